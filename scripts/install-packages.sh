@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs those of the Debian packages below that are missing.
+set -euo pipefail
+
+packages=(
+  # Building
+  g++ cmake ninja-build ccache python3 python3-dev python3-pip python3-setuptools python3-wheel
+  firebird-dev
+  # Checking
+  libgtest-dev libgmock-dev clang clang-format clang-tidy libclang-rt-14-dev tzdata
+  # The database engine behind the stand-in client
+  firebird3.0-server-core firebird3.0-utils
+  # Peers of the tests and benchmarks
+  openssl libssl-dev ca-certificates gnutls-bin libnss3-tools
+  python3-cryptography python3-cryptography-vectors
+  microsocks tinyproxy-bin
+  lighttpd lighttpd-mod-openssl libcurl4-openssl-dev python3-websockets
+  nlohmann-json3-dev python3-bson
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query --show --showformat='${db:Status-Status}' "$package" 2>/dev/null || true)
+  [[ $status == installed ]] || missing+=("$package")
+done
+((${#missing[@]})) || exit 0
+
+as_root=()
+((EUID == 0)) || as_root=(sudo)
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
