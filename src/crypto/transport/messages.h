@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string_view>
+
+namespace xelvantis {
+
+inline constexpr std::string_view kVioError = "Input/Output error";
+inline constexpr std::string_view kStringIsTooLarge = "Read string is too large to process";
+
+}  // namespace xelvantis
