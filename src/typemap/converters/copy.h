@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "foundation/record/data_type.h"
+#include "runtime/bytes.h"
+#include "typemap/convert_info.h"
+
+// The routines in which every conversion to text or bytes ends. Each appends its argument to the
+// destination of `info` at `DestOffset`, sets `SourceLen` to the argument's length and `DestLen` to
+// the destination's new one. What exceeds the capacity is cut under `IgnoreErrors`, text at a whole
+// character; otherwise nothing is written and `DestLen` becomes the room that there was.
+namespace xelvantis::TDataConverters {
+
+// Text and a terminator, in place or in a new heap buffer: csSuccess or csStringTruncated.
+TConvertStatus CopyAnsiChars(std::string_view text, TConvertInfo& info);
+TConvertStatus CopyAnsiCharsToHeap(std::string_view text, TConvertInfo& info);
+// `units` holds UTF-16 at any alignment; AsBytes gives it from a string.
+TConvertStatus CopyWideChars(TByteView units, TConvertInfo& info);
+TConvertStatus CopyWideCharsToHeap(TByteView units, TConvertInfo& info);
+
+// Bytes, bare or behind a 16-bit length that limits them to 65535: csSuccess or csBinaryTruncated.
+TConvertStatus CopyBytes(TByteView bytes, TConvertInfo& info);
+TConvertStatus CopyVarBytes(TByteView bytes, TConvertInfo& info);
+TConvertStatus CopyBytesToHeap(TByteView bytes, TConvertInfo& info);
+TConvertStatus CopyVarBytesToHeap(TByteView bytes, TConvertInfo& info);
+
+// The same for a BLOB, which is cleared first when `DestOffset` is 0 and keeps a rollback copy. The
+// text forms give an empty BLOB their character width and throw EAssertionFailed when a filled one
+// has the other, unless `require_unicode` is false.
+TConvertStatus WriteBlobBytes(TByteView bytes, TConvertInfo& info);
+TConvertStatus WriteBlobAnsiText(std::string_view text, TConvertInfo& info);
+TConvertStatus WriteBlobWideText(TByteView units, bool require_unicode, TConvertInfo& info);
+
+}  // namespace xelvantis::TDataConverters
