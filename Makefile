@@ -1,0 +1,67 @@
+# The front door. CMake does the building; `make help` lists the targets.
+
+PYTHON ?= python3
+JOBS ?= $(shell nproc)
+ONLY ?=
+FUZZ_SECONDS ?= 300
+
+BENCH_GROUPS := engine convert driver crypto keys tls json web
+SOURCES = $(shell find src tests tools bench examples -name '*.h' -o -name '*.c' -o -name '*.cpp')
+INTERPRETER = $(shell $(PYTHON) -c 'import sys; print(sys.executable)')
+
+configure = cmake --preset $(1) --log-level=WARNING -DPython3_EXECUTABLE=$(INTERPRETER)
+build = cmake --build build/$(1) --parallel $(JOBS)
+ctest = ctest --test-dir build/$(1) --parallel $(JOBS) --output-on-failure --no-tests=error \
+	$(if $(ONLY),--label-regex '^$(ONLY)$$')
+
+.NOTPARALLEL:
+.PHONY: all packages test check check-format check-asan check-tsan format tidy bench fuzz clean help
+
+all: packages ## install what is missing and build into build/release (PYTHON=interpreter)
+	$(call configure,release)
+	$(call build,release)
+
+packages:
+	@scripts/install-packages.sh
+
+test: all ## run every test (ONLY=label for one folder)
+	@scripts/firebird.sh unpack
+	$(call ctest,release)
+
+check: check-format check-asan check-tsan ## check the layout and run the tests under the sanitizers
+
+check-format: packages
+	@clang-format --dry-run --Werror $(SOURCES)
+
+check-asan: packages
+	$(call configure,asan)
+	$(call build,asan)
+	$(call ctest,asan)
+
+check-tsan: packages
+	$(call configure,tsan)
+	$(call build,tsan)
+	$(call ctest,tsan) --tests-regex Thread
+
+format: packages ## lay out the sources with clang-format
+	@clang-format -i $(SOURCES)
+
+tidy: packages ## run clang-tidy over src/ and tools/
+	$(call configure,release)
+	run-clang-tidy -quiet -j $(JOBS) -p build/release -extra-arg=-Wno-unknown-warning-option \
+		'^$(CURDIR)/(src|tools)/'
+
+bench: all ## time ours against a peer (ONLY=group for one group)
+	@for group in $(or $(ONLY),$(BENCH_GROUPS)); do \
+		$(call build,release) --target run-bench-$$group -- --quiet || exit; \
+	done
+
+fuzz: packages ## fuzz each reader of outside bytes (ONLY=target, FUZZ_SECONDS=300)
+	$(call configure,fuzz)
+	scripts/fuzz.sh $(FUZZ_SECONDS) $(JOBS) $(ONLY)
+
+clean: ## remove the build folder
+	rm -rf build
+
+help: ## list the targets
+	@sed -n 's/^\([a-z]*\):.*## /\1\t/p' Makefile | expand -t 8

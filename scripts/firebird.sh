@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# A private Firebird for the tests, the benchmarks and the demo. Touches nothing of the system's.
+#
+#   firebird.sh root DIR               make DIR a Firebird root; point FIREBIRD and FIREBIRD_LOCK at it
+#   firebird.sh run COMMAND...         run COMMAND with a root of its own, which is removed afterwards
+#   firebird.sh create FILE [CLAUSES]  create a database with the embedded engine of the current root
+#   firebird.sh serve DIR PORT         be a server on 127.0.0.1 with DIR as its root; the one login
+#                                      is SYSDBA with the password in FIREBIRD_PASSWORD
+#   firebird.sh unpack                 fetch the server program into the build folder
+set -euo pipefail
+
+packaged=$(echo /usr/lib/*/firebird/3.0)
+unpacked=$(dirname "$(realpath "$0")")/../build/firebird-server
+
+root() {
+  if [[ ! -e $packaged/plugins/libEngine12.so ]]; then
+    echo "Firebird is missing: install the package firebird3.0-server-core" >&2
+    exit 1
+  fi
+  mkdir -p "$1"
+  ln -sf "$packaged"/{plugins,intl,plugins.conf} "$1"
+  cp "$packaged/firebird.msg" "$1"
+  : >"$1/firebird.conf"
+  export FIREBIRD=$1 FIREBIRD_LOCK=$1
+}
+
+run() {
+  root "$(mktemp -d -t xelvantis-XXXXXX)"
+  trap 'rm -rf "$FIREBIRD"' EXIT
+  "$@"
+}
+
+create() {
+  isql-fb -quiet -bail -user SYSDBA <<<"create database '$1' ${2-default character set UTF8};"
+}
+
+# Installing the package would start a system service, so it is only unpacked.
+unpack() {
+  mkdir -p "$unpacked"
+  (
+    flock 9
+    cd "$unpacked"
+    [[ -x usr/sbin/firebird ]] && exit
+    mkdir -p lists/partial
+    apt=(apt-get -qq -o "Dir::State::Lists=$PWD/lists" -o Dir::Cache::pkgcache= \
+      -o Dir::Cache::srcpkgcache= -o "APT::Sandbox::User=$(id -un)")
+    apt-get -qq download firebird3.0-server 2>/dev/null ||
+      { "${apt[@]}" update && "${apt[@]}" download firebird3.0-server; }
+    dpkg-deb --extract firebird3.0-server_*.deb .
+    rm -r firebird3.0-server_*.deb lists
+  ) 9>"$unpacked/lock"
+}
+
+serve() {
+  unpack
+  root "$1"
+  cat >"$1/firebird.conf" <<CONF
+RemoteServicePort = $2
+RemoteBindAddress = 127.0.0.1
+SecurityDatabase = $1/security.fdb
+CONF
+  if [[ ! -e $1/security.fdb ]]; then
+    create "$1/security.fdb" ""
+    isql-fb -quiet -bail -user SYSDBA "$1/security.fdb" \
+      <<<"create user SYSDBA password '${FIREBIRD_PASSWORD:?}'; commit;"
+  fi
+  exec "$unpacked/usr/sbin/firebird"
+}
+
+case ${1-} in
+  root | run | create | serve | unpack) "$@" ;;
+  *) sed -n '2,9s/^# \?//p' "$0" >&2 && exit 2 ;;
+esac
