@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// What the system knows of the process that hosts it.
+namespace xelvantis {
+
+bool IsMainThread();
+
+// Runs `method` on the main thread, waits for it and passes on what it throws. From any other
+// thread it waits until the main thread calls CheckSynchronize: the host has no loop of ours.
+void SynchronizeMethod(const std::function<void()>& method);
+// For the main thread: waits up to `milliseconds` for a queued method, then runs all that are
+// queued. True when it ran any.
+bool CheckSynchronize(uint32_t milliseconds = 0);
+
+// The effective user's name, or the user's number when it has none.
+std::string GetProcessUserName();
+// The file that holds this code, links resolved, and its folder with a final "/". Empty if unknown.
+std::string GetLibraryFileName();
+std::string GetLibraryFolder();
+
+}  // namespace xelvantis
