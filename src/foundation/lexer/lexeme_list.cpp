@@ -1,0 +1,134 @@
+#include "foundation/lexer/lexeme_list.h"
+
+#include <algorithm>
+
+#include "foundation/lexer/lexeme_codes.h"
+#include "runtime/text.h"
+
+namespace xelvantis {
+
+TLexemList::TLexemList(std::initializer_list<TLexem> lexemes) : TLexemList(TLexemList(), lexemes) {}
+
+TLexemList::TLexemList(const TLexemList& base, std::initializer_list<TLexem> more) {
+  Assign(base);
+  Sort();
+  for (const auto& [text, code] : more) Add(text, code);
+}
+
+std::span<const int> TLexemList::GetLexemsOfLength(size_t length) const {
+  if (length >= by_length_.size()) return {};
+  return by_length_[length];
+}
+
+int TLexemList::FindLexem(std::string_view text) const {
+  for (const int index : GetLexemsOfLength(text.size())) {
+    if (SameText(GetString(index), text)) return index;
+  }
+  return -1;
+}
+
+void TLexemList::Changed() {
+  by_length_.clear();
+  for (int index = 0; index < Count(); ++index) {
+    const size_t length = GetString(index).size();
+    if (length == 0) continue;
+    if (length >= by_length_.size()) by_length_.resize(length + 1);
+    by_length_[length].push_back(index);
+  }
+}
+
+int TClauseList::IndexOf(int code) const {
+  const auto found = std::find(Items.begin(), Items.end(), code);
+  return found == Items.end() ? -1 : static_cast<int>(found - Items.begin());
+}
+
+const TLexemList& SymbolLexems() {
+  static const TLexemList list = [] {
+    TLexemList symbols;
+    int code = lxExclamation;
+    for (const char symbol : std::string_view(R"(!"#$%&'()*+,-./:;<=>?@[\]^_`)")) {
+      symbols.Add(std::string(1, symbol), code++);
+    }
+    symbols.Sort();
+    return symbols;
+  }();
+  return list;
+}
+
+const TLexemList& KeywordLexems() {
+  static const TLexemList list{{"AND", lxGenericAND}, {"NOT", lxGenericNOT}, {"OR", lxGenericOR}};
+  return list;
+}
+
+const TLexemList& SQLSymbolLexems() {
+  static const TLexemList list{
+      {"(", lxLeftBracket}, {")", lxRightBracket}, {"*", lxAsterisk}, {",", lxComma},
+      {".", lxPoint},       {"/", lxSlash},        {":", lxColon},    {";", lxSemicolon},
+      {"=", lxEqual},       {"?", lxQuestion},     {"@", lxAt}};
+  return list;
+}
+
+const TLexemList& SQLKeywordLexems() {
+  static const TLexemList list{{"ALL", lxALL},
+                               {"AND", lxAND},
+                               {"AS", lxAS},
+                               {"ASC", lxASC},
+                               {"BEGIN", lxBEGIN},
+                               {"BY", lxBY},
+                               {"CASE", lxCASE},
+                               {"COMMIT", lxCOMMIT},
+                               {"DELETE", lxDELETE},
+                               {"DESC", lxDESC},
+                               {"DISTINCT", lxDISTINCT},
+                               {"ELSE", lxELSE},
+                               {"END", lxEND},
+                               {"EXECUTE", lxEXECUTE},
+                               {"FETCH", lxFETCH},
+                               {"FOR", lxFOR},
+                               {"FROM", lxFROM},
+                               {"FULL", lxFULL},
+                               {"GROUP", lxGROUP},
+                               {"HAVING", lxHAVING},
+                               {"INNER", lxINNER},
+                               {"INSERT", lxINSERT},
+                               {"INTO", lxINTO},
+                               {"IS", lxIS},
+                               {"JOIN", lxJOIN},
+                               {"LEFT", lxLEFT},
+                               {"LIMIT", lxLIMIT},
+                               {"LOCK", lxLOCK},
+                               {"MINUS", lxMINUS},
+                               {"NOT", lxNOT},
+                               {"OFFSET", lxOFFSET},
+                               {"ON", lxON},
+                               {"OR", lxOR},
+                               {"ORDER", lxORDER},
+                               {"OUTER", lxOUTER},
+                               {"RELEASE", lxRELEASE},
+                               {"RETURNING", lxRETURNING},
+                               {"RIGHT", lxRIGHT},
+                               {"ROLLBACK", lxROLLBACK},
+                               {"SAVEPOINT", lxSAVEPOINT},
+                               {"SELECT", lxSELECT},
+                               {"SET", lxSET},
+                               {"THEN", lxTHEN},
+                               {"TO", lxTO},
+                               {"TRANSACTION", lxTRANSACTION},
+                               {"UNION", lxUNION},
+                               {"UPDATE", lxUPDATE},
+                               {"WHEN", lxWHEN},
+                               {"WHERE", lxWHERE},
+                               {"WITH", lxWITH},
+                               {"VALUES", lxVALUES},
+                               {"CONFLICT", lxCONFLICT},
+                               {"FIRST", lxFIRST}};
+  return list;
+}
+
+const TClauseList& SQLClauseLexems() {
+  static const TClauseList list{
+      {lxWHERE, lxGROUP, lxHAVING, lxUNION, lxDialectClause, lxMINUS, lxORDER}};
+  return list;
+}
+
+}  // namespace xelvantis
