@@ -1,0 +1,19 @@
+#pragma once
+
+namespace xelvantis {
+
+// Groups of processor instructions for which an algorithm has a faster path.
+enum TCpuFeature {
+  cfAes,     // AES rounds and carry-less multiplication
+  cfSha,     // SHA-256 rounds
+  cfVector,  // 256-bit integer vectors
+};
+
+// Whether the processor has `feature` and its use is allowed.
+bool UseCpuFeature(TCpuFeature feature);
+
+// False sends every algorithm down its portable path, so that both paths can be checked on one
+// machine. Both give the same results, so it may change at any time.
+void AllowCpuFeatures(bool allowed);
+
+}  // namespace xelvantis

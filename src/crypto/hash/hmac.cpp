@@ -1,0 +1,33 @@
+#include "crypto/hash/hmac.h"
+
+#include "crypto/byte_utils.h"
+#include "crypto/error.h"
+
+namespace xelvantis {
+
+THMAC::THMAC(THashClass hash_class, TByteView key) : TKeyedHashAlgorithm(key) {
+  if (!hash_class) throw Exception(ErrorMessage(seInvalidInputArgs));
+  hash_ = hash_class();
+
+  const size_t block_size = hash_->GetHashSize() > 32 ? 128 : 64;
+  if (key.size() > block_size) key = hash_->TransformFinalBlock(key);
+  inner_pad_.assign(block_size, kInnerPadByte);
+  outer_pad_.assign(block_size, kOuterPadByte);
+  XorBuffers(inner_pad_, key);
+  XorBuffers(outer_pad_, key);
+  Initialize();
+}
+
+void THMAC::Initialize() {
+  hash_->Initialize();
+  hash_->Update(inner_pad_);
+}
+
+size_t THMAC::HashFinal(TDigest& digest) {
+  const TByteView inner_digest = hash_->TransformFinalBlock();
+  hash_->Initialize();
+  hash_->Update(outer_pad_);
+  return CopyToStart(hash_->TransformFinalBlock(inner_digest), digest).size();
+}
+
+}  // namespace xelvantis

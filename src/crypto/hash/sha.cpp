@@ -1,0 +1,172 @@
+#include "crypto/hash/sha.h"
+
+#include "crypto/byte_utils.h"
+#include "crypto/cpu.h"
+#include "crypto/hash/sha_constants.h"
+
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
+
+namespace xelvantis {
+namespace {
+
+// The constants of SHA-256 and SHA-224 are halves of those of SHA-512 and SHA-384.
+template <size_t Count, size_t Available>
+constexpr std::array<uint32_t, Count> Halves(const std::array<uint64_t, Available>& words,
+                                             int shift) {
+  std::array<uint32_t, Count> halves{};
+  for (size_t i = 0; i < Count; ++i) halves[i] = static_cast<uint32_t>(words[i] >> shift);
+  return halves;
+}
+
+constexpr std::array<uint32_t, 8> kSha1InitialState = {0x67452301, 0xefcdab89, 0x98badcfe,
+                                                       0x10325476, 0xc3d2e1f0};
+constexpr auto kSha256InitialState = Halves<8>(kSha512InitialState, 32);
+constexpr auto kSha224InitialState = Halves<8>(kSha384InitialState, 0);
+
+// How far the four mixing functions of FIPS 180-4, section 4.1, rotate or shift.
+struct TSha256 {
+  using TWord = uint32_t;
+  static constexpr auto kRoundConstants = Halves<64>(kSha512RoundConstants, 32);
+  static constexpr int kSum[2][3] = {{2, 13, 22}, {6, 11, 25}};
+  static constexpr int kSigma[2][3] = {{7, 18, 3}, {17, 19, 10}};
+};
+
+struct TSha512 {
+  using TWord = uint64_t;
+  static constexpr auto kRoundConstants = kSha512RoundConstants;
+  static constexpr int kSum[2][3] = {{28, 34, 39}, {14, 18, 41}};
+  static constexpr int kSigma[2][3] = {{1, 8, 7}, {19, 61, 6}};
+};
+
+template <class Word>
+Word Sum(Word x, const int (&by)[3]) {
+  return std::rotr(x, by[0]) ^ std::rotr(x, by[1]) ^ std::rotr(x, by[2]);
+}
+
+template <class Word>
+Word Sigma(Word x, const int (&by)[3]) {
+  return std::rotr(x, by[0]) ^ std::rotr(x, by[1]) ^ (x >> by[2]);
+}
+
+template <class Sha, class Word = typename Sha::TWord>
+void CompressSha2(std::array<Word, 8>& state, TByteView blocks) {
+  for (; !blocks.empty(); blocks = blocks.subspan(16 * sizeof(Word))) {
+    Word w[16];
+    std::array<Word, 8> v = state;
+#pragma GCC unroll 80
+    for (size_t i = 0; i < Sha::kRoundConstants.size(); ++i) {
+      if (i < 16) {
+        w[i] = LoadBE<Word>(blocks.data() + i * sizeof(Word));
+      } else {
+        w[i % 16] += Sigma(w[(i - 15) % 16], Sha::kSigma[0]) + w[(i - 7) % 16] +
+                     Sigma(w[(i - 2) % 16], Sha::kSigma[1]);
+      }
+      const auto [a, b, c, d, e, f, g, h] = v;
+      const Word t1 =
+          h + Sha::kRoundConstants[i] + w[i % 16] + (g ^ (e & (f ^ g))) + Sum(e, Sha::kSum[1]);
+      const Word t2 = Sum(a, Sha::kSum[0]) + (b ^ ((a ^ b) & (b ^ c)));
+      v = {t1 + t2, a, b, c, d + t1, e, f, g};
+    }
+#pragma GCC unroll 8
+    for (size_t i = 0; i < state.size(); ++i) state[i] += v[i];
+  }
+}
+
+#ifdef __x86_64__
+// The instructions keep the working words A to H in two registers, as ABEF and CDGH.
+[[gnu::target("sha,sse4.1")]] void CompressSha256WithCpu(std::array<uint32_t, 8>& state,
+                                                         TByteView blocks) {
+  const auto load = [](const void* from) {
+    return _mm_loadu_si128(static_cast<const __m128i*>(from));
+  };
+  const __m128i swap_word_bytes =
+      _mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+  __m128i abef = _mm_set_epi32(state[0], state[1], state[4], state[5]);
+  __m128i cdgh = _mm_set_epi32(state[2], state[3], state[6], state[7]);
+  for (; !blocks.empty(); blocks = blocks.subspan(64)) {
+    const __m128i abef_before = abef;
+    const __m128i cdgh_before = cdgh;
+    __m128i w[4];
+#pragma GCC unroll 16
+    for (size_t i = 0; i < 16; ++i) {
+      __m128i& words = w[i % 4];
+      if (i < 4) {
+        words = _mm_shuffle_epi8(load(blocks.data() + 16 * i), swap_word_bytes);
+      } else {
+        words = _mm_add_epi32(_mm_sha256msg1_epu32(words, w[(i - 3) % 4]),
+                              _mm_alignr_epi8(w[(i - 1) % 4], w[(i - 2) % 4], 4));
+        words = _mm_sha256msg2_epu32(words, w[(i - 1) % 4]);
+      }
+      const __m128i input = _mm_add_epi32(words, load(&TSha256::kRoundConstants[4 * i]));
+      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, input);
+      abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_srli_si128(input, 8));
+    }
+    abef = _mm_add_epi32(abef, abef_before);
+    cdgh = _mm_add_epi32(cdgh, cdgh_before);
+  }
+  const auto [f, e, b, a] = std::bit_cast<std::array<uint32_t, 4>>(abef);
+  const auto [h, g, d, c] = std::bit_cast<std::array<uint32_t, 4>>(cdgh);
+  state = {a, b, c, d, e, f, g, h};
+}
+#endif
+
+uint32_t Sha1Mix(size_t round, uint32_t b, uint32_t c, uint32_t d) {
+  if (round < 20) return (d ^ (b & (c ^ d))) + 0x5a827999;
+  if (round < 40) return (b ^ c ^ d) + 0x6ed9eba1;
+  if (round < 60) return ((b & c) | (d & (b | c))) + 0x8f1bbcdc;
+  return (b ^ c ^ d) + 0xca62c1d6;
+}
+
+}  // namespace
+
+template <class Word>
+void THash_SHA<Word>::Initialize() {
+  ResetCount();
+  state_ = *initial_state_;
+}
+
+template <class Word>
+size_t THash_SHA<Word>::HashFinal(TDigest& digest) {
+  Finish(std::endian::big);
+  for (size_t i = 0; i < state_.size(); ++i) StoreBE<Word>(&digest[i * sizeof(Word)], state_[i]);
+  return GetHashSize();
+}
+
+template class THash_SHA<uint32_t>;
+template class THash_SHA<uint64_t>;
+
+THash_SHA1::THash_SHA1() : THash_SHA(HashSize, kSha1InitialState) {}
+THash_SHA2_256::THash_SHA2_256() : THash_SHA(HashSize, kSha256InitialState) {}
+THash_SHA2_224::THash_SHA2_224() : THash_SHA2_256(HashSize, kSha224InitialState) {}
+THash_SHA2_512::THash_SHA2_512() : THash_SHA(HashSize, kSha512InitialState) {}
+THash_SHA2_384::THash_SHA2_384() : THash_SHA2_512(HashSize, kSha384InitialState) {}
+THash_SHA2_512_256::THash_SHA2_512_256() : THash_SHA2_512(HashSize, kSha512_256InitialState) {}
+
+void THash_SHA1::Transform(TByteView blocks) {
+  for (; !blocks.empty(); blocks = blocks.subspan(kBlockSize)) {
+    uint32_t w[16];
+    std::array<uint32_t, 5> v = {state_[0], state_[1], state_[2], state_[3], state_[4]};
+#pragma GCC unroll 80
+    for (size_t i = 0; i < 80; ++i) {
+      w[i % 16] =
+          i < 16 ? LoadBE<uint32_t>(blocks.data() + 4 * i)
+                 : std::rotl(w[(i - 3) % 16] ^ w[(i - 8) % 16] ^ w[(i - 14) % 16] ^ w[i % 16], 1);
+      const auto [a, b, c, d, e] = v;
+      v = {std::rotl(a, 5) + Sha1Mix(i, b, c, d) + e + w[i % 16], a, std::rotl(b, 30), c, d};
+    }
+    for (size_t i = 0; i < v.size(); ++i) state_[i] += v[i];
+  }
+}
+
+void THash_SHA2_256::Transform(TByteView blocks) {
+#ifdef __x86_64__
+  if (UseCpuFeature(cfSha)) return CompressSha256WithCpu(state_, blocks);
+#endif
+  CompressSha2<TSha256>(state_, blocks);
+}
+
+void THash_SHA2_512::Transform(TByteView blocks) { CompressSha2<TSha512>(state_, blocks); }
+
+}  // namespace xelvantis

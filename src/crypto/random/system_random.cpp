@@ -1,0 +1,43 @@
+#include "crypto/random/system_random.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+
+#include "crypto/error.h"
+
+namespace xelvantis {
+namespace {
+
+class TSystemRandom final : public IScRandom {
+ public:
+  void Seed(TByteView) override {}
+  void Random(TByteSpan buffer) override { FillRandom(buffer); }
+};
+
+}  // namespace
+
+void FillRandom(TByteSpan buffer) {
+  while (!buffer.empty()) {
+    const ssize_t count = getrandom(buffer.data(), buffer.size(), 0);
+    if (count >= 0) {
+      buffer = buffer.subspan(count);
+    } else if (errno != EINTR) {
+      throw Exception(Format(scconsts::snorandombytes, errno));
+    }
+  }
+}
+
+TBytes RandomBytes(size_t count) {
+  TBytes bytes(count);
+  FillRandom(bytes);
+  return bytes;
+}
+
+IScRandom& RandomSource() {
+  // Never destroyed: a background thread may still draw from it while the process exits.
+  static IScRandom& source = *new TSystemRandom;
+  return source;
+}
+
+}  // namespace xelvantis
