@@ -81,7 +81,6 @@ inline constexpr TDataType dtPythonTimeStamp = 252;
 
 inline constexpr int kLengthPrefixSize = 2;
 inline constexpr int kHandleSize = 8;  // a heap pointer or a shared object's handle
-inline constexpr int kExtendedSize = 10;
 inline constexpr int kGuidTextLength = 38;
 
 constexpr bool IsNarrowStringType(TDataType type) {

@@ -1,0 +1,162 @@
+#include "foundation/record/block_manager.h"
+
+#include <limits>
+
+#include "foundation/record/messages.h"
+#include "runtime/bytes.h"
+#include "runtime/exception.h"
+#include "runtime/format.h"
+
+namespace xelvantis {
+
+void TBlockManager::SetRecordSize(int size) {
+  Require(size == record_size_ || allocations_.empty());
+  record_size_ = size;
+}
+
+TBlockHeader* TBlockManager::AllocBlock(uint16_t item_count, bool stand_alone) {
+  const size_t size = sizeof(TBlockHeader) + item_count * ItemStride();
+  if (size > std::numeric_limits<int32_t>::max()) {
+    throw Exception(Format(kBlockTooLarge, item_count, record_size_));
+  }
+  auto memory = std::make_unique_for_overwrite<uint8_t[]>(size);
+  auto* block = reinterpret_cast<TBlockHeader*>(memory.get());
+  allocations_.emplace(block, TAllocation{std::move(memory), ++freed_count_, nullptr});
+
+  *block = {item_count, 0, nullptr, nullptr};
+  for (size_t i = 0; i < item_count; ++i) ItemAt(block, i)->Flag = flUnassigned;
+  if (!stand_alone) {
+    LinkBlocks(block, first_block_);
+    LinkBlocks(nullptr, block);
+  }
+  return block;
+}
+
+TBlockHeader* TBlockManager::ReAllocBlock(TBlockHeader* block, uint16_t item_count) {
+  TBlockHeader* replacement = AllocBlock(item_count, /*stand_alone=*/true);
+  LinkBlocks(replacement, block->Next);
+  LinkBlocks(block, replacement);
+  FreeBlock(block);
+  return replacement;
+}
+
+void TBlockManager::UseItems(TBlockHeader* block, uint16_t count) {
+  Require(count <= block->ItemCount);
+  UnlinkFreeItems(block);
+  allocations_.at(block).FilledAt = ++freed_count_;
+  block->UsedCount = count;
+  for (size_t i = 0; i < block->ItemCount; ++i) {
+    TItemHeader* item = ItemAt(block, i);
+    item->Block = block;
+    item->Flag = flUsed;
+    if (i >= count) PushFree(item);
+  }
+}
+
+void TBlockManager::FreeBlock(TBlockHeader* block) {
+  UnlinkFreeItems(block);
+  if (block == first_block_ || block->Prev != nullptr) LinkBlocks(block->Prev, block->Next);
+  allocations_.erase(block);
+}
+
+void TBlockManager::FreeAllBlocks() {
+  first_free_ = nullptr;
+  std::erase_if(allocations_, [this](const auto& entry) {
+    const auto* block = static_cast<const TBlockHeader*>(entry.first);
+    return block == first_block_ || block->Prev != nullptr;
+  });
+  first_block_ = nullptr;
+}
+
+void TBlockManager::LinkBlocks(TBlockHeader* prev, TBlockHeader* next) {
+  if (next != nullptr) next->Prev = prev;
+  if (prev != nullptr) {
+    prev->Next = next;
+  } else {
+    first_block_ = next;
+  }
+}
+
+TItemHeader* TBlockManager::AllocItem() {
+  if (first_free_ == nullptr) UseItems(AllocBlock(DefaultItemCount), 0);
+  TItemHeader* item = first_free_;
+  Require(item->Flag == flFree);
+  UnlinkFree(item);
+  item->Flag = flUsed;
+  ++item->Block->UsedCount;
+  return item;
+}
+
+void TBlockManager::FreeItem(TItemHeader* item) {
+  Require(item->Flag == flUsed);
+  TBlockHeader* block = item->Block;
+  if (block->UsedCount == 1) return FreeBlock(block);
+
+  auto& freed_at = allocations_.at(block).FreedAt;
+  if (!freed_at) freed_at = std::make_unique<uint64_t[]>(block->ItemCount);
+  freed_at[IndexOf(block, item)] = ++freed_count_;
+  --block->UsedCount;
+  PushFree(item);
+}
+
+void TBlockManager::PushFree(TItemHeader* item) {
+  item->Flag = flFree;
+  item->Prev = nullptr;
+  item->Next = first_free_;
+  if (first_free_ != nullptr) first_free_->Prev = item;
+  first_free_ = item;
+}
+
+void TBlockManager::UnlinkFree(TItemHeader* item) {
+  item->Flag = flUnassigned;
+  if (item == first_free_) first_free_ = item->Next;
+  if (item->Prev != nullptr) item->Prev->Next = item->Next;
+  if (item->Next != nullptr) item->Next->Prev = item->Prev;
+}
+
+void TBlockManager::UnlinkFreeItems(TBlockHeader* block) {
+  for (size_t i = 0; i < block->ItemCount && first_free_ != nullptr; ++i) {
+    if (ItemAt(block, i)->Flag == flFree) UnlinkFree(ItemAt(block, i));
+  }
+}
+
+size_t TBlockManager::IndexOf(const void* block, const TItemHeader* item) const {
+  const size_t offset = reinterpret_cast<uintptr_t>(item) - reinterpret_cast<uintptr_t>(block);
+  return (offset - sizeof(TBlockHeader)) / ItemStride();
+}
+
+const TBlockManager::TAllocation* TBlockManager::FindUsed(const TItemHeader* item,
+                                                          size_t& index) const {
+  auto found = allocations_.upper_bound(static_cast<const void*>(item));
+  if (found == allocations_.begin()) return nullptr;
+  const TAllocation& allocation = (--found)->second;
+  auto* block = reinterpret_cast<TBlockHeader*>(allocation.Memory.get());
+  index = IndexOf(block, item);
+  const bool is_item = index < block->ItemCount && ItemAt(block, index) == item;
+  return is_item && item->Flag == flUsed ? &allocation : nullptr;
+}
+
+bool TBlockManager::IsUsed(const TItemHeader* item) const {
+  return IsUsedSince(item, freed_count_);
+}
+
+bool TBlockManager::IsUsedSince(const TItemHeader* item, uint64_t freed_count) const {
+  size_t index = 0;
+  const TAllocation* allocation = FindUsed(item, index);
+  return allocation != nullptr && allocation->FilledAt <= freed_count &&
+         (!allocation->FreedAt || allocation->FreedAt[index] <= freed_count);
+}
+
+void TBlockManager::PutRecord(TItemHeader* item, const uint8_t* buffer) const {
+  CopyBytes({buffer, static_cast<size_t>(record_size_)}, item->Record());
+}
+
+void TBlockManager::GetRecord(TItemHeader* item, uint8_t* buffer) const {
+  CopyBytes({item->Record(), static_cast<size_t>(record_size_)}, buffer);
+}
+
+void TBlockManager::CopyRecord(TItemHeader* source, TItemHeader* dest) const {
+  PutRecord(dest, source->Record());
+}
+
+}  // namespace xelvantis

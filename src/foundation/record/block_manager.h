@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "foundation/record/record_types.h"
+
+namespace xelvantis {
+
+// A block is this header, then ItemCount items; an item is a TItemHeader, then one record.
+struct __attribute__((packed)) TBlockHeader {
+  uint16_t ItemCount;
+  uint16_t UsedCount;
+  TBlockHeader* Prev;  // Towards the newest block.
+  TBlockHeader* Next;
+};
+static_assert(sizeof(TBlockHeader) == 20);
+
+enum TItemFlag : uint8_t {
+  flUnassigned = 0,  // In a block that is still being filled.
+  flFree = 0xDD,
+  flUsed = 0xEE,
+};
+
+enum TItemFilterState : uint8_t { fsNotChecked, fsNotOmitted, fsOmitted };
+
+struct __attribute__((packed)) TItemHeader {
+  uint8_t* Record() { return reinterpret_cast<uint8_t*>(this) + sizeof(TItemHeader); }
+
+  TBlockHeader* Block;
+  TItemHeader* Prev;  // In the record set's list, or in the free list.
+  TItemHeader* Next;
+  TItemHeader* Rollback;  // The record as it was before a cached change.
+  TItemStatus Status;
+  TUpdateRecAction UpdateResult;
+  int32_t Order;         // The record number less the record set's offset; 0 while hidden.
+  int32_t NaturalOrder;  // The position before the first sort; 0 when never saved.
+  TItemFlag Flag;
+  TItemFilterState FilterResult;
+};
+static_assert(sizeof(TItemHeader) == 44);
+
+// Owns the memory of a cached record set's items, which never move. Items are either taken one at
+// a time with AllocItem, or a driver fills a whole block from AllocBlock and then calls UseItems.
+class TBlockManager {
+ public:
+  // Bytes of one record. It can change only while there are no blocks.
+  int RecordSize() const { return record_size_; }
+  void SetRecordSize(int size);
+  // The distance from one item, or one record, to the next in its block.
+  size_t ItemStride() const { return sizeof(TItemHeader) + record_size_; }
+  TItemHeader* ItemAt(TBlockHeader* block, size_t index) const {
+    return reinterpret_cast<TItemHeader*>(reinterpret_cast<uint8_t*>(block + 1) +
+                                          index * ItemStride());
+  }
+
+  TBlockHeader* FirstBlock() const { return first_block_; }
+  TItemHeader* FirstFree() const { return first_free_; }
+
+  // A block whose records are not initialised. A stand-alone block is not listed, and outlasts
+  // FreeAllBlocks. Throws when the block would exceed 2 GiB.
+  TBlockHeader* AllocBlock(uint16_t item_count, bool stand_alone = false);
+  // Puts a new block in the place of a listed one. The items are not carried over.
+  TBlockHeader* ReAllocBlock(TBlockHeader* block, uint16_t item_count);
+  // Marks the first `count` items as used, and puts the others on the free list.
+  void UseItems(TBlockHeader* block, uint16_t count);
+  // Also takes the block's items off the free list.
+  void FreeBlock(TBlockHeader* block);
+  void FreeAllBlocks();
+
+  // Only Block and Flag are set in the new item's header.
+  TItemHeader* AllocItem();
+  // Freeing a block's last used item frees the block.
+  void FreeItem(TItemHeader* item);
+
+  // Whether `item` is in use. It may be any address: only memory of live blocks is read.
+  bool IsUsed(const TItemHeader* item) const;
+  // A clock that ticks whenever items are freed or refilled, and whether `item` has been in use
+  // for one and the same record ever since it showed `freed_count`.
+  uint64_t FreedCount() const { return freed_count_; }
+  bool IsUsedSince(const TItemHeader* item, uint64_t freed_count) const;
+
+  static uint8_t* GetRecordBuffer(TItemHeader* item) { return item->Record(); }
+  void PutRecord(TItemHeader* item, const uint8_t* buffer) const;
+  void GetRecord(TItemHeader* item, uint8_t* buffer) const;
+  void CopyRecord(TItemHeader* source, TItemHeader* dest) const;
+
+  uint16_t DefaultItemCount = 25;
+
+ private:
+  struct TAllocation {
+    std::unique_ptr<uint8_t[]> Memory;
+    uint64_t FilledAt;                    // Readings of FreedCount.
+    std::unique_ptr<uint64_t[]> FreedAt;  // By item; null until one is freed.
+  };
+  using TAllocations = std::map<const void*, TAllocation, std::less<>>;
+
+  const TAllocation* FindUsed(const TItemHeader* item, size_t& index) const;
+  size_t IndexOf(const void* block, const TItemHeader* item) const;
+  void LinkBlocks(TBlockHeader* prev, TBlockHeader* next);
+  void PushFree(TItemHeader* item);
+  void UnlinkFree(TItemHeader* item);
+  void UnlinkFreeItems(TBlockHeader* block);
+
+  int record_size_ = 0;
+  TItemHeader* first_free_ = nullptr;
+  TBlockHeader* first_block_ = nullptr;
+  TAllocations allocations_;
+  uint64_t freed_count_ = 0;
+};
+
+}  // namespace xelvantis

@@ -1,0 +1,166 @@
+#include "foundation/record/field_desc.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "foundation/record/messages.h"
+#include "foundation/timestamp/timestamp.h"
+#include "runtime/decimal.h"
+#include "runtime/exception.h"
+#include "runtime/number.h"
+#include "runtime/text.h"
+
+namespace xelvantis {
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+  return SameText(a, b) ||
+         (!(IsAscii(a) && IsAscii(b)) && UnicodeUpperCase(a) == UnicodeUpperCase(b));
+}
+
+}  // namespace
+
+const TRecordSetClass& TRecordSetClass::Default() {
+  static const TRecordSetClass instance;
+  return instance;
+}
+
+std::unique_ptr<TFieldDesc> TRecordSetClass::CreateFieldDesc() const {
+  return std::make_unique<TFieldDesc>(*this);
+}
+
+int TRecordSetClass::GetFieldSize(TDataType type, uint16_t length) const {
+  constexpr int kPythonTimeSize = 12;
+  switch (type) {
+    case dtString: return kLengthPrefixSize + length + 1;
+    case dtWideString: return kLengthPrefixSize + (length + 1) * static_cast<int>(sizeof(char16_t));
+    case dtHeapString:
+    case dtHeapWideString:
+    case dtHeapVarBytes: return kLengthPrefixSize + kHandleSize;
+    case dtBytes:
+    case dtVarBytes: return kLengthPrefixSize + length;
+    case dtGuid: return kLengthPrefixSize + kGuidTextLength + 1;
+    case dtInt8:
+    case dtUInt8:
+    case dtInt16:
+    case dtUInt16:
+    case dtBoolean: return sizeof(int16_t);
+    case dtInt32:
+    case dtUInt32:
+    case dtSingle: return sizeof(int32_t);
+    case dtExtended: return kExtendedSize;
+    case dtDecimal: return sizeof(TDecimalRecord);
+    case dtSQLTimeStamp:
+    case dtPythonTimeStamp: return sizeof(TSQLTimeStamp);
+    case dtSQLTimeStampOffset: return sizeof(TSQLTimeStampOffset);
+    case dtPythonTime: return kPythonTimeSize;
+    default: return sizeof(int64_t);
+  }
+}
+
+std::string TRecordSetClass::GetArrayItemName(const TObjectType& /*type*/, int index) const {
+  return Format("[%d]", index);
+}
+
+bool TRecordSetClass::IsSharedObjectDataType(TDataType type) const {
+  return IsBlobDataType(type) || IsObjectDataType(type);
+}
+
+bool TRecordSetClass::IsComplexDataType(TDataType type) const {
+  return IsHeapType(type) || type == dtVariant || IsSharedObjectDataType(type);
+}
+
+void TFieldDesc::Assign(const TFieldDesc& source) {
+  Name = source.Name;
+  ActualName = source.ActualName;
+  SetDataType(source.data_type_);
+  SetSubDataType(source.sub_data_type_);
+  Length = source.Length;
+  Scale = source.Scale;
+  Size = source.Size;
+  Offset = source.Offset;
+  DataOffset = source.DataOffset;
+  Required = source.Required;
+  FieldNo = source.FieldNo;
+  predicates_ = source.predicates_;
+}
+
+void TFieldDesc::SetDataType(TDataType value) {
+  data_type_ = value;
+  predicates_ = {.IsBlob = record_set_class_.IsBlobDataType(value),
+                 .IsObject = record_set_class_.IsObjectDataType(value),
+                 .IsSharedObject = record_set_class_.IsSharedObjectDataType(value),
+                 .IsComplex = record_set_class_.IsComplexDataType(value),
+                 .HasValueLen = record_set_class_.HasValueLen(value)};
+}
+
+TObjectType* TFieldDesc::ObjectType() const { return object_type_.Get(); }
+void TFieldDesc::SetObjectType(TObjectType* type) { object_type_ = Ref(type); }
+
+TFieldDesc& TFieldDescs::GetItem(int index) const {
+  CheckListIndex(index, items_.size());
+  return *items_[index];
+}
+
+int TFieldDescs::IndexOf(const TFieldDesc* field) const {
+  const auto found = std::find_if(begin(), end(), [&](auto& item) { return item.get() == field; });
+  return found == end() ? -1 : static_cast<int>(found - begin());
+}
+
+TFieldDesc& TFieldDescs::Add(std::unique_ptr<TFieldDesc> field) {
+  return *items_.emplace_back(std::move(field));
+}
+
+void TFieldDescs::Delete(int index) {
+  CheckListIndex(index, items_.size());
+  items_.erase(items_.begin() + index);
+}
+
+TFieldDesc* TFieldDescs::FindField(std::string_view name) const {
+  for (const auto& field : items_) {
+    if (!field->HasParent() && SameName(field->Name, name)) return field.get();
+  }
+  for (const auto& field : items_) {
+    if (SameName(field->Name, name) || SameName(field->ActualName, name)) return field.get();
+  }
+  return nullptr;
+}
+
+TFieldDesc& TFieldDescs::FieldByName(std::string_view name) const {
+  TFieldDesc* field = FindField(name);
+  if (field == nullptr) throw Exception(Format(kFieldNotFound, name));
+  return *field;
+}
+
+TFieldDesc* TFieldDescs::FindFieldByActualFieldNo(int value) const {
+  for (const auto& field : items_) {
+    if (field->ActualFieldNo == value) return field.get();
+  }
+  return nullptr;
+}
+
+void TFieldDescs::MakeFieldNamesUnique() {
+  struct TGroup {
+    TFieldDesc* First;
+    int Counter;
+  };
+  std::unordered_map<std::string, TGroup> groups;
+  for (const auto& field : items_) {
+    if (field->HasParent()) continue;
+    const bool unnamed = field->Name.empty();
+    const auto [entry, is_first] =
+        groups.try_emplace(UnicodeUpperCase(field->Name), TGroup{field.get(), unnamed ? 0 : 1});
+    TGroup& group = entry->second;
+    if (!is_first) group.First->HasDuplicateName = field->HasDuplicateName = true;
+    if (is_first && !unnamed) continue;
+
+    std::string name;
+    do {
+      name = Format("%s_%d", field->Name, group.Counter++);
+    } while (FindField(name) != nullptr);
+    field->Name = std::move(name);
+  }
+}
+
+}  // namespace xelvantis

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+// The small types that record sets exchange with their callers.
+namespace xelvantis {
+
+class TFieldDesc;
+struct TItemHeader;
+
+// A set of up to eight enumerators that are numbered from 0.
+template <class Enum>
+class TEnumSet {
+ public:
+  constexpr TEnumSet() = default;
+  constexpr TEnumSet(std::initializer_list<Enum> members) {
+    for (Enum member : members) Add(member);
+  }
+
+  constexpr void Add(Enum member) { bits_ |= 1U << member; }
+  constexpr bool Has(Enum member) const { return (bits_ >> member & 1) != 0; }
+  bool operator==(const TEnumSet&) const = default;
+
+ private:
+  uint8_t bits_ = 0;
+};
+
+enum TItemStatus : uint8_t { isUnmodified, isUpdated, isAppended, isDeleted };
+using TItemTypes = TEnumSet<TItemStatus>;
+
+enum TUpdateRecAction : uint8_t {
+  urFail,
+  urAbort,
+  urSkip,
+  urRetry,
+  urApplied,
+  urNone,
+  urSuspended
+};
+
+enum TUpdateRecKind : uint8_t { ukUpdate, ukInsert, ukDelete };
+using TUpdateRecKinds = TEnumSet<TUpdateRecKind>;
+
+enum TCompareOption : uint8_t {
+  coCaseInsensitive,
+  coPartialKey,      // The first value equals the second when it is a prefix of it,
+  coPartialCompare,  // or when it occurs anywhere in it.
+  coOrdinalCompare,  // Text is ordered by character codes.
+  coInvertNullOrder,
+};
+using TCompareOptions = TEnumSet<TCompareOption>;
+
+enum TSortType : uint8_t { stCaseSensitive, stCaseInsensitive, stBinary };
+
+struct TSortColumn {
+  TFieldDesc* FieldDesc = nullptr;
+  bool DescendingOrder = false;
+  TSortType SortType = stCaseSensitive;
+};
+
+// A position that follows its record through sorting, and falls back on the record number once
+// that record is gone.
+struct TRecBookmark {
+  int RefreshIteration = 0;
+  TItemHeader* Item = nullptr;
+  int Order = -1;           // The record number; -1 for no record.
+  uint64_t FreedCount = 0;  // See TBlockManager::FreedCount.
+};
+
+}  // namespace xelvantis

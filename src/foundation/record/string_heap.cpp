@@ -1,0 +1,161 @@
+#include "foundation/record/string_heap.h"
+
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#include "foundation/record/text_slot.h"
+#include "runtime/bytes.h"
+#include "runtime/exception.h"
+
+namespace xelvantis {
+namespace {
+
+// A buffer's address points at its value; a 32-bit size and a 16-bit count stand before it.
+constexpr int kHeaderSize = 6;
+constexpr int kCountSize = 2;
+constexpr uint16_t kFreeCount = 100;  // The stored count is this plus the number of references.
+constexpr int kGranule = 8;
+constexpr int kMaxSmallSize = 2000;
+constexpr int kPageSize = 16376;
+
+void SetReferenceCount(void* buffer, int count) {
+  Store(static_cast<uint8_t*>(buffer) - kCountSize, static_cast<uint16_t>(kFreeCount + count));
+}
+
+uint8_t* InitBuffer(uint8_t* header, int32_t size) {
+  Store(header, size);
+  SetReferenceCount(header + kHeaderSize, 1);
+  return header + kHeaderSize;
+}
+
+int RoundDown(int size) { return size / kGranule * kGranule; }
+int SizeClass(int size) { return (size + kGranule - 1) / kGranule; }
+
+template <class Char>
+Char* Duplicate(TStringHeap& heap, std::basic_string_view<Char> text) {
+  if (text.data() == nullptr) return nullptr;
+  uint8_t* buffer = heap.NewBuf(static_cast<ptrdiff_t>((text.size() + 1) * sizeof(Char)));
+  StoreTerminated(text, buffer);
+  return reinterpret_cast<Char*>(buffer);
+}
+
+}  // namespace
+
+int TStringHeap::BufferSize(const void* buffer) {
+  return Load<int32_t>(static_cast<const uint8_t*>(buffer) - kHeaderSize);
+}
+
+int TStringHeap::ReferenceCount(const void* buffer) {
+  return Load<uint16_t>(static_cast<const uint8_t*>(buffer) - kCountSize) - kFreeCount;
+}
+
+uint8_t* TStringHeap::NewBuf(ptrdiff_t size) {
+  if (size <= 0) return nullptr;
+  const auto lock = Lock();
+  empty_ = false;
+  if (size > kMaxSmallSize) return NewLargeBuf(size);
+
+  const int size_class = SizeClass(static_cast<int>(size));
+  uint8_t* buffer = free_lists_[size_class];
+  if (buffer == nullptr) return Carve(size_class * kGranule);
+  free_lists_[size_class] = Load<uint8_t*>(buffer);
+  SetReferenceCount(buffer, 1);
+  return buffer;
+}
+
+uint8_t* TStringHeap::NewLargeBuf(ptrdiff_t size) {
+  if (size > std::numeric_limits<int32_t>::max()) throw std::bad_alloc();
+  auto* header = static_cast<uint8_t*>(std::malloc(size + kHeaderSize));
+  if (header == nullptr) throw std::bad_alloc();
+  large_buffers_ = true;
+  return InitBuffer(header, static_cast<int32_t>(size));
+}
+
+uint8_t* TStringHeap::Carve(int size) {
+  constexpr int kSmallestBuffer = kHeaderSize + kGranule;
+  if (free_bytes_ < size + kHeaderSize) {
+    if (free_bytes_ >= kSmallestBuffer) PushFree(Cut(RoundDown(free_bytes_ - kHeaderSize)));
+    StartPage();
+  }
+  // A tail too short for another buffer goes to this one.
+  const int tail = free_bytes_ - size - kHeaderSize;
+  if (tail < kSmallestBuffer && size + RoundDown(tail) <= kMaxSmallSize) size += RoundDown(tail);
+  return Cut(size);
+}
+
+uint8_t* TStringHeap::Cut(int size) {
+  uint8_t* header = pages_.back().get() + (kPageSize - free_bytes_);
+  free_bytes_ -= size + kHeaderSize;
+  return InitBuffer(header, size);
+}
+
+void TStringHeap::StartPage() {
+  pages_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kPageSize));
+  free_bytes_ = kPageSize;
+}
+
+void TStringHeap::PushFree(uint8_t* buffer) {
+  uint8_t*& head = free_lists_[SizeClass(BufferSize(buffer))];
+  SetReferenceCount(buffer, 0);
+  Store(buffer, head);
+  head = buffer;
+}
+
+void TStringHeap::DisposeBuf(void* buffer) {
+  if (buffer == nullptr) return;
+  const auto lock = Lock();
+  const int count = ReferenceCount(buffer);
+  Require(count >= 1, "DisposeBuf failed");
+  if (count > 1) return SetReferenceCount(buffer, count - 1);
+
+  Require(BufferSize(buffer) > 0, "SmallTab in DisposeBuf failed");
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  if (BufferSize(buffer) <= kMaxSmallSize) {
+    PushFree(bytes);
+  } else {
+    std::free(bytes - kHeaderSize);
+  }
+}
+
+void TStringHeap::AddRefStr(void* buffer) {
+  if (buffer == nullptr) return;
+  const int count = ReferenceCount(buffer);
+  Require(count >= 1 && count < std::numeric_limits<uint16_t>::max() - kFreeCount,
+          "AddRefStr failed");
+  SetReferenceCount(buffer, count + 1);
+}
+
+char* TStringHeap::AllocStr(std::string_view text) { return Duplicate(*this, text); }
+
+char16_t* TStringHeap::AllocWideStr(std::u16string_view text) { return Duplicate(*this, text); }
+
+char* TStringHeap::AllocTrimmedStr(std::string_view& text) {
+  text = text.substr(0, TrimTrailingToString(text).size());
+  return AllocStr(text);
+}
+
+char16_t* TStringHeap::AllocTrimmedWideStr(std::u16string_view& text) {
+  text = text.substr(0, TrimTrailingToWideString(text).size());
+  return AllocWideStr(text);
+}
+
+void TStringHeap::Clear() {
+  if (empty_) return;
+  const auto lock = Lock();
+  pages_.clear();
+  free_bytes_ = 0;
+  free_lists_.fill(nullptr);
+  empty_ = true;
+  large_buffers_ = false;
+}
+
+void TStringHeap::SetThreadSafety(bool value) {
+  if (value != ThreadSafety()) lock_ = value ? std::make_unique<std::mutex>() : nullptr;
+}
+
+std::unique_lock<std::mutex> TStringHeap::Lock() {
+  return lock_ ? std::unique_lock(*lock_) : std::unique_lock<std::mutex>();
+}
+
+}  // namespace xelvantis

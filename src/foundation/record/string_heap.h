@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+namespace xelvantis {
+
+// Counted buffers for the values that a record holds by pointer. Buffers of up to 2000 bytes are
+// carved from pages and recycled by size class; larger ones are allocated one by one. Every buffer
+// starts at an even address.
+class TStringHeap {
+ public:
+  // A buffer of at least `size` bytes with one reference; null for a size below 1.
+  uint8_t* NewBuf(ptrdiff_t size);
+  // Drop and add one reference. A null buffer is ignored.
+  void DisposeBuf(void* buffer);
+  static void AddRefStr(void* buffer);
+
+  // Zero-terminated copies; null for a view without data, such as a default-constructed one.
+  char* AllocStr(std::string_view text);
+  char16_t* AllocWideStr(std::u16string_view text);
+  // The same, after cutting trailing blanks and zeros off `text`.
+  char* AllocTrimmedStr(std::string_view& text);
+  char16_t* AllocTrimmedWideStr(std::u16string_view& text);
+
+  // Drops every small buffer at once. A large one lives until its last DisposeBuf.
+  void Clear();
+
+  // Whether nothing, or some large buffer, was allocated since the last Clear.
+  bool Empty() const { return empty_; }
+  bool LargeBuffers() const { return large_buffers_; }
+
+  // While on, NewBuf, DisposeBuf and Clear take a lock.
+  bool ThreadSafety() const { return lock_ != nullptr; }
+  void SetThreadSafety(bool value);
+
+  static int BufferSize(const void* buffer);
+  static int ReferenceCount(const void* buffer);
+
+ private:
+  static constexpr int kSizeClassCount = 250;
+  using TSmallTab = std::array<uint8_t*, kSizeClassCount + 1>;
+
+  std::unique_lock<std::mutex> Lock();
+  uint8_t* NewLargeBuf(ptrdiff_t size);
+  uint8_t* Carve(int size);
+  uint8_t* Cut(int size);
+  void StartPage();
+  void PushFree(uint8_t* buffer);
+
+  TSmallTab free_lists_{};
+  std::vector<std::unique_ptr<uint8_t[]>> pages_;
+  int free_bytes_ = 0;  // At the end of the last page.
+  bool empty_ = true;
+  bool large_buffers_ = false;
+  std::unique_ptr<std::mutex> lock_;
+};
+
+}  // namespace xelvantis
