@@ -12,6 +12,8 @@ bool IsMainThread();
 // Runs `method` on the main thread, waits for it and passes on what it throws. From any other
 // thread it waits until the main thread calls CheckSynchronize: the host has no loop of ours.
 void SynchronizeMethod(const std::function<void()>& method);
+// Queues `method`, which must not throw, for the next CheckSynchronize and returns at once.
+void QueueMethod(std::function<void()> method);
 // For the main thread: waits up to `milliseconds` for a queued method, then runs all that are
 // queued. True when it ran any.
 bool CheckSynchronize(uint32_t milliseconds = 0);

@@ -1,0 +1,121 @@
+#include "crypto/transport/options.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <tuple>
+
+#include "foundation/base/errors.h"
+#include "runtime/text.h"
+
+namespace xelvantis {
+namespace {
+
+constexpr std::array<std::string_view, 5> kSchemes = {"all", "http", "https", "ftp", "socks"};
+
+std::string_view EnvironmentProxy(std::string_view scheme) {
+  const std::string name = std::string(scheme) + "_proxy";
+  const char* value = std::getenv(name.c_str());
+  if (!value || !*value) value = std::getenv(UpperCase(name).c_str());
+  return value ? value : "";
+}
+
+// 0 unless the whole text is a number.
+int PortFromText(std::string_view text) {
+  int port = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  return error == std::errc() && end == text.data() + text.size() ? port : 0;
+}
+
+// Takes "[scheme://][credentials@]host[:port][/path]"; an IPv6 host stands in brackets.
+TProxyAddress ParseProxyUrl(std::string_view url) {
+  if (const auto scheme = url.find("://"); scheme != url.npos) url.remove_prefix(scheme + 3);
+  if (const auto at = url.rfind('@'); at != url.npos) url.remove_prefix(at + 1);
+  url = url.substr(0, url.find('/'));
+
+  const auto bracket = url.starts_with('[') ? url.find(']') : url.npos;
+  const bool bracketed = bracket != url.npos;
+  const auto colon = url.find(':', bracketed ? bracket : 0);
+  return {std::string(bracketed ? url.substr(1, bracket - 1) : url.substr(0, colon)),
+          colon == url.npos ? 0 : PortFromText(url.substr(colon + 1))};
+}
+
+}  // namespace
+
+void TProxyOptions::Assign(const TProxyOptions& source) {
+  const bool found = SystemProxyFound;
+  *this = source;
+  SystemProxyFound = found;
+}
+
+bool TProxyOptions::Equals(const TProxyOptions* other) const {
+  const auto key = [](const TProxyOptions& o) {
+    return std::tie(o.Hostname, o.Port, o.Username, o.Password, o.SocksVersion,
+                    o.CallerHandlesHttpProxy, o.UseSystemSettings);
+  };
+  return other && key(*this) == key(*other);
+}
+
+std::vector<std::string> TProxyOptions::GetEnvironmentProxies() {
+  std::vector<std::string> proxies;
+  for (const auto scheme : kSchemes) {
+    const auto value = EnvironmentProxy(scheme);
+    if (!value.empty()) proxies.push_back(Format("%s=%s", scheme, value));
+  }
+  return proxies;
+}
+
+std::optional<TProxyAddress> TProxyOptions::GetSystemProxy() {
+  auto url = EnvironmentProxy(kSchemes.at(OnGetProxyScheme ? OnGetProxyScheme() : pxSocks));
+  if (url.empty()) url = EnvironmentProxy(kSchemes[pxAll]);
+  const TProxyAddress address = ParseProxyUrl(url);
+  SystemProxyFound = !address.Host.empty();
+  return SystemProxyFound ? std::optional(address) : std::nullopt;
+}
+
+THttpOptions& THttpOptions::operator=(const THttpOptions& source) {
+  Assign(source);
+  return *this;
+}
+
+void THttpOptions::Assign(const THttpOptions& source) {
+  Enabled = source.Enabled;
+  Url = source.Url;
+  Username = source.Username;
+  Password = source.Password;
+  Token = source.Token;
+  AuthenticationType = source.AuthenticationType;
+  TrustServerCertificate = source.TrustServerCertificate;
+  if (proxy_options_ && source.proxy_options_) proxy_options_->Assign(*source.proxy_options_);
+}
+
+bool THttpOptions::Equals(const THttpOptions* other) const {
+  const auto key = [](const THttpOptions& o) {
+    return std::tie(o.Url, o.Username, o.Password, o.Token, o.AuthenticationType,
+                    o.TrustServerCertificate);
+  };
+  return other && key(*this) == key(*other);
+}
+
+TProxyOptions& THttpOptions::ProxyOptions() const {
+  if (!proxy_options_) throw ArgumentException("ProxyOptions");
+  return *proxy_options_;
+}
+
+bool THttpOptions::ReadLegacyProperty(std::string_view name, std::string_view value) {
+  TProxyOptions dropped;
+  TProxyOptions& proxy = proxy_options_ ? *proxy_options_ : dropped;
+  if (name == "HttpOptions.ProxyOptions.Hostname") {
+    proxy.Hostname = value;
+  } else if (name == "HttpOptions.ProxyOptions.Port") {
+    proxy.Port = PortFromText(value);
+  } else if (name == "HttpOptions.ProxyOptions.Username") {
+    proxy.Username = value;
+  } else if (name == "HttpOptions.ProxyOptions.Password") {
+    proxy.Password = value;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace xelvantis
