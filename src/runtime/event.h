@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -8,6 +9,17 @@ namespace xelvantis {
 
 // The time-out, in milliseconds, that never ends.
 inline constexpr uint32_t kInfinite = UINT32_MAX;
+
+// Waits on `changed` for up to `milliseconds` until `ready()` holds, and says whether it does.
+bool WaitUntilReady(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
+                    uint32_t milliseconds, auto ready) {
+  if (milliseconds == 0) return ready();
+  if (milliseconds != kInfinite) {
+    return changed.wait_for(lock, std::chrono::milliseconds(milliseconds), ready);
+  }
+  changed.wait(lock, ready);
+  return true;
+}
 
 // A manual-reset event: once set, it lets every waiter through until it is reset.
 class TEvent {

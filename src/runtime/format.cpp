@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "runtime/parsing.h"
 #include "runtime/text.h"
 
 namespace xelvantis {
@@ -65,11 +66,7 @@ class TFormatter {
   }
 
  private:
-  bool Skip(char c) {
-    if (!rest_.starts_with(c)) return false;
-    rest_.remove_prefix(1);
-    return true;
-  }
+  bool Skip(char c) { return SkipChar(rest_, c); }
 
   size_t ReadNumber() {
     if (Skip('*') && next_ < arguments_.size()) {

@@ -46,6 +46,8 @@ class TMemoryStream : public TStream {
   void SetSize(int64_t size) override;
 
   const TBytes& Bytes() const { return bytes_; }
+  // Leaves the stream empty.
+  TBytes TakeBytes();
   void Reserve(size_t capacity) { bytes_.reserve(capacity); }
   void Clear() { *this = {}; }
 

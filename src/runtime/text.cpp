@@ -126,12 +126,11 @@ std::string IntToHex(uint64_t value, size_t digits) {
 }
 
 std::string ToHex(TByteView bytes) {
-  constexpr std::string_view kDigits = "0123456789ABCDEF";
   std::string text;
   text.reserve(2 * bytes.size());
   for (const uint8_t byte : bytes) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 15];
+    text += HexDigit(byte >> 4);
+    text += HexDigit(byte);
   }
   return text;
 }
@@ -140,10 +139,9 @@ std::optional<TBytes> TryFromHex(std::string_view text) {
   if (text.size() % 2 != 0) return std::nullopt;
   TBytes bytes(text.size() / 2);
   for (size_t i = 0; i < bytes.size(); ++i) {
-    const int high = HexDigitValue(text[2 * i]);
-    const int low = HexDigitValue(text[2 * i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes[i] = static_cast<uint8_t>(high << 4 | low);
+    const auto byte = HexPairValue(text[2 * i], text[2 * i + 1]);
+    if (!byte) return std::nullopt;
+    bytes[i] = *byte;
   }
   return bytes;
 }

@@ -54,6 +54,12 @@ constexpr int HexDigitValue(char32_t c) {
   if (IsDigit(c)) return static_cast<int>(c - '0');
   return (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? static_cast<int>((c | 0x20) - 'a' + 10) : -1;
 }
+constexpr std::optional<uint8_t> HexPairValue(char32_t high, char32_t low) {
+  if (HexDigitValue(high) < 0 || HexDigitValue(low) < 0) return std::nullopt;
+  return static_cast<uint8_t>(HexDigitValue(high) << 4 | HexDigitValue(low));
+}
+// The upper-case digit of the low four bits.
+constexpr char HexDigit(unsigned value) { return "0123456789ABCDEF"[value & 0x0F]; }
 // Upper-case digits, padded with zeros to at least `digits`.
 std::string IntToHex(uint64_t value, size_t digits);
 // Two upper-case digits for each byte.

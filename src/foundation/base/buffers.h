@@ -6,8 +6,7 @@
 
 #include "runtime/bytes.h"
 
-// Routines for the fixed-width buffers of fields. None of them allocates unless it returns a string
-// or bytes.
+// Routines for the fixed-width buffers of fields, and hexadecimal text.
 namespace xelvantis {
 
 // The units before the first zero; 0 for null.

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace xelvantis {
@@ -46,10 +48,24 @@ class TScCancellationToken {
     bool operator==(const TRegistration&) const = default;
   };
 
+  struct TCall {
+    TRegistration Registration;
+    std::thread::id Thread;
+
+    bool operator==(const TCall&) const = default;
+  };
+
+  // Runs the next callback that is due, adding its failure to `errors`. False when none is due.
+  bool RunNextCallback(std::vector<std::exception_ptr>& errors);
+
   std::mutex mutex_;
   std::condition_variable changed_;
   std::atomic<bool> canceled_ = false;
+  uint64_t wake_ups_ = 0;
+  int busy_threads_ = 0;  // Those in WaitForCancellation or Cancel, which the destructor awaits.
   std::vector<TRegistration> registrations_;
+  std::vector<TRegistration> due_;
+  std::vector<TCall> running_;
 };
 
 }  // namespace xelvantis

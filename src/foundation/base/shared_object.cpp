@@ -1,0 +1,62 @@
+#include "foundation/base/shared_object.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "foundation/base/messages.h"
+#include "runtime/exception.h"
+#include "runtime/format.h"
+
+namespace xelvantis {
+namespace {
+
+class TSharedObjectData : public TCustomVariantData {
+ public:
+  explicit TSharedObjectData(TSharedObject* object) : Object(object) {}
+
+  TVarType VarType() const override { return varObject; }
+
+  // By identity.
+  int Compare(const TCustomVariantData& other) const override {
+    const auto* that = dynamic_cast<const TSharedObjectData*>(&other);
+    if (!that) return TCustomVariantData::Compare(other);
+    const std::less<> before;
+    return before(that->Object.Get(), Object.Get()) - before(Object.Get(), that->Object.Get());
+  }
+
+  const Ref<TSharedObject> Object;
+};
+
+std::string ClassName(const TSharedObject& object) {
+  const char* mangled = typeid(object).name();
+  const std::unique_ptr<char, void (*)(void*)> demangled(
+      abi::__cxa_demangle(mangled, nullptr, nullptr, nullptr), std::free);
+  const std::string name = demangled ? demangled.get() : mangled;
+  return name.substr(name.rfind(':') + 1);
+}
+
+}  // namespace
+
+void TSharedObject::Release() {
+  if (ref_count_ > 1) {
+    --ref_count_;
+    return;
+  }
+  if (ref_count_ < 1) RaiseAssertionFailed(Format(kReleasedTooOften, ClassName(*this), ref_count_));
+  delete this;
+}
+
+Variant TSharedObject::ToVariant() { return Variant(std::make_shared<TSharedObjectData>(this)); }
+
+TSharedObject* TSharedObject::FromVariant(const Variant& value) {
+  if (value.IsEmptyOrNull()) return nullptr;
+  Require(value.VarType() == varObject);
+  const auto* data = dynamic_cast<const TSharedObjectData*>(value.Custom());
+  if (!data) throw Exception(kInvalidSharedObject);
+  return data->Object.Get();
+}
+
+}  // namespace xelvantis
