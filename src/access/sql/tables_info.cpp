@@ -1,0 +1,117 @@
+#include "access/sql/tables_info.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+#include "runtime/exception.h"
+#include "runtime/text.h"
+
+namespace xelvantis {
+
+void TCRTableInfo::SetTableName(std::string value) {
+  table_name_ = std::move(value);
+  if (owner_) owner_->Reindex();
+}
+
+void TCRTableInfo::SetTableAlias(std::string value) {
+  table_alias_ = std::move(value);
+  if (owner_) owner_->Reindex();
+}
+
+TCRTableInfo& TCRTablesInfo::Add() {
+  TCRTableInfo& item = *items_.emplace_back(item_class_(this));
+  item.index_ = Count() - 1;
+  Reindex();
+  return item;
+}
+
+void TCRTablesInfo::Clear() {
+  items_.clear();
+  Reindex();
+}
+
+TCRTableInfo& TCRTablesInfo::GetItem(int index) const {
+  CheckListIndex(index, items_.size());
+  return *items_[index];
+}
+
+void TCRTablesInfo::SetItem(int index, std::unique_ptr<TCRTableInfo> item) {
+  if (index < 0 || index >= Count() || !item) return;
+  item->owner_ = this;
+  item->index_ = index;
+  items_[index] = std::move(item);
+  Reindex();
+}
+
+int TCRTablesInfo::IndexOf(const TCRTableInfo* item) const {
+  return item && item->owner_ == this ? item->index_ : -1;
+}
+
+int TCRTablesInfo::IndexByName(std::string_view name) const {
+  return Search(name_index_, &TCRTableInfo::table_name_, name);
+}
+
+int TCRTablesInfo::IndexByAlias(std::string_view alias) const {
+  return Search(alias_index_, &TCRTableInfo::table_alias_, alias);
+}
+
+TCRTableInfo* TCRTablesInfo::FindByName(std::string_view name) const {
+  const int index = IndexByName(name);
+  return index < 0 ? nullptr : items_[index].get();
+}
+
+TCRTableInfo* TCRTablesInfo::FindByNameAndAlias(std::string_view name, std::string_view alias,
+                                                bool require_alias) const {
+  for (const auto& item : items_) {
+    const bool alias_matches =
+        Compare(item->table_alias_, alias) == 0 || (!require_alias && item->table_alias_.empty());
+    if (alias_matches && Compare(item->table_name_, name) == 0) return item.get();
+  }
+  return nullptr;
+}
+
+void TCRTablesInfo::EndUpdate() {
+  if (update_count_ > 0) --update_count_;
+  Reindex();
+}
+
+void TCRTablesInfo::SetCaseSensitive(bool value) {
+  case_sensitive_ = value;
+  Reindex();
+}
+
+int TCRTablesInfo::Compare(std::string_view a, std::string_view b) const {
+  return case_sensitive_ ? a.compare(b) : CompareText(a, b);
+}
+
+int TCRTablesInfo::Search(const std::vector<int>& sorted, TKey key, std::string_view text) const {
+  const auto order = [&](int index) { return Compare(*items_[index].*key, text); };
+  if (update_count_ > 0) {
+    for (int index = 0; index < Count(); ++index) {
+      if (order(index) == 0) return index;
+    }
+    return -1;
+  }
+  const auto found = std::partition_point(sorted.begin(), sorted.end(),
+                                          [&](int index) { return order(index) < 0; });
+  return found != sorted.end() && order(*found) == 0 ? *found : -1;
+}
+
+std::vector<int> TCRTablesInfo::SortedBy(TKey key) const {
+  std::vector<int> sorted(items_.size());
+  std::iota(sorted.begin(), sorted.end(), 0);
+  std::sort(sorted.begin(), sorted.end(), [&](int a, int b) {
+    const int order = Compare(*items_[a].*key, *items_[b].*key);
+    return order != 0 ? order < 0 : a < b;
+  });
+  return sorted;
+}
+
+void TCRTablesInfo::Reindex() {
+  if (update_count_ > 0) return;
+  name_index_ = SortedBy(&TCRTableInfo::table_name_);
+  alias_index_ = SortedBy(&TCRTableInfo::table_alias_);
+}
+
+}  // namespace xelvantis
