@@ -1,5 +1,7 @@
 #include "typemap/converter_manager.h"
 
+#include "typemap/converters/matrix.h"
+
 namespace xelvantis {
 namespace {
 
@@ -10,7 +12,9 @@ constexpr int32_t kOnDemandCapacity = 1024;
 }  // namespace
 
 TConverterManager::TConverterManager()
-    : fetch_converters_(kFetchCapacity), on_demand_converters_(kOnDemandCapacity) {}
+    : fetch_converters_(kFetchCapacity), on_demand_converters_(kOnDemandCapacity) {
+  RegisterEngineConverters(*this);
+}
 
 void TConverterManager::AddFetchConverter(uint16_t db_type, uint16_t data_type) {
   AddFetchConverter(db_type, data_type, data_type);

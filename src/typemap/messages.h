@@ -17,6 +17,7 @@ inline constexpr std::string_view kSlotHoldsNoObject =
     "The slot of a BLOB or variant value holds no object";
 inline constexpr std::string_view kWrongBlobKind =
     "The BLOB holds text of the other character width";
+inline constexpr std::string_view kNegativeOffset = "The offset of a conversion is negative";
 inline constexpr std::string_view kNoStringHeap = "A value in the string heap needs a string heap";
 
 }  // namespace xelvantis

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "foundation/record/data_type.h"
 #include "runtime/bytes.h"
@@ -32,5 +35,37 @@ TConvertStatus CopyVarBytesToHeap(TByteView bytes, TConvertInfo& info);
 TConvertStatus WriteBlobBytes(TByteView bytes, TConvertInfo& info);
 TConvertStatus WriteBlobAnsiText(std::string_view text, TConvertInfo& info);
 TConvertStatus WriteBlobWideText(TByteView units, bool require_unicode, TConvertInfo& info);
+
+// The routine above that serves a byte-array or BLOB type.
+TConvertStatus WriteBytes(TByteView bytes, TDataType dest, TConvertInfo& info);
+
+// Makes the writes of its lifetime replace the destination's content instead of appending to it.
+class TFromStart {
+ public:
+  explicit TFromStart(TConvertInfo& info)
+      : info_(info), offset_(std::exchange(info.DestOffset, 0)) {}
+  TFromStart(const TFromStart&) = delete;
+  TFromStart& operator=(const TFromStart&) = delete;
+  ~TFromStart() { info_.DestOffset = offset_; }
+
+ private:
+  TConvertInfo& info_;
+  int32_t offset_;
+};
+
+// Copies a value unchanged. Between BLOB slots the result is a borrowed handle: no reference is
+// counted, so the destination must not be a slot that owns its BLOB.
+template <size_t kSize>
+TConvertStatus CopyValue(TConvertInfo& info) {
+  std::memmove(info.Dest, info.Source, kSize);
+  return csSuccess;
+}
+
+// What remains after the first `offset` units; nothing when they reach past the end.
+TByteView SkipUnits(TByteView bytes, int32_t offset, size_t unit_size = 1);
+
+// The longest start of UTF-8 or UTF-16 text that has at most `limit` units and whole characters.
+TByteView CutAnsiText(TByteView text, size_t limit);
+TByteView CutWideText(TByteView units, size_t limit);
 
 }  // namespace xelvantis::TDataConverters

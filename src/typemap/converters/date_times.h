@@ -1,0 +1,34 @@
+#pragma once
+
+#include "foundation/record/data_type.h"
+#include "foundation/timestamp/timestamp.h"
+#include "typemap/converters/outcome.h"
+
+// Dates, times and timestamps into one another. They meet in a TTimeStamp, whose integers keep the
+// arithmetic exact on either side of 1899-12-30.
+namespace xelvantis::TDataConverters {
+
+// 1899-12-30 00:00:00, which stands in for a value that is invalid.
+inline constexpr TTimeStamp kZeroTimeStamp = {0, kDateDelta};
+inline constexpr TSQLTimeStamp kZeroSQLTimeStamp = {1899, 12, 30};
+
+// Replace what is neither blank nor a real date and time, and offset minutes outside 0 to 59,
+// giving csInvalidSQLTimeStampValue. A time without a date passes.
+TChecked<TSQLTimeStamp> CheckSQLTimeStampCopy(const TSQLTimeStamp& value);
+TChecked<TSQLTimeStampOffset> CheckSQLTimeStampOffsetCopy(TSQLTimeStampOffset value);
+
+// The day and time of a source of any of the five types; one with an offset is moved to local time.
+TChecked<TTimeStamp> LoadTimeStamp(TDataType source, const void* address);
+// A day outside the calendar gives csInvalidDateTimeValue; hours beyond 23 run into the next days.
+TChecked<TSQLTimeStamp> TimeStampToSQLTimeStamp(const TChecked<TTimeStamp>& stamp);
+
+// Into any of the five types. Dropping a time or a date gives csDataTruncated.
+TConvertStatus StoreTimeStamp(const TChecked<TTimeStamp>& stamp, TDataType dest,
+                              const TConvertInfo& info);
+
+// Attaches the local offset in force at the timestamp and keeps its clock time.
+TConvertStatus PlainTimeStampToOffset(const TConvertInfo& info);
+// Moves the clock time to the local zone and keeps the fraction.
+TConvertStatus OffsetTimeStampToPlain(const TConvertInfo& info);
+
+}  // namespace xelvantis::TDataConverters
