@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "crypto/error.h"
+#include "runtime/immortal.h"
 
 namespace xelvantis {
 namespace {
@@ -34,10 +35,6 @@ TBytes RandomBytes(size_t count) {
   return bytes;
 }
 
-IScRandom& RandomSource() {
-  // Never destroyed: a background thread may still draw from it while the process exits.
-  static IScRandom& source = *new TSystemRandom;
-  return source;
-}
+IScRandom& RandomSource() { return Immortal<TSystemRandom>(); }
 
 }  // namespace xelvantis

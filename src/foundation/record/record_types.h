@@ -1,30 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
+
+#include "runtime/enum_set.h"
 
 // The small types that record sets exchange with their callers.
 namespace xelvantis {
 
 class TFieldDesc;
 struct TItemHeader;
-
-// A set of up to eight enumerators that are numbered from 0.
-template <class Enum>
-class TEnumSet {
- public:
-  constexpr TEnumSet() = default;
-  constexpr TEnumSet(std::initializer_list<Enum> members) {
-    for (Enum member : members) Add(member);
-  }
-
-  constexpr void Add(Enum member) { bits_ |= 1U << member; }
-  constexpr bool Has(Enum member) const { return (bits_ >> member & 1) != 0; }
-  bool operator==(const TEnumSet&) const = default;
-
- private:
-  uint8_t bits_ = 0;
-};
 
 enum TItemStatus : uint8_t { isUnmodified, isUpdated, isAppended, isDeleted };
 using TItemTypes = TEnumSet<TItemStatus>;
