@@ -151,6 +151,11 @@ uint64_t StrToUInt64(std::string_view text) {
 }
 
 std::optional<double> TryStrToFloat(std::string_view text, const TFormatSettings& settings) {
+  // Plain text, which is nearly all of it, takes the much faster reader.
+  if (settings.DecimalSeparator == '.' && text.size() <= kLongestNumber) {
+    const auto value = ReadWhole<double>(text);
+    if (value && std::isfinite(*value)) return value;
+  }
   return ReadFloat(text, settings, strtod_l);
 }
 

@@ -10,7 +10,7 @@ namespace xelvantis::TDataConverters {
 // The BLOB or variant object whose handle a slot holds. Throws EAssertionFailed for an empty slot.
 template <class TObject>
 TObject& ObjectIn(const void* slot) {
-  auto* object = Load<TSharedObject*>(slot);
+  auto* object = static_cast<TSharedObject*>(Load<void*>(slot));
   Require(object != nullptr, kSlotHoldsNoObject);
   return static_cast<TObject&>(*object);
 }
