@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/immortal.h"
+
 namespace xelvantis {
 
 // How numbers, dates and times are written and read. The C locale plays no part.
@@ -29,9 +31,6 @@ struct TFormatSettings {
                                                   "Thursday", "Friday", "Saturday"};
 };
 
-inline const TFormatSettings& DefaultFormatSettings() {
-  static const TFormatSettings settings;
-  return settings;
-}
+inline const TFormatSettings& DefaultFormatSettings() { return Immortal<TFormatSettings>(); }
 
 }  // namespace xelvantis

@@ -11,6 +11,7 @@
 
 #include "runtime/event.h"
 #include "runtime/exception.h"
+#include "runtime/immortal.h"
 
 namespace xelvantis {
 namespace {
@@ -19,11 +20,7 @@ class TMainThreadQueue {
  public:
   using TTask = std::packaged_task<void()>;
 
-  // Never destroyed: a thread may still be waiting on it when the process exits.
-  static TMainThreadQueue& Instance() {
-    static auto* const queue = new TMainThreadQueue;
-    return *queue;
-  }
+  static TMainThreadQueue& Instance() { return Immortal<TMainThreadQueue>(); }
 
   void Push(TTask task) {
     const std::lock_guard lock(mutex_);

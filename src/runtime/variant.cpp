@@ -168,7 +168,9 @@ TDecimalRecord Variant::AsBcd() const {
     case varDouble: return OrOverflow(TryStrToBcd(AsString()));
     case varDate: return Variant(AsDouble()).AsBcd();
     case varString:
-    case varWideString: return OrCastError(TryStrToBcd(AsString()));
+    case varWideString:
+      if (Trim(AsString()).empty()) RaiseVariantCastError();
+      return OrCastError(TryStrToBcd(AsString()));
     default: return Int64ToBcd(AsInt64());
   }
 }

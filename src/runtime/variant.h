@@ -112,6 +112,17 @@ class Variant {
   // Null unless the value is of a custom kind.
   const TCustomVariantData* Custom() const;
 
+  // As VarCompare, except that values without an order are simply unequal.
+  friend bool operator==(const Variant& a, const Variant& b);
+
+  // Null with anything is Null. Two texts add up to one; otherwise text counts as its number. A
+  // date moves by days. Integers, currencies and decimals stay exact, widening as they must; "/" on
+  // integers gives a double. They throw EVariantError for other kinds and EZeroDivide.
+  friend Variant operator+(const Variant& a, const Variant& b);
+  friend Variant operator-(const Variant& a, const Variant& b);
+  friend Variant operator*(const Variant& a, const Variant& b);
+  friend Variant operator/(const Variant& a, const Variant& b);
+
  private:
   using TStorage =
       std::variant<int64_t, double, TDecimalRecord, std::string, std::u16string, TBytes,
@@ -141,17 +152,6 @@ class Variant {
 // and NaN follows all others. Text against another kind is converted to that kind. Throws
 // EVariantError for values that have no order.
 int VarCompare(const Variant& a, const Variant& b);
-
-// As VarCompare, except that values without an order are simply unequal.
-bool operator==(const Variant& a, const Variant& b);
-
-// Null with anything is Null. Two texts add up to one; otherwise text counts as its number. A date
-// moves by days. Integers, currencies and decimals stay exact, widening as they must; "/" on
-// integers gives a double. They throw EVariantError for other kinds and EZeroDivide.
-Variant operator+(const Variant& a, const Variant& b);
-Variant operator-(const Variant& a, const Variant& b);
-Variant operator*(const Variant& a, const Variant& b);
-Variant operator/(const Variant& a, const Variant& b);
 
 // Throws EVariantError "Invalid variant type cast".
 [[noreturn]] void RaiseVariantCastError();

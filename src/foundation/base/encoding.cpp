@@ -12,6 +12,7 @@
 #include "foundation/base/errors.h"
 #include "foundation/base/messages.h"
 #include "foundation/base/utf8_buffers.h"
+#include "runtime/immortal.h"
 #include "runtime/text.h"
 
 namespace xelvantis {
@@ -36,7 +37,7 @@ class UTF8Encoding : public Encoding {
 // UTF-16 in the byte order that its code page names.
 class UnicodeEncoding : public Encoding {
  public:
-  explicit UnicodeEncoding(int code_page) : Encoding(code_page) {}
+  explicit UnicodeEncoding(int code_page = kCodePageUtf16) : Encoding(code_page) {}
 
   TBytes GetBytesOfWideString(std::u16string_view text) const override {
     TBytes bytes = ToBytes(AsBytes(text));
@@ -59,6 +60,11 @@ class UnicodeEncoding : public Encoding {
 
  private:
   bool IsBigEndian() const { return CodePage() == kCodePageUtf16BigEndian; }
+};
+
+class BigEndianUnicodeEncoding : public UnicodeEncoding {
+ public:
+  BigEndianUnicodeEncoding() : UnicodeEncoding(kCodePageUtf16BigEndian) {}
 };
 
 // One conversion by the C library. Its state is not for sharing, so each call makes its own.
@@ -186,6 +192,16 @@ class CodePageEncoding : public Encoding {
   size_t max_bytes_per_char_ = 1;
 };
 
+class ANSIEncoding : public CodePageEncoding {
+ public:
+  ANSIEncoding() : CodePageEncoding(GetAnsiCodePage()) {}
+};
+
+struct TEncodingCache {
+  std::mutex Mutex;
+  std::map<int, CodePageEncoding> ByCodePage;
+};
+
 size_t CopyEncoded(TByteView bytes, TByteSpan dest) {
   if (bytes.size() > dest.size()) throw Exception(kInvalidBufferLength);
   CopyBytes(bytes, dest.data());
@@ -194,26 +210,10 @@ size_t CopyEncoded(TByteView bytes, TByteSpan dest) {
 
 }  // namespace
 
-const Encoding& Encoding::UTF8() {
-  static const UTF8Encoding encoding;
-  return encoding;
-}
-
-const Encoding& Encoding::Unicode() {
-  static const UnicodeEncoding encoding(kCodePageUtf16);
-  return encoding;
-}
-
-const Encoding& Encoding::BigEndianUnicode() {
-  static const UnicodeEncoding encoding(kCodePageUtf16BigEndian);
-  return encoding;
-}
-
-const Encoding& Encoding::ANSI() {
-  static const CodePageEncoding encoding(GetAnsiCodePage());
-  return encoding;
-}
-
+const Encoding& Encoding::UTF8() { return Immortal<UTF8Encoding>(); }
+const Encoding& Encoding::Unicode() { return Immortal<UnicodeEncoding>(); }
+const Encoding& Encoding::BigEndianUnicode() { return Immortal<BigEndianUnicodeEncoding>(); }
+const Encoding& Encoding::ANSI() { return Immortal<ANSIEncoding>(); }
 const Encoding& Encoding::ASCII() { return ANSI(); }
 
 const Encoding& Encoding::GetEncoding(int code_page) {
@@ -223,10 +223,9 @@ const Encoding& Encoding::GetEncoding(int code_page) {
   if (code_page == kCodePageAscii) return ASCII();
   if (code_page == ANSI().CodePage()) return ANSI();
 
-  static std::mutex mutex;
-  static std::map<int, CodePageEncoding> cache;
-  const std::lock_guard lock(mutex);
-  return cache.try_emplace(code_page, code_page).first->second;
+  auto& cache = Immortal<TEncodingCache>();
+  const std::lock_guard lock(cache.Mutex);
+  return cache.ByCodePage.try_emplace(code_page, code_page).first->second;
 }
 
 TBytes Encoding::Convert(const Encoding& source, const Encoding& dest, TByteView bytes) {

@@ -1,12 +1,10 @@
 #include "foundation/base/shared_object.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <functional>
 #include <memory>
 
 #include "foundation/base/messages.h"
+#include "runtime/class_name.h"
 #include "runtime/exception.h"
 #include "runtime/format.h"
 
@@ -30,14 +28,6 @@ class TSharedObjectData : public TCustomVariantData {
   const Ref<TSharedObject> Object;
 };
 
-std::string ClassName(const TSharedObject& object) {
-  const char* mangled = typeid(object).name();
-  const std::unique_ptr<char, void (*)(void*)> demangled(
-      abi::__cxa_demangle(mangled, nullptr, nullptr, nullptr), std::free);
-  const std::string name = demangled ? demangled.get() : mangled;
-  return name.substr(name.rfind(':') + 1);
-}
-
 }  // namespace
 
 void TSharedObject::Release() {
@@ -45,7 +35,8 @@ void TSharedObject::Release() {
     --ref_count_;
     return;
   }
-  if (ref_count_ < 1) RaiseAssertionFailed(Format(kReleasedTooOften, ClassName(*this), ref_count_));
+  if (ref_count_ < 1)
+    RaiseAssertionFailed(Format(kReleasedTooOften, ClassName(typeid(*this)), ref_count_));
   delete this;
 }
 

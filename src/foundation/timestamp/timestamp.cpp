@@ -93,6 +93,8 @@ TSQLTimeStamp DateTimeToSQLTimeStamp(TDateTime value) { return DecodeDateTime(va
 
 TSQLTimeStampOffset DateTimeToSQLTimeStampOffset(TDateTime value) {
   const int minutes = GetUtcOffsetSeconds(value) / 60;
+  // A few old local times lie less than an hour west, which has no form; UTC is the same moment.
+  if (minutes < 0 && minutes > -60) return {DecodeDateTime(LocalTimeToUtc(value))};
   return {DecodeDateTime(value), static_cast<int16_t>(minutes / 60),
           static_cast<int16_t>(std::abs(minutes) % 60)};
 }

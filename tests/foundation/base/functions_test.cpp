@@ -1,0 +1,76 @@
+#include "foundation/base/functions.h"
+
+#include "foundation/base/buffers.h"
+#include "runtime/exception.h"
+#include "support/raises.h"
+
+namespace xelvantis {
+namespace {
+
+TEST(Functions, FindAndSplitText) {
+  EXPECT_EQ(PosEx("b", "abcb", 3), 4);
+  EXPECT_EQ(PosEx("b", "abcb", 5), 0);
+  EXPECT_EQ(PosEx("", "abcb"), 0);
+  EXPECT_THAT(SplitText("a;b,,", ",;"), testing::ElementsAre("a", "b", "", ""));
+  EXPECT_THAT(SplitText("", ","), testing::IsEmpty());
+}
+
+TEST(Functions, DequoteOnlyWhatIsQuoted) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"'O''Brien'", "O'Brien"}, {"'a' rest", "a"},  {"''", ""},     {"''''", "'"},
+      {"plain", "plain"},        {"'open", "'open"}, {"''x", "''x"}, {"", ""}};
+  for (const auto& [text, result] : cases) EXPECT_EQ(DequoteStr(text, '\''), result);
+}
+
+TEST(Functions, FindADivisorFromTheLargestFactorDown) {
+  const std::tuple<int, int, int> cases[] = {{24, 10, 6}, {100, 10, 10}, {7, 5, 1},
+                                             {1, 100, 1}, {12, 5, 3},    {12, 6, 6}};
+  for (const auto& [n, limit, divisor] : cases) EXPECT_EQ(FindDivisorBelow(n, limit), divisor);
+}
+
+TEST(Functions, HashMatchesThePublishedLookup3Values) {
+  // The published values are seeded with the length once, so three times it is taken off.
+  const TByteView text = AsBytes("Four score and seven years ago");
+  EXPECT_EQ(HashLookup3(text, 0 - 3 * text.size()), 0x17770551);
+  EXPECT_EQ(HashLookup3(text, 1 - 3 * text.size()), 0xCD628161);
+  EXPECT_EQ(HashLookup3({}, 0), 0xDEADBEEF);
+}
+
+TEST(Buffers, TrimBlanksAndZerosAtAnyAlignment) {
+  char narrow[] = "A \0 ";
+  EXPECT_EQ(TrimTrailing(narrow, 4), 1);
+  EXPECT_STREQ(narrow, "A");
+  EXPECT_EQ(TrimTrailingToString("  "), "");
+
+  TBytes slot{0xFF, 'a', 0, ' ', 0x20, ' ', 0, 9, 9};
+  EXPECT_EQ(TrimTrailingWide(&slot[1], 3), 2);
+  EXPECT_EQ(slot[5], 0);
+  EXPECT_EQ(CompareWideBuffersIgnoreCase(&slot[1], u"A\u2020", 2), 0);
+  EXPECT_EQ(CompareWideBuffers(&slot[1], u"b\u2020", 2), -1);
+}
+
+TEST(Buffers, SwapPairsAndLeaveAnOddByte) {
+  TBytes bytes{1, 2, 3, 4, 5};
+  SwapBytesInPlace(bytes);
+  EXPECT_EQ(bytes, (TBytes{2, 1, 4, 3, 5}));
+}
+
+TEST(Buffers, ConvertHexUntilABadPair) {
+  TBytes bytes(3);
+  EXPECT_EQ(HexToBinA("4A6bz1", bytes), 2);
+  EXPECT_EQ(HexToBinW(u"0F\u0141\u0141", bytes), 1);
+  std::u16string text(4, u' ');
+  BinToHexW(TByteView(bytes).first(2), text.data());
+  EXPECT_EQ(text, u"0F6B");
+}
+
+TEST(Buffers, RefuseTextThatIsNotHex) {
+  EXPECT_EQ(BytesToHexWithSeparator(HexToBytes("aBC"), ":;"), "0a:bc");
+  for (const char* bad : {"0g12", "0G12", "z12"}) {
+    EXPECT_RAISES(HexToBytes(bad), Exception, "Invalid input arguments");
+  }
+  EXPECT_RAISES(BytesToHexWithSeparator({}, ""), Exception, "Invalid input arguments");
+}
+
+}  // namespace
+}  // namespace xelvantis

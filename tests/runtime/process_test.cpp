@@ -1,0 +1,48 @@
+#include "runtime/process.h"
+
+#include <future>
+
+#include "runtime/event.h"
+#include "runtime/exception.h"
+#include "runtime/text.h"
+#include "support/process.h"
+#include "support/raises.h"
+
+namespace xelvantis {
+namespace {
+
+TEST(Event, LetsThreadsThroughUntilReset) {
+  TEvent event;
+  EXPECT_FALSE(event.WaitFor(1));
+  auto waiter = std::async(std::launch::async, [&] { return event.WaitFor(); });
+  event.SetEvent();
+  EXPECT_TRUE(waiter.get());
+  EXPECT_TRUE(event.WaitFor(0));
+  event.ResetEvent();
+  EXPECT_FALSE(event.WaitFor(0));
+}
+
+TEST(MainThread, RunsAnotherThreadsMethodAndHandsBackItsFailure) {
+  bool ran_on_main = false;
+  auto worker = std::async(std::launch::async, [&] {
+    SynchronizeMethod([&] {
+      ran_on_main = IsMainThread();
+      throw EAbort("stop");
+    });
+  });
+  EXPECT_TRUE(CheckSynchronize(kInfinite));
+  EXPECT_THROW(worker.get(), EAbort);
+  EXPECT_TRUE(ran_on_main);
+  EXPECT_FALSE(CheckSynchronize());
+  EXPECT_THROW(SynchronizeMethod([] { throw EAbort("at once"); }), EAbort);
+}
+
+TEST(Process, KnowsItsUserAndItsFile) {
+  EXPECT_EQ(GetProcessUserName(), Trim(test::RunCommand({{"id", "-un"}})));
+  const auto program = std::filesystem::canonical("/proc/self/exe");
+  EXPECT_EQ(GetLibraryFileName(), program);
+  EXPECT_EQ(GetLibraryFolder(), program.parent_path() / "");
+}
+
+}  // namespace
+}  // namespace xelvantis
