@@ -66,7 +66,8 @@ class TData {
   virtual void Reopen();
   virtual bool GetFetchActive() { return true; }
 
-  // A clone shares its source's fields and records and has a position of its own.
+  // A clone shares its source's fields, records, filter text and cached updates, and has a position
+  // of its own.
   virtual void CloneFrom(TData* source);
   virtual void DetachFromSource();
   // Makes `clone` the owner of the data, and starts again with nothing.
@@ -236,8 +237,10 @@ class TData {
   virtual void SetEvalRecBuf(uint8_t* /*record*/) {}
   Variant Eval(const TExpressionNode& node, bool& uses_calc_field);
   Variant EvalNode(const TExpressionNode& node);
-  // Each throws the message of a constraint that does not hold.
-  void CheckConstraint(uint8_t* record, const TConstraint& constraint);
+  // Each throws the message of a constraint that does not hold. The first takes a value as PutField
+  // does, and judges the record as it would be with that value.
+  void CheckFieldConstraint(const TFieldDesc& field, uint8_t* record, const void* value,
+                            uint16_t len, bool need_convert, const TConstraint& constraint);
   void CheckRecordConstraints(uint8_t* record, const TConstraints& constraints);
 
   // An open record set parses the text at once, and keeps its old filter if that fails. Records
@@ -248,8 +251,8 @@ class TData {
   virtual void FilterUpdated() {}
   bool IsFiltered() const;
   // The statuses that are visible under cached updates.
-  TItemTypes FilterItemTypes() const { return filter_item_types_; }
-  virtual void SetFilterItemTypes(TItemTypes value) { filter_item_types_ = value; }
+  TItemTypes FilterItemTypes() const { return shared_->FilterItemTypes; }
+  virtual void SetFilterItemTypes(TItemTypes value) { shared_->FilterItemTypes = value; }
   bool NoFilterCache() const { return no_filter_cache_; }
   void DisableFilterCache() { no_filter_cache_ = true; }
   void EnableFilterCache() { no_filter_cache_ = false; }
@@ -290,7 +293,7 @@ class TData {
   bool Updating() const { return updating_; }
 
   // Switching cached updates off cancels the pending ones.
-  bool CachedUpdates() const { return cached_updates_; }
+  bool CachedUpdates() const { return shared_->CachedUpdates; }
   void SetCachedUpdates(bool value);
   virtual TItemStatus GetUpdateStatus() const { return isUnmodified; }
   virtual TUpdateRecAction GetUpdateResult() const { return urNone; }
@@ -395,6 +398,8 @@ class TData {
     TConstraints FieldConstraints;
     TConstraints RecordConstraints;
     std::unique_ptr<TFilter> FilterExpression;
+    TItemTypes FilterItemTypes = {isUnmodified, isUpdated, isAppended};
+    bool CachedUpdates = false;
     bool HasBlobFields = false;
     bool HasComplexFields = false;
     int DataSize = 0;
@@ -407,10 +412,12 @@ class TData {
 
   void OpenAndParseFilter();
   void DropData();
-  void ClearFilterTree();
   void ForgetSource();
   void CreateStoredValues(uint8_t* record, bool with_blobs);
   TFieldValue ReadSlot(const TFieldDesc& field, uint8_t* record);
+  void CheckConstraint(uint8_t* record, const TConstraint& constraint);
+  void WriteField(const TFieldDesc& field, uint8_t* record, const void* value, uint16_t len,
+                  bool need_convert, bool exact_value);
   void PutChildFieldFromCaller(const TFieldDesc& field, uint8_t* record, const void* value,
                                uint16_t len, bool exact_value);
 
@@ -418,9 +425,7 @@ class TData {
   TData* source_ = nullptr;
   std::vector<TData*> clones_;
   std::recursive_mutex clones_lock_;
-  TItemTypes filter_item_types_ = {isUnmodified, isUpdated, isAppended};
   bool opening_ = false;
-  bool cached_updates_ = false;
   bool trim_fixed_char_ = false;
   bool trim_var_char_ = false;
   bool no_filter_cache_ = false;

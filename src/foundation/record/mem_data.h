@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -84,8 +83,8 @@ class TMemData : public TData {
   void UpdateRecord(uint8_t* record) override;
   void PostRecord(uint8_t* record) override;
   void DeleteRecord() override;
-  // These three fire no event and leave no cached change.
-  void InternalInsert(uint8_t* record);
+  // These three fire no event and leave no cached change to apply.
+  void InternalInsert(uint8_t* record) { LinkNewRecord(record, /*cache=*/false); }
   void RemoveRecord();
   void RefreshCurrentRecord(uint8_t* record);
 
@@ -172,9 +171,7 @@ class TMemData : public TData {
   TItemHeader* NewItem();
   void Join(TItemHeader* prev, TItemHeader* next);
   void LinkBefore(TItemHeader* item, TItemHeader* next);
-  TItemHeader* AppendItem();
   TItemHeader* InsertItem();
-  void ExchangeItems(TItemHeader* first, TItemHeader* second);
   bool IsListed(TItemHeader* item) const;
 
   TItemHeader* VisibleFrom(TItemHeader* item, bool forward);
@@ -184,18 +181,19 @@ class TMemData : public TData {
   bool FiltersAccept(uint8_t* record);
   uint8_t* Expand(uint8_t* record, TBytes& scratch);
   int NumberItems(TItemHeader* item, int number, bool forward);
-  int OrderAfterPredecessor(TItemHeader* item);
-  void CountVisibilityChange(TItemHeader* item, bool was_visible);
+  bool CountVisibilityChange(TItemHeader* item, bool was_visible);
 
   std::vector<TSortColumn> ParseIndexFieldNames(std::string_view text);
-  void ClearIndexColumns();
-  int CompareFromColumn(uint8_t* first, uint8_t* second, size_t column);
+  int CompareFromColumn(uint8_t* first, uint8_t* second, size_t start);
   void SortByColumns(std::vector<TItemHeader*>& items);
+  void SortByLeadingInteger(std::vector<TItemHeader*>& items);
   bool MoveSortedItem(TItemHeader* item);
 
   TItemHeader& RequireCurrentItem() const;
-  TItemHeader* LinkNewRecord(uint8_t* record, bool cached);
-  void WriteRecord(TItemHeader* item, uint8_t* record);
+  void LinkNewRecord(uint8_t* record, bool cache);
+  void CheckFilterable(uint8_t* record);
+  void PlaceChangedItem(TItemHeader* item, bool was_visible);
+  void RemoveAndRenumber(TItemHeader* item);
   void MarkUpdated(TItemHeader* item);
   void MarkDeleted(TItemHeader* item);
   void DetachOldBlobs(TItemHeader* item);
@@ -207,8 +205,8 @@ class TMemData : public TData {
   void FreeCopy(TItemHeader* copy);
   bool RevertItem(TItemHeader* item);
   void CancelItem(TItemHeader* item);
-  void ApplyEntries(TUpdateRecKinds kinds, bool& reorder);
-  void ApplyItem(TItemHeader* item, TUpdateRecAction& action, bool last_item, bool& reorder);
+  void ApplyEntries(TUpdateRecKinds kinds);
+  void ApplyItem(TItemHeader* item, TUpdateRecAction& action, bool last_item);
   void RecordResult(TItemHeader* item, TUpdateRecAction action);
 
   std::shared_ptr<TStore> store_;

@@ -1,0 +1,124 @@
+// TData: BLOB fields, read and written in either text width.
+
+#include <algorithm>
+
+#include "foundation/blob/blob.h"
+#include "foundation/record/data.h"
+#include "foundation/record/messages.h"
+#include "runtime/exception.h"
+#include "runtime/text.h"
+
+namespace xelvantis {
+namespace {
+
+void RequireBlobField(const TFieldDesc& field) {
+  if (!field.IsBlob()) throw Exception(kNeedBlobType);
+}
+
+// Turns a position in the caller's units into the BLOB's own.
+size_t OwnPosition(TBlob& blob, size_t position, bool as_unicode) {
+  if (blob.IsUnicode() == as_unicode) return position;
+  return as_unicode ? blob.GetAnsiPosition(position) : blob.GetUniPosition(position);
+}
+
+// The same, with a position past the end taken as the end.
+size_t OwnPositionOrEnd(TBlob& blob, size_t position, bool as_unicode) {
+  const size_t size = TData::GetBlobDataSize(blob, /*from_rollback=*/false, as_unicode);
+  return OwnPosition(blob, std::min(position, size), as_unicode);
+}
+
+TBytes InOtherWidth(TByteView text, bool is_unicode) {
+  return is_unicode ? ToBytes(ToUtf8(LoadUtf16(text))) : ToBytes(AsBytes(ToUtf16(AsText(text))));
+}
+
+}  // namespace
+
+TBlob& TData::GetBlob(const TFieldDesc& field, uint8_t* record) {
+  RequireBlobField(field);
+  TSharedObject* object = GetFieldObject(field, record);
+  if (object == nullptr)
+    RaiseAssertionFailed(Format(kNoFieldObject, field.Name, field.FieldNo - 1));
+  auto* blob = dynamic_cast<TBlob*>(object);
+  if (blob == nullptr) throw Exception(kNeedBlobType);
+  return *blob;
+}
+
+void TData::SetBlob(const TFieldDesc& field, uint8_t* record, TBlob& blob) {
+  RequireBlobField(field);
+  PutSharedObject(field.ValuePtr(record), blob.GetHandle());
+}
+
+size_t TData::ReadBlob(const TFieldDesc& field, uint8_t* record, size_t position, size_t count,
+                       TByteSpan dest, bool from_rollback, bool as_unicode) {
+  return ReadBlobData(GetBlob(field, record), position, count, dest, from_rollback, as_unicode);
+}
+
+void TData::WriteBlob(const TFieldDesc& field, uint8_t* record, size_t position, TByteView source,
+                      bool as_unicode) {
+  WriteBlobData(GetBlob(field, record), position, source, as_unicode);
+  SetNull(field, record, false);
+}
+
+size_t TData::TruncateBlob(const TFieldDesc& field, uint8_t* record, size_t size, bool as_unicode) {
+  const size_t stored = TruncateBlobData(GetBlob(field, record), size, as_unicode);
+  if (stored == 0) SetNull(field, record, true);
+  return stored;
+}
+
+size_t TData::GetBlobSize(const TFieldDesc& field, uint8_t* record, bool from_rollback,
+                          bool as_unicode) {
+  RequireBlobField(field);
+  if (GetNull(field, record)) return 0;
+  return GetBlobDataSize(GetBlob(field, record), from_rollback, as_unicode);
+}
+
+void TData::SetBlobSize(const TFieldDesc& field, uint8_t* record, size_t size, bool from_rollback,
+                        bool as_unicode) {
+  SetBlobDataSize(GetBlob(field, record), size, from_rollback, as_unicode);
+  SetNull(field, record, false);
+}
+
+size_t TData::ReadBlobData(TBlob& blob, size_t position, size_t count, TByteSpan dest,
+                           bool from_rollback, bool as_unicode) {
+  const TRollbackView view(blob, from_rollback);
+  if (blob.IsUnicode() == as_unicode) return blob.Read(position, count, dest);
+
+  // The range is cut from the converted text, so only its start has to lie between characters.
+  const size_t start = OwnPosition(blob, position, as_unicode);
+  const TBytes content = blob.AsBytes();
+  const TBytes text = InOtherWidth(TByteView(content).subspan(start), blob.IsUnicode());
+  count = std::min({count == 0 ? text.size() : count, text.size(), dest.size()});
+  CopyBytes({text.data(), count}, dest.data());
+  return count;
+}
+
+void TData::WriteBlobData(TBlob& blob, size_t position, TByteView source, bool as_unicode) {
+  blob.EnableCache();
+  if (blob.IsUnicode() == as_unicode) return blob.Write(position, source);
+  blob.Write(OwnPositionOrEnd(blob, position, as_unicode), InOtherWidth(source, as_unicode));
+}
+
+size_t TData::TruncateBlobData(TBlob& blob, size_t size, bool as_unicode) {
+  blob.EnableCache();
+  size = OwnPosition(blob, size, as_unicode);
+  blob.Truncate(size);
+  return size;
+}
+
+size_t TData::GetBlobDataSize(TBlob& blob, bool from_rollback, bool as_unicode) {
+  const TRollbackView view(blob, from_rollback);
+  if (blob.IsUnicode() == as_unicode) return blob.GetSize();
+  return as_unicode ? blob.GetSizeUni() : blob.GetSizeAnsi();
+}
+
+void TData::SetBlobDataSize(TBlob& blob, size_t size, bool from_rollback, bool as_unicode) {
+  const TRollbackView view(blob, from_rollback);
+  if (blob.IsUnicode() == as_unicode) return blob.SetSize(size);
+  const size_t current = GetBlobDataSize(blob, from_rollback, as_unicode);
+  if (size <= current) return blob.SetSize(OwnPosition(blob, size, as_unicode));
+  const size_t growth = size - current;
+  blob.SetSize(blob.GetSize() +
+               (as_unicode ? growth / sizeof(char16_t) : growth * sizeof(char16_t)));
+}
+
+}  // namespace xelvantis

@@ -1,0 +1,125 @@
+// TMemData: which items are visible, and the numbers that they get.
+
+#include "foundation/filter/expression.h"
+#include "foundation/record/mem_data.h"
+
+namespace xelvantis {
+
+bool TMemData::OmitItem(TItemHeader* item) {
+  if (item == nullptr) return true;
+  if (item->FilterResult != fsNotChecked && !NoFilterCache()) {
+    return item->FilterResult == fsOmitted;
+  }
+  const bool omit =
+      (CachedUpdates() && !FilterItemTypes().Has(item->Status)) || !FiltersAccept(item->Record());
+  if (!NoFilterCache()) item->FilterResult = omit ? fsOmitted : fsNotOmitted;
+  return omit;
+}
+
+bool TMemData::FiltersAccept(uint8_t* record) {
+  const TExpressionNode* root = GetFilterExpressionRoot();
+  if (CalcRecordSize() > 0 &&
+      (FilterFunc || FilterRecFunc || (root != nullptr && root->UsesCalcFields))) {
+    record = Expand(record, scratch_[0]);
+  }
+  eval_rec_buf_ = record;
+  return (!FilterFunc || FilterFunc(record)) && (!FilterRecFunc || FilterRecFunc(record)) &&
+         (root == nullptr || EvalCondition(*root, record)) &&
+         (!ExtraFilterFunc || ExtraFilterFunc(record));
+}
+
+// A copy of the record that has its calculated fields too.
+uint8_t* TMemData::Expand(uint8_t* record, TBytes& scratch) {
+  scratch.resize(RecordSize() + CalcRecordSize());
+  if (OnGetCachedBuffer) {
+    OnGetCachedBuffer(scratch.data(), record);
+  } else {
+    CopyBytes({record, static_cast<size_t>(RecordSize())}, scratch.data());
+  }
+  return scratch.data();
+}
+
+void TMemData::FilterUpdated() {
+  // Every item is examined before any is changed, so a filter that fails changes nothing.
+  std::vector<TItemFilterState> remembered;
+  try {
+    for (TItemHeader* item = GetFirstItem(); item != nullptr; item = item->Next) {
+      remembered.push_back(TItemFilterState{item->FilterResult});
+      item->FilterResult = fsNotChecked;
+      OmitItem(item);
+    }
+  } catch (...) {
+    TItemHeader* item = GetFirstItem();
+    for (const TItemFilterState state : remembered) {
+      item->FilterResult = state;
+      item = item->Next;
+    }
+    throw;
+  }
+  ReorderItems(nullptr, roFull);
+  eof_ = GetRecordCount() == 0;
+}
+
+void TMemData::SetFilterItemTypes(TItemTypes value) {
+  if (value == FilterItemTypes()) return;
+  TData::SetFilterItemTypes(value);
+  if (active_) FilterUpdated();
+}
+
+void TMemData::SetEvalRecBuf(uint8_t* record) {
+  eval_rec_buf_ = record != nullptr ? record : CurrentRecord();
+}
+
+// Numbers the items from `item` to one end of the list, and returns how many are visible.
+int TMemData::NumberItems(TItemHeader* item, int number, bool forward) {
+  int count = 0;
+  for (; item != nullptr; item = forward ? item->Next : item->Prev) {
+    if (OmitItem(item)) {
+      item->Order = 0;
+    } else {
+      item->Order = forward ? number + count : number - count;
+      ++count;
+    }
+  }
+  return count;
+}
+
+void TMemData::RenumberItems(TItemHeader* item, bool no_count, bool backward) {
+  if (item == nullptr) return;
+  if (backward) {
+    NumberItems(item, item->Order, false);
+    return;
+  }
+  const TItemHeader* before = VisibleFrom(item->Prev, false);
+  if (before == nullptr) SetRecordNoOffset(0);
+  const int count = NumberItems(item, before != nullptr ? before->Order + 1 : 1, true);
+  if (!no_count) AddToRecordCount(count);
+}
+
+void TMemData::ReorderItems(TItemHeader* item, TReorderOption option) {
+  store_->RecordNoCache.clear();
+  if (option == roFull) {
+    SetRecordCount(NumberItems(GetFirstItem(), 1, true));
+    SetRecordNoOffset(0);
+  } else if (item != nullptr) {
+    const TItemHeader* after = VisibleFrom(item->Next, true);
+    if (after == nullptr || after->Order + RecordNoOffset() > GetRecordCount() / 2) {
+      RenumberItems(item, /*no_count=*/true, /*backward=*/false);
+    } else {
+      // The longer side keeps its orders, and the offset changes its numbers.
+      NumberItems(item, after->Order - 1, false);
+      SetRecordNoOffset(RecordNoOffset() + (option == roDelete ? -1 : 1));
+    }
+  }
+  SyncClones();
+}
+
+// Examines a changed item again. Returns whether it appeared or vanished, and counts that.
+bool TMemData::CountVisibilityChange(TItemHeader* item, bool was_visible) {
+  item->FilterResult = fsNotChecked;
+  if (OmitItem(item) != was_visible) return false;
+  AddToRecordCount(was_visible ? -1 : 1);
+  return true;
+}
+
+}  // namespace xelvantis
