@@ -52,6 +52,10 @@ void SynchronizeMethod(const std::function<void()>& method) {
   done.get();
 }
 
+void QueueMethod(std::function<void()> method) {
+  TMainThreadQueue::Instance().Push(TMainThreadQueue::TTask(std::move(method)));
+}
+
 bool CheckSynchronize(uint32_t milliseconds) {
   Require(IsMainThread(), "CheckSynchronize called from another thread than the main one");
   auto tasks = TMainThreadQueue::Instance().TakeAll(milliseconds);

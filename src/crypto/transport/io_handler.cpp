@@ -94,12 +94,14 @@ void TCRVioHandler::Shutdown() {
 }
 
 TIoCount TCRVioHandler::ReadNoWait(TByteSpan buffer) {
+  const TBlockingCall call(*this);
   if (const std::size_t count = TakeBuffered(buffer)) return static_cast<TIoCount>(count);
   const auto handle = Handle();
   return handle ? handler_.ReadNoWait(*handle, buffer) : 0;
 }
 
 TIoCount TCRVioHandler::WriteNoWait(TByteView data) {
+  const TBlockingCall call(*this);
   const auto handle = Handle();
   return handle ? handler_.Write(*handle, data) : 0;
 }
@@ -109,6 +111,7 @@ std::size_t TCRVioHandler::Write(TByteView data) {
 }
 
 bool TCRVioHandler::WaitForData(int milliseconds) {
+  const TBlockingCall call(*this);
   const auto handle = Handle();
   return handle && (BufferedCount() > 0 || handler_.WaitForData(*handle, milliseconds));
 }

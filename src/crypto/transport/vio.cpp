@@ -24,6 +24,16 @@ struct TCRVio::TCloseHook {
   TVioEvent handler;
 };
 
+TCRVio::TBlockingCall::TBlockingCall(TCRVio& vio) : vio_(vio) {
+  const std::lock_guard lock(vio_.mutex_);
+  ++vio_.blocking_calls_;
+}
+
+TCRVio::TBlockingCall::~TBlockingCall() {
+  const std::lock_guard lock(vio_.mutex_);
+  if (--vio_.blocking_calls_ == 0) vio_.call_left_.notify_all();
+}
+
 TCRVio::TCRVio() : close_hook_(std::make_shared<TCloseHook>()) {}
 
 TCRVio::~TCRVio() { CloseOnDestroy(); }
@@ -64,6 +74,8 @@ void TCRVio::CloseOnDestroy() noexcept {
     // A destructor has nobody to tell.
   }
   DiscardReceiveThread();
+  std::unique_lock lock(mutex_);
+  call_left_.wait(lock, [&] { return blocking_calls_ == 0; });
 }
 
 std::size_t TCRVio::TakeBuffered(TByteSpan buffer) {
@@ -76,6 +88,7 @@ std::size_t TCRVio::TakeBuffered(TByteSpan buffer) {
 }
 
 std::size_t TCRVio::Read(TByteSpan buffer) {
+  const TBlockingCall call(*this);
   std::size_t total = TakeBuffered(buffer);
   if (total < buffer.size() && buffer.size() - total < kSmallRead) {
     read_buffer_.resize(kReadBufferSize);
@@ -94,6 +107,7 @@ std::size_t TCRVio::Read(TByteSpan buffer) {
 }
 
 std::size_t TCRVio::Write(TByteView data) {
+  const TBlockingCall call(*this);
   std::size_t total = 0;
   for (int attempts = kWriteAttempts; total < data.size();) {
     if (const TIoCount count = WriteNoWait(data.subspan(total)); count > 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -112,6 +113,17 @@ class TCRVio {
   SocketException LastException() const;
 
  protected:
+  // Marks an operation that may block. Destruction wakes such an operation by closing, and waits
+  // for it to leave.
+  class TBlockingCall {
+   public:
+    explicit TBlockingCall(TCRVio& vio);
+    ~TBlockingCall();
+
+   private:
+    TCRVio& vio_;
+  };
+
   // Releases the connection's resources. Close calls it after Shutdown.
   virtual void CloseSocket() {}
 
@@ -144,7 +156,9 @@ class TCRVio {
   // Shared, because the notification may destroy the transport.
   const std::shared_ptr<TCloseHook> close_hook_;
 
-  mutable std::mutex mutex_;  // guards the four members below
+  mutable std::mutex mutex_;  // guards the members of this group
+  int blocking_calls_ = 0;
+  std::condition_variable call_left_;
   std::shared_ptr<TAsyncReceiveThread> receive_thread_;
   TVioEvent on_async_receive_;
   std::string last_error_;

@@ -143,6 +143,5 @@ enum TScSSHChannelPermission {
 };
 using TScSSHChannelPermissions = TEnumSet<TScSSHChannelPermission>;
 enum TScTLSMode { tmDisableTLS, tmImplicitTLS, tmRequireExplicitTLS, tmAllowExplicitTLS };
-enum TScEventCallMode { ecAsynchronous, ecSynchronous, ecDirectly };
 
 }  // namespace xelvantis

@@ -1,12 +1,12 @@
 #include "security/tls/pipe/pipe.h"
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 #include "foundation/base/cancellation_token.h"
 #include "foundation/base/errors.h"
 #include "runtime/format.h"
+#include "runtime/scope_exit.h"
 #include "security/tls/pipe/messages.h"
 
 namespace xelvantis {
@@ -55,16 +55,15 @@ class TScPipe::TWaiter {
   // side may go on.
   TLock Wait(uint32_t milliseconds, TScCancellationToken* token, std::string_view time_out_text) {
     {
-      const TRegistration registration(token, this);
+      if (token) token->Register(OnCancel, this);
+      const TScopeExit unregister([&] {
+        if (token) token->Unregister(OnCancel, this);
+      });
       TLock lock(pipe_.mutex_);
       const auto released = [&] {
         return !side_.Blocked() || side_.Is(sComplited) || pipe_.destroying_;
       };
-      if (milliseconds == kInfinite) {
-        side_.wake.wait(lock, released);
-      } else {
-        side_.wake.wait_for(lock, std::chrono::milliseconds(milliseconds), released);
-      }
+      WaitUntilReady(side_.wake, lock, milliseconds, released);
     }
     TLock lock(pipe_.mutex_);
     if (pipe_.destroying_) throw OperationCanceledException(kPipeDestroyed);
@@ -79,18 +78,6 @@ class TScPipe::TWaiter {
   }
 
  private:
-  struct TRegistration {
-    TRegistration(TScCancellationToken* token, TWaiter* waiter) : token(token), waiter(waiter) {
-      if (token) token->Register(OnCancel, waiter);
-    }
-    ~TRegistration() {
-      if (token) token->Unregister(OnCancel, waiter);
-    }
-
-    TScCancellationToken* token;
-    TWaiter* waiter;
-  };
-
   static void OnCancel(void* data) {
     auto& waiter = *static_cast<TWaiter*>(data);
     waiter.pipe_.Cancel(waiter.side_);

@@ -75,6 +75,7 @@ void TCRVioSocket::CloseSocket() {
 }
 
 bool TCRVioSocket::WaitForData(int milliseconds) {
+  const TBlockingCall call(*this);
   const auto socket = NeedSocket();
   ClearLastError();
   if (BufferedCount() > 0) return true;

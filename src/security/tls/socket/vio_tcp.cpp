@@ -40,6 +40,7 @@ void TCRVioTcp::Bind() { OpenOrRaise(&TCRVioTcp::BindSocket); }
 
 void TCRVioTcp::OpenOrRaise(void (TCRVioTcp::*open)()) {
   if (remote_ && GetConnected()) Close();
+  const TBlockingCall call(*this);
   remote_.reset();
   TCRVio::TryConnect();
   ClearLastError();
@@ -109,6 +110,7 @@ void TCRVioTcp::BindSocket() {
 
 template <class Transfer>
 TIoCount TCRVioTcp::TransferOnce(std::string_view what, const Transfer& transfer) {
+  const TBlockingCall call(*this);
   const auto socket = GetSocket();
   if (!socket) {
     RecordError(SocketException(kSocketNotConnected, ENOTCONN));
@@ -142,6 +144,7 @@ void TCRVioTcp::Listen(int backlog) {
 }
 
 TAcceptedSocket TCRVioTcp::Accept() {
+  const TBlockingCall call(*this);
   const auto listener = NeedSocket();
   TSocketAddress peer;
   TSocket socket = listener->Accept(peer);

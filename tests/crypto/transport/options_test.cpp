@@ -1,0 +1,89 @@
+#include "crypto/transport/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "foundation/base/errors.h"
+#include "support/raises.h"
+
+namespace xelvantis {
+namespace {
+
+TEST(TransportOptions, EqualityIgnoresOnlyWhatDoesNotTellServersApart) {
+  const TProxyOptions proxy;
+  TProxyOptions other_proxy;
+  other_proxy.ResolveDNS = false;
+  EXPECT_TRUE(proxy.Equals(&other_proxy));
+  other_proxy.CallerHandlesHttpProxy = true;
+  EXPECT_FALSE(proxy.Equals(&other_proxy));
+  EXPECT_FALSE(proxy.Equals(nullptr));
+
+  const THttpOptions http;
+  THttpOptions other_http;
+  other_http.Enabled = true;
+  EXPECT_TRUE(http.Equals(&other_http));
+  other_http.Token = "t";
+  EXPECT_FALSE(http.Equals(&other_http));
+
+  const TSSLOptions ssl;
+  TSSLOptions other_ssl;
+  EXPECT_TRUE(ssl.Equals(&other_ssl));
+  other_ssl.Enabled = true;
+  EXPECT_FALSE(ssl.Equals(&other_ssl));
+}
+
+TEST(TransportOptions, AttachedProxyOptionsAreCopiedButNeverShared) {
+  TProxyOptions source_proxy;
+  source_proxy.SystemProxyFound = true;
+  THttpOptions source;
+  source.Url = "http://tunnel";
+  EXPECT_TRUE(source.ReadLegacyProperty("HttpOptions.ProxyOptions.Hostname", "dropped"));
+  source.SetProxyOptions(&source_proxy);
+  EXPECT_TRUE(source.ReadLegacyProperty("HttpOptions.ProxyOptions.Port", "3128"));
+  EXPECT_FALSE(source.ReadLegacyProperty("Url", "other"));
+
+  THttpOptions copy = source;
+  EXPECT_EQ(copy.Url, "http://tunnel");
+  EXPECT_RAISES(copy.ProxyOptions(), ArgumentException, "ProxyOptions");
+
+  TProxyOptions copy_proxy;
+  copy.SetProxyOptions(&copy_proxy);
+  copy.Assign(source);
+  EXPECT_EQ(copy_proxy.Port, 3128);
+  EXPECT_EQ(copy_proxy.Hostname, "");
+  EXPECT_FALSE(copy_proxy.SystemProxyFound);
+}
+
+TEST(SystemProxy, YieldsTheBareHostAndPort) {
+  const std::pair<const char*, TProxyAddress> cases[] = {
+      {"gate:80", {"gate", 80}},
+      {"gate", {"gate", 0}},
+      {"gate:web", {"gate", 0}},
+      {"http://gate:8080/", {"gate", 8080}},
+      {"socks5://ann:se:cret@gate:1080", {"gate", 1080}},
+      {"http://[::1]:3128", {"::1", 3128}},
+  };
+  for (const auto& [value, expected] : cases) {
+    setenv("socks_proxy", value, 1);
+    EXPECT_EQ(TProxyOptions().GetSystemProxy(), expected) << value;
+  }
+}
+
+TEST(SystemProxy, PrefersTheSchemeThenUpperCaseThenAll) {
+  clearenv();
+  TProxyOptions proxy;
+  proxy.OnGetProxyScheme = [] { return pxHttp; };
+  setenv("https_proxy", "other", 1);
+  EXPECT_FALSE(proxy.GetSystemProxy());
+  for (const char* name : {"all_proxy", "HTTP_PROXY", "http_proxy"}) {
+    setenv(name, name, 1);
+    EXPECT_EQ(proxy.GetSystemProxy()->Host, name);
+  }
+  EXPECT_TRUE(proxy.SystemProxyFound);
+  EXPECT_THAT(TProxyOptions::GetEnvironmentProxies(),
+              testing::ElementsAre("all=all_proxy", "http=http_proxy", "https=other"));
+}
+
+}  // namespace
+}  // namespace xelvantis

@@ -1,0 +1,61 @@
+#include "security/tls/ssh/session_info.h"
+
+#include <gtest/gtest.h>
+
+#include "crypto/error.h"
+
+namespace xelvantis {
+namespace {
+
+TEST(SshOptions, SizesTakeTheGreatestCapitalUnitAndAreCutAfterIt) {
+  const struct {
+    const char* text;
+    int64_t size;
+    const char* cut;
+  } cases[] = {
+      {"", 0, ""},
+      {"10", 10240, "10"},
+      {"1.5G", 1610612736, "1.5G"},
+      {"2G", 2147483648, "2G"},
+      {" 10 MB", 10485760, " 10 M"},
+      {"0.00244140625K", 2, "0.00244140625K"},
+  };
+  for (const auto& expected : cases) {
+    std::string text = expected.text;
+    EXPECT_EQ(StrToSize(text), expected.size) << text;
+    EXPECT_EQ(text, expected.cut);
+  }
+  for (std::string text : {"1m", "1M2G", "G", "1e30G"})
+    EXPECT_THROW(StrToSize(text), EConvertError) << text;
+}
+
+TEST(SshOptions, AlgorithmListsAreEditedAsTextAndCopiedByValue) {
+  TScSSHCiphers ciphers;
+  ciphers.SetAsString("aes256-gcm@openssh.com,3des-cbc");
+  ciphers[1].SetAsString(" aes128-ctr\n");
+  EXPECT_EQ(ciphers[0].Algorithm(), saAES256_gcm);
+  EXPECT_EQ(ciphers.GetAsString(), "aes256-gcm@openssh.com,aes128-ctr");
+  EXPECT_THROW(ciphers.SetAsString("rot13"), EScError);
+
+  TScSSHKeyExchangeAlgorithms exchanges, copy;
+  exchanges.SetAsString("curve25519-sha256@libssh.org");
+  copy.Assign(exchanges);
+  EXPECT_EQ(copy.GetAsString(), "curve25519-sha256,curve25519-sha256@libssh.org");
+}
+
+TEST(SshSession, AClientRecordBorrowsItsTransportAndTellsWhenItGoes) {
+  TCRVioTcp vio(nullptr, "", "host", 22);
+  int destroyed = 0;
+  {
+    TScSSHClientInfo client;
+    client.OnDestroy = [&](TCRListItem&) { ++destroyed; };
+    EXPECT_EQ(client.Connection().GetHostname(), "");
+    client.SetConnection(vio);
+    EXPECT_EQ(client.Connection().GetHostname(), "host");
+  }
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_FALSE(vio.GetOnClose());
+}
+
+}  // namespace
+}  // namespace xelvantis
