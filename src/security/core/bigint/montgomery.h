@@ -1,0 +1,57 @@
+#pragma once
+
+#include "security/core/bigint/big_integer.h"
+
+namespace xelvantis {
+
+// Arithmetic modulo one odd number M on residues of Size() limbs in Montgomery form, where x is
+// held as x * R mod M with R = 2^(64 * Size()). Immutable, so threads may share one.
+//
+// Add, Subtract, Multiply and Square allocate nothing and take no branch or index from their
+// operands. Their result may be one of the operands.
+class TMontgomeryModulus {
+ public:
+  // Raises seInvalidInputArgs unless Supports(modulus).
+  explicit TMontgomeryModulus(TBigInteger modulus);
+  // Whether the number is positive, odd and of at most 16384 bits.
+  static bool Supports(const TBigInteger& modulus);
+
+  const TBigInteger& Value() const { return modulus_; }
+  std::size_t Size() const { return modulus_.Limbs().size(); }
+
+  // Brings any integer into Montgomery form, and a residue back.
+  void Import(TLimb* result, const TBigInteger& value) const;
+  TBigInteger Export(const TLimb* residue) const;
+
+  void Add(TLimb* result, const TLimb* a, const TLimb* b) const {
+    kernels_->Add(*this, result, a, b);
+  }
+  void Subtract(TLimb* result, const TLimb* a, const TLimb* b) const {
+    kernels_->Subtract(*this, result, a, b);
+  }
+  // a * b / R mod M. One of the two need not be below M.
+  void Multiply(TLimb* result, const TLimb* a, const TLimb* b) const {
+    kernels_->Multiply(*this, result, a, b);
+  }
+  void Square(TLimb* result, const TLimb* a) const { kernels_->Square(*this, result, a, a); }
+
+  // base^exponent mod M for an exponent that is not negative, in variable time.
+  TBigInteger ModPow(const TBigInteger& base, const TBigInteger& exponent) const;
+
+ private:
+  using TKernel = void (*)(const TMontgomeryModulus&, TLimb*, const TLimb*, const TLimb*);
+  struct TKernels {
+    TKernel Add, Subtract, Multiply, Square;
+  };
+  template <std::size_t kSize>
+  struct TSized;
+
+  static const TKernels* KernelsFor(std::size_t size);
+
+  TBigInteger modulus_;
+  TLimb negated_inverse_;  // -1 / M modulo 2^64.
+  TLimbs r_squared_;
+  const TKernels* kernels_;
+};
+
+}  // namespace xelvantis

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "security/core/curves/weierstrass_curve.h"
+
+namespace xelvantis {
+
+// The curve y^2 = x^3 + ax + b over the integers modulo a prime of up to 576 bits, in Jacobian
+// coordinates: x = X / Z^2 and y = Y / Z^3.
+class TScECCryptographyFp final : public TScECCryptographyBI {
+ public:
+  TScECCryptographyFp() = default;
+  explicit TScECCryptographyFp(const TScECParameters& parameters);
+
+  void NegatePoint(TScECPointBI& point) const override;
+  void AddPoints(const TScECPointBI& a, const TScECPointBI& b, TScECPointBI& result) const override;
+  void DoublePoint(const TScECPointBI& a, TScECPointBI& result) const override;
+  void NormalizePoint(TScECPointBI& point) const override;
+  bool IsPointOnCurve(const TScECPointBI& point) const override;
+  // An even or a longer P raises seWrongEllipticCurvesParameters.
+  void Prepare() override;
+
+ private:
+  class TGroup;
+
+  bool IsFieldElement(const TBigInteger& value) const override { return value >= 0 && value < P; }
+  TScECPointBI SumOfProducts(std::initializer_list<TScECProduct> products) const override;
+  const TGroup& Group() const;
+
+  std::shared_ptr<const TGroup> group_;
+};
+
+}  // namespace xelvantis

@@ -1,0 +1,237 @@
+#include "security/pki/keys/rsa.h"
+
+#include <algorithm>
+#include <array>
+
+#include "crypto/error.h"
+#include "crypto/random/system_random.h"
+#include "security/core/algorithms/cipher_factory.h"
+
+namespace xelvantis {
+namespace {
+
+constexpr int kMinModulusBits = 512;
+// The limit of FIPS 186. It bounds the work that a peer's key can ask for.
+constexpr int kMaxExponentBits = 256;
+
+// A v1.5 block is 00, its type, at least eight bytes of padding, 00 and the content.
+constexpr std::uint8_t kSignatureType = 1;
+constexpr std::uint8_t kEncryptionType = 2;
+constexpr std::size_t kPaddingStart = 2;
+constexpr std::size_t kPkcs1Overhead = 11;
+
+constexpr std::uint8_t kPssSaltMark = 1;
+constexpr std::uint8_t kPssTrailer = 0xBC;
+constexpr std::size_t kPssOverhead = 2;
+
+void RequireSound(bool condition) {
+  if (!condition) throw EScError(seBrokenKey);
+}
+
+TBigInteger ReadNumber(TDerReader& reader) {
+  return TBigInteger::CreateFromBytes(reader.ReadUnsigned());
+}
+
+TMontgomeryModulus ReadModulus(TDerReader& reader) {
+  TBigInteger number = ReadNumber(reader);
+  RequireSound(number > 1 && TMontgomeryModulus::Supports(number));
+  return TMontgomeryModulus(std::move(number));
+}
+
+TBytes DigestInfo(TByteView digest, TScHashAlgorithm hash) {
+  const TBytes algorithm = der::Encode(
+      der::kSequence,
+      {der::EncodeOid(CipherFactory::HashAlgorithmToOID(hash)), der::Encode(der::kNull, {})});
+  return der::Encode(der::kSequence, {algorithm, der::Encode(der::kOctetString, {digest})});
+}
+
+// Lays out a v1.5 block and returns the place of its padding.
+TByteSpan FramePkcs1(TByteSpan block, std::uint8_t type, TByteView content) {
+  block[1] = type;
+  CopyBytes(content, block.last(content.size()).data());
+  return block.first(block.size() - content.size() - 1).subspan(kPaddingStart);
+}
+
+// Adds the mask that MGF1 makes from the seed.
+void ApplyMask(TByteSpan data, TByteView seed, TScHashAlgorithm algorithm) {
+  const auto hash = CipherFactory::CreateHash(algorithm);
+  for (std::uint32_t counter = 0; !data.empty(); ++counter) {
+    TBytes input = ToBytes(seed);
+    AppendBE<std::uint32_t>(input, counter);
+    const TBytes mask = hash->ComputeHash(input);
+    const std::size_t count = std::min(mask.size(), data.size());
+    for (std::size_t i = 0; i < count; ++i) data[i] ^= mask[i];
+    data = data.subspan(count);
+  }
+}
+
+// All ones when a small value is zero, without a branch.
+TLimb ZeroMask(TLimb value) { return limbs::MaskOf((value - 1) >> (kLimbBits - 1)); }
+
+// The length of the message in a decrypted block, plus one; zero when the padding is bad. Takes no
+// branch or index from the block, whose every fault would help to decrypt (Bleichenbacher).
+TLimb MessageLengthPlusOne(TByteView block) {
+  TLimb good = ZeroMask(block[0]) & ZeroMask(block[1] ^ kEncryptionType);
+  TLimb searching = ~TLimb{0};
+  TLimb result = 0;
+  for (std::size_t i = kPaddingStart; i < block.size(); ++i) {
+    const TLimb zero = ZeroMask(block[i]);
+    if (i + 1 < kPkcs1Overhead) good &= ~zero;
+    result |= searching & zero & (block.size() - i);
+    searching &= ~zero;
+  }
+  return result & good;
+}
+
+}  // namespace
+
+TRsaKey::TRsaKey(TDerReader& numbers)
+    : modulus_(ReadModulus(numbers)), exponent_(ReadNumber(numbers)) {
+  RequireSound(BitCount() >= kMinModulusBits && exponent_ > 1 && exponent_.IsOdd() &&
+               exponent_.BitCount() <= kMaxExponentBits);
+}
+
+TRsaKey TRsaKey::DecodePublic(TByteView data) {
+  TDerReader reader = TDerReader::OverSequence(data);
+  TRsaKey key(reader);
+  reader.ExpectEnd();
+  return key;
+}
+
+TRsaKey TRsaKey::DecodePrivate(TByteView data) {
+  TDerReader reader = TDerReader::OverSequence(data);
+  RequireWellFormed(reader.ReadSmallInteger() == 0);
+  TRsaKey key(reader);
+  reader.ReadUnsigned();  // The private exponent, which the two partial ones replace.
+  key.secret_ = TPrivatePart{ReadModulus(reader), ReadModulus(reader), ReadNumber(reader),
+                             ReadNumber(reader), ReadNumber(reader)};
+  reader.ExpectEnd();
+  RequireSound(key.secret_->P.Value().Multiply(key.secret_->Q.Value()) == key.modulus_.Value());
+  return key;
+}
+
+bool TRsaKey::SamePublicKey(const TRsaKey& other) const {
+  return modulus_.Value() == other.modulus_.Value() && exponent_ == other.exponent_;
+}
+
+std::optional<TBigInteger> TRsaKey::BlockToNumber(TByteView block) const {
+  TBigInteger number = TBigInteger::CreateFromBytes(block);
+  if (block.size() != Size() || number >= modulus_.Value()) return std::nullopt;
+  return number;
+}
+
+std::optional<TBytes> TRsaKey::PublicOperation(TByteView block) const {
+  const auto number = BlockToNumber(block);
+  if (!number) return std::nullopt;
+  return modulus_.ModPow(*number, exponent_).GetBytesPadded(static_cast<int>(Size()));
+}
+
+std::optional<TSecretBytes> TRsaKey::PrivateOperation(TByteView block) const {
+  const auto number = BlockToNumber(block);
+  if (!number) return std::nullopt;
+
+  const TPrivatePart& key = secret_.value();
+  const TBigInteger mod_p = key.P.ModPow(*number, key.ExponentP);
+  const TBigInteger mod_q = key.Q.ModPow(*number, key.ExponentQ);
+  const TBigInteger factor = mod_p.Subtract(mod_q).Multiply(key.InverseOfQ).Mod(key.P.Value());
+  const TBigInteger result = factor.Multiply(key.Q.Value()).Add(mod_q);
+  // A result that is right modulo only one of the primes would give that prime away.
+  RequireSound(modulus_.ModPow(result, exponent_) == *number);
+  return result.GetSecretBytes(static_cast<int>(Size()));
+}
+
+TBytes TRsaKey::SignBlock(const std::optional<TBytes>& block) const {
+  if (!block) throw EScError(seInvalidInputArgs);
+  return ToBytes(PrivateOperation(*block).value());
+}
+
+std::optional<TBytes> TRsaKey::Pkcs1Block(TByteView digest, TScHashAlgorithm hash) const {
+  const TBytes content = hash == haNone ? ToBytes(digest) : DigestInfo(digest, hash);
+  if (content.size() + kPkcs1Overhead > Size()) return std::nullopt;
+  TBytes block(Size());
+  const TByteSpan padding = FramePkcs1(block, kSignatureType, content);
+  std::fill(padding.begin(), padding.end(), 0xFF);
+  return block;
+}
+
+TBytes TRsaKey::SignPkcs1(TByteView digest, TScHashAlgorithm hash) const {
+  return SignBlock(Pkcs1Block(digest, hash));
+}
+
+bool TRsaKey::VerifyPkcs1(TByteView digest, TScHashAlgorithm hash, TByteView signature) const {
+  const auto block = PublicOperation(signature);
+  return block && block == Pkcs1Block(digest, hash);
+}
+
+std::optional<TBytes> TRsaKey::PssBlock(TByteView digest, TScHashAlgorithm hash,
+                                        TScHashAlgorithm mask_hash, TByteView salt) const {
+  const auto hasher = CipherFactory::CreateHash(hash);
+  hasher->Update(std::array<std::uint8_t, 8>{});
+  hasher->Update(digest);
+  const TBytes seed = hasher->ComputeHash(salt);
+  if (seed.size() + salt.size() + kPssOverhead > PssSize()) return std::nullopt;
+
+  TBytes block(Size() - seed.size() - salt.size() - kPssOverhead);
+  block.push_back(kPssSaltMark);
+  Append(block, salt);
+  const TByteSpan masked = TByteSpan(block).subspan(Size() - PssSize());
+  ApplyMask(masked, seed, mask_hash);
+  masked[0] &= 0xFF >> (8 * PssSize() + 1 - static_cast<std::size_t>(BitCount()));
+  Append(block, seed);
+  block.push_back(kPssTrailer);
+  return block;
+}
+
+TBytes TRsaKey::SignPss(TByteView digest, TScHashAlgorithm hash, const TScPSSParams& params) const {
+  if (params.SaltLength > Size()) throw EScError(seInvalidInputArgs);
+  return SignBlock(
+      PssBlock(digest, hash, params.MaskGenHashAlgorithm, RandomBytes(params.SaltLength)));
+}
+
+bool TRsaKey::VerifyPss(TByteView digest, TScHashAlgorithm hash, const TScPSSParams& params,
+                        TByteView signature) const {
+  const auto block = PublicOperation(signature);
+  if (!block || params.SaltLength > Size() ||
+      digest.size() + params.SaltLength + kPssOverhead > PssSize()) {
+    return false;
+  }
+  // Takes out only the salt, then builds the block again and compares all of it.
+  const TByteView encoded = TByteView(*block).last(PssSize());
+  TBytes data = ToBytes(encoded.first(encoded.size() - digest.size() - 1));
+  ApplyMask(data, encoded.subspan(data.size(), digest.size()), params.MaskGenHashAlgorithm);
+  return block == PssBlock(digest, hash, params.MaskGenHashAlgorithm,
+                           TByteView(data).last(params.SaltLength));
+}
+
+TBytes TRsaKey::Encrypt(TByteView message) const {
+  if (message.size() + kPkcs1Overhead > Size()) throw EScError(seInvalidInputArgs);
+  TSecretBytes block(Size());
+  const TByteSpan padding = FramePkcs1(block, kEncryptionType, message);
+  FillRandom(padding);
+  for (std::uint8_t& byte : padding) {
+    while (byte == 0) FillRandom({&byte, 1});
+  }
+  return PublicOperation(block).value();
+}
+
+TSecretBytes TRsaKey::Decrypt(TByteView ciphertext) const {
+  const auto block = PrivateOperation(ciphertext);
+  const TLimb found = block ? MessageLengthPlusOne(*block) : 0;
+  if (found == 0) throw EScError(seIPCorruptData);
+  return ToSecret(TByteView(*block).last(found - 1));
+}
+
+TSecretBytes TRsaKey::DecryptOrSubstitute(TByteView ciphertext, TByteView substitute) const {
+  TSecretBytes result = ToSecret(substitute);
+  const auto block = PrivateOperation(ciphertext);
+  if (!block || result.size() + kPkcs1Overhead > Size()) return result;
+
+  const TLimb good = ZeroMask(MessageLengthPlusOne(*block) ^ (result.size() + 1));
+  const TByteView message = TByteView(*block).last(result.size());
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    result[i] ^= static_cast<std::uint8_t>((result[i] ^ message[i]) & good);
+  }
+  return result;
+}
+
+}  // namespace xelvantis

@@ -1,0 +1,213 @@
+#include "security/core/bigint/big_integer.h"
+
+#include <functional>
+#include <limits>
+#include <map>
+#include <set>
+
+#include "crypto/random/system_random.h"
+#include "runtime/text.h"
+#include "security/core/bigint/barrett.h"
+#include "security/core/bigint/binary_polynomial.h"
+#include "security/core/bigint/wnaf.h"
+#include "security/core/fails_with.h"
+#include "support/process.h"
+#include "support/raises.h"
+
+namespace xelvantis {
+namespace {
+
+using ::testing::ElementsAre;
+using TInt = const TBigInteger&;
+
+TBigInteger Hex(std::string_view text) { return TBigInteger::CreateFromText(text, 16); }
+
+TBigInteger Terms(std::initializer_list<std::size_t> exponents) {
+  TBigInteger value;
+  for (const std::size_t exponent : exponents) value.SetBit(exponent);
+  return value;
+}
+
+// Prints "operation a b c result" lines. Limbs of all zeros or all ones find the rare carries.
+constexpr char kOracle[] = R"(
+import math, random
+r = random.Random(1)
+def number(limbs):
+    pick = lambda: r.choice([0, 0, 1, 2**63, 2**64 - 1, 2**64 - 1, 2**32 - 1, r.getrandbits(64), r.getrandbits(64)])
+    return sum(pick() << 64 * i for i in range(limbs))
+def show(name, *values): print(name, *('%X' % v for v in values))
+def clmul(a, b):
+    p = 0
+    for i in range(b.bit_length()): p ^= (b >> i & 1) * a << i
+    return p
+def clmod(a, p):
+    while a.bit_length() >= p.bit_length(): a ^= p << a.bit_length() - p.bit_length()
+    return a
+for _ in range(3000):
+    a, b = (number(r.randrange(7)) * r.choice([1, -1]) for _ in 'ab')
+    x, y, n = abs(a), abs(b), r.randrange(200)
+    for name, v in [('add', a + b), ('sub', a - b), ('mul', a * b), ('cmp', (a > b) - (a < b)), ('gcd', math.gcd(a, b))]:
+        show(name, a, b, 0, v)
+    for name, v in [('or', x | y), ('and', x & y), ('xor', x ^ y)]: show(name, x, y, 0, v)
+    show('shl', x, n, 0, x << n)
+    show('shr', x, n, 0, x >> n)
+    if b:
+        show('div', a, b, 0, x // y * (1 if a * b > 0 else -1))
+        show('mod', a, b, 0, a % y)
+        show('barrett', a, b, 0, a % y)
+    if y > 1 and math.gcd(x, y) == 1: show('inverse', x, y, 0, pow(x, -1, y))
+for limbs in [1, 2, 3, 4, 5, 6, 9, 16, 17, 32] * 30:
+    a, e, m = number(limbs + r.randrange(2)), number(r.randrange(6)), number(limbs)
+    for m in (m | 1 << 64 * limbs - 1 | 1, m + 2, -m - 3): show('pow', a, e, m, pow(a, e, abs(m)))
+for terms in [(163, 7, 6, 3, 0), (64, 4, 3, 1, 0), (233, 74, 0), (239, 158, 0), (4, 1, 0), (127, 126, 0)] * 40:
+    p = sum(1 << t for t in terms)
+    a, b = number(r.randrange(6)), number(r.randrange(6))
+    show('gfmul', a, b, p, clmod(clmul(a, b), p))
+    show('gfsquare', a, 0, p, clmod(clmul(a, a), p))
+    if clmod(b, p): show('gfdiv', clmul(a, b), b, p, clmod(a, p))
+)";
+
+TEST(BigInteger, AgreesWithPython) {
+  const auto bits = [](TInt n) { return static_cast<std::size_t>(n.IntValue()); };
+  const std::map<std::string_view, std::function<TBigInteger(TInt, TInt, TInt)>> operations{
+      {"add", [](TInt a, TInt b, TInt) { return a.Add(b); }},
+      {"sub", [](TInt a, TInt b, TInt) { return a.Subtract(b); }},
+      {"mul", [](TInt a, TInt b, TInt) { return a.Multiply(b); }},
+      {"cmp", [](TInt a, TInt b, TInt) { return a.Greater(b) - a.Less(b); }},
+      {"gcd", [](TInt a, TInt b, TInt) { return a.Gcd(b); }},
+      {"or", [](TInt a, TInt b, TInt) { return a.Or(b); }},
+      {"and", [](TInt a, TInt b, TInt) { return a.And(b); }},
+      {"xor", [](TInt a, TInt b, TInt) { return a.Xor(b); }},
+      {"shl", [&](TInt a, TInt b, TInt) { return a.ShiftLeft(bits(b)); }},
+      {"shr", [&](TInt a, TInt b, TInt) { return a.ShiftRight(bits(b)); }},
+      {"div", [](TInt a, TInt b, TInt) { return a.Divide(b); }},
+      {"mod", [](TInt a, TInt b, TInt) { return a.Mod(b); }},
+      {"barrett", [](TInt a, TInt b, TInt) { return TBarrettModulus(b).BarrettMod(a); }},
+      {"inverse", [](TInt a, TInt b, TInt) { return a.ModInverse(b); }},
+      {"pow", [](TInt a, TInt e, TInt m) { return a.ModPow(e, m); }},
+      {"gfmul", [](TInt a, TInt b, TInt p) { return a.GF2mMultiply(b, TBinaryPolynomial(p)); }},
+      {"gfsquare", [](TInt a, TInt, TInt p) { return a.GF2mSquare(TBinaryPolynomial(p)); }},
+      {"gfdiv", [](TInt a, TInt b, TInt p) { return a.GF2mDivide(b, TBinaryPolynomial(p)); }},
+  };
+
+  const std::string cases = test::RunCommand(test::Python(kOracle));
+  std::set<std::string_view> seen;
+  for (const std::string_view line : SplitLines(Trim(cases))) {
+    const auto field = Split(line, ' ');
+    const TBigInteger result = operations.at(field[0])(Hex(field[1]), Hex(field[2]), Hex(field[3]));
+    ASSERT_EQ(result.ToStringRadix(16), field[4]) << line;
+    seen.insert(field[0]);
+  }
+  EXPECT_EQ(seen.size(), operations.size());
+}
+
+TEST(BigInteger, ReadsAndWritesText) {
+  EXPECT_EQ(Hex("ff"), 255);
+  EXPECT_EQ(TBigInteger::CreateFromText(" -00123\n", 10), -123);
+  EXPECT_EQ(TBigInteger(35).ToStringRadix(36), "Z");
+  EXPECT_EQ(TBigInteger(-1).ShiftLeft(64).ToString(), "-18446744073709551616");
+
+  for (const char* text : {"12A", "1 2", "+1", "--1", " "}) {
+    EXPECT_FAILS_WITH(TBigInteger::CreateFromText(text, 10), seInvalidInputArgs) << text;
+  }
+  EXPECT_FAILS_WITH(Hex("-0"), seNegativeUnderflow);
+  EXPECT_FAILS_WITH(TBigInteger(1).ToStringRadix(37), seInvalidBigIntegerRadix);
+}
+
+TEST(BigInteger, ReadsAndWritesBytesAndWords) {
+  const TBytes bytes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const TBigInteger value = TBigInteger::CreateFromBytes(bytes);
+  EXPECT_EQ(value.GetBytesPadded(10), bytes);
+  EXPECT_EQ(ToHex(value.GetBytes()), "010203040506070809");
+  EXPECT_THAT(value.GetWords(), ElementsAre(0x06070809, 0x02030405, 1));
+  EXPECT_EQ(TBigInteger::CreateFromWords(std::vector<std::uint32_t>{1, 0x02030405, 0x06070809}),
+            value);
+  EXPECT_EQ(TBigInteger::CreateFromBytesRange(bytes, 2, 2), 0x0203);
+  EXPECT_THAT(TBigInteger().GetBytes(), ElementsAre(0));
+
+  TBytes buffer(4);
+  EXPECT_EQ(TBigInteger::WriteBytesLE(0x1234, buffer, 1), 2);
+  EXPECT_THAT(buffer, ElementsAre(0, 0x34, 0x12, 0));
+  EXPECT_THAT(TBigInteger::ReverseBytes(buffer), ElementsAre(0x12, 0x34, 0));
+
+  EXPECT_FAILS_WITH(value.GetBytesPadded(8), seInvalidInputArgs);
+  EXPECT_FAILS_WITH(TBigInteger().GetBytesPadded(0), seInvalidInputArgs);
+  EXPECT_FAILS_WITH(value.Negate().GetBytes(), seNegativeUnderflow);
+  EXPECT_FAILS_WITH(TBigInteger::CreateFromBytesRange(bytes, 2, SIZE_MAX), seInvalidInputArgs);
+  EXPECT_FAILS_WITH(TBigInteger::WriteBytesLE(0x1234, buffer, 3), seInvalidInputArgs);
+}
+
+TEST(BigInteger, KeepsTheSignOfMachineIntegers) {
+  for (const std::int64_t value : {0L, -1L, 1L << 40, std::numeric_limits<std::int64_t>::min()}) {
+    EXPECT_EQ(TBigInteger(value).LongValue(), value);
+  }
+  EXPECT_EQ(TBigInteger::CreateFromInt64Ex(-1, true), Hex("FFFFFFFFFFFFFFFF"));
+}
+
+TEST(BigInteger, RefusesWhatHasNoResult) {
+  const TBigInteger seven = 7;
+  EXPECT_FAILS_WITH(seven.Divide(0), seInvalidInputArgs);
+  EXPECT_FAILS_WITH(seven.ModInt(0), seInvalidInputArgs);
+  EXPECT_FAILS_WITH(seven.ModInverse(0), seInvalidInputArgs);
+  EXPECT_FAILS_WITH(seven.ModPow(2, 0), seInvalidInputArgs);
+  EXPECT_FAILS_WITH(seven.ModPow(-1, 5), seNotPositiveExponents);
+  for (const int value : {0, 3, 6, 9}) {
+    EXPECT_FAILS_WITH(TBigInteger(value).ModInverse(9), seValueHasNoInverse) << value;
+  }
+  EXPECT_EQ(seven.ModPow(10, 1), 0);
+  EXPECT_EQ(seven.ModPow(0, 1), 1);
+
+  EXPECT_FAILS_WITH(TBinaryPolynomial(Terms({3, 0})), seInvalidInputArgs);
+  const TBinaryPolynomial reducible(Terms({4, 2, 0}));
+  EXPECT_THAT(reducible.GetPolyExponents(), ElementsAre(4, 2, 0));
+  EXPECT_FAILS_WITH(TBigInteger().GF2mInverse(reducible), seInvalidInputArgs);
+  EXPECT_FAILS_WITH(Terms({2, 1, 0}).GF2mInverse(reducible), seInvalidInputArgs);
+}
+
+TEST(Primes, AreToldFromComposites) {
+  for (int n = 0; n < 2100; ++n) {
+    bool prime = n > 1;
+    for (int d = 2; d * d <= n; ++d) prime = prime && n % d != 0;
+    ASSERT_EQ(TBigInteger(n).RabinMillerTest(20), prime) << n;
+    ASSERT_EQ(TBigInteger(-n).IsProbablePrime(20), prime) << n;
+  }
+  EXPECT_TRUE(Terms({521}).Subtract(1).IsProbablePrime(5));
+  EXPECT_FALSE(TBigInteger(1999 * 1999).IsProbablePrime(0));
+  // A strong pseudoprime to every base up to 31, with no small factor.
+  EXPECT_FALSE(TBigInteger(3825123056546413051).IsProbablePrime(30));
+}
+
+TEST(RandomNumbers, HaveTheLengthOrTheRangeAskedFor) {
+  std::set<std::int64_t> drawn;
+  for (int i = 0; i < 300; ++i) {
+    TBigInteger value;
+    value.GenRandomBits(32, &RandomSource());
+    ASSERT_EQ(value.ShiftRight(30), 3);
+    value.GenRandomBits(65, &RandomSource());
+    ASSERT_EQ(value.BitCount(), 65);
+    drawn.insert(TBigInteger::GenRandomInRange(3, 7, RandomSource()).LongValue());
+  }
+  EXPECT_THAT(drawn, ElementsAre(3, 4, 5, 6, 7));
+
+  const TBigInteger prime = TBigInteger::GenPseudoPrime(200, 20, &RandomSource());
+  EXPECT_EQ(prime.BitCount(), 200);
+  EXPECT_EQ(TBigInteger(2).ModPow(prime.Subtract(1), prime), 1);
+  EXPECT_RAISES(TBigInteger().GenRandomBits(8, nullptr), Exception, "Internal Error");
+}
+
+TEST(Wnaf, AddsUpToTheScalar) {
+  EXPECT_THAT(ComputeWNAF(31), ElementsAre(15, 0, 0, 0, 1));
+  EXPECT_THAT(ComputeWNAF(0), ElementsAre());
+  for (int scalar = 0; scalar < 5000; ++scalar) {
+    int sum = 0;
+    int weight = 1;
+    for (const int digit : ComputeWNAF(scalar)) {
+      ASSERT_TRUE(digit == 0 || (digit % 2 != 0 && std::abs(digit) < 16)) << scalar;
+      sum += digit * std::exchange(weight, 2 * weight);
+    }
+    ASSERT_EQ(sum, scalar);
+  }
+}
+
+}  // namespace
+}  // namespace xelvantis

@@ -1,0 +1,142 @@
+#include "security/core/curve25519/curve25519.h"
+
+#include <openssl/evp.h>
+
+#include "crypto/random/system_random.h"
+#include "runtime/text.h"
+#include "security/core/curves/x25519_curve.h"
+#include "security/core/fails_with.h"
+#include "support/raises.h"
+
+namespace xelvantis {
+namespace {
+
+TBytes Hex(std::string_view text) { return TryFromHex(text).value(); }
+T32Bytes Key(std::string_view text) { return Load<T32Bytes>(Hex(text).data()); }
+
+constexpr char kSeed[] = "4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb";
+constexpr char kPublicKey[] = "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c";
+
+TEST(X25519, PassesTheVectorsOfRfc7748) {
+  EXPECT_EQ(X25519(Key("a546e36bf0527c9d3b16154b82465edd62144c0ac1fc5a18506a2244ba449ac4"),
+                   Key("e6db6867583030db3594c1a424b15f7c726624ec26b3353b10a903a6d0ab1c4c")),
+            Key("c3da55379de9c6908e94ea4df28d084f32eccf03491c71f754b4075577a28552"));
+  // This u has its top bit set.
+  EXPECT_EQ(X25519(Key("4b66e9d4d1b4673c5ad22691957d6af5c11b6421e0ea01d42ca4169e7918ba0d"),
+                   Key("e5210f12786811d3f4b7959d0538ae2c31dbe7106fc03c3efc4cd549c715a493")),
+            Key("95cbde9476e8907d7aade45cb4b873f88b595a68799fa152e6f8f7647aac7957"));
+
+  T32Bytes k{9};
+  T32Bytes u{9};
+  for (int i = 0; i < 1000; ++i) u = std::exchange(k, X25519(k, u));
+  EXPECT_EQ(k, Key("684cf59ba83309552800ef566f2f4d3c1c3887c49360e3875f2eb94d99532c51"));
+}
+
+TEST(X25519, ReducesItsInputAndGivesZerosForSmallOrders) {
+  const T32Bytes scalar = Key(kSeed);
+  const auto p_plus = [](int n) {
+    return Key(IntToHex(0xED + n, 2) + std::string(60, 'f') + "7f");
+  };
+  EXPECT_EQ(X25519(scalar, p_plus(9)), X25519(scalar, {9}));
+  for (const int n : {-1, 0, 1}) EXPECT_EQ(X25519(scalar, p_plus(n)), T32Bytes{}) << n;
+}
+
+TEST(Ed25519, PassesTheVectorsOfRfc8032) {
+  const struct {
+    const char *Seed, *PublicKey, *Message, *Signature;
+  } vectors[] = {
+      {"9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60",
+       "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
+       "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e06522490155"
+       "5fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b"},
+      {kSeed, kPublicKey, "72",
+       "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da"
+       "085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302aeeb00d291612bb0c00"},
+  };
+  for (const auto& v : vectors) {
+    EXPECT_EQ(Ed25519PublicKey(Key(v.Seed)), Key(v.PublicKey));
+    EXPECT_EQ(Ed25519Sign(Hex(v.Message), Key(v.Seed), Key(v.PublicKey)), Hex(v.Signature));
+    EXPECT_TRUE(Ed25519Verify(Hex(v.Message), Hex(v.Signature), Key(v.PublicKey)));
+    EXPECT_FALSE(Ed25519Verify(Hex("73"), Hex(v.Signature), Key(v.PublicKey)));
+  }
+}
+
+TEST(Ed25519, SignsExactlyAsOpenSslDoes) {
+  for (std::size_t length = 1; length < 200; ++length) {
+    const auto seed = Load<T32Bytes>(RandomBytes(32).data());
+    const TBytes message = RandomBytes(length);
+    const std::shared_ptr<EVP_PKEY> key(
+        EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed.data(), seed.size()),
+        EVP_PKEY_free);
+    const std::shared_ptr<EVP_MD_CTX> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    TBytes expected(64);
+    std::size_t size = expected.size();
+    EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get());
+    EVP_DigestSign(context.get(), expected.data(), &size, message.data(), message.size());
+
+    ASSERT_EQ(Ed25519Sign(message, seed, Ed25519PublicKey(seed)), expected) << ToHex(seed);
+    ASSERT_TRUE(Ed25519Verify(message, expected, Ed25519PublicKey(seed))) << ToHex(seed);
+  }
+}
+
+TEST(Ed25519, RefusesSecondFormsOfASignature) {
+  TBytes signature = Ed25519Sign({}, Key(kSeed), Key(kPublicKey));
+  EXPECT_FALSE(Ed25519Verify({}, TByteView(signature).first(63), Key(kPublicKey)));
+  TBytes longer = signature;
+  longer.push_back(0);
+  EXPECT_FALSE(Ed25519Verify({}, longer, Key(kPublicKey)));
+
+  const TBigInteger s = TBigInteger::CreateFromBytes(TBigInteger::ReverseBytes(signature, 32, 32));
+  TBigInteger::WriteBytesLE(s.Add(TBigInteger::CreateFromText(CurveParameters(x25519).N, 16)),
+                            signature, 32);
+  EXPECT_FALSE(Ed25519Verify({}, signature, Key(kPublicKey)));
+}
+
+TEST(Ed25519, RefusesSecondFormsOfAKey) {
+  // The neutral element accepts (neutral, 0) for any message, so only its encoding is on trial.
+  TBytes signature(64);
+  signature[0] = 1;
+  EXPECT_TRUE(Ed25519Verify({}, signature, {1}));
+  EXPECT_FALSE(Ed25519Verify({}, signature, Key("ee" + std::string(60, 'f') + "7f")));  // y = p + 1
+  EXPECT_FALSE(Ed25519Verify({}, signature, Key("01" + std::string(60, '0') + "80")));  // x = -0
+  EXPECT_FALSE(Ed25519Verify({}, signature, {2}));                                      // No point.
+}
+
+TEST(Ed25519, RefusesToSignUnderAnotherPublicKey) {
+  EXPECT_FAILS_WITH(Ed25519Sign({}, Key(kSeed), Ed25519PublicKey({})), seInvalidInputArgs);
+}
+
+TEST(X25519Curve, AgreesOnTheSecretOfRfc7748) {
+  const TScECCryptographyX25519 curve;
+  const auto alice = curve.CreatePrivateKey(
+      Hex("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a"));
+  const auto bob =
+      curve.DecodePoint(Hex("de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f"));
+  EXPECT_EQ(curve.EncodePoint(*curve.GetPublicKey(alice)),
+            Hex("8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a"));
+  EXPECT_EQ(ToBytes(curve.SharedSecret(*bob, alice)),
+            Hex("4a5d9d5ba4ce2de1728e3bf480350f25e07e21c947d19e3376f09b3c1e161742"));
+
+  EXPECT_FAILS_WITH(curve.DecodePoint(TBytes(33)), seWrongECPointFormat);
+  EXPECT_FAILS_WITH(curve.CreatePrivateKey(TBytes(31)), seInvalidInputArgs);
+  EXPECT_FAILS_WITH(curve.MultiplyPoint(*bob, TBigInteger(5)), seInvalidInputArgs);
+}
+
+TEST(X25519Curve, CopiesAndComparesItsMode) {
+  TScECCryptographyX25519 edwards;
+  edwards.Mode = TScECCryptographyX25519::kModeEd25519;
+  TScECCryptographyX25519 copy;
+  EXPECT_FALSE(copy.Equals(edwards));
+  copy.Assign(&edwards);
+  EXPECT_TRUE(copy.Equals(edwards));
+  const auto seed = copy.CreatePrivateKey(Hex(kSeed));
+  EXPECT_EQ(copy.EncodePoint(*copy.GetPublicKey(seed)), Hex(kPublicKey));
+
+  copy.Mode = 2;
+  EXPECT_FAILS_WITH(copy.GetPublicKey(seed), sePreHashTypeNotSupported);
+  EXPECT_RAISES(copy.Assign(CreateCurve(secp256r1).get()), EConvertError,
+                "Cannot assign a TScECCryptographyFp to a TScECCryptographyX25519");
+}
+
+}  // namespace
+}  // namespace xelvantis

@@ -1,0 +1,176 @@
+#include <deque>
+
+#include "crypto/random/system_random.h"
+#include "runtime/text.h"
+#include "security/core/codec/der.h"
+#include "security/core/curves/binary_curve.h"
+#include "security/core/curves/prime_curve.h"
+#include "security/core/fails_with.h"
+
+namespace xelvantis {
+namespace {
+
+// One curve for each set of formulas: a = -3, a = 0, and binary with a = 0, a = 1 and any other a.
+class Curve : public ::testing::TestWithParam<TScECName> {
+ protected:
+  TScECPointBI Times(const TBigInteger& k) const {
+    return PointAs<TScECPointBI>(*curve.MultiplyPoint(curve.G, k));
+  }
+  bool Same(TScECPointBI point, const TScECPointBI& affine) const {
+    curve.NormalizePoint(point);
+    return point.Equals(affine);
+  }
+
+  std::unique_ptr<TScCustomECCryptography> owner = CreateCurve(GetParam());
+  TScECCryptographyBI& curve = dynamic_cast<TScECCryptographyBI&>(*owner);
+};
+
+INSTANTIATE_TEST_SUITE_P(Each, Curve,
+                         ::testing::Values(secp256r1, secp160k1, sect233k1, sect163r2, sect193r1));
+
+TBytes DerSignature(const TBigInteger& r, const TBigInteger& s) {
+  return der::Encode(der::kSequence,
+                     {der::EncodeUnsigned(r.GetBytes()), der::EncodeUnsigned(s.GetBytes())});
+}
+
+// Hands out the given numbers, one for each draw.
+struct TScriptedRandom : IScRandom {
+  void Seed(TByteView) override {}
+  void Random(TByteSpan buffer) override {
+    CopyBytes(Values.at(0).GetBytesPadded(static_cast<int>(buffer.size())), buffer.data());
+    Values.pop_front();
+  }
+  std::deque<TBigInteger> Values;
+};
+
+TEST_P(Curve, FollowsTheGroupLawInPlace) {
+  TScECPointBI sum;
+  for (int k = 1; k <= 40; ++k) {
+    curve.AddPoints(sum, curve.G, sum);
+    ASSERT_TRUE(Same(sum, Times(k))) << k;
+  }
+  curve.DoublePoint(sum, sum);
+  curve.AddPoints(sum, TScECPointBI(), sum);
+  EXPECT_TRUE(Same(sum, Times(80)));
+
+  // Equal points that are stored differently still double, and opposite ones cancel.
+  TScECPointBI result = Times(80);
+  curve.AddPoints(sum, result, result);
+  EXPECT_TRUE(Same(result, Times(160)));
+  curve.AddPoints(sum, Times(curve.N.Subtract(80)), result);
+  EXPECT_TRUE(result.IsInfinity());
+  EXPECT_FAILS_WITH(curve.NormalizePoint(result), sePointInfinitive);
+  EXPECT_FAILS_WITH(Times(curve.N), sePointInfinitive);
+
+  curve.NegatePoint(sum);
+  EXPECT_TRUE(Same(sum, Times(curve.N.Subtract(80))));
+}
+
+TEST_P(Curve, DecodesOnlyItsOwnUncompressedPoints) {
+  const TBytes good = curve.EncodePoint(curve.G);
+  EXPECT_TRUE(curve.DecodePoint(good)->Equals(curve.G));
+  EXPECT_EQ(curve.EncodePoint(*curve.DecodePoint(TBytes{0})), TBytes{0});
+
+  std::vector<TBytes> bad(5, good);
+  bad[0].clear();
+  bad[1].pop_back();
+  bad[2].front() = 6;
+  bad[3].back() ^= 1;
+  std::fill(bad[4].begin() + 1, bad[4].end(), 0);
+  for (const TBytes& data : bad) EXPECT_FAILS_WITH(curve.DecodePoint(data), seWrongECPointFormat);
+}
+
+TEST(Curves, RefuseCoordinatesOutsideTheField) {
+  const TScECCryptographyFp prime(CurveParameters(secp521r1));
+  const TScECPointBI above(prime.G.X.Add(prime.P), prime.G.Y);
+  EXPECT_TRUE(prime.IsPointOnCurve(above));
+  EXPECT_FAILS_WITH(prime.DecodePoint(prime.EncodePoint(above)), seWrongECPointFormat);
+
+  const TScECCryptographyF2m binary(CurveParameters(sect163k1));
+  const TScECPointBI longer(binary.G.X, binary.G.Y.Xor(binary.P));
+  EXPECT_TRUE(binary.IsPointOnCurve(longer));
+  EXPECT_FAILS_WITH(binary.DecodePoint(binary.EncodePoint(longer)), seWrongECPointFormat);
+}
+
+TEST_P(Curve, UsesNoPointThatIsOffTheCurveOrInfinite) {
+  const TBytes hash(20, 7);
+  const TBytes signature = curve.Sign(hash, TBigInteger(1), curve.G);
+  EXPECT_TRUE(curve.Verify(hash, signature, curve.G));
+  for (const TScECPointBI& point :
+       {TScECPointBI(curve.G.X, curve.G.Y.Xor(1)), TScECPointBI(curve.G.X, curve.G.Y, 0),
+        TScECPointBI(curve.G.X, curve.G.Y, 2)}) {
+    EXPECT_FAILS_WITH(curve.MultiplyPoint(point, TBigInteger(3)), seInvalidInputArgs);
+    EXPECT_FALSE(curve.Verify(hash, signature, point));
+  }
+  EXPECT_FAILS_WITH(curve.MultiplyPoint(*CreateCurve(x25519)->CreatePoint(), TBigInteger(3)),
+                    seInvalidInputArgs);
+  EXPECT_FAILS_WITH(curve.Sign(hash, T32BytesField(), curve.G), seInvalidInputArgs);
+}
+
+TEST_P(Curve, SignsInBothEncodingsAndEvenAZeroHash) {
+  TScECData key;
+  curve.GenerateKeyPair(key, nullptr);
+  for (const bool ssh : {false, true}) {
+    curve.SSHSignatureFormat = ssh;
+    for (TBytes hash : {RandomBytes(64), TBytes(20)}) {
+      TBytes signature = curve.Sign(hash, key.PrivateKey, *key.PublicPoint);
+      EXPECT_EQ(signature[0], ssh ? 0 : der::kSequence);
+      EXPECT_TRUE(curve.Verify(hash, signature, *key.PublicPoint));
+      hash[3] ^= 1;
+      EXPECT_FALSE(curve.Verify(hash, signature, *key.PublicPoint));
+      signature.pop_back();
+      EXPECT_FAILS_WITH(curve.Verify(hash, signature, *key.PublicPoint),
+                        ssh ? seUnexpectedEOP : seWrongDataFormat);
+    }
+  }
+}
+
+TEST_P(Curve, RefusesSignaturesOutOfRange) {
+  // With the key 1, the nonce 1 and the hash 0, both halves are the base point's x.
+  const TBigInteger r = curve.G.X.Mod(curve.N);
+  const auto verifies = [&](const TBigInteger& first, const TBigInteger& second) {
+    return curve.Verify(TBytes(20), DerSignature(first, second), curve.G);
+  };
+  EXPECT_TRUE(verifies(r, r));
+  EXPECT_FALSE(verifies(r, r.Add(curve.N)));
+  EXPECT_FALSE(verifies(r.Add(curve.N), r));
+  EXPECT_FALSE(verifies(0, r));
+  EXPECT_FALSE(verifies(r, 0));
+}
+
+TEST_P(Curve, DrawsPrivateKeysAgainRatherThanBendThem) {
+  TScriptedRandom random;
+  random.Values = {curve.N, curve.N.Subtract(1), curve.N.Subtract(2), 0};
+  EXPECT_EQ(curve.GeneratePrivateKey(&random), curve.N.Subtract(1));
+  EXPECT_EQ(curve.GeneratePrivateKey(&random), 1);
+}
+
+TEST(Curves, WorkFromExplicitParameters) {
+  // y^2 = x^3 + 2x + 2 modulo 17 has 19 points.
+  TScECCryptographyFp curve;
+  EXPECT_FAILS_WITH(curve.Prepare(), seECCryptographyNotInitialized);
+  curve.CoordinateSize = 1;
+  curve.P = 17;
+  curve.A = curve.B = 2;
+  curve.N = 19;
+  EXPECT_FAILS_WITH(curve.DecodePoint(TBytes{4, 5, 1}), seECCryptographyNotInitialized);
+  curve.Prepare();
+  curve.G.Assign(curve.DecodePoint(TBytes{4, 5, 1}).get());
+
+  TScECCryptographyFp copy(CurveParameters(secp256r1));
+  EXPECT_FALSE(copy.Equals(curve));
+  copy.Assign(&curve);
+  EXPECT_TRUE(copy.Equals(curve));
+  EXPECT_FALSE(copy.IsNamedCurve);
+  EXPECT_EQ(ToHex(copy.EncodePoint(*copy.GetPublicKey(TBigInteger(13)))), "041004");
+}
+
+TEST(Curves, MultiplyAPointOfOrderTwo) {
+  const TScECCryptographyF2m curve(CurveParameters(sect233k1));
+  const TScECPointBI point(0, 1);
+  EXPECT_TRUE(curve.MultiplyPoint(point, TBigInteger(1001))->Equals(point));
+  EXPECT_FAILS_WITH(curve.MultiplyPoint(point, TBigInteger(1000)), sePointInfinitive);
+}
+
+}  // namespace
+}  // namespace xelvantis
