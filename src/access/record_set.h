@@ -127,6 +127,9 @@ class TCRRecordSet : public TMemData {
   TKeyAndDataFields GetKeyAndDataFields(bool force_use_all_fields = false,
                                         bool all_fields_editable = false);
 
+  // Whether a cached change is being handed to `OnApplyRecord`.
+  bool ApplyingUpdates() const { return applying_updates_; }
+
   TGetDBKeyListProc OnGetDBKeyList;
 
   // Read by the driver when it builds the fields.
@@ -149,6 +152,7 @@ class TCRRecordSet : public TMemData {
   void InternalInitFieldDescs() override;
   void InitRecordSize() override;
   bool FetchNext(bool fetch_back) override { return Fetch(fetch_back); }
+  void DoApplyRecord(TUpdateRecKind kind, TUpdateRecAction& action, bool last_item) override;
   void CheckIndexFieldNames() override;
   void InitSortColumn(TSortColumn& column) override;
 
@@ -222,9 +226,10 @@ class TCRRecordSet : public TMemData {
 
   void SetFetchRows(int64_t rows);
   void SetUpdatingTable(std::string name);
+  void RevertFailedOpen();
   void ForgetFieldReferences();
   void ClearTablesInfo();
-  TCRFieldDescArray FindNamedFields(std::string_view names);
+  std::vector<std::string> ParseFieldNames(std::string_view names);
 
   bool FetchOneBlock(bool fetch_back);
   bool FillBlock(bool fetch_back);
@@ -232,7 +237,9 @@ class TCRRecordSet : public TMemData {
   void DiscardBlock(TBlockHeader* block, bool reused);
   void ResetRecords(TBlockHeader* block);
   void ReleaseRecords(TBlockHeader* block, int from);
+  void ReleaseListedRecords();
   void AutoUnprepare();
+  TItemHeader* FetchNextItem();
 
   int FieldStatesOffset() const { return DataSize() + GetIndicatorSize(); }
   int FieldStatesSize() const;
@@ -240,6 +247,8 @@ class TCRRecordSet : public TMemData {
 
   void MapField(TCRFieldDesc& field);
   uint16_t ReadMapped(const TCRFieldDesc& field, const void* source, uint16_t len, void* dest);
+  void WriteMapped(const TCRFieldDesc& field, uint8_t* dest, uint8_t* len_ptr, const void* source,
+                   uint16_t source_len);
   void RunConverter(const TCRFieldDesc& field, TConvertProcedure convert, TDataType source_type,
                     TConvertInfo& info);
   std::string ValueText(TDataType type, const void* value, int len, std::string_view format);
@@ -251,6 +260,7 @@ class TCRRecordSet : public TMemData {
   bool uni_directional_ = false;
   bool fetch_all_locked_ = false;
   bool field_states_ = false;
+  bool applying_updates_ = false;
   TKeptProps kept_;
 
   uint16_t fetch_rows_ = kDefaultFetchRows;

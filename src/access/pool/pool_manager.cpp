@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 
+#include "runtime/immortal.h"
 #include "runtime/scope_exit.h"
 
 namespace xelvantis {
@@ -20,7 +21,7 @@ class TManagerList {
  public:
   // Never destroyed: see `FreeConnectionPools`.
   static TManagerList& Instance() {
-    static TManagerList& list = *std::make_unique<TManagerList>().release();
+    static auto& list = Immortal<TManagerList>();
     static const TScopeExit at_exit([] { list.StopValidation(); });
     return list;
   }

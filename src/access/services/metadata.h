@@ -47,6 +47,12 @@ using TRestrictions = std::vector<std::string>;
 // describes the kinds and their restrictions; a driver queries its server for the rest.
 class TCRMetaData {
  public:
+  struct TColumn {
+    std::string_view Name;
+    TDataType DataType;
+    uint16_t Length = 0;
+  };
+
   // The driver's queries will run in `record_set`.
   explicit TCRMetaData(std::unique_ptr<TCRRecordSet> record_set);
   virtual ~TCRMetaData();
@@ -92,15 +98,12 @@ class TCRMetaData {
   virtual void CreateConstraintColumnsFields();
   virtual void CreateDatabasesFields();
 
-  struct TColumn {
-    std::string_view Name;
-    TDataType DataType;
-    uint16_t Length = 0;
-  };
   // Replaces the fields of `data_` by these, and lays the record out.
   void SetLayout(std::initializer_list<TColumn> columns);
   void AddField(std::string_view name, TDataType data_type, uint16_t length = 0);
 
+  // Appends a row to `data_` with these values in its first fields.
+  void AppendRow(std::initializer_list<Variant> values);
   // Copies fields, by their numbers, from the query's row to the row being built.
   void CopyRecord(const std::vector<int>& source_columns, const std::vector<int>& dest_columns);
   // The value of a restriction; empty when it is not given.
@@ -113,7 +116,6 @@ class TCRMetaData {
   void AddWhere(std::string& where, std::string_view name, std::string_view value,
                 bool always = false);
 
-  // The results' descriptors refer to the traits of the driver's record sets.
   const std::unique_ptr<TCRRecordSet> record_set_;
   TMemData data_;
   TDataHelper record_set_helper_;
