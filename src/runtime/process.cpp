@@ -46,10 +46,19 @@ bool IsMainThread() { return gettid() == getpid(); }
 
 void SynchronizeMethod(const std::function<void()>& method) {
   if (IsMainThread()) return method();
-  TMainThreadQueue::TTask task(std::cref(method));
+  // Not left to the future, so that only this thread holds and frees the exception.
+  std::exception_ptr error;
+  TMainThreadQueue::TTask task([&] {
+    try {
+      method();
+    } catch (...) {
+      error = std::current_exception();
+    }
+  });
   std::future<void> done = task.get_future();
   TMainThreadQueue::Instance().Push(std::move(task));
   done.get();
+  if (error) std::rethrow_exception(error);
 }
 
 void QueueMethod(std::function<void()> method) {

@@ -27,9 +27,5 @@ inline constexpr std::string_view kAwaiterNotCompleted =
     "Can not GetResult unless awaiter is completed";
 inline constexpr std::string_view kResetBeforeCompletion =
     "Both reader and writer has to be completed to be able to reset the pipe";
-inline constexpr std::string_view kPipeReadTimedOut = "The reading timed out after %d milliseconds";
-inline constexpr std::string_view kPipeWriteTimedOut =
-    "The writing timed out after %d milliseconds";
-inline constexpr std::string_view kPipeDestroyed = "Operation canceled";
 
 }  // namespace xelvantis

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "crypto/messages.h"
 #include "foundation/base/cancellation_token.h"
 #include "foundation/base/errors.h"
+#include "foundation/base/messages.h"
 #include "runtime/format.h"
 #include "runtime/scope_exit.h"
 #include "security/tls/pipe/messages.h"
@@ -66,7 +68,7 @@ class TScPipe::TWaiter {
       WaitUntilReady(side_.wake, lock, milliseconds, released);
     }
     TLock lock(pipe_.mutex_);
-    if (pipe_.destroying_) throw OperationCanceledException(kPipeDestroyed);
+    if (pipe_.destroying_) throw OperationCanceledException(kOperationCanceled);
     if (token && token->IsCancellationRequested()) {
       side_.TakeCanceled();
       token->ThrowIfCancellationRequested();
@@ -159,7 +161,7 @@ TScFlushResult TScPipe::Flush(uint32_t milliseconds, TScCancellationToken* token
   if (writer_.Blocked()) {
     TWaiter waiter(*this, writer_);
     DeliverAfter(std::move(lock), EventsCallMode, std::move(continuation));
-    const TLock released = waiter.Wait(milliseconds, token, kPipeWriteTimedOut);
+    const TLock released = waiter.Wait(milliseconds, token, scconsts::swritingtimedout);
     return TakeFlushResult();
   }
 
@@ -263,7 +265,7 @@ TScReadResult TScPipeReader::Read(uint32_t milliseconds, TScCancellationToken* t
 
   TScPipe::TWaiter waiter(pipe_, pipe_.reader_);
   lock.unlock();
-  const TScPipe::TLock released = waiter.Wait(milliseconds, token, kPipeReadTimedOut);
+  const TScPipe::TLock released = waiter.Wait(milliseconds, token, scconsts::sreadingtimedout);
   return pipe_.TakeReadResult();
 }
 
