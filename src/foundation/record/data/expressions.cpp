@@ -15,7 +15,7 @@ Variant TData::Eval(const TExpressionNode& node, bool& uses_calc_field) {
     uses_calc_field |= IsComputedLocally(field);
     Require(eval_rec_buf_ != nullptr);
     return GetFieldValueAsVariant(field, eval_rec_buf_, /*use_rollback=*/updating_,
-                                  /*inline_heap_value=*/true);
+                                  /*inline_heap_value=*/false);
   });
 }
 

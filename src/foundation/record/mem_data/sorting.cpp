@@ -25,10 +25,16 @@ void MergeSort(std::vector<T>& items, Less less) {
       const size_t end = std::min(middle + run, size);
       size_t left = start;
       size_t right = middle;
-      for (size_t out = start; out < end; ++out) {
-        const bool take_right = left == middle || (right < end && less(items[right], items[left]));
-        merged[out] = items[take_right ? right++ : left++];
+      auto out = merged.begin() + start;
+      // No branch on the comparison, which a processor cannot predict.
+      while (left < middle && right < end) {
+        const bool take_right = less(items[right], items[left]);
+        *out++ = items[take_right ? right : left];
+        right += take_right;
+        left += !take_right;
       }
+      out = std::copy(items.begin() + left, items.begin() + middle, out);
+      std::copy(items.begin() + right, items.begin() + end, out);
     }
     items.swap(merged);
   }
@@ -173,7 +179,13 @@ void TMemData::SortItems() {
   for (TItemHeader* item : items) Join(std::exchange(prev, item), item);
   Join(prev, nullptr);
   store_->NaturalOrderSaved = has_columns;
-  ReorderItems(nullptr, roFull);
+
+  // Numbered from the vector: walking the new list would wait on memory at every step.
+  int count = 0;
+  for (TItemHeader* item : items) item->Order = OmitItem(item) ? 0 : ++count;
+  SetRecordCount(count);
+  SetRecordNoOffset(0);
+  SyncClones();
 }
 
 void TMemData::SortByColumns(std::vector<TItemHeader*>& items) {

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "foundation/record/block_manager.h"
+#include "foundation/record/string_heap.h"
+#include "runtime/exception.h"
+#include "support/raises.h"
+
+namespace xelvantis {
+namespace {
+
+TEST(StringHeap, RecyclesABufferAfterItsLastReference) {
+  TStringHeap heap;
+  EXPECT_EQ(heap.NewBuf(0), nullptr);
+  uint8_t* buffer = heap.NewBuf(1);
+  TStringHeap::AddRefStr(buffer);
+  heap.DisposeBuf(buffer);
+  EXPECT_NE(heap.NewBuf(8), buffer);
+  heap.DisposeBuf(buffer);
+  EXPECT_RAISES(heap.DisposeBuf(buffer), EAssertionFailed, "DisposeBuf failed");
+  EXPECT_RAISES(TStringHeap::AddRefStr(buffer), EAssertionFailed, "AddRefStr failed");
+  EXPECT_EQ(heap.NewBuf(8), buffer);
+}
+
+TEST(StringHeap, RefusesAReferenceThatTheCountCannotHold) {
+  TStringHeap heap;
+  uint8_t* buffer = heap.NewBuf(1);
+  EXPECT_RAISES(for (int i = 0; i < 70'000; ++i) TStringHeap::AddRefStr(buffer), EAssertionFailed,
+                "AddRefStr failed");
+}
+
+TEST(StringHeap, WastesNoTailOfAPage) {
+  TStringHeap heap;
+  for (int i = 0; i < 1168; ++i) heap.NewBuf(8);
+  EXPECT_EQ(TStringHeap::BufferSize(heap.NewBuf(8)), 16);
+
+  uint8_t* last_on_page = nullptr;
+  for (int i = 0; i < 8; ++i) last_on_page = heap.NewBuf(2000);
+  heap.NewBuf(2000);
+  EXPECT_EQ(heap.NewBuf(320), last_on_page + 2006);
+}
+
+TEST(StringHeap, ClearLeavesLargeBuffersToTheirOwners) {
+  TStringHeap heap;
+  heap.NewBuf(2000);
+  EXPECT_FALSE(heap.LargeBuffers());
+  char* large = heap.AllocStr(std::string(2000, 'x'));
+  EXPECT_TRUE(heap.LargeBuffers());
+  heap.Clear();
+  EXPECT_TRUE(heap.Empty());
+  EXPECT_EQ(large, std::string(2000, 'x'));
+  heap.DisposeBuf(large);
+}
+
+TEST(StringHeap, TrimmedCopiesOfBlankTextAreEmptyNotAbsent) {
+  TStringHeap heap;
+  std::string_view blank(" \0 ", 3);
+  EXPECT_STREQ(heap.AllocTrimmedStr(blank), "");
+  std::u16string_view wide = u"a b  ";
+  EXPECT_EQ(heap.AllocTrimmedWideStr(wide), std::u16string(u"a b"));
+  EXPECT_EQ(wide.size(), 3);
+  EXPECT_EQ(heap.AllocStr({}), nullptr);
+}
+
+TEST(StringHeap, LiveBuffersNeverOverlap) {
+  TStringHeap heap;
+  heap.SetThreadSafety(true);
+  std::mt19937 random(2);
+  std::vector<std::pair<char*, std::string>> slots(500);
+  for (int step = 0; step < 20'000; ++step) {
+    auto& [buffer, text] = slots[random() % slots.size()];
+    if (buffer != nullptr) {
+      ASSERT_EQ(buffer, text);
+    }
+    heap.DisposeBuf(buffer);
+    text.assign(random() % 2100, static_cast<char>('a' + step % 26));
+    buffer = heap.AllocStr(text);
+  }
+  for (const auto& slot : slots) heap.DisposeBuf(slot.first);
+}
+
+TEST(BlockManager, FreesABlockWithItsLastItem) {
+  TBlockManager blocks;
+  blocks.SetRecordSize(10);
+  std::vector<TItemHeader*> items(26);
+  for (TItemHeader*& item : items) item = blocks.AllocItem();
+  EXPECT_TRUE(items[0]->Block == items[24]->Block);
+  EXPECT_TRUE(items[25]->Block == blocks.FirstBlock());
+
+  blocks.FreeItem(items[0]);
+  EXPECT_THROW(blocks.FreeItem(items[0]), EAssertionFailed);
+  for (int i = 1; i < 25; ++i) blocks.FreeItem(items[i]);
+  EXPECT_FALSE(blocks.IsUsed(items[24]));
+  EXPECT_TRUE(blocks.FirstBlock()->Next == nullptr);
+  for (int i = 0; i < 24; ++i) EXPECT_TRUE(blocks.AllocItem()->Block == blocks.FirstBlock());
+  EXPECT_EQ(blocks.FirstFree(), nullptr);
+}
+
+TEST(BlockManager, ReplacesAndFreesOnlyListedBlocks) {
+  TBlockManager blocks;
+  TBlockHeader* alone = blocks.AllocBlock(1, /*stand_alone=*/true);
+  TBlockHeader* older = blocks.AllocBlock(2);
+  blocks.UseItems(blocks.AllocBlock(3), 1);
+  TBlockHeader* replaced = blocks.ReAllocBlock(blocks.FirstBlock(), 7);
+  EXPECT_EQ(blocks.FirstBlock(), replaced);
+  EXPECT_TRUE(replaced->ItemCount == 7 && replaced->Next == older && older->Prev == replaced);
+  EXPECT_EQ(blocks.FirstFree(), nullptr);
+
+  blocks.FreeAllBlocks();
+  EXPECT_TRUE(alone->ItemCount == 1);
+}
+
+TEST(BlockManager, RefusesABlockOverTwoGigabytes) {
+  TBlockManager blocks;
+  blocks.SetRecordSize(20'000'000);
+  EXPECT_RAISES(blocks.AllocBlock(201), Exception,
+                "Memory can't be allocated for 201 rows, size of 20000000 each");
+  EXPECT_THROW(blocks.AllocBlock(200), Exception);
+  EXPECT_EQ(blocks.FirstBlock(), nullptr);
+}
+
+}  // namespace
+}  // namespace xelvantis
