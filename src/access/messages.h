@@ -13,7 +13,6 @@ inline constexpr char kInvalidBatchOperation[] =
 inline constexpr char kInvalidBatchParameters[] = "Invalid batch parameters count";
 inline constexpr char kInvalidParamIndex[] = "Array index out of range";
 inline constexpr char kParamNotFound[] = "Parameter %s not found";
-inline constexpr char kEncryptionNotSupported[] = "Data type can't be encrypted: %s";
 
 inline constexpr char kInvalidFetchRows[] = "FetchRows must be in range 1 - %d";
 inline constexpr char kOpeningWasCanceled[] = "Query opening was canceled during data fetching";

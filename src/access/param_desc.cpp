@@ -5,6 +5,7 @@
 
 #include "access/connection.h"
 #include "access/messages.h"
+#include "crypto/encryptor/messages.h"
 #include "foundation/blob/blob.h"
 #include "runtime/text.h"
 
@@ -12,7 +13,7 @@ namespace xelvantis {
 namespace {
 
 [[noreturn]] void RaiseNotEncryptable(TDataType data_type) {
-  throw Exception(Format(kEncryptionNotSupported, data_type));
+  throw Exception(Format(encryptor_messages::kUnsupportedType, data_type));
 }
 
 // How a method says that it produced nothing, as for an empty value without a header.

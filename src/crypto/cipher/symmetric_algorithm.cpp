@@ -155,14 +155,11 @@ TByteSpan TSymmetricAlgorithm::RequireWholeBlocks(TByteSpan data) const {
 }
 
 void TSymmetricAlgorithm::EncodeChained(TByteSpan data) {
-  TByteView previous = Feedback();
   for (; data.size() >= BlockSize(); data = data.subspan(BlockSize())) {
-    const TByteSpan block = data.first(BlockSize());
-    XorBuffers(block, previous);
-    EncryptBlocks(block);
-    previous = block;
+    XorBuffers(Feedback(), data.first(BlockSize()));
+    EncryptBlocks(Feedback());
+    CopyToStart(Feedback(), data);
   }
-  CopyToStart(previous, feedback_);
   ChainPartialBlock(data);
 }
 

@@ -125,6 +125,7 @@ class TSymmetricAlgorithm {
   // Encode or Decode, as chosen. They throw while neither is.
   void TransformBuffer(TByteSpan data);
   void TransformFinalBlock(TByteSpan data) { TransformBuffer(data); }
+  void TransformFinalBuffer(TByteSpan data) { TransformBuffer(data); }
   size_t TransformBlock(TByteView input, TByteSpan output);
 
  protected:

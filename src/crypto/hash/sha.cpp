@@ -83,25 +83,29 @@ void CompressSha2(std::array<Word, 8>& state, TByteView blocks) {
   };
   const __m128i swap_word_bytes =
       _mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+  constexpr int kUpperHalf = 0x0e;
   __m128i abef = _mm_set_epi32(state[0], state[1], state[4], state[5]);
   __m128i cdgh = _mm_set_epi32(state[2], state[3], state[6], state[7]);
   for (; !blocks.empty(); blocks = blocks.subspan(64)) {
     const __m128i abef_before = abef;
     const __m128i cdgh_before = cdgh;
     __m128i w[4];
-#pragma GCC unroll 16
-    for (size_t i = 0; i < 16; ++i) {
-      __m128i& words = w[i % 4];
-      if (i < 4) {
-        words = _mm_shuffle_epi8(load(blocks.data() + 16 * i), swap_word_bytes);
-      } else {
-        words = _mm_add_epi32(_mm_sha256msg1_epu32(words, w[(i - 3) % 4]),
-                              _mm_alignr_epi8(w[(i - 1) % 4], w[(i - 2) % 4], 4));
-        words = _mm_sha256msg2_epu32(words, w[(i - 1) % 4]);
+#pragma GCC unroll 4
+    for (size_t i = 0; i < 4; ++i)
+      w[i] = _mm_shuffle_epi8(load(blocks.data() + 16 * i), swap_word_bytes);
+      // Unrolled any further, the constants would crowd the state out of the registers.
+#pragma GCC unroll 1
+    for (size_t round = 0; round < 64; round += 16) {
+#pragma GCC unroll 4
+      for (size_t i = 0; i < 4; ++i) {
+        const __m128i input = _mm_add_epi32(w[i], load(&TSha256::kRoundConstants[round + 4 * i]));
+        cdgh = _mm_sha256rnds2_epu32(cdgh, abef, input);
+        abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(input, kUpperHalf));
+        if (round == 48) continue;
+        w[i] = _mm_add_epi32(_mm_sha256msg1_epu32(w[i], w[(i + 1) % 4]),
+                             _mm_alignr_epi8(w[(i + 3) % 4], w[(i + 2) % 4], 4));
+        w[i] = _mm_sha256msg2_epu32(w[i], w[(i + 3) % 4]);
       }
-      const __m128i input = _mm_add_epi32(words, load(&TSha256::kRoundConstants[4 * i]));
-      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, input);
-      abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_srli_si128(input, 8));
     }
     abef = _mm_add_epi32(abef, abef_before);
     cdgh = _mm_add_epi32(cdgh, cdgh_before);

@@ -1,17 +1,11 @@
 #include "security/core/utils/semaphores.h"
 
-#include <chrono>
-
 namespace xelvantis {
 
 bool TSimpleSemaphore::WaitFor(uint32_t milliseconds) {
   std::unique_lock lock(mutex_);
   const auto available = [&] { return depth_ == 0 || owner_ == std::this_thread::get_id(); };
-  if (milliseconds == kInfinite) {
-    freed_.wait(lock, available);
-  } else if (!freed_.wait_for(lock, std::chrono::milliseconds(milliseconds), available)) {
-    return false;
-  }
+  if (!WaitUntilReady(freed_, lock, milliseconds, available)) return false;
   owner_ = std::this_thread::get_id();
   ++depth_;
   return true;

@@ -1,0 +1,266 @@
+// The modes against OpenSSL on long and uneven input, and the rules that are this library's own.
+
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+#include <sys/mman.h>
+
+#include "crypto/byte_utils.h"
+#include "crypto/cipher/aes.h"
+#include "crypto/cipher/blowfish.h"
+#include "crypto/cipher/cast128.h"
+#include "crypto/cipher/chacha20_poly1305.h"
+#include "crypto/cipher/des.h"
+#include "crypto/cipher/poly1305.h"
+#include "crypto/cipher/rc2.h"
+#include "crypto/cipher/rc4.h"
+#include "crypto/error.h"
+#include "crypto/vectors.h"
+#include "support/raises.h"
+
+namespace xelvantis::test {
+namespace {
+
+// One of OpenSSL's ciphers, without padding.
+class TPeer {
+ public:
+  TPeer(const char* name, TByteView key, TByteView iv, bool encrypt = true) {
+    using TProvider = std::unique_ptr<OSSL_PROVIDER, decltype(&OSSL_PROVIDER_unload)>;
+    static const TProvider legacy(OSSL_PROVIDER_try_load(nullptr, "legacy", 1),
+                                  OSSL_PROVIDER_unload);
+    Require(legacy && EVP_CipherInit(context_.get(), EVP_get_cipherbyname(name), key.data(),
+                                     iv.data(), encrypt),
+            name);
+    EVP_CIPHER_CTX_set_padding(context_.get(), 0);
+  }
+
+  TBytes Transform(TBytes data) {
+    if (!data.empty())
+      EVP_CipherUpdate(context_.get(), data.data(), &size_, data.data(), data.size());
+    return data;
+  }
+  void AddAAD(TByteView aad) {
+    if (!aad.empty()) EVP_CipherUpdate(context_.get(), nullptr, &size_, aad.data(), aad.size());
+  }
+  TSymmetricAlgorithm::TTag Tag() {
+    TSymmetricAlgorithm::TTag tag;
+    EVP_CipherFinal(context_.get(), tag.data(), &size_);
+    EVP_CIPHER_CTX_ctrl(context_.get(), EVP_CTRL_AEAD_GET_TAG, tag.size(), tag.data());
+    return tag;
+  }
+  bool Accepts(TSymmetricAlgorithm::TTag tag) {
+    EVP_CIPHER_CTX_ctrl(context_.get(), EVP_CTRL_AEAD_SET_TAG, tag.size(), tag.data());
+    return EVP_CipherFinal(context_.get(), tag.data(), &size_);
+  }
+
+ private:
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context_{EVP_CIPHER_CTX_new(),
+                                                                           EVP_CIPHER_CTX_free};
+  int size_ = 0;
+};
+
+struct TCase {
+  const char* PeerName;
+  TCipherClass Class;
+  TCipherMode Mode;
+  size_t KeySize;
+
+  std::unique_ptr<TSymmetricAlgorithm> Create(TByteView iv, unsigned key_seed = 1) const {
+    auto cipher = Class();
+    cipher->SetMode(Mode);
+    cipher->SetKey(SampleBytes(KeySize, key_seed));
+    cipher->SetIV(iv);
+    return cipher;
+  }
+};
+
+const TCase kAesCbc = {"aes-192-cbc", CipherClassOf<TCipher_Rijndael>, cmCBC, 24};
+const TCase kAesCtr = {"aes-256-ctr", CipherClassOf<TCipher_Rijndael>, cmCTR, 32};
+const TCase kAesGcm = {"aes-128-gcm", CipherClassOf<TCipher_Rijndael>, cmGCM, 16};
+const TCase kChaCha = {"chacha20-poly1305", CipherClassOf<TCipher_Chacha20Poly1305>, cmGCM, 32};
+const TCase kRc4 = {"rc4", CipherClassOf<TCipher_RC4>, cmECB, 16};
+
+TBytes Encoded(TSymmetricAlgorithm& cipher, TBytes data) {
+  cipher.Encode(data);
+  return data;
+}
+
+TEST(Modes, StreamsInUnevenPiecesAgreeWithOpenSsl) {
+  const TCase cases[] = {
+      kAesCbc,
+      kAesCtr,
+      kRc4,
+      {"aes-128-ecb", CipherClassOf<TCipher_Rijndael>, cmECB, 16},
+      {"bf-cbc", CipherClassOf<TCipher_Blowfish>, cmCBC, 16},
+      {"cast5-cbc", CipherClassOf<TCipher_Cast128>, cmCBC, 16},
+      {"des-cbc", CipherClassOf<TCipher_1DES>, cmCBC, 8},
+      {"des-ede-cbc", CipherClassOf<TCipher_3DES>, cmCBC, 16},
+      {"rc2-cbc", CipherClassOf<TCipher_RC2>, cmCBC, 16},
+      {"rc2-40-cbc", CipherClassOf<TCipher_RC2>, cmCBC, 5},
+  };
+  OnBothPaths([&] {
+    for (const TCase& c : cases) {
+      // Enough keys to reach every entry of the key schedules' tables.
+      for (unsigned seed = 1; seed <= 40; ++seed) {
+        const size_t unit = c.Class()->GetIVSize();
+        const TBytes iv = SampleBytes(unit, seed + 100);
+        TPeer peer(c.PeerName, SampleBytes(c.KeySize, seed), iv);
+        const auto encryptor = c.Create(iv, seed), decryptor = c.Create(iv, seed);
+        for (const size_t units : {1U, 0U, seed * 3, 9U}) {
+          const TBytes plain = SampleBytes(units * unit, seed + units);
+          TBytes data(plain.size());
+          encryptor->CreateEncryptor().TransformBlock(plain, data);
+          ASSERT_EQ(data, peer.Transform(plain)) << c.PeerName;
+          decryptor->CreateDecryptor().TransformBuffer(data);
+          ASSERT_EQ(data, plain) << c.PeerName;
+        }
+      }
+    }
+  });
+}
+
+TEST(Modes, AuthenticatedMessagesAgreeWithOpenSsl) {
+  OnBothPaths([] {
+    for (const TCase& c : {kAesGcm, kChaCha}) {
+      TBytes nonce = SampleBytes(12);
+      PutInt64BE(0xfffffffffffffff0, &nonce[4]);
+      const auto cipher = c.Create(nonce);
+      for (size_t size = 0; size < 1700; size += 13) {
+        const TBytes plain = SampleBytes(size), aad = SampleBytes(size % 150, 2);
+        TPeer peer(c.PeerName, SampleBytes(c.KeySize), nonce);
+        peer.AddAAD(aad);
+        cipher->SetAAD(aad);
+        TBytes data = Encoded(*cipher, plain);
+        ASSERT_EQ(data, peer.Transform(plain)) << c.PeerName << " " << size;
+        const auto tag = peer.Tag();
+        ASSERT_EQ(cipher->GetTag(), tag) << c.PeerName << " " << size;
+        ASSERT_EQ(cipher->ComputeTag(data), tag);
+        cipher->SetTag(tag);
+        cipher->Decode(data);
+        ASSERT_EQ(data, plain);
+
+        cipher->IncrementInvocationCounter();
+        PutInt64BE(GetInt64BE(&nonce[4]) + 1, &nonce[4]);
+      }
+    }
+  });
+}
+
+TEST(Modes, GcmCountsLengthsBeyond512Mebibytes) {
+  constexpr size_t kPiece = 1 << 20, kSize = 513 * kPiece;
+  void* zeros = mmap(nullptr, kSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(zeros, MAP_FAILED);
+  const auto tag = kAesGcm.Create(TBytes(12))->ComputeTag({static_cast<uint8_t*>(zeros), kSize});
+  munmap(zeros, kSize);
+
+  TPeer peer(kAesGcm.PeerName, SampleBytes(16), TBytes(12), false);
+  for (size_t done = 0; done < kSize; done += kPiece) peer.Transform(TBytes(kPiece));
+  EXPECT_TRUE(peer.Accepts(tag));
+}
+
+TEST(Modes, AMessageThatFailsItsTagLeavesOnlyZeros) {
+  for (const TCase& c : {kAesGcm, kChaCha}) {
+    const auto cipher = c.Create(TBytes(12));
+    const TBytes sealed = Encoded(*cipher, SampleBytes(40));
+    const TBytes tag = ToBytes(cipher->GetTag());
+    const auto expect_refusal = [&](TBytes data) {
+      EXPECT_THAT([&] { cipher->Decode(data); }, testing::Throws<EScError>(testing::Field(
+                                                     &EScError::ErrorCode, seInvalidEncData)));
+      EXPECT_THAT(data, testing::Each(0));
+    };
+    expect_refusal(sealed);  // No tag given.
+    cipher->SetTag(tag);
+    expect_refusal({sealed.begin(), sealed.end() - 1});
+    cipher->SetTag(TByteView(tag).first(12));
+    expect_refusal(sealed);
+    cipher->SetTag(tag);
+    cipher->SetAAD(TBytes(1));
+    expect_refusal(sealed);
+  }
+}
+
+TEST(Modes, ChaChaInCounterModeGivesThePlainPoly1305OfSsh) {
+  TCipher_Chacha20Poly1305 cipher;
+  cipher.SetMode(cmCTR);
+  cipher.SetKey(SampleBytes(32));
+  cipher.SetIV(TBytes(12, 7));
+  const TBytes stream = Encoded(cipher, TBytes(128)), packet = SampleBytes(21);
+  cipher.SetIV(TBytes(12, 7));
+  EXPECT_EQ(cipher.ComputeTag(packet),
+            TPoly1305(Load<TPoly1305::TKey>(stream.data())).Finish(packet));
+  EXPECT_EQ(Encoded(cipher, TBytes(64)), TBytes(stream.begin() + 64, stream.end()));
+}
+
+TEST(Modes, CbcMasksAPartialBlockWithTheEncryptedChain) {
+  const auto encryptor = kAesCbc.Create({}), decryptor = kAesCbc.Create({});
+  const TBytes plain = SampleBytes(21);
+  // Chaining a block of zeros encrypts the chain itself.
+  TBytes padded = plain;
+  std::fill(padded.begin() + 16, padded.end(), 0);
+  padded.resize(32);
+  TBytes expected = TPeer(kAesCbc.PeerName, SampleBytes(24), TBytes(16)).Transform(padded);
+  XorBuffers(TByteSpan(expected).subspan(16), TByteView(plain).subspan(16));
+  expected.resize(plain.size());
+
+  TBytes first = Encoded(*encryptor, plain), second = Encoded(*encryptor, plain);
+  EXPECT_EQ(first, expected);
+  for (TBytes* data : {&first, &second}) {
+    decryptor->Decode(*data);
+    EXPECT_EQ(*data, plain);
+  }
+}
+
+TEST(Modes, TheCounterCarriesThroughTheWholeBlockAndSkipsTheRestOfAPartialOne) {
+  const TBytes counter(16, 0xff);
+  const TBytes stream = TPeer(kAesCtr.PeerName, SampleBytes(32), counter).Transform(TBytes(32));
+  const auto cipher = kAesCtr.Create(counter);
+  EXPECT_EQ(Encoded(*cipher, TBytes(3)), TBytes(stream.begin(), stream.begin() + 3));
+  EXPECT_EQ(Encoded(*cipher, TBytes(16)), TBytes(stream.begin() + 16, stream.end()));
+}
+
+TEST(Modes, KeysAndVectorsRestartTheStream) {
+  const TBytes plain = SampleBytes(32);
+  TBytes iv(16, 1);
+  const auto cipher = kAesCbc.Create(iv);
+  cipher->SetIV(TBytes(4, 2));
+  std::fill_n(iv.begin(), 4, 2);
+  EXPECT_EQ(Encoded(*cipher, plain), Encoded(*kAesCbc.Create(iv), plain));
+  cipher->SetKey(SampleBytes(24));
+  EXPECT_EQ(Encoded(*cipher, plain), Encoded(*kAesCbc.Create(TBytes(16)), plain));
+
+  for (const TCase& c : {kAesCbc, kRc4}) {
+    const auto restarted = c.Create(iv);
+    TBytes data = plain;
+    restarted->EncodeAndResetIV(data);
+    EXPECT_EQ(Encoded(*restarted, plain), data);
+  }
+}
+
+TEST(Modes, MisuseIsRefusedBeforeAnyDataChanges) {
+  TBytes data(20);
+  TCipher_Rijndael aes;
+  aes.GenerateKey();
+  EXPECT_RAISES(aes.SetIVRange({}), Exception, "Invalid Initialization Vector");
+  EXPECT_RAISES(aes.SetIV(TBytes(17)), Exception, "Invalid Initialization Vector");
+  EXPECT_RAISES(aes.GetTag(), Exception, "GCM mode must be used");
+  EXPECT_RAISES(aes.TransformBuffer(data), EScError, "Invalid operation");
+  aes.SetMode(cmECB);
+  EXPECT_RAISES(aes.Encode(data), Exception, "Invalid message length");
+  EXPECT_RAISES(aes.Decode(data), Exception, "Invalid message length");
+  EXPECT_RAISES(
+      aes.SetKey(data), Exception,
+      "Length from Encryption key is invalid.\r\nKeysize for TCipher_Rijndael must be 16-32 bytes");
+  EXPECT_RAISES(aes.Encode(data), Exception, "TCipher_Rijndael is not initialized. Set Key first");
+
+  TCipher_Chacha20Poly1305 chacha;
+  chacha.GenerateKey();
+  EXPECT_RAISES(chacha.SetIV(TBytes(11)), Exception, "Invalid Initialization Vector");
+  data.resize(70);
+  chacha.GenerateIV();
+  EXPECT_RAISES(chacha.Encode(data), Exception, "GCM mode must be used");
+  EXPECT_RAISES(TCipher_RC4().SetMode(cmGCM), Exception, "GCM supports only");
+  EXPECT_RAISES(TCipher_3DES().SetMode(cmGCM), Exception, "GCM supports only");
+  EXPECT_THAT(data, testing::Each(0));
+}
+
+}  // namespace
+}  // namespace xelvantis::test

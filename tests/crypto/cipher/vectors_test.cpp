@@ -1,0 +1,160 @@
+// Every cipher and mode against its published vectors.
+
+#include "crypto/vectors.h"
+
+#include <gtest/gtest.h>
+
+#include "crypto/base64.h"
+#include "crypto/byte_utils.h"
+#include "crypto/cipher/aes.h"
+#include "crypto/cipher/blowfish.h"
+#include "crypto/cipher/cast128.h"
+#include "crypto/cipher/chacha20_poly1305.h"
+#include "crypto/cipher/des.h"
+#include "crypto/cipher/poly1305.h"
+#include "crypto/cipher/rc2.h"
+#include "crypto/cipher/rc4.h"
+#include "crypto/error.h"
+
+namespace xelvantis::test {
+namespace {
+
+// The files name the same things in several ways.
+TBytes AnyOf(const TVector& vector, std::initializer_list<const char*> names) {
+  TBytes joined;
+  for (const char* name : names) Append(joined, vector.Bytes(name));
+  return joined;
+}
+
+void CheckVector(TSymmetricAlgorithm& cipher, const TVector& vector) {
+  const auto start = [&] {
+    cipher.SetKey(AnyOf(vector, {"key", "keys", "key1", "key2", "key3"}));
+    cipher.SetIV(AnyOf(vector, {"iv", "nonce"}));
+    TBytes skipped(vector.Has("offset") ? vector.Number("offset") : 0);
+    if (vector.Has("initial_block_counter"))
+      skipped.resize(64 * vector.Number("initial_block_counter"));
+    cipher.Encode(skipped);
+  };
+  TBytes data = vector.Bytes("plaintext"), expected = vector.Bytes("ciphertext");
+  // A file that pads the last block has no vector for it here.
+  if (expected.size() != data.size()) {
+    data.resize(data.size() / cipher.BlockSize() * cipher.BlockSize());
+    expected.resize(data.size());
+  }
+  const TBytes plain = data;
+  start();
+  cipher.Encode(data);
+  EXPECT_EQ(data, expected);
+  start();
+  cipher.Decode(data);
+  EXPECT_EQ(data, plain);
+}
+
+void CheckAeadVector(TSymmetricAlgorithm& cipher, const TVector& vector) {
+  const TBytes nonce = AnyOf(vector, {"iv", "nonce"}), tag = vector.Bytes("tag");
+  if (nonce.size() > 16 || tag.size() != 16) return;
+  cipher.SetKey(vector.Bytes("key"));
+  cipher.SetIV(nonce);
+  cipher.SetAAD(AnyOf(vector, {"aad", "ad"}));
+  cipher.SetTag(tag);
+
+  const TBytes sealed = AnyOf(vector, {"ct", "ciphertext"});
+  TBytes data = sealed;
+  if (vector.Has("fail") || vector.Has("result")) {
+    EXPECT_THROW(cipher.Decode(data), EScError);
+    return;
+  }
+  cipher.Decode(data);
+  EXPECT_EQ(data, AnyOf(vector, {"pt", "plaintext", "in"}));
+  cipher.Encode(data);
+  EXPECT_EQ(data, sealed);
+  EXPECT_EQ(ToBytes(cipher.GetTag()), tag);
+}
+
+struct TVectorSet {
+  const char* Name;
+  TCipherClass Class;
+  TCipherMode Mode;
+  const char* Files;
+};
+
+class CipherVectors : public testing::TestWithParam<TVectorSet> {};
+
+TEST_P(CipherVectors, MatchInBothDirections) {
+  const auto cipher = GetParam().Class();
+  cipher->SetMode(GetParam().Mode);
+  ForEachVector(std::string("ciphers/") + GetParam().Files, [&](const TVector& vector) {
+    OnBothPaths(
+        [&] { (cipher->GetMode() == cmGCM ? CheckAeadVector : CheckVector)(*cipher, vector); });
+  });
+}
+
+const TVectorSet kVectorSets[] = {
+    {"AesEcb", CipherClassOf<TCipher_Rijndael>, cmECB, "AES/ECB/*"},
+    {"AesCbc", CipherClassOf<TCipher_Rijndael>, cmCBC, "AES/CBC/*"},
+    {"AesCtr", CipherClassOf<TCipher_Rijndael>, cmCTR, "AES/CTR/*"},
+    {"AesGcm", CipherClassOf<TCipher_Rijndael>, cmGCM, "AES/GCM/*"},
+    {"DesEcb", CipherClassOf<TCipher_1DES>, cmECB, "3DES/ECB/TECB[ipsv]*"},
+    {"TripleDesEcb", CipherClassOf<TCipher_3DES>, cmECB, "3DES/ECB/TECBMMT*"},
+    {"TripleDesCbc", CipherClassOf<TCipher_3DES>, cmCBC, "3DES/CBC/TCBCMMT*"},
+    {"BlowfishEcb", CipherClassOf<TCipher_Blowfish>, cmECB, "Blowfish/bf-ecb.txt"},
+    {"BlowfishCbc", CipherClassOf<TCipher_Blowfish>, cmCBC, "Blowfish/bf-cbc.txt"},
+    {"Cast128Ecb", CipherClassOf<TCipher_Cast128>, cmECB, "CAST5/cast5-ecb.txt"},
+    {"Cast128Cbc", CipherClassOf<TCipher_Cast128>, cmCBC, "CAST5/cast5-cbc.txt"},
+    {"Cast128Ctr", CipherClassOf<TCipher_Cast128>, cmCTR, "CAST5/cast5-ctr.txt"},
+    {"Rc4", CipherClassOf<TCipher_RC4>, cmECB, "ARC4/rfc-6229-*"},
+    {"ChaCha20", CipherClassOf<TCipher_Chacha20Poly1305>, cmCTR, "ChaCha20/*"},
+    {"ChaCha20Poly1305", CipherClassOf<TCipher_Chacha20Poly1305>, cmGCM, "ChaCha20Poly1305/*"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Published, CipherVectors, testing::ValuesIn(kVectorSets),
+                         [](const auto& info) { return info.param.Name; });
+
+TEST(Poly1305, MatchesPublishedVectors) {
+  ForEachVector("poly1305/*", [](const TVector& vector) {
+    TPoly1305 authenticator(Load<TPoly1305::TKey>(vector.Bytes("key").data()));
+    EXPECT_EQ(ToBytes(authenticator.Finish(vector.Bytes("msg"))), vector.Bytes("tag"));
+  });
+}
+
+TEST(Rc2, MatchesRfc2268AndTakesEachKeysOwnLengthByDefault) {
+  const struct {
+    size_t EffectiveBits;
+    const char *Key, *Plain, *Sealed;
+  } cases[] = {
+      {63, "0000000000000000", "0000000000000000", "ebb773f993278eff"},
+      {64, "88", "0000000000000000", "61a8a244adacccf0"},
+      {0, "3000000000000000", "1000000000000001", "30649edf9be7d2c2"},
+      {0, "88bca90e90875a7f0f79c384627bafb2", "0000000000000000", "2269552ab0f85ca6"},
+  };
+  TCipher_RC2 cipher;
+  cipher.SetMode(cmECB);
+  for (const auto& c : cases) {
+    cipher.EffectiveKeyBits = c.EffectiveBits;
+    CheckVector(cipher, {{{"key", c.Key}, {"plaintext", c.Plain}, {"ciphertext", c.Sealed}}});
+    EXPECT_EQ(cipher.EffectiveKeyBits, c.EffectiveBits);
+  }
+}
+
+// The hash of "U*U" is $2a$05$CCCCCCCCCCCCCCCCCCCCC.E5YPO9kmyuRGyh0XouQYb4YMJKvyOeW; below, its
+// salt and result are in the standard Base64 alphabet.
+TEST(BlowfishLE, ExpansionStepsBuildBcrypt) {
+  const TBytes key = {'U', '*', 'U', 0}, salt = TBase64::Decode("EEEEEEEEEEEEEEEEEEEEEA");
+  TCipher_BlowfishLE cipher;
+  cipher.SetMode(cmECB);
+  EXPECT_THROW(cipher.ExpandState(key, TBytes(3)), Exception);
+  cipher.ExpandState(key, salt);
+  for (int i = 0; i < 1 << 5; ++i) {
+    cipher.Expand0State(key);
+    cipher.Expand0State(salt);
+  }
+  auto words = Load<std::array<uint32_t, 6>>("OrpheanBeholderScryDoubt");
+  const TByteSpan text(reinterpret_cast<uint8_t*>(words.data()), sizeof(words));
+  SwapWords32(words, words);
+  for (int i = 0; i < 64; ++i) cipher.Encode(text);
+  SwapWords32(words, words);
+  EXPECT_EQ(TBase64::Encode(text.first(23)), "G7aRQ/mo0wTI0j2ZqwSad6aOLMx0QgY=");
+}
+
+}  // namespace
+}  // namespace xelvantis::test

@@ -1,0 +1,91 @@
+#include <gmock/gmock.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <thread>
+
+#include "crypto/random/generators.h"
+#include "runtime/stream.h"
+
+namespace xelvantis::test {
+namespace {
+
+TBytes Draw(IScRandom& generator, size_t count = 19) {
+  TBytes bytes(count);
+  generator.Random(bytes);
+  return bytes;
+}
+
+template <class Generator>
+class PrivateGenerator : public testing::Test {};
+using TGenerators = testing::Types<TScRandom, TScRandomLFSR>;
+TYPED_TEST_SUITE(PrivateGenerator, TGenerators);
+
+TYPED_TEST(PrivateGenerator, RepeatsOnlyOnTheSameObjectWithTheSameSeed) {
+  const TBytes seed = ToBytes("a seed of twenty....");
+  TypeParam generator, other;
+  generator.Seed(seed);
+  const TBytes first = Draw(generator);
+  EXPECT_NE(Draw(generator), first);
+
+  TMemoryStream stream(seed);
+  stream.SetPosition(5);
+  generator.SeedFromStream(stream);
+  Draw(generator, 0);
+  EXPECT_EQ(Draw(generator), first);
+
+  other.Seed(seed);
+  EXPECT_NE(Draw(other), first);
+  generator.Seed(AsBytes("another seed"));
+  EXPECT_NE(Draw(generator), first);
+}
+
+TYPED_TEST(PrivateGenerator, ThreadsShareOneSequenceWithoutLosingAnyOfIt) {
+  TypeParam generator;
+  generator.Seed(AsBytes("seed"));
+  std::vector<TBytes> drawn(400);
+  {
+    std::vector<std::jthread> threads;
+    for (size_t first = 0; first < 4; ++first) {
+      threads.emplace_back([&, first] {
+        for (size_t i = first; i < drawn.size(); i += 4) drawn[i] = Draw(generator);
+      });
+    }
+  }
+  generator.Seed(AsBytes("seed"));
+  std::set<TBytes> alone;
+  for (size_t i = 0; i < drawn.size(); ++i) alone.insert(Draw(generator));
+  EXPECT_EQ(alone.size(), drawn.size());
+  EXPECT_EQ(alone, std::set<TBytes>(drawn.begin(), drawn.end()));
+}
+
+// A forked child has the same memory, so any state kept there would give it the parent's bytes.
+TEST(SystemRandom, SecretsDifferBetweenAProcessAndItsFork) {
+  TScRandomLFSR unseeded;
+  TCipher_Blowfish cipher;
+  RandomSource().Seed(AsBytes("ignored"));
+  const auto draw_from_key = [&] {
+    cipher.GenerateKey();
+    TBytes block(19);
+    cipher.Encode(block);
+    return block;
+  };
+  const std::function<TBytes()> sources[] = {[] { return Draw(RandomSource()); },
+                                             [&] { return Draw(unseeded); }, draw_from_key};
+  for (const auto& source : sources) {
+    TBytes in_child = source();
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t child = fork();
+    if (child == 0) _exit(write(ends[1], source().data(), in_child.size()) < 0);
+    close(ends[1]);
+    EXPECT_EQ(read(ends[0], in_child.data(), in_child.size()), std::ssize(in_child));
+    close(ends[0]);
+    waitpid(child, nullptr, 0);
+    EXPECT_NE(source(), in_child);
+  }
+}
+
+}  // namespace
+}  // namespace xelvantis::test
