@@ -6,6 +6,7 @@
 
 #include "foundation/blob/blob.h"
 #include "foundation/record/data.h"
+#include "foundation/record/data/integer_slot.h"
 #include "foundation/record/data/slot_writer.h"
 #include "foundation/record/messages.h"
 #include "foundation/record/text_slot.h"
@@ -28,15 +29,10 @@ bool IsScaled(TDataType type) { return type == dtCurrency || type == dtDecimal; 
 
 // Exact for every integer and float type.
 long double NumberOf(const TValueRef& value) {
+  if (IsIntegerType(value.DataType)) {
+    return VisitInteger(value.Data, value.DataType, [](auto n) -> long double { return n; });
+  }
   switch (value.DataType) {
-    case dtInt8: return Load<int8_t>(value.Data);
-    case dtInt16: return Load<int16_t>(value.Data);
-    case dtInt32: return Load<int32_t>(value.Data);
-    case dtInt64: return Load<int64_t>(value.Data);
-    case dtUInt8: return Load<uint8_t>(value.Data);
-    case dtUInt16: return Load<uint16_t>(value.Data);
-    case dtUInt32: return Load<uint32_t>(value.Data);
-    case dtUInt64: return Load<uint64_t>(value.Data);
     case dtSingle: return Load<float>(value.Data);
     case dtExtended: return LoadExtended(value.Data);
     case dtCurrency: return static_cast<long double>(Load<int64_t>(value.Data)) / TCurrency::kScale;

@@ -6,6 +6,7 @@
 
 #include "foundation/blob/blob.h"
 #include "foundation/record/data.h"
+#include "foundation/record/data/integer_slot.h"
 #include "foundation/record/data/slot_writer.h"
 #include "foundation/record/messages.h"
 #include "foundation/record/text_slot.h"
@@ -149,19 +150,14 @@ Variant TData::GetValueAsVariant(const TFieldDesc& field, const void* data, uint
 
 Variant TData::GetDataAsVariant(const TValueRef& value, uint16_t /*sub_data_type*/,
                                 bool use_rollback) {
+  if (IsIntegerType(value.DataType)) {
+    return VisitInteger(value.Data, value.DataType, [](auto n) { return Variant(n); });
+  }
   switch (value.DataType) {
     case dtString:
     case dtHeapString: return TrimmedIf(Trims(value.Fixed), TextOf<char>(value));
     case dtWideString:
     case dtHeapWideString: return TrimmedIf(Trims(value.Fixed), TextOf<char16_t>(value));
-    case dtInt8: return Load<int8_t>(value.Data);
-    case dtInt16: return Load<int16_t>(value.Data);
-    case dtInt32: return Load<int32_t>(value.Data);
-    case dtInt64: return Load<int64_t>(value.Data);
-    case dtUInt8: return Load<uint8_t>(value.Data);
-    case dtUInt16: return Load<uint16_t>(value.Data);
-    case dtUInt32: return Load<uint32_t>(value.Data);
-    case dtUInt64: return Load<uint64_t>(value.Data);
     case dtSingle: return Load<float>(value.Data);
     case dtDouble:
     case dtMoney: return Load<double>(value.Data);

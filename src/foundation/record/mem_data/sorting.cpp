@@ -5,6 +5,7 @@
 
 #include "foundation/filter/bool_parser.h"
 #include "foundation/record/data/comparison.h"
+#include "foundation/record/data/integer_slot.h"
 #include "foundation/record/mem_data.h"
 #include "foundation/record/messages.h"
 #include "runtime/exception.h"
@@ -47,19 +48,10 @@ bool NaturallyBefore(const TItemHeader* a, const TItemHeader* b) {
 
 // An unsigned number that sorts as the integer in the slot does.
 uint64_t IntegerKey(const uint8_t* slot, TDataType type) {
-  const auto biased = [](int64_t value) {
-    return static_cast<uint64_t>(value) ^ uint64_t { 1 } << 63;
-  };
-  switch (type) {
-    case dtInt8: return biased(Load<int8_t>(slot));
-    case dtInt16: return biased(Load<int16_t>(slot));
-    case dtInt32: return biased(Load<int32_t>(slot));
-    case dtInt64: return biased(Load<int64_t>(slot));
-    case dtUInt8: return Load<uint8_t>(slot);
-    case dtUInt16: return Load<uint16_t>(slot);
-    case dtUInt32: return Load<uint32_t>(slot);
-    default: return Load<uint64_t>(slot);
-  }
+  return VisitInteger(slot, type, [](auto n) {
+    constexpr uint64_t kBias = std::is_signed_v<decltype(n)> ? uint64_t{1} << 63 : 0;
+    return static_cast<uint64_t>(n) + kBias;
+  });
 }
 
 bool IsSeparator(const TParser& parser) {
