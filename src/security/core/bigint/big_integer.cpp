@@ -43,7 +43,7 @@ int TBigInteger::BitCount() const {
 
 TBigInteger TBigInteger::AddSigned(TLimbView magnitude, bool negative) const {
   if (negative == negative_) return TBigInteger(limbs::Add(limbs_, magnitude), negative);
-  if (limbs::Compare(limbs_, magnitude) < 0) {
+  if (std::is_lt(limbs::Compare(limbs_, magnitude))) {
     return TBigInteger(limbs::Subtract(magnitude, limbs_), negative);
   }
   return TBigInteger(limbs::Subtract(limbs_, magnitude), negative_);

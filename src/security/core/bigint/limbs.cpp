@@ -128,7 +128,7 @@ TLimb SingleLimbDivide(TLimbs& value, TLimb divisor) {
 }
 
 TDivision Divide(TLimbView dividend, TLimbView divisor) {
-  if (Compare(dividend, divisor) < 0) return {{}, {dividend.begin(), dividend.end()}};
+  if (std::is_lt(Compare(dividend, divisor))) return {{}, {dividend.begin(), dividend.end()}};
   if (divisor.size() > 1) return MultiLimbDivide(dividend, divisor);
 
   TDivision result{{dividend.begin(), dividend.end()}, {}};

@@ -6,6 +6,11 @@
 
 #include "crypto/error.h"
 
+#ifdef __clang__
+// Unrolling is a hint here: some loops have no fixed count, and instrumented builds keep others.
+#pragma clang diagnostic ignored "-Wpass-failed"
+#endif
+
 namespace xelvantis {
 namespace {
 
