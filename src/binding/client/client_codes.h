@@ -37,6 +37,13 @@ inline constexpr int16_t kIndicatorNull = -1;
 inline constexpr int16_t kIndicatorNotNull = 0;
 
 constexpr bool IsTextSqlType(int type) { return type == kSqlText || type == kSqlVarying; }
+constexpr bool IsIntegerSqlType(int type) {
+  return type == kSqlShort || type == kSqlLong || type == kSqlInt64;
+}
+constexpr bool IsBlobSqlType(int type) { return type == kSqlBlob || type == kSqlQuad; }
+constexpr bool IsBooleanSqlType(int type) {
+  return type == kSqlBoolean || type == kSqlFirebirdBoolean;
+}
 constexpr bool IsTimeTZSqlType(int type) { return type == kSqlTimeTZ || type == kSqlTimeTZEx; }
 constexpr bool IsTimeStampTZSqlType(int type) {
   return type == kSqlTimeStampTZ || type == kSqlTimeStampTZEx;

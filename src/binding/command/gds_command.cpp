@@ -1,0 +1,380 @@
+// The life of a statement. Its text, its parameters and batches have files of their own.
+
+#include "binding/command/gds_command.h"
+
+#include <array>
+#include <utility>
+
+#include "access/messages.h"
+#include "binding/client/client_text.h"
+#include "binding/client/info_reader.h"
+#include "binding/messages.h"
+#include "binding/sql/xvc_parser.h"
+#include "binding/sql/xvc_sql_info.h"
+#include "binding/values/xvc_blob.h"
+#include "crypto/random/system_random.h"
+#include "foundation/base/buffers.h"
+#include "runtime/scope_exit.h"
+#include "runtime/text.h"
+
+namespace xelvantis {
+
+TRowCounts& TRowCounts::operator+=(const TRowCounts& more) {
+  Inserted += more.Inserted;
+  Updated += more.Updated;
+  Deleted += more.Deleted;
+  return *this;
+}
+
+TGDSCommand::~TGDSCommand() { DropStatement(); }
+
+TSQLInfoClass TGDSCommand::GetSQLInfoClass() const { return ClassOf<TXVCSQLInfo>; }
+
+TSQLParserClass TGDSCommand::GetParserClass() const { return CreateParser<TXVCParser>; }
+
+bool TGDSCommand::IsSupportedDataType(TDataType data_type) const {
+  return IsTimeZoneType(data_type) || TCRCommand::IsSupportedDataType(data_type);
+}
+
+void TGDSCommand::SetConnection(TCRConnection* connection) {
+  if (connection == GetConnection()) return;
+  FreeStatement();
+  TCRCommand::SetConnection(connection);
+}
+
+void TGDSCommand::SetTransaction(TCRTransaction* transaction) {
+  if (transaction == transaction_) return;
+  FreeStatement();
+  transaction_ = static_cast<TGDSTransaction*>(transaction);
+}
+
+void TGDSCommand::SetSQL(std::string_view value) {
+  FreeStatement();
+  CommandType = ctUnknown;
+  TCRCommand::SetSQL(value);
+}
+
+TGDSConnection& TGDSCommand::Connection() const {
+  if (!GetConnection()) throw Exception(kConnectionNotDefined);
+  if (!GetConnection()->GetConnected()) throw Exception(SConnectionClosed);
+  return *static_cast<TGDSConnection*>(GetConnection());
+}
+
+TGDSTransaction& TGDSCommand::Transaction() const {
+  if (!transaction_) throw Exception(STransactionNotAssigned);
+  transaction_->CheckActive();
+  return *transaction_;
+}
+
+void TGDSCommand::CheckCursorOpen() const {
+  if (!statement_connection_) throw Exception(SCursorNotOpened);
+}
+
+void TGDSCommand::CheckStatus(ISC_STATUS result) {
+  if (result > 0) static_cast<TGDSConnection*>(GetConnection())->ProcessError(status_.data(), true);
+}
+
+bool TGDSCommand::IsDML() {
+  return TCRCommand::IsDML() || SQLType == qtCallProc || SQLType == qtUpdateOrInsert;
+}
+
+bool TGDSCommand::ReturnsRows() const {
+  return statement_type_ == stmtSelect || statement_type_ == stmtSelectForUpdate;
+}
+
+void TGDSCommand::Prepare() {
+  TGDSConnection& connection = Connection();
+  TGDSTransaction& transaction = Transaction();
+  if (statement_connection_ && GetPrepared()) return;
+  FreeStatement();
+  prepared_statement_type_ = stmtNone;
+  if (Trim(final_sql_).empty()) throw Exception(SEmptySQL);
+  try {
+    PrepareStatement(connection, transaction);
+    if (DescribeParams) {
+      DescribeInputParams();
+      DescribeOutputParams(true);
+    }
+  } catch (...) {
+    DropStatement();
+    throw;
+  }
+  TCRCommand::Prepare();
+}
+
+void TGDSCommand::PrepareStatement(TGDSConnection& connection, TGDSTransaction& transaction) {
+  const TGDS& gds = connection.GDS();
+  const std::string sql = connection.ClientSQL(final_sql_);
+  for (TSQLDA* area : {&input_description_, &output_description_, &input_, &output_}) {
+    connection.SetFormat(*area);
+  }
+  if (!handle_) handle_ = std::make_unique<TClientHandle>();
+  connection.AddStatement(*this);
+  statement_connection_ = &connection;
+
+  CheckStatus(
+      gds.isc_dsql_alloc_statement2(status_.data(), connection.DatabaseHandle(), &*handle_));
+  CheckStatus(gds.isc_dsql_prepare(status_.data(), transaction.TransactionHandle(), &*handle_, 0,
+                                   sql.c_str(), connection.SQLDialect(), nullptr));
+  ReadStatementType();
+  if (gds.GetOOApiLevel() == 2) {
+    CheckStatus(gds.OOApi().GetStatementInterface(status_.data(), &*handle_, statement_interface_));
+  }
+}
+
+void TGDSCommand::ReadStatementType() {
+  std::array<uint8_t, 16> reply{};
+  GetInfo({&kInfoSqlStatementType, 1}, reply);
+  const std::optional<TInfoCluster> type = TInfoReader(reply).Find(kInfoSqlStatementType);
+  if (!type) throw Exception(SSQLInfoError);
+  statement_type_ = prepared_statement_type_ = static_cast<TStatementType>(type->AsInteger());
+  if (statement_type_ == stmtGetSegment || statement_type_ == stmtPutSegment ||
+      statement_type_ == stmtStartTransaction) {
+    throw Exception(SWrongSQLType);
+  }
+}
+
+void TGDSCommand::GetInfo(TByteView items, TByteSpan reply) {
+  CheckCursorOpen();
+  CheckStatus(statement_connection_->GDS().isc_dsql_sql_info(
+      status_.data(), &*handle_, static_cast<int16_t>(items.size()), items.data(),
+      static_cast<int16_t>(reply.size()), reply.data()));
+}
+
+void TGDSCommand::Unprepare() {
+  FreeStatement();
+  TCRCommand::Unprepare();
+}
+
+void TGDSCommand::FreeStatement() {
+  const bool was_lost = statement_connection_ && statement_connection_->ConnectionLost();
+  const ISC_STATUS result = DropStatement();
+  if (!was_lost && result != kIscLostDbConnection) CheckStatus(result);
+}
+
+ISC_STATUS TGDSCommand::DropStatement() noexcept {
+  cursor_state_ = csInactive;
+  statement_type_ = stmtNone;
+  cursor_open_ = input_described_ = output_described_ = false;
+  TGDSConnection* connection = std::exchange(statement_connection_, nullptr);
+  if (!connection) return 0;
+  connection->RemoveStatement(*this);
+  output_metadata_.reset();
+  statement_interface_.reset();
+  if (*handle_ == 0) return 0;
+
+  TGDS& gds = connection->GDS();
+  const bool can_free = gds.isc_dsql_free_statement.IsLinked();
+  const ISC_STATUS result =
+      can_free ? gds.isc_dsql_free_statement(status_.data(), &*handle_, kDsqlDrop) : 0;
+  *handle_ = 0;
+  if (!can_free || result != 0) gds.RetireHandleCell(std::move(handle_));
+  return result;
+}
+
+void TGDSCommand::Execute() {
+  if (cursor_state_ == csExecuting) return;
+  Executing = true;
+  try {
+    const TScopeExit done([this] { Executing = false; });
+    InternalExecute();
+    ReadOutputParams(BatchOffset);
+  } catch (...) {
+    if (AfterExecute) AfterExecute(false);
+    throw;
+  }
+  if (AfterExecute) AfterExecute(true);
+}
+
+void TGDSCommand::InternalExecute() {
+  if (GetPrepared()) return ExecuteRows(*this, BatchOffset, 1);
+  Prepare();
+  try {
+    ExecuteRows(*this, BatchOffset, 1);
+  } catch (...) {
+    DropStatement();
+    throw;
+  }
+  FreeStatement();
+}
+
+void TGDSCommand::ExecuteRows(TGDSCommand& source, int first_row, int rows) {
+  CheckCursorOpen();
+  cursor_state_ = csPrepared;
+  counts_ = {};
+  CheckStatus(CloseCursor());
+  FillInputSQLDA(source, first_row, rows);
+  FillOutputSQLDA();
+  CheckStatus(CallExecute());
+
+  cursor_open_ = ReturnsRows();
+  if (statement_type_ == stmtSelectForUpdate) {
+    CheckStatus(Connection().GDS().isc_dsql_set_cursor_name(status_.data(), &*handle_,
+                                                            CursorName().c_str(), 0));
+  }
+  try {
+    ReadRowsAffected();
+  } catch (...) {
+    DropStatement();
+    throw;
+  }
+  cursor_state_ = csExecuted;
+}
+
+ISC_STATUS TGDSCommand::CallExecute() {
+  const TGDS& gds = statement_connection_->GDS();
+  TClientHandle* transaction = Transaction().TransactionHandle();
+  const int dialect = statement_connection_->SQLDialect();
+  cursor_state_ = csExecuting;
+  const TScopeExit done([this] { cursor_state_ = csPrepared; });
+  if (statement_type_ != stmtExecProcedure && !ReturnsRows()) {
+    return gds.isc_dsql_execute(status_.data(), transaction, &*handle_, dialect, input_.Area());
+  }
+  return gds.isc_dsql_execute2(status_.data(), transaction, &*handle_, dialect, input_.Area(),
+                               output_.Count() > 0 ? output_.Area() : nullptr);
+}
+
+void TGDSCommand::ReadRowsAffected() {
+  const bool changes_rows = statement_type_ == stmtInsert || statement_type_ == stmtUpdate ||
+                            statement_type_ == stmtDelete || SQLType == qtInsertReturning ||
+                            SQLType == qtExecuteBlock;
+  if (!QueryRowsAffected || !changes_rows) return;
+
+  std::array<uint8_t, 128> reply{};
+  GetInfo({&kInfoSqlRecords, 1}, reply);
+  const std::optional<TInfoCluster> records = TInfoReader(reply).Find(kInfoSqlRecords);
+  if (!records) throw Exception(SSQLInfoError);
+  TInfoReader counts(records->Value);
+  while (const std::optional<TInfoCluster> count = counts.Next()) {
+    const auto value = static_cast<int32_t>(count->AsInteger());
+    if (count->Item == kInfoReqInsertCount) counts_.Inserted = value;
+    if (count->Item == kInfoReqUpdateCount) counts_.Updated = value;
+    if (count->Item == kInfoReqDeleteCount) counts_.Deleted = value;
+  }
+  if (counts.Truncated()) throw Exception(SSQLInfoError);
+}
+
+void TGDSCommand::CancelExecution() {
+  auto* connection = static_cast<TGDSConnection*>(GetConnection());
+  if (!Executing || !connection) return;
+  const TGDS& gds = connection->GDS();
+  const uint16_t option = gds.CancelOperationOption();
+  TClientHandle* target = option == kCancelRaise ? connection->DatabaseHandle() : handle_.get();
+  if (!target) return;
+  // The running call has the command's status vector, and its thread the connection's handlers.
+  TStatusVector status{};
+  const ISC_STATUS result = gds.CancelOperation(status.data(), target, option);
+  if (result > 0 && result != kIscNothingToCancel) {
+    throw gds.GetError(status.data(), connection->UseUnicode());
+  }
+}
+
+void TGDSCommand::DescribeColumns(TSQLDA& area) {
+  CheckCursorOpen();
+  TGDSConnection& connection = *statement_connection_;
+  connection.SetFormat(area);
+  area.Describe([&](XSQLDA* header) {
+    CheckStatus(connection.GDS().isc_dsql_describe(status_.data(), &*handle_,
+                                                   connection.SQLDialect(), header));
+  });
+}
+
+IMessageMetadata* TGDSCommand::GetOutputMetadata() {
+  if (statement_interface_ && !output_metadata_) {
+    output_metadata_ = Connection().GDS().OOApi().GetOutputMetadata(statement_interface_.get());
+  }
+  return output_metadata_.get();
+}
+
+bool TGDSCommand::FetchRow(TSQLDA& area) {
+  CheckCursorOpen();
+  const ISC_STATUS result = statement_connection_->GDS().isc_dsql_fetch(
+      status_.data(), &*handle_, statement_connection_->SQLDialect(), area.Area());
+  if (result == 0) return true;
+  cursor_state_ = csFetched;
+  if (result != kFetchEndOfData) CheckStatus(result);
+  return false;
+}
+
+ISC_STATUS TGDSCommand::CloseCursor() noexcept {
+  // The end of its transaction has closed a cursor already.
+  if (!std::exchange(cursor_open_, false) || !transaction_->GetInTransaction()) return 0;
+  const auto& free_statement = statement_connection_->GDS().isc_dsql_free_statement;
+  if (!free_statement.IsLinked() || statement_connection_->ConnectionLost()) return 0;
+  const ISC_STATUS result = free_statement(status_.data(), &*handle_, kDsqlClose);
+  return result == kIscCursorAlreadyClosed ? 0 : result;
+}
+
+const std::string& TGDSCommand::CursorName() {
+  if (cursor_name_.empty()) cursor_name_ = 'A' + BytesToHex(RandomBytes(16));
+  return cursor_name_;
+}
+
+std::string TGDSCommand::GetPlan(bool detailed) {
+  if (!statement_connection_) return {};
+  const bool utf8 = statement_connection_->UseUnicode();
+  if (statement_interface_) {
+    return Connection().GDS().OOApi().GetPlan(*statement_interface_, detailed, utf8);
+  }
+  if (!ReturnsRows() && statement_type_ != stmtUpdate && statement_type_ != stmtDelete &&
+      statement_type_ != stmtExecProcedure) {
+    return {};
+  }
+  const uint8_t item = detailed ? kInfoSqlExplainPlan : kInfoSqlGetPlan;
+  const TBytes reply = QueryInfo(16'384, [&](int16_t size, uint8_t* buffer) {
+    GetInfo({&item, 1}, {buffer, static_cast<size_t>(size)});
+  });
+  const std::optional<TInfoCluster> plan = TInfoReader(reply).Find(item);
+  if (!plan) return {};
+  const std::string text = ClientBytesToString(Trim(AsText(plan->Value)), utf8);
+  return ReplaceAll(ReplaceAll(text, "\r\n", "\n"), "\n", "\r\n");
+}
+
+void TGDSCommand::BindBlob(TXVCBlob& blob) const {
+  auto* connection = static_cast<TGDSConnection*>(GetConnection());
+  if (connection && connection->GetConnected()) {
+    blob.SetConnection(connection);
+    blob.SetTransaction(transaction_);
+  }
+  blob.SetCached(CacheBlobs);
+  blob.SetStreamed(StreamedBlobs);
+}
+
+bool* TGDSCommand::FindFlagProp(int prop) {
+  switch (prop) {
+    case prDescribeParams: return &DescribeParams;
+    case prParamsChanged: return &params_changed_;
+    case prQueryRowsAffected: return &QueryRowsAffected;
+    case prStreamedBlobs: return &StreamedBlobs;
+    case prCacheBlobs: return &CacheBlobs;
+    case prCacheArrays: return &CacheArrays;
+    default: return nullptr;
+  }
+}
+
+void TGDSCommand::SetProp(int prop, const Variant& value) {
+  if (bool* flag = FindFlagProp(prop)) {
+    *flag = value.AsBoolean();
+  } else if (prop == prParsedSQLType) {
+    SQLType = static_cast<TParsedSQLType>(value.AsInteger());
+  } else {
+    TCRCommand::SetProp(prop, value);
+  }
+}
+
+Variant TGDSCommand::GetProp(int prop) {
+  if (const bool* flag = FindFlagProp(prop)) return *flag;
+  switch (prop) {
+    case prStatementType: return statement_type_;
+    case prParsedSQLType: return SQLType;
+    case prAffectedRows: return counts_.Total();
+    case prRowsInserted: return counts_.Inserted;
+    case prRowsUpdated: return counts_.Updated;
+    case prRowsDeleted: return counts_.Deleted;
+    case prPlan: return GetPlan(false);
+    case prDetailedPlan: return GetPlan(true);
+    default: return TCRCommand::GetProp(prop);
+  }
+}
+
+}  // namespace xelvantis

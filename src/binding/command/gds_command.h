@@ -1,0 +1,175 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "access/command.h"
+#include "binding/client/oo_api.h"
+#include "binding/client/sqlda.h"
+#include "binding/command/xvc_param_desc.h"
+#include "binding/connection/gds_connection.h"
+
+namespace xelvantis {
+
+class TXVCBlob;
+
+// How many rows an execution has changed.
+struct TRowCounts {
+  int32_t Total() const { return Inserted + Updated + Deleted; }
+  TRowCounts& operator+=(const TRowCounts& more);
+
+  int32_t Inserted = 0;
+  int32_t Updated = 0;
+  int32_t Deleted = 0;
+};
+
+// One SQL statement, run through the client library on a TGDSConnection inside a TGDSTransaction.
+// Both are borrowed. Closing or destroying the connection frees the statement.
+class TGDSCommand : public TCRCommand {
+ public:
+  TGDSCommand() { SQLType = qtUnknown; }
+  ~TGDSCommand() override;
+
+  TSQLInfoClass GetSQLInfoClass() const override;
+  TSQLParserClass GetParserClass() const override;
+  TParamDescClass GetParamDescClass() const override { return ClassOf<TXVCParamDesc>; }
+  TCRMapRulesClass GetMapRulesClass() const override { return ClassOf<TXVCMapRules>; }
+  bool IsSupportedDataType(TDataType data_type) const override;
+
+  // Changing any of these three frees the statement.
+  void SetConnection(TCRConnection* connection) override;
+  void SetTransaction(TCRTransaction* transaction) override;
+  void SetSQL(std::string_view value) override;
+  TCRTransaction* GetTransaction() const override { return transaction_; }
+  // These two throw unless the connection is open and the transaction runs.
+  TGDSConnection& Connection() const;
+  TGDSTransaction& Transaction() const;
+
+  // Every occurrence of a marker gets a descriptor of its own, and those of a RETURNING clause's
+  // columns follow them. Nothing after BEGIN, DECLARE or a keyword of DDL is a marker.
+  std::string ParseSQL(std::string_view sql, TParamDescs* params,
+                       std::string_view rename_prefix = {}) override;
+  bool IsDML() override;
+  // `name` may be qualified by a package. A plain identifier means its upper-case form unless
+  // `QuoteNames`; in dialect 3 any other name is quoted, and in the others it is refused.
+  std::string CreateProcCall(std::string_view name, bool need_describe, bool is_query) override;
+  TXVCParamDesc& Param(int index) const { return static_cast<TXVCParamDesc&>(Params[index]); }
+
+  TCursorState GetCursorState() const override { return cursor_state_; }
+  void SetCursorState(TCursorState state) override { cursor_state_ = state; }
+  bool GetPrepared() const override { return cursor_state_ > csParsed; }
+  void Prepare() override;
+  void Unprepare() override;
+  void ReleaseStatement() override { FreeStatement(); }
+  void FreeStatement();
+  // Frees the statement and answers the client's result instead of checking it.
+  ISC_STATUS DropStatement() noexcept;
+
+  // A command that is not prepared is prepared for this execution only.
+  void Execute() override;
+  // Executes without reading output parameters and without telling `AfterExecute`.
+  void InternalExecute();
+  // Sends the rows in EXECUTE BLOCK statements where the server has them, and otherwise one by one.
+  // A failure undoes all of them.
+  void ExecuteBatch(int iters, int offset) override;
+  // The block for `rows` rows of the prepared statement; empty when it cannot be written as one.
+  std::string BuildExecuteBlock(int rows);
+  // For any thread. The execution then fails with the server's error.
+  void CancelExecution() override;
+
+  void SetProp(int prop, const Variant& value) override;
+  Variant GetProp(int prop) override;
+  // stmtNone while there is no statement; the second keeps the type of the last one.
+  TStatementType StatementType() const { return statement_type_; }
+  TStatementType PreparedStatementType() const { return prepared_statement_type_; }
+  bool ReturnsRows() const;
+  const TRowCounts& RowCounts() const { return counts_; }
+  std::string GetPlan(bool detailed);
+  // The name under which a SELECT ... FOR UPDATE opens its cursor.
+  const std::string& CursorName();
+
+  // What a record set needs of its command.
+  TClientHandle GetStatementHandle() const { return handle_ ? *handle_ : 0; }
+  void CheckCursorOpen() const;
+  void DescribeColumns(TSQLDA& area);
+  // Null unless the library offers the object interface at level 2.
+  IMessageMetadata* GetOutputMetadata();
+  // Sends `items` to isc_dsql_sql_info.
+  void GetInfo(TByteView items, TByteSpan reply);
+  // False at the end of the result.
+  bool FetchRow(TSQLDA& area);
+  // Closes the server's cursor, if one is open, and answers the result for CheckStatus.
+  ISC_STATUS CloseCursor() noexcept;
+  void CheckStatus(ISC_STATUS result);
+  // Gives an empty blob this command's connection, transaction and blob options.
+  void BindBlob(TXVCBlob& blob) const;
+
+  bool DescribeParams = false;    // prDescribeParams: take the parameters' types at Prepare.
+  bool QueryRowsAffected = true;  // prQueryRowsAffected
+  bool CacheBlobs = true;         // prCacheBlobs
+  bool StreamedBlobs = false;     // prStreamedBlobs
+  bool CacheArrays = true;        // prCacheArrays
+
+ protected:
+  void CreateBatchCommand() override;
+
+ private:
+  using TParamList = std::vector<TXVCParamDesc*>;
+
+  bool* FindFlagProp(int prop);
+  void PrepareStatement(TGDSConnection& connection, TGDSTransaction& transaction);
+  void ReadStatementType();
+  // Sends `rows` rows of the parameters of `source`, from `first_row` on, in one execution.
+  void ExecuteRows(TGDSCommand& source, int first_row, int rows);
+  ISC_STATUS CallExecute();
+  void ReadRowsAffected();
+
+  TParamList InputParams() const;
+  TParamList OutputParams() const;
+  const TSQLDA& InputDescription();
+  const TSQLDA& OutputDescription();
+  void DescribeInputParams();
+  void DescribeOutputParams(bool all);
+  void DeleteParams(const TParamList& params, size_t first);
+  void FillInputSQLDA(TGDSCommand& source, int first_row, int rows);
+  void FillOutputSQLDA();
+  void ReadOutputParams(int row);
+
+  std::string QuoteRoutineName(std::string_view name, std::string& stored_name);
+  // Adds a parameter for each argument; answers whether the routine is a function.
+  bool DescribeRoutine(const std::string& stored_name);
+
+  int BlockSize(int iters);
+  bool PrepareBlock(int rows);
+  TRowCounts ExecuteBlock(int first_row, int rows);
+  TRowCounts ExecuteRowByRow(int first_row, int rows);
+  void RunBatch(int iters, int offset);
+
+  TGDSTransaction* transaction_ = nullptr;
+  TGDSConnection* statement_connection_ = nullptr;  // Set while there is a statement.
+  std::unique_ptr<TClientHandle> handle_;
+  TStatusVector status_{};
+  TCursorState cursor_state_ = csInactive;
+  TStatementType statement_type_ = stmtNone;
+  TStatementType prepared_statement_type_ = stmtNone;
+  bool cursor_open_ = false;
+  bool params_changed_ = false;
+  TRowCounts counts_;
+  std::string cursor_name_;
+
+  // What the server says about the statement, asked once; and the areas that carry the values.
+  TSQLDA input_description_;
+  TSQLDA output_description_;
+  bool input_described_ = false;
+  bool output_described_ = false;
+  TSQLDA input_;
+  TSQLDA output_;
+
+  TInterfaceRef<IStatement> statement_interface_;
+  TInterfaceRef<IMessageMetadata> output_metadata_;
+};
+
+}  // namespace xelvantis

@@ -1,0 +1,143 @@
+// Matches a command's parameters with the entries of its descriptor areas. Inputs and outputs are
+// counted apart, each in the order of `Params`; one that is both counts among both.
+
+#include "binding/command/gds_command.h"
+#include "binding/command/param_transfer.h"
+
+namespace xelvantis {
+namespace {
+
+TXVCParamDesc& AsXVC(TParamDesc& param) { return static_cast<TXVCParamDesc&>(param); }
+
+bool IsSent(const TXVCParamDesc& param) { return param.IsInput() && param.GetBound(); }
+
+}  // namespace
+
+TGDSCommand::TParamList TGDSCommand::InputParams() const {
+  TParamList inputs;
+  for (const auto& param : Params) {
+    if (IsSent(AsXVC(*param))) inputs.push_back(&AsXVC(*param));
+  }
+  return inputs;
+}
+
+TGDSCommand::TParamList TGDSCommand::OutputParams() const {
+  TParamList outputs;
+  for (const auto& param : Params) {
+    if (AsXVC(*param).IsOutput()) outputs.push_back(&AsXVC(*param));
+  }
+  return outputs;
+}
+
+const TSQLDA& TGDSCommand::InputDescription() {
+  if (input_described_) return input_description_;
+  CheckCursorOpen();
+  input_description_.Describe([&](XSQLDA* header) {
+    CheckStatus(Connection().GDS().isc_dsql_describe_bind(status_.data(), &*handle_,
+                                                          Connection().SQLDialect(), header));
+  });
+  input_described_ = true;
+  return input_description_;
+}
+
+// Only a procedure call has outputs: the columns of a select are its record set's.
+const TSQLDA& TGDSCommand::OutputDescription() {
+  if (output_described_) return output_description_;
+  if (statement_type_ == stmtExecProcedure) {
+    DescribeColumns(output_description_);
+  } else {
+    output_description_.AllocSQLDA(0);
+  }
+  output_described_ = true;
+  return output_description_;
+}
+
+void TGDSCommand::DescribeInputParams() {
+  const TSQLDA& description = InputDescription();
+  TParamList inputs = InputParams();
+  for (int i = 0; i < description.Count(); ++i) {
+    if (static_cast<size_t>(i) == inputs.size()) {
+      inputs.push_back(&AsXVC(AddParam()));
+      inputs.back()->SetParamType(pdInput);
+    }
+    inputs[i]->Describe(description.Vars(i), *this);
+  }
+  DeleteParams(inputs, description.Count());
+}
+
+// Adds the outputs that are missing and, unless `all`, describes only those without a type.
+void TGDSCommand::DescribeOutputParams(bool all) {
+  const TSQLDA& description = OutputDescription();
+  const bool returning = SQLType == qtInsertReturning;
+  TParamList outputs = OutputParams();
+  for (int i = 0; i < description.Count(); ++i) {
+    if (static_cast<size_t>(i) == outputs.size()) {
+      outputs.push_back(&AsXVC(AddParam()));
+      outputs.back()->SetParamType(pdOutput);
+      if (returning) params_changed_ = true;
+    }
+    TXVCParamDesc& param = *outputs[i];
+    if (returning && param.GetName().empty()) {
+      param.SetName("RET_" + description.Vars(i).AliasName());
+    }
+    if (param.GetDataType() == dtUnknown || (all && !param.IsInput())) {
+      param.Describe(description.Vars(i), *this);
+    }
+  }
+
+  // A server may answer RETURNING with a cursor, which leaves no outputs.
+  if (outputs.size() > static_cast<size_t>(description.Count()) && (all || ReturnsRows())) {
+    std::erase_if(outputs, [](const TXVCParamDesc* param) { return param->IsInput(); });
+    DeleteParams(outputs, description.Count());
+    if (ReturnsRows()) params_changed_ = true;
+  }
+}
+
+void TGDSCommand::DeleteParams(const TParamList& params, size_t first) {
+  for (size_t i = first; i < params.size(); ++i) {
+    std::erase_if(ParamsInfo, [&](const TDAParamInfo& info) { return info.ParamRef == params[i]; });
+    Params.Remove(params[i]);
+  }
+}
+
+void TGDSCommand::FillInputSQLDA(TGDSCommand& source, int first_row, int rows) {
+  int per_row = 0;
+  for (const auto& param : source.Params) per_row += IsSent(AsXVC(*param)) ? 1 : 0;
+  input_.AllocSQLDA(per_row * rows);
+
+  int position = 0;
+  for (const auto& owned : source.Params) {
+    TXVCParamDesc& param = AsXVC(*owned);
+    if (!IsSent(param)) continue;
+    if (param.InputItems.size() < static_cast<size_t>(rows)) param.InputItems.resize(rows);
+    for (int row = 0; row < rows; ++row) {
+      TParamTransfer(source, param, param.InputItems[row], input_.Vars(row * per_row + position))
+          .WriteParamValue(first_row + row);
+    }
+    ++position;
+  }
+}
+
+void TGDSCommand::FillOutputSQLDA() {
+  const bool wants_outputs = SQLType == qtInsertReturning || !OutputParams().empty();
+  if (wants_outputs) DescribeOutputParams(false);
+  output_.AllocSQLDA(wants_outputs ? OutputDescription().Count() : 0);
+  if (output_.Count() == 0) return;
+
+  const TParamList outputs = OutputParams();
+  for (int i = 0; i < output_.Count(); ++i) {
+    TParamTransfer(*this, *outputs[i], outputs[i]->OutputItem, output_.Vars(i))
+        .PrepareOutput(output_description_.Vars(i));
+  }
+}
+
+void TGDSCommand::ReadOutputParams(int row) {
+  if (output_.Count() == 0) return;
+  const TParamList outputs = OutputParams();
+  for (int i = 0; i < output_.Count(); ++i) {
+    TParamTransfer(*this, *outputs[i], outputs[i]->OutputItem, output_.Vars(i))
+        .ReadOutputValue(row);
+  }
+}
+
+}  // namespace xelvantis

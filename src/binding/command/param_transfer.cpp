@@ -1,0 +1,396 @@
+#include "binding/command/param_transfer.h"
+
+#include <utility>
+
+#include "binding/client/client_text.h"
+#include "binding/client/conversions.h"
+#include "binding/client/oo_api.h"
+#include "binding/command/gds_command.h"
+#include "binding/messages.h"
+#include "binding/values/timestamp_tz.h"
+#include "binding/values/xvc_blob.h"
+#include "foundation/timestamp/timestamp_text.h"
+#include "foundation/timestamp/timestamp_variant.h"
+#include "runtime/text.h"
+
+namespace xelvantis {
+namespace {
+
+// The first layout's length is a signed 16-bit number, and no server has longer strings.
+constexpr size_t kMaxTextLength = INT16_MAX;
+constexpr size_t kNumberTextLength = 1024;
+constexpr size_t kGuidSize = 16;
+constexpr int kInt64Digits = 19;
+
+// Empty text stands for null in a column that is a number, a date, a time or a boolean.
+bool TakesEmptyTextAsNull(int db_type) {
+  return (db_type >= xvcBoolean && db_type <= xvcTimeStamp) ||
+         (db_type >= xvcInt128 && db_type <= xvcDecFloat34);
+}
+
+// Timestamps and text go field by field, so that no fraction of a second is lost in a double.
+ISC_TIMESTAMP ToClientTimeStamp(const Variant& value) {
+  if (VarIsSQLTimeStamp(value)) return EncodeTimeStamp(VarToSQLTimeStamp(value));
+  if (VarIsSQLTimeStampOffset(value)) return EncodeTimeStamp(VarToSQLTimeStampOffset(value));
+  if (value.IsString()) return EncodeTimeStamp(StrToSQLTimeStamp(value.AsString()));
+  return EncodeTimeStamp(value.AsDateTime());
+}
+
+int64_t ToSmallInteger(const Variant& value) {
+  return value.VarType() == varBoolean ? value.AsBoolean() : value.AsInt64();
+}
+
+// The bytes of a GUID go in the order of its digits.
+std::string GuidText(std::string_view bytes) {
+  std::string text = ToHex(AsBytes(bytes));
+  for (const size_t position : {20, 16, 12, 8}) text.insert(position, 1, '-');
+  return '{' + text + '}';
+}
+
+}  // namespace
+
+TParamTransfer::TParamTransfer(TGDSCommand& command, TXVCParamDesc& param, TParamItem& item,
+                               TSQLVARAccessor& entry)
+    : command_(command),
+      connection_(command.Connection()),
+      param_(param),
+      item_(item),
+      entry_(entry) {}
+
+uint8_t* TParamTransfer::Label(int sql_type, size_t length, int scale, int sub_type) {
+  entry_.SetSqlType(sql_type | kSqlNullable);
+  entry_.SetSqlLen(static_cast<int>(length));
+  entry_.SetSqlScale(scale);
+  entry_.SetSqlSubType(sub_type);
+  entry_.SetSqlPrecision(0);
+  entry_.SetSqlInd(&item_.Indicator);
+  entry_.SetSqlData(item_.AllocBuffer(entry_.DataSize()));
+  return entry_.SqlData();
+}
+
+template <class T>
+void TParamTransfer::Put(int sql_type, const T& value, int scale) {
+  Store(Label(sql_type, sizeof value, scale), value);
+}
+
+void TParamTransfer::RaiseOutOfRange() const {
+  throw ERangeError(Format(SParamValueOutOfRange, param_.GetName()));
+}
+
+// A sub-type other than boolean says that the column is an integer used as one.
+int TParamTransfer::BooleanSqlType() const {
+  const int type = connection_.BooleanSqlType();
+  const TDataType sub_type = param_.GetSubDataType();
+  const bool is_integer = sub_type != dtBoolean && sub_type != dtUnknown;
+  return type == kSqlFirebirdBoolean && is_integer ? kSqlShort : type;
+}
+
+bool TParamTransfer::IsNullInput(int row) const {
+  if (param_.GetItemNull(row)) return true;
+  const Variant& value = param_.GetItemValue(row);
+  if (!value.IsString()) return value.IsEmptyOrNull();
+  return TakesEmptyTextAsNull(param_.DBType) &&
+         (value.VarType() == varString ? value.Text().empty() : value.WideText().empty());
+}
+
+void TParamTransfer::WriteParamValue(int row) {
+  const Variant& value = param_.GetItemValue(row);
+  if (IsNullInput(row)) {
+    item_.Indicator = kIndicatorNull;
+    Label(kSqlText, 0);
+    return;
+  }
+  item_.Indicator = kIndicatorNotNull;
+  if (param_.GetTZKind() != dtUnknown) return WriteZoned(value);
+  if (param_.IsGuid() && value.IsString()) return WriteGuid(value);
+  WriteByDataType(value);
+}
+
+void TParamTransfer::WriteByDataType(const Variant& value) {
+  switch (param_.GetDataType()) {
+    case dtUnknown: throw Exception(Format(SUnknownParamDataType, param_.GetName()));
+    case dtString:
+    case dtFixedString:
+    case dtWideString:
+    case dtFixedWideString: return WriteText(value);
+    case dtBytes:
+    case dtVarBytes:
+      if (value.VarType() != varByteArray) throw Exception(SUnknownValueType);
+      return WriteBytes(value.Bytes(), kCharsetOctets);
+    case dtGuid: return WriteGuid(value);
+
+    case dtInt8:
+    case dtUInt8:
+    case dtInt16: return WriteInteger<int16_t>(kSqlShort, ToSmallInteger(value));
+    case dtInt32:
+    case dtUInt16: return WriteInteger<int32_t>(kSqlLong, value.AsInt64());
+    case dtInt64:
+    case dtUInt32:
+    case dtUInt64: return Put(kSqlInt64, value.AsInt64());
+    case dtSingle: return Put(kSqlFloat, static_cast<float>(value.AsDouble()));
+    case dtDouble:
+      if (!WriteDecimalAsText(value)) Put(kSqlDouble, value.AsDouble());
+      return;
+    case dtMoney:
+    case dtCurrency: return Put(kSqlInt64, value.AsCurrency().Scaled, -TCurrency::kPlaces);
+    case dtDecimal:
+      if (!WriteDecimalAsText(value)) WriteDecimal(value.AsBcd());
+      return;
+    case dtBoolean:
+      if (const int type = BooleanSqlType(); type != kSqlFirebirdBoolean) {
+        return Put<int16_t>(type, value.AsBoolean());
+      }
+      return Put<uint8_t>(kSqlFirebirdBoolean, value.AsBoolean());
+
+    case dtDate:
+    case dtTime:
+    case dtDateTime:
+    case dtSQLTimeStamp: return WriteDateTime(value);
+    case dtBlob:
+    case dtTextBlob:
+    case dtWideTextBlob: return WriteBlob(value);
+    default: throw Exception(SUnknownDataType);
+  }
+}
+
+template <class T>
+void TParamTransfer::WriteInteger(int sql_type, int64_t value) {
+  if (!std::in_range<T>(value)) RaiseOutOfRange();
+  Put(sql_type, static_cast<T>(value));
+}
+
+void TParamTransfer::WriteBytes(TByteView bytes, int charset_id) {
+  if (bytes.size() <= kMaxTextLength) {
+    CopyBytes(bytes, Label(kSqlText, bytes.size(), 0, charset_id));
+  } else if (param_.DBType == xvcBlob || param_.DBType == xvcText) {
+    WriteBlob(ToBytes(bytes));
+  } else {
+    throw Exception(Format(SParamValueTooLong, param_.GetName(), kMaxTextLength));
+  }
+}
+
+// Text without a character set is taken to be in the connection's.
+void TParamTransfer::WriteText(const Variant& value) {
+  if (value.VarType() == varString) return WriteBytes(AsBytes(value.Text()), kCharsetNone);
+  WriteBytes(AsBytes(value.AsString()), kCharsetNone);
+}
+
+void TParamTransfer::WriteGuid(const Variant& value) {
+  const std::string text = value.AsString();
+  std::string digits = text.starts_with('{') ? text.substr(1, kGuidTextLength - 2) : text;
+  std::erase(digits, '-');
+  const std::optional<TBytes> bytes = TryFromHex(digits);
+  if (!bytes || bytes->size() != kGuidSize) throw EConvertError(Format(SInvalidGuid, text));
+  WriteBytes(*bytes, kCharsetOctets);
+}
+
+void TParamTransfer::WriteDecimal(const TDecimalRecord& value) {
+  if (value.Precision >= kInt64Digits && connection_.IsFirebirdServerAtLeast(4)) {
+    return WriteBytes(AsBytes(BcdToStr(value)), kCharsetNone);
+  }
+  for (const int places : {value.Places(), BcdActualScale(value)}) {
+    if (const std::optional<int64_t> scaled = TryBcdToInt64(value, places)) {
+      return Put(kSqlInt64, *scaled, -places);
+    }
+  }
+  RaiseOutOfRange();
+}
+
+// INT128 and DECFLOAT values are made by the client library, from text.
+bool TParamTransfer::WriteDecimalAsText(const Variant& value) {
+  const int db_type = param_.DBType;
+  if (db_type < xvcInt128 || db_type > xvcDecFloat34) return false;
+  const std::string text =
+      param_.GetDataType() == dtDouble ? FloatToStr(value.AsDouble()) : BcdToStr(value.AsBcd());
+  const TOOApi& api = connection_.GDS().OOApi();
+  if (db_type == xvcInt128) {
+    api.StrToInt128(-param_.GetScale(), text, Label(kSqlInt128, 16, -param_.GetScale()));
+  } else if (db_type == xvcDecFloat16) {
+    api.StrToDecFloat(kSqlDec16, text, Label(kSqlDec16, 8));
+  } else {
+    api.StrToDecFloat(kSqlDec34, text, Label(kSqlDec34, 16));
+  }
+  return true;
+}
+
+void TParamTransfer::WriteDateTime(const Variant& value) {
+  const ISC_TIMESTAMP stamp = ToClientTimeStamp(value);
+  if (param_.GetDataType() == dtTime) return Put(kSqlTime, stamp.timestamp_time);
+  if (param_.GetDataType() == dtDate && connection_.SQLDialect() == 3) {
+    return Put(kSqlDate, stamp.timestamp_date);
+  }
+  Put(kSqlTimeStamp, stamp);
+}
+
+void TParamTransfer::WriteZoned(const Variant& value) {
+  const auto write = [this](const TXVCTimeStampTZ& zoned) {
+    CopyBytes(zoned.Value(), Label(TimeZoneSqlType(zoned.DataType()), zoned.ValueSize()));
+  };
+  if (value.VarType() == varObject)
+    return write(TXVCTimeStampTZ::From(TSharedObject::FromVariant(value)));
+  TXVCTimeStampTZ zoned(&connection_, param_.GetTZKind());
+  zoned.SetAsDateTime(DecodeTimeStamp(ToClientTimeStamp(value)));
+  write(zoned);
+}
+
+void TParamTransfer::WriteBlob(const Variant& value) {
+  TSharedObject* object =
+      value.VarType() == varObject ? TSharedObject::FromVariant(value) : nullptr;
+  Ref<TXVCBlob> blob(dynamic_cast<TXVCBlob*>(object));
+  if (blob) {
+    // What lies on a server is read from where it came from, before the blob moves here.
+    blob->SetCached(true);
+    if (blob->NeedsRead()) blob->ReadBlob();
+    blob->FreeServerHandle();
+  } else {
+    blob = MakeRef<TXVCBlob>();
+    auto* source = dynamic_cast<TBlob*>(object);
+    if (object && !source) throw Exception(SUnknownValueType);
+    source ? blob->Assign(*source) : blob->SetAsBytes(value.AsBytes());
+  }
+  blob->SetConnection(&connection_);
+  blob->SetTransaction(&command_.Transaction());
+  blob->SetStreamed(command_.StreamedBlobs);
+  blob->WriteBlob();
+  Store(Label(kSqlBlob, sizeof(ISC_QUAD), 0, blob->SubType()), blob->GetID());
+}
+
+void TParamTransfer::LabelAs(const TSQLVARAccessor& described) {
+  Label(described.SqlType(), described.SqlLen(), described.SqlScale(), described.SqlSubType());
+}
+
+void TParamTransfer::PrepareOutput(const TSQLVARAccessor& described) {
+  item_.Indicator = kIndicatorNull;
+  const auto label = [this](int sql_type, size_t length, int scale = 0) {
+    Label(sql_type, length, scale);
+  };
+  if (const TDataType kind = param_.GetTZKind(); kind != dtUnknown) {
+    return label(TimeZoneSqlType(kind),
+                 IsZonedTimeOfDay(kind) ? sizeof(ISC_TIME_TZ) : sizeof(ISC_TIMESTAMP_TZ));
+  }
+  switch (param_.GetDataType()) {
+    case dtUnknown: throw Exception(Format(SUnknownParamDataType, param_.GetName()));
+    case dtString:
+    case dtFixedString:
+    case dtWideString:
+    case dtFixedWideString:
+    case dtBytes:
+    case dtVarBytes:
+    case dtGuid:
+      if (IsTextSqlType(described.SqlType())) return LabelAs(described);
+      return label(kSqlVarying,
+                   IsBlobSqlType(described.SqlType()) ? kMaxTextLength - 2 : kNumberTextLength);
+    case dtInt8:
+    case dtUInt8:
+    case dtInt16: return label(kSqlShort, sizeof(int16_t));
+    case dtInt32:
+    case dtUInt16: return label(kSqlLong, sizeof(int32_t));
+    case dtInt64:
+    case dtUInt32:
+    case dtUInt64: return label(kSqlInt64, sizeof(int64_t));
+    case dtSingle: return label(kSqlFloat, sizeof(float));
+    case dtDouble: return label(kSqlDouble, sizeof(double));
+    case dtMoney:
+    case dtCurrency: return label(kSqlInt64, sizeof(int64_t), -TCurrency::kPlaces);
+    case dtDecimal: return PrepareDecimalOutput(described);
+    case dtBoolean: return label(BooleanSqlType(), BooleanSqlType() == kSqlFirebirdBoolean ? 1 : 2);
+    case dtTime: return label(kSqlTime, sizeof(ISC_TIME));
+    case dtDate:
+      if (connection_.SQLDialect() == 3) return label(kSqlDate, sizeof(ISC_DATE));
+      [[fallthrough]];
+    case dtDateTime:
+    case dtSQLTimeStamp: return label(kSqlTimeStamp, sizeof(ISC_TIMESTAMP));
+    case dtBlob:
+    case dtTextBlob:
+    case dtWideTextBlob:
+      return IsBlobSqlType(described.SqlType()) ? LabelAs(described)
+                                                : label(kSqlBlob, sizeof(ISC_QUAD));
+    default: throw Exception(SUnknownDataType);
+  }
+}
+
+void TParamTransfer::PrepareDecimalOutput(const TSQLVARAccessor& described) {
+  if (IsWideNumberSqlType(described.SqlType())) return LabelAs(described);
+  if (param_.GetScale() == 0 && IsIntegerSqlType(described.SqlType())) {
+    param_.SetScale(-described.SqlScale());
+    param_.SetPrecision(described.SqlPrecision());
+  } else if (param_.GetScale() == 0) {
+    Label(kSqlVarying, kNumberTextLength);
+    return;
+  }
+  Label(kSqlInt64, sizeof(int64_t), -param_.GetScale());
+}
+
+void TParamTransfer::ReadOutputValue(int row) {
+  if (!param_.IsArray()) row = 0;
+  if (item_.Indicator == kIndicatorNull) return param_.SetItemNull(row, true);
+  if (!param_.IsArray()) param_.SetNull(false);
+  if (IsBlobSqlType(entry_.SqlType()) || param_.GetTZKind() != dtUnknown) return ReadObject(row);
+  param_.GetItemRef(row) = ReadPlainValue();
+}
+
+Variant TParamTransfer::ReadPlainValue() const {
+  const int type = entry_.SqlType();
+  const uint8_t* data = entry_.SqlData();
+  if (IsTextSqlType(type)) return ReadText();
+  if (param_.GetDataType() == dtBoolean)
+    return data[0] != 0 || (entry_.SqlLen() > 1 && data[1] != 0);
+  if (IsIntegerSqlType(type)) return ReadInteger();
+  if (IsWideNumberSqlType(type)) {
+    return StrToBcd(connection_.GDS().OOApi().WideNumberToString(data, entry_));
+  }
+  if (type == kSqlDouble) return Load<double>(data);
+  if (type == kSqlFloat) return Load<float>(data);
+  return Variant::FromDateTime(LoadClientDateTime(data, type));
+}
+
+Variant TParamTransfer::ReadText() const {
+  const TDataType type = param_.GetDataType();
+  std::string_view text = entry_.Text();
+  if (type == dtDecimal) return StrToBcd(text);
+  if (param_.IsGuid() && text.size() == kGuidSize) return GuidText(text);
+  if (type == dtBytes || type == dtVarBytes) return ToBytes(text);
+
+  if (command_.TrimFixedChar && (type == dtFixedString || type == dtFixedWideString)) {
+    text = text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  const bool is_utf8 = connection_.UseUnicode() && entry_.CharsetID() != kCharsetOctets;
+  if (is_utf8 && type != dtString && type != dtFixedString) return ToUtf16(text);
+  return ClientBytesToString(text, is_utf8);
+}
+
+Variant TParamTransfer::ReadInteger() const {
+  const int64_t value = LoadClientInteger(entry_.SqlData(), entry_.SqlType());
+  switch (param_.GetDataType()) {
+    case dtMoney:
+    case dtCurrency: return TCurrency{value};
+    case dtDecimal: return IntToBcd(value, -entry_.SqlScale());
+    default: break;
+  }
+  if (entry_.SqlType() == kSqlShort) return static_cast<int16_t>(value);
+  if (entry_.SqlType() == kSqlLong) return static_cast<int32_t>(value);
+  return value;
+}
+
+// The row keeps its object from one execution to the next.
+void TParamTransfer::ReadObject(int row) {
+  TSharedObject* object = param_.GetItemObject(row);
+  const bool is_zoned = param_.GetTZKind() != dtUnknown;
+  if (is_zoned ? !dynamic_cast<TXVCTimeStampTZ*>(object) : !dynamic_cast<TXVCBlob*>(object)) {
+    param_.SetItemObject(row, param_.CreateItemObject().Get());
+    object = param_.GetItemObject(row);
+  }
+  if (is_zoned) {
+    TXVCTimeStampTZ& zoned = TXVCTimeStampTZ::From(object);
+    zoned.SetDataType(param_.GetTZKind());
+    return zoned.SetValue(entry_.SqlData());
+  }
+
+  auto& blob = static_cast<TXVCBlob&>(*object);
+  blob.SetFetchedID({});
+  command_.BindBlob(blob);
+  blob.SetFetchedID(Load<ISC_QUAD>(entry_.SqlData()));
+  if (blob.Cached()) blob.ReadBlob();
+}
+
+}  // namespace xelvantis

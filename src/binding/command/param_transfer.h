@@ -1,0 +1,63 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "binding/command/xvc_param_desc.h"
+
+namespace xelvantis {
+
+class TGDSConnection;
+
+// Moves one value of a parameter into an entry of the input area, or out of one of the output area.
+// An entry is always labelled as what its bytes are; the server converts from there.
+class TParamTransfer {
+ public:
+  TParamTransfer(TGDSCommand& command, TXVCParamDesc& param, TParamItem& item,
+                 TSQLVARAccessor& entry);
+
+  // Aims the entry at the value of `row`, which must not change until it has been sent. A blob is
+  // written to the server. Nothing is ever cut: a value that the entry cannot hold throws.
+  void WriteParamValue(int row);
+
+  // Makes the entry receive the column `described` in the form of the parameter's data type.
+  void PrepareOutput(const TSQLVARAccessor& described);
+  // Takes what the entry has received as the value of `row`.
+  void ReadOutputValue(int row);
+
+ private:
+  // Labels the entry and aims it at the item's buffer, which it returns.
+  uint8_t* Label(int sql_type, size_t length, int scale = 0, int sub_type = 0);
+  template <class T>
+  void Put(int sql_type, const T& value, int scale = 0);
+  [[noreturn]] void RaiseOutOfRange() const;
+  int BooleanSqlType() const;
+  bool IsNullInput(int row) const;
+
+  void WriteByDataType(const Variant& value);
+  template <class T>
+  void WriteInteger(int sql_type, int64_t value);
+  void WriteBytes(TByteView bytes, int charset_id);
+  void WriteText(const Variant& value);
+  void WriteGuid(const Variant& value);
+  void WriteDecimal(const TDecimalRecord& value);
+  bool WriteDecimalAsText(const Variant& value);
+  void WriteDateTime(const Variant& value);
+  void WriteZoned(const Variant& value);
+  void WriteBlob(const Variant& value);
+
+  void LabelAs(const TSQLVARAccessor& described);
+  void PrepareDecimalOutput(const TSQLVARAccessor& described);
+  Variant ReadPlainValue() const;
+  Variant ReadText() const;
+  Variant ReadInteger() const;
+  void ReadObject(int row);
+
+  TGDSCommand& command_;
+  TGDSConnection& connection_;
+  TXVCParamDesc& param_;
+  TParamItem& item_;
+  TSQLVARAccessor& entry_;
+};
+
+}  // namespace xelvantis

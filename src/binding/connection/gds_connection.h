@@ -1,0 +1,223 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "access/connection.h"
+#include "binding/client/gds.h"
+#include "binding/client/sqlda.h"
+#include "binding/client/time_zones.h"
+#include "binding/connection/database_info.h"
+#include "binding/connection/database_path.h"
+#include "binding/connection/gds_transaction.h"
+#include "binding/prop_codes.h"
+
+namespace xelvantis {
+
+class TGDSCommand;
+
+struct TServerVersion {
+  std::string Text;
+  int Major = 0;
+  int Minor = -1;
+};
+
+// Reads the numbers out of a text like "WI-V6.3.0.4870 Firebird 3.0"; a text without any gives the
+// defaults.
+TServerVersion ParseServerVersion(std::string_view full_text);
+
+struct TCharsetInfo {
+  std::string Name;
+  int BytesPerChar = 1;
+};
+
+using TQueryRows = std::vector<std::vector<Variant>>;
+
+// One attachment to a database through a client library. Every other class of the binding reaches
+// the library, the handle and the facts about the server through its connection, which it borrows.
+class TGDSConnection : public TCRConnection {
+ public:
+  TGDSConnection() = default;
+  // Rolls unfinished work back and detaches; it never commits and never throws.
+  ~TGDSConnection() override;
+
+  TCRCommandClass GetCommandClass() const override;
+  TCRRecordSetClass GetRecordSetClass() const override;
+  TCRTransactionClass GetTransactionClass() const override;
+  TCRMapRulesClass GetMapRulesClass() const override;
+  Ref<TSharedObject> CreateDBObject(TDataType data_type, TCRTransaction* transaction) override;
+
+  void SetProp(int prop, const Variant& value) override;
+  Variant GetProp(int prop) override;
+  // Lines for the database parameter buffer. They cannot change while the connection is open.
+  const TParamLines& GetParams() const { return params_; }
+  void AssignParams(TParamLines lines);
+  TBytes BuildDPB() const { return BuildDPB(params_); }
+
+  // Chooses and loads the library, unless the connection is open. Connect does so too.
+  void InitClientLibrary();
+  // Throws "Connection is not connected" until a library is loaded.
+  TGDS& GDS() const;
+
+  void Connect(std::string_view connect_string = {}) override;
+  // Commits the internal transaction and frees the statements of all commands. The connection ends
+  // up closed even when that or the detach throws.
+  void Disconnect() override;
+  void AssignConnect(TCRConnection* source) override;
+  void Ping() override;
+  bool CheckIsValid() override;
+
+  // The lines of `Params` become clauses of CREATE DATABASE. Leaves the connection open.
+  void CreateDatabase();
+  void DropDatabase();
+  // `additional_files` holds file names, or pairs of a name and a size in pages.
+  void OnlineDump(std::string_view file_name, bool overwrite,
+                  const std::vector<Variant>& additional_files = {});
+
+  // The cell that client calls take, and the handle in it.
+  TClientHandle* DatabaseHandle() { return &handle_; }
+  TClientHandle GetDatabaseHandle() const { return handle_; }
+  // Shares a handle that was attached elsewhere, which Disconnect then only forgets.
+  void SetDatabaseHandle(TClientHandle handle);
+
+  TGDSTransaction& InternalTransaction();
+  const TGDSDatabaseInfo& DatabaseInfo() const { return database_info_; }
+
+  std::string GetServerVersion() override { return ServerVersion().Text; }
+  std::string GetServerVersionFull() override;
+  std::string GetClientVersion() override;
+  int GetServerMajorVersion() { return ServerVersion().Major; }
+  int GetServerMinorVersion() { return ServerVersion().Minor; }
+  bool IsFirebirdServer();
+  bool IsFirebirdServerAtLeast(int major);
+  // The limit, in bytes, for the text of a statement and for one message.
+  int GetMaxStringSize();
+
+  int SQLDialect() const { return sql_dialect_; }
+  bool UseUnicode() const { return use_unicode_; }
+  // The connection's character set, 0 when it names none, and the database's default one.
+  int CharsetId() const { return server_.CharsetId; }
+  int DBCharsetId() const { return server_.DBCharsetId; }
+  // Bytes per character of those two; 0 until known.
+  int CharLength() const { return char_length_; }
+  int DBCharLength() const { return server_.DBCharLength; }
+  // Whether text blobs of a character set are held as UTF-16. A newer client tells UTF-8 by an id
+  // of its own, which is looked for in `newer_charset_id`.
+  bool HasWideMemos(int charset_id, int newer_charset_id) const;
+  // The SQL type in which this client and this server exchange booleans.
+  int BooleanSqlType();
+  int GetBytesPerChar(int charset_id, std::string_view column_name);
+  // What the database's dictionary says about a character set; null when it lists no such id.
+  const TCharsetInfo* FindCharset(int charset_id, TGDSTransaction& transaction);
+
+  // Minutes from UTC that the server gives the zone at that moment; 0 when not connected.
+  int GetTimeZoneOffset(std::string_view zone, TDateTime moment);
+  // The same for TTimeZoneUtils; empty when not connected.
+  TZoneOffsetLookup ZoneOffsetLookup();
+
+  // `sql` as the client library takes it. Throws for a zero character, which would cut it short.
+  std::string ClientSQL(std::string_view sql) const;
+  // Gives `area` the layout that the library takes.
+  void SetFormat(TSQLDA& area) const;
+  // The whole result of one of the binding's own queries, with fixed-length text trimmed.
+  TQueryRows QueryRows(TGDSTransaction& transaction, std::string_view sql,
+                       const std::vector<Variant>& params = {});
+
+  // Throws through ProcessError when `result`, of a call that was given `status`, is a failure.
+  void Check(const TStatusVector& status, ISC_STATUS result) {
+    if (result > 0) [[unlikely]] {
+      ProcessError(status.data(), true);
+    }
+  }
+  // Throws the EXVCError that `status` describes. With `raise_error`, OnError sees it first, and
+  // EAbort is thrown instead when that clears its `fail`.
+  virtual void ProcessError(const ISC_STATUS* status, bool raise_error);
+  // Whether an error has shown that the server is gone. Failures to clean up are not reported then.
+  bool ConnectionLost() const { return lost_; }
+
+  // A command lists itself here while it holds a statement.
+  void AddStatement(TGDSCommand& command) { statements_.push_back(&command); }
+  void RemoveStatement(TGDSCommand& command) { std::erase(statements_, &command); }
+
+  bool EnableMemos = false;      // prEnableMemos
+  bool ExactNumerics = false;    // prExactNumerics
+  bool TimeZoneObjects = false;  // prTimeZoneObjects
+  int32_t LastErrorCode = 0;
+
+ protected:
+  void InitCommandProp(TCRCommand& command) override;
+  void InitRecordSetProp(TCRRecordSet& record_set) override;
+
+ private:
+  // What has been learnt about the server, most of it on first need.
+  struct TServerInfo {
+    int DBSQLDialect = 3;
+    int CharsetId = 0;
+    int DBCharsetId = 0;
+    int DBCharLength = 0;
+    std::optional<bool> ReadOnly;
+    std::optional<std::string> FirebirdVersion;
+    std::string VersionFull;
+    TServerVersion Version;
+    std::map<int, TCharsetInfo> Charsets;
+  };
+
+  std::string* FindTextProp(int prop);
+  bool* FindFlagProp(int prop);
+  void SetCharset(std::string name);
+  void SetCharLength(int value);
+  void SetParamsText(std::string_view text);
+
+  void UseLibrary(TGDS* gds);
+  void CheckClosed() const;
+  std::string DatabasePath() const;
+  std::string ClientCharset() const;
+  TBytes BuildDPB(const TParamLines& params) const;
+  void AddUtf8FileName(TParamLines& params) const;
+  void Attach(TClientHandle& handle, const TParamLines& params);
+  void HandleError(const EXVCError& error, bool raise_error);
+  void ReleaseStatements() noexcept;
+  ISC_STATUS Detach() noexcept;
+  void MarkClosed() noexcept;
+  void Abandon() noexcept;
+
+  void InInternalTransaction(const std::function<void(TGDSTransaction&)>& work);
+  void ResetServerInfo();
+  void ReadServerInfo();
+  void ReadCharsetInfo();
+  void PrepareTimeZones(TGDSTransaction& transaction);
+  const TServerVersion& ServerVersion();
+
+  TGDS* gds_ = nullptr;
+  TClientHandle handle_ = 0;
+  TStatusVector status_{};
+  std::atomic<bool> lost_ = false;
+  std::vector<TGDSCommand*> statements_;
+  TGDSDatabaseInfo database_info_{this};
+  TServerInfo server_;
+
+  std::string client_library_;
+  std::string database_;
+  std::string port_ = kDefaultPort;
+  TXVCProtocol protocol_ = _TCP;
+  TIPVersion ip_version_ = ivIPBoth;
+  TGDSSSLOptions ssl_options_;
+  std::string role_;
+  std::string charset_;
+  TParamLines params_;
+  int sql_dialect_ = 3;
+  int char_length_ = 0;
+  bool auto_char_length_ = true;
+  bool use_unicode_ = false;
+  bool trusted_authentication_ = false;
+  bool no_db_triggers_ = false;
+  bool wire_compression_ = false;
+};
+
+}  // namespace xelvantis

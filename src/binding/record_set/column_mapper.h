@@ -1,0 +1,47 @@
+#pragma once
+
+#include "binding/client/sqlda.h"
+#include "binding/record_set/xvc_field_desc.h"
+
+namespace xelvantis {
+
+class TGDSCommand;
+class TGDSConnection;
+class TGDSRecordSet;
+
+// Turns one column of a statement into a field: chooses its data type by the map rules and the
+// options, and rewrites the column's entry so that the server delivers values in that form.
+class TColumnMapper {
+ public:
+  TColumnMapper(TGDSRecordSet& record_set, TXVCFieldDesc& field, TSQLVARAccessor& entry);
+
+  void Describe(const TColumnNames& names);
+
+ private:
+  void DescribeTable(const std::string& relation);
+  void DescribeDBType(const TColumnNames& names);
+  void LookUpBlobCharset(const TColumnNames& names);
+
+  bool MapByRule();
+  void MapByDefault();
+  void MapInteger();
+  void MapAsString();
+  void SizeText();
+  void RewriteEntry();
+
+  TGDSRecordSet& record_set_;
+  TGDSCommand& command_;
+  TGDSConnection& connection_;
+  TXVCFieldDesc& field_;
+  TSQLVARAccessor& entry_;
+  const int sql_type_;  // As the server described it.
+  bool is_db_key_ = false;
+
+  // The outcome so far. `width_` is what a value takes as text.
+  TDataType type_ = dtUnknown;
+  TDataType sub_type_ = dtUnknown;
+  int length_ = 0;
+  int width_ = 0;
+};
+
+}  // namespace xelvantis

@@ -1,0 +1,326 @@
+// Executing, fetching and the values of records. Describing the fields has a file of its own.
+
+#include "binding/record_set/gds_record_set.h"
+
+#include <cmath>
+
+#include "access/messages.h"
+#include "binding/messages.h"
+#include "binding/values/timestamp_tz.h"
+#include "binding/values/xvc_blob.h"
+#include "foundation/record/text_slot.h"
+#include "runtime/immortal.h"
+#include "runtime/scope_exit.h"
+#include "runtime/text.h"
+
+namespace xelvantis {
+namespace {
+
+class TGDSRecordSetTraits : public TCRRecordSetTraits {
+ public:
+  std::unique_ptr<TFieldDesc> CreateFieldDesc() const override {
+    return std::make_unique<TXVCFieldDesc>(*this);
+  }
+  int GetFieldSize(TDataType type, uint16_t length) const override {
+    return type == dtVarBytes ? kLengthPrefixSize + length + 1
+                              : TCRRecordSetTraits::GetFieldSize(type, length);
+  }
+  bool IsObjectDataType(TDataType type) const override { return type == dtArray; }
+  bool IsSharedObjectDataType(TDataType type) const override {
+    return IsTimeZoneType(type) || TCRRecordSetTraits::IsSharedObjectDataType(type);
+  }
+};
+
+TXVCTimeStampTZ* ZonedIn(const void* slot) {
+  return static_cast<TXVCTimeStampTZ*>(GetSharedObject(slot));
+}
+
+// Moments within a millisecond of each other are told apart by their zones.
+int CompareZoned(const TXVCTimeStampTZ& first, const TXVCTimeStampTZ& second) {
+  constexpr double kTolerance = 1.15e-08;
+  const auto linear = [](TDateTime value) {  // Before day 0 the fraction runs the other way.
+    return value < 0 ? 2 * std::trunc(value) - value : value;
+  };
+  double difference = linear(first.GetAsDateTime()) - linear(second.GetAsDateTime());
+  if (std::abs(difference) <= kTolerance)
+    difference = first.GetTimeZoneID() - second.GetTimeZoneID();
+  return (difference > 0) - (difference < 0);
+}
+
+}  // namespace
+
+TGDSRecordSet::TGDSRecordSet() : TCRRecordSet(std::make_unique<TGDSCommand>()) {}
+
+TGDSRecordSet::~TGDSRecordSet() {
+  Command().DropStatement();  // Here no error may reach the connection's handler.
+  CloseOnDestruction();
+}
+
+const TRecordSetClass& TGDSRecordSet::RecordSetClass() const {
+  return Immortal<TGDSRecordSetTraits>();
+}
+
+bool* TGDSRecordSet::FindFlagProp(int prop) {
+  switch (prop) {
+    case prFieldsAsString: return &FieldsAsString;
+    case prAutoUnprepare: return &AutoUnprepare;
+    case prQueryRowsAffected: return &Command().QueryRowsAffected;
+    case prDeferredBlobRead: return &DeferredBlobRead;
+    case prComplexArrayFields: return &ComplexArrayFields;
+    case prDeferredArrayRead: return &DeferredArrayRead;
+    case prBooleanDomainFields: return &BooleanDomainFields;
+    case prQueryFieldSources: return &QueryFieldSources;
+    default: return nullptr;
+  }
+}
+
+void TGDSRecordSet::SetProp(int prop, const Variant& value) {
+  if (bool* flag = FindFlagProp(prop)) {
+    *flag = value.AsBoolean();
+  } else {
+    TCRRecordSet::SetProp(prop, value);
+  }
+}
+
+Variant TGDSRecordSet::GetProp(int prop) {
+  if (const bool* flag = FindFlagProp(prop)) return *flag;
+  return prop == prCursorName ? Command().CursorName() : TCRRecordSet::GetProp(prop);
+}
+
+void TGDSRecordSet::UpdateCommandType() {
+  TGDSCommand& command = Command();
+  command.CommandType = command.StatementType() == stmtNone ? ctUnknown
+                        : command.ReturnsRows()             ? ctCursor
+                                                            : ctStatement;
+}
+
+bool TGDSRecordSet::IsCursor() {
+  return Command().CommandType == ctUnknown ? Command().ReturnsRows() : TCRRecordSet::IsCursor();
+}
+
+void TGDSRecordSet::InternalPrepare() {
+  Command().Prepare();
+  UpdateCommandType();
+}
+
+void TGDSRecordSet::InternalUnprepare() {
+  Command().CommandType = ctUnknown;
+  TCRRecordSet::InternalUnprepare();
+}
+
+void TGDSRecordSet::ExecCommand(int iters, int offset) {
+  TGDSCommand& command = Command();
+  if (command.GetPrepared()) {
+    UpdateCommandType();
+    return TCRRecordSet::ExecCommand(iters, offset);
+  }
+  InternalPrepare();
+  try {
+    TCRRecordSet::ExecCommand(iters, offset);
+  } catch (...) {
+    command.DropStatement();
+    throw;
+  }
+  if (command.CommandType != ctCursor) command.Unprepare();
+}
+
+void TGDSRecordSet::OpenCursor(bool disable_init_fields) {
+  TGDSCommand& command = Command();
+  if (command.GetCursorState() != csExecuted) {
+    InternalPrepare();
+    command.InternalExecute();
+  }
+  if (!IsCursor()) throw Exception(SNotRows);
+  if (!disable_init_fields && (!Prepared() || NeedInitFields())) CheckFieldDescs();
+  nulls_sort_first_ = command.Connection().IsFirebirdServerAtLeast(2);
+}
+
+void TGDSRecordSet::InternalExecute(bool disable_init_fields) {
+  TGDSCommand& command = Command();
+  command.Executing = true;
+  const TScopeExit done([&] { command.Executing = false; });
+  try {
+    OpenCursor(disable_init_fields);
+  } catch (...) {
+    if (!command.GetPrepared()) prepared_ = false;
+    if (command.AfterExecute) command.AfterExecute(false);
+    throw;
+  }
+  if (fetch_all_) FetchAll();
+  if (command.AfterExecute) command.AfterExecute(true);
+
+  // From Firebird 5 on, a statement with RETURNING is opened like a query.
+  if (command.AutoCommit && command.SQLType == qtInsertReturning &&
+      command.GetCursorState() <= csExecuted && command.Connection().IsFirebirdServerAtLeast(5)) {
+    command.Transaction().CommitRetaining();
+  }
+}
+
+void TGDSRecordSet::InternalClose() {
+  TGDSCommand& command = Command();
+  if (command.GetCursorState() > csPrepared) command.SetCursorState(csPrepared);
+  // Freeing the statement closes its cursor too.
+  const ISC_STATUS result = Prepared() ? command.CloseCursor() : 0;
+  TCRRecordSet::InternalClose();
+  if (!Prepared()) InternalUnprepare();
+  command.CheckStatus(result);
+}
+
+void TGDSRecordSet::FetchAll() {
+  TGDSCommand& command = Command();
+  if (command.GetCursorState() == csInactive || command.GetCursorState() >= csFetchingAll) return;
+  command.SetCursorState(csFetchingAll);
+  try {
+    TCRRecordSet::FetchAll();
+  } catch (...) {
+    if (command.GetCursorState() != csInactive) command.SetCursorState(csFetched);
+    throw;
+  }
+}
+
+void TGDSRecordSet::SetToEnd() {
+  FetchAll();
+  TCRRecordSet::SetToEnd();
+}
+
+void TGDSRecordSet::InitRecordSize() {
+  reader_.reset();
+  TCRRecordSet::InitRecordSize();
+}
+
+int TGDSRecordSet::FetchBlock(TBlockHeader* block, bool /*fetch_back*/) {
+  if (!reader_) reader_.emplace(*this, columns_);
+  int rows = 0;
+  while (rows < FetchRows() && reader_->Read(BlockManager().ItemAt(block, rows)->Record())) ++rows;
+  return rows;
+}
+
+bool TGDSRecordSet::GetNull(const TFieldDesc& field, uint8_t* record) {
+  if (field.HasParent()) return TCRRecordSet::GetNull(field, record);
+  if (IsTimeZoneType(field.DataType())) {
+    const TXVCTimeStampTZ* value = ZonedIn(field.ValuePtr(record));
+    return !value || value->IsNull();
+  }
+  if (field.IsObject()) {
+    auto* object = static_cast<TDBObject*>(GetSharedObject(field.ValuePtr(record)));
+    return !object || object->GetIsNull();
+  }
+  if (Load<int16_t>(record + IndicatorOffset(field)) != kIndicatorNull) return false;
+  return !field.IsBlob() || GetNullByBlob(field, record);
+}
+
+void TGDSRecordSet::SetNull(const TFieldDesc& field, uint8_t* record, bool value) {
+  TCRRecordSet::SetNull(field, record, value);
+  if (field.HasParent()) return;
+  Store(record + IndicatorOffset(field), value ? kIndicatorNull : kIndicatorNotNull);
+  if (!IsTimeZoneType(field.DataType())) return;
+  if (TXVCTimeStampTZ* zoned = ZonedIn(field.ValuePtr(record))) zoned->SetNull(value);
+}
+
+Variant TGDSRecordSet::GetDataAsVariant(const TValueRef& value, uint16_t sub_data_type,
+                                        bool use_rollback) {
+  if (IsTimeZoneType(value.DataType))
+    return TXVCTimeStampTZ::From(ZonedIn(value.Data)).GetAsString();
+  if (!IsBlobType(value.DataType) || sub_data_type == dtString || sub_data_type == dtWideString) {
+    return TCRRecordSet::GetDataAsVariant(value, sub_data_type, use_rollback);
+  }
+  auto* blob = static_cast<TBlob*>(GetSharedObject(value.Data));
+  if (!blob) return Variant::Null();
+  const TRollbackView view(*blob, use_rollback);
+  return blob->AsString();
+}
+
+int TGDSRecordSet::CompareValues(const TValueRef& first, const TValueRef& second,
+                                 TCompareOptions options) {
+  if (!IsTimeZoneType(second.DataType)) return TCRRecordSet::CompareValues(first, second, options);
+  const TXVCTimeStampTZ& stored = TXVCTimeStampTZ::From(ZonedIn(second.Data));
+  if (IsTimeZoneType(first.DataType)) {
+    return CompareZoned(TXVCTimeStampTZ::From(ZonedIn(first.Data)), stored);
+  }
+
+  TXVCTimeStampTZ key(static_cast<TGDSConnection*>(Command().GetConnection()), second.DataType);
+  if (first.DataType == dtString) {
+    key.SetAsString(TextOf<char>(first));
+  } else if (first.DataType == dtWideString) {
+    key.SetAsString(ToUtf8(TextOf<char16_t>(first)));
+  } else if (first.DataType == dtDateTime) {
+    key.SetAsDateTime(Load<TDateTime>(first.Data));
+  } else {
+    throw Exception(Format(kInternalErrorInvalidValue, "TGDSRecordSet.InternalCompareFieldValue",
+                           "FieldType", first.DataType));
+  }
+  return CompareZoned(key, stored);
+}
+
+TCompareOptions TGDSRecordSet::GetSortOptions(const TSortColumn& column) {
+  TCompareOptions options = TCRRecordSet::GetSortOptions(column);
+  if (!nulls_sort_first_ && !column.DescendingOrder) options.Add(coInvertNullOrder);
+  return options;
+}
+
+Ref<TSharedObject> TGDSRecordSet::CreateFieldObject(const TXVCFieldDesc& field) {
+  auto* connection = static_cast<TGDSConnection*>(Command().GetConnection());
+  if (IsTimeZoneType(field.DataType()))
+    return MakeRef<TXVCTimeStampTZ>(connection, field.DataType());
+  if (!field.IsBlob()) return nullptr;
+
+  const bool is_unicode = field.DataType() == dtWideTextBlob;
+  Ref<TBlob> blob;
+  if (field.IsStringMemo()) {
+    blob = MakeRef<TCompressedBlob>(is_unicode);
+  } else {
+    Ref<TXVCBlob> server_blob = MakeRef<TXVCBlob>(nullptr, nullptr, is_unicode);
+    server_blob->SetCharsetID(field.CharsetID);
+    server_blob->SetSubType(field.SQLSubType);
+    Command().BindBlob(*server_blob);
+    blob = std::move(server_blob);
+  }
+  blob->EnableCache();
+  return blob;
+}
+
+void TGDSRecordSet::CreateComplexField(uint8_t* record, const TFieldDesc& field) {
+  if (Ref<TSharedObject> object = CreateFieldObject(static_cast<const TXVCFieldDesc&>(field))) {
+    PutSharedObject(field.ValuePtr(record), object.Detach());
+  } else {
+    TCRRecordSet::CreateComplexField(record, field);
+  }
+}
+
+void TGDSRecordSet::CopyComplexField(uint8_t* source, uint8_t* dest, const TFieldDesc& field) {
+  if (!IsTimeZoneType(field.DataType())) return TCRRecordSet::CopyComplexField(source, dest, field);
+  const TXVCTimeStampTZ* from = ZonedIn(field.ValuePtr(source));
+  TXVCTimeStampTZ* to = ZonedIn(field.ValuePtr(dest));
+  if (from && to) to->Assign(*from);
+}
+
+TMapRulePtr TGDSRecordSet::FindMapRule(const TXVCFieldDesc& field) const {
+  if (!MapRules().Enabled) return nullptr;
+  const auto db_type = static_cast<uint16_t>(field.DBType);
+  const int charset_id =
+      field.DBType >= xvcChar && field.DBType <= xvcVarbinary ? field.CharsetID : 0;
+  const TCRMapRules* const lists[] = {&MapRules(), &Command().GetConnection()->MapRules()};
+  for (const TCRMapRules* rules : lists) {
+    if (auto rule = rules->FindByFieldName(field.Name, db_type, field.DBLength, field.DBScale)) {
+      return rule;
+    }
+  }
+  for (const TCRMapRules* rules : lists) {
+    if (auto rule = static_cast<const TXVCMapRules*>(rules)->FindByDBType(
+            db_type, field.DBLength, field.DBScale, charset_id)) {
+      return rule;
+    }
+  }
+  return nullptr;
+}
+
+TCRRecordSet::TFieldMapping TGDSRecordSet::GetFieldConverter(const TCRFieldDesc& field) {
+  TMapRulePtr rule = FindMapRule(static_cast<const TXVCFieldDesc&>(field));
+  if (!rule) return {};
+  const bool changes_nothing = RuleFitsType(*rule, field.DataType()) && rule->DBType != 0;
+  const TOnDemandConverter* converter =
+      changes_nothing ? nullptr : FindConverter(*rule, field.DataType());
+  return {std::move(rule), converter};
+}
+
+}  // namespace xelvantis

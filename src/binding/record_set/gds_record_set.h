@@ -1,0 +1,91 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "access/record_set.h"
+#include "binding/command/gds_command.h"
+#include "binding/record_set/row_reader.h"
+#include "binding/record_set/xvc_field_desc.h"
+
+namespace xelvantis {
+
+// The result of a TGDSCommand. Every field is a TXVCFieldDesc, and null indicators are the client
+// library's, 16 bits each and -1 for null, so that it can write rows straight into the records.
+class TGDSRecordSet : public TCRRecordSet {
+ public:
+  TGDSRecordSet();
+  ~TGDSRecordSet() override;
+
+  const TRecordSetClass& RecordSetClass() const override;
+  TGDSCommand& Command() const { return static_cast<TGDSCommand&>(GetCommand()); }
+  TXVCFieldDesc& Field(int index) const { return static_cast<TXVCFieldDesc&>(Fields()[index]); }
+
+  void SetProp(int prop, const Variant& value) override;
+  Variant GetProp(int prop) override;
+
+  // A statement that returns rows stays prepared, with its cursor open for Open to read.
+  void ExecCommand(int iters = 1, int offset = 0) override;
+  bool IsCursor() override;
+  void FetchAll() override;
+  void SetToEnd() override;
+
+  int GetIndicatorItemSize() const override { return sizeof(int16_t); }
+  bool GetNull(const TFieldDesc& field, uint8_t* record) override;
+  void SetNull(const TFieldDesc& field, uint8_t* record, bool value) override;
+  // A blob and a value with a time zone give their text.
+  Variant GetDataAsVariant(const TValueRef& value, uint16_t sub_data_type,
+                           bool use_rollback) override;
+  int CompareValues(const TValueRef& first, const TValueRef& second,
+                    TCompareOptions options) override;
+  TCompareOptions GetSortOptions(const TSortColumn& column) override;
+
+  void CreateComplexField(uint8_t* record, const TFieldDesc& field) override;
+  void CopyComplexField(uint8_t* source, uint8_t* dest, const TFieldDesc& field) override;
+
+  // The rule for a column: by its name before its type, and this record set's before the
+  // connection's. Null when there is none.
+  TMapRulePtr FindMapRule(const TXVCFieldDesc& field) const;
+
+  bool FieldsAsString = false;       // prFieldsAsString: all but blobs and arrays come as text.
+  bool AutoUnprepare = false;        // prAutoUnprepare: free the statement after the last row.
+  bool DeferredBlobRead = false;     // prDeferredBlobRead: read a blob only when it is asked for.
+  bool DeferredArrayRead = false;    // prDeferredArrayRead
+  bool ComplexArrayFields = false;   // prComplexArrayFields: elements become child fields.
+  bool BooleanDomainFields = false;  // prBooleanDomainFields: for domains named like "BOOLEAN".
+  bool QueryFieldSources = false;    // prQueryFieldSources: fill in each field's domain.
+
+ protected:
+  void InternalPrepare() override;
+  void InternalUnprepare() override;
+  void InternalExecute(bool disable_init_fields) override;
+  void InternalClose() override;
+  void CreateFieldDescs() override;
+  void InitRecordSize() override;
+  int FetchBlock(TBlockHeader* block, bool fetch_back) override;
+  bool GetAutoUnprepare() override { return AutoUnprepare; }
+  void DetectIdentityField() override { identity_field_ = nullptr; }
+  TFieldMapping GetFieldConverter(const TCRFieldDesc& field) override;
+
+ private:
+  bool* FindFlagProp(int prop);
+  void UpdateCommandType();
+  void OpenCursor(bool disable_init_fields);
+  Ref<TSharedObject> CreateFieldObject(const TXVCFieldDesc& field);
+
+  void DescribeFields();
+  bool ReadRelationAliases();
+  // The table columns among the fields, and the rows of `query` about their tables.
+  std::vector<TXVCFieldDesc*> TableFields() const;
+  TQueryRows QueryDictionary(std::string_view query, const std::vector<TXVCFieldDesc*>& fields);
+  void ReadFieldSources(const std::vector<TXVCFieldDesc*>& fields);
+  void DetectBooleanDomains();
+  void DetectComputedFields();
+
+  TSQLDA columns_;
+  std::optional<TRowReader> reader_;  // Made for the first row after the fields have changed.
+  bool nulls_sort_first_ = false;
+};
+
+}  // namespace xelvantis

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "binding/client/sqlda.h"
+#include "binding/record_set/xvc_field_desc.h"
+
+namespace xelvantis {
+
+class TGDSRecordSet;
+
+// Fetches rows into records. A value lands straight in its slot wherever the slot has room for the
+// client's form of it; the others pass through a buffer for one row. How each column is finished is
+// chosen once, and nothing is allocated for a value of fixed size.
+class TRowReader {
+ public:
+  // For the record set's present fields and layout, whose columns `area` describes.
+  TRowReader(TGDSRecordSet& record_set, TSQLDA& area);
+
+  // The references in `record` must be empty. False at the end of the result.
+  bool Read(uint8_t* record);
+
+ private:
+  struct TColumn;
+  // Turns the client's value, at the entry's data address, into the field's.
+  using TFinisher = void (TRowReader::*)(const TColumn& column, uint8_t* record);
+
+  struct TColumn {
+    const TXVCFieldDesc* Field;
+    TSQLVARAccessor* Entry;
+    TFinisher Finish;  // Null when the value lands in its final form.
+    bool Buffered;
+    int Offset;  // In the buffer or in the record.
+    int IndicatorOffset;
+  };
+
+  static TFinisher ChooseFinisher(const TXVCFieldDesc& field, const TSQLVARAccessor& entry);
+  std::string_view TextOf(const TColumn& column) const;
+  size_t DecodeWide(const TColumn& column, TByteSpan dest) const;
+
+  void FinishString(const TColumn& column, uint8_t* record);
+  void FinishBytes(const TColumn& column, uint8_t* record);
+  void FinishHeapString(const TColumn& column, uint8_t* record);
+  void FinishWideString(const TColumn& column, uint8_t* record);
+  void FinishHeapWideString(const TColumn& column, uint8_t* record);
+  void FinishFloat(const TColumn& column, uint8_t* record);
+  void FinishBoolean(const TColumn& column, uint8_t* record);
+  void FinishDecimal(const TColumn& column, uint8_t* record);
+  void FinishDateTime(const TColumn& column, uint8_t* record);
+  void FinishZoned(const TColumn& column, uint8_t* record);
+  void FinishMemo(const TColumn& column, uint8_t* record);
+  void FinishBlob(const TColumn& column, uint8_t* record);
+
+  TGDSRecordSet& record_set_;
+  TSQLDA& area_;
+  std::vector<TColumn> columns_;
+  // The fields that get an object in every record, and those that no column fills.
+  std::vector<const TFieldDesc*> object_fields_;
+  std::vector<const TFieldDesc*> unfilled_fields_;
+  TBytes buffer_;
+  std::u16string wide_text_;
+};
+
+}  // namespace xelvantis

@@ -1,0 +1,66 @@
+#include "binding/sql/table_scanner.h"
+
+#include <string>
+
+#include "binding/sql/xvc_parser.h"
+
+namespace xelvantis {
+namespace {
+
+// The name that begins with the next lexeme: its parts, quoted or not, and the points between.
+std::string ReadName(std::string_view sql, TXVCParser& parser, bool allow_keyword) {
+  const auto is_word = [&](int code) {
+    return code == lcIdent || (allow_keyword && TXVCParser::IsKeywordCode(code));
+  };
+  if (!is_word(parser.GetNextCode())) {
+    parser.Back();
+    return {};
+  }
+  const size_t begin = parser.LexemStart();
+  for (int code = parser.GetNextCode();
+       parser.LexemStart() == parser.PrevPos() && (is_word(code) || code == lxPoint);) {
+    code = parser.GetNextCode();
+  }
+  parser.Back();
+  return std::string(sql.substr(begin, parser.CurrPos() - begin));
+}
+
+void AddTable(const std::string& name, const std::string& alias, const TSQLInfo& info,
+              TCRTablesInfo& tables) {
+  const auto find = [&](std::string_view table) {
+    return alias.empty() ? tables.FindByName(table)
+                         : tables.FindByNameAndAlias(table, alias, false);
+  };
+  TCRTableInfo* table = find(name);
+  if (!table) {
+    table = find(info.UnQuote(name));
+    if (!table) table = &tables.Add();
+    table->SetTableName(name);
+  }
+  if (!alias.empty()) table->SetTableAlias(alias);
+}
+
+// Moves to just before the next table; false when there is none.
+bool ToNextTable(TXVCParser& parser) {
+  int code = parser.ToLexemOneOf({lxComma, lxJOIN, lxWHERE, lxHAVING, lxGROUP, lxORDER, lxUNION});
+  if (code == lxComma || code == lxJOIN) return true;
+  if (code != lxUNION) code = parser.ToLexem(lxUNION, true);
+  return code == lxUNION && parser.ToLexem(lxFROM, true) == lxFROM;
+}
+
+}  // namespace
+
+void ScanFromClauses(std::string_view sql, const TSQLInfo& info, TCRTablesInfo& tables) {
+  TXVCParser parser(sql);
+  parser.OmitComment = true;
+  if (parser.ToLexem(lxSELECT, true) == lcEnd || parser.ToLexem(lxFROM, true) == lcEnd) return;
+  do {
+    const std::string name = ReadName(sql, parser, true);
+    if (name.empty()) continue;
+    if (parser.GetNextCode() != lxAS) parser.Back();
+    AddTable(info.NormalizeName(name), info.NormalizeName(ReadName(sql, parser, false)), info,
+             tables);
+  } while (ToNextTable(parser));
+}
+
+}  // namespace xelvantis

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+#include "access/sql/sql_info.h"
+
+namespace xelvantis {
+
+// The binding's identifier rules: a name without quotes means its upper-case form.
+class TXVCSQLInfo : public TSQLInfo {
+ public:
+  using TSQLInfo::TSQLInfo;
+
+  TIdentCase IdentCase() const override { return icUpper; }
+  bool IsReturningDetected() const override { return true; }
+};
+
+// Whether `name` is an identifier without quotes, in any letter case.
+bool IsPlainIdentifier(std::string_view name);
+// Whether it is that, or exactly one quoted identifier.
+bool IsIdentifier(std::string_view name);
+
+}  // namespace xelvantis
