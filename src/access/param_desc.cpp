@@ -16,11 +16,6 @@ namespace {
   throw Exception(Format(encryptor_messages::kUnsupportedType, data_type));
 }
 
-// How a method says that it produced nothing, as for an empty value without a header.
-bool HasNoContent(const Variant& value) {
-  return value.VarType() == varByteArray ? value.Bytes().empty() : value.AsString().empty();
-}
-
 }  // namespace
 
 void TParamDesc::Assign(const TParamDesc& source) {
@@ -170,7 +165,7 @@ void TParamDesc::RaiseInvalidIndex() { throw ERangeError(kInvalidParamIndex); }
 Variant TParamDesc::EncryptValue(const Variant& value) const {
   if (value.IsEmptyOrNull()) return value;
   const TDataType type = GetEncryptionDataType();
-  Variant encrypted;
+  TEncryptedValue encrypted{};
   if (IsNarrowStringType(type)) {
     encrypted = encrypt_method_(AsBytes(value.AsString()), dtString);
   } else if (IsWideStringType(type)) {
@@ -180,7 +175,7 @@ Variant TParamDesc::EncryptValue(const Variant& value) const {
   } else {
     RaiseNotEncryptable(type);
   }
-  return HasNoContent(encrypted) ? value : encrypted;
+  return encrypted.Size == 0 ? value : encrypted.Value;
 }
 
 Ref<TSharedObject> TParamDesc::EncryptObject(TSharedObject& object) const {
@@ -189,12 +184,12 @@ Ref<TSharedObject> TParamDesc::EncryptObject(TSharedObject& object) const {
   if (plain->IsNull()) return CreateItemObject();
 
   const TDataType text_kind = plain->IsUnicode() ? dtWideTextBlob : dtTextBlob;
-  const Variant encrypted =
+  const TEncryptedValue encrypted =
       encrypt_method_(plain->AsBytes(), data_type_ == dtBlob ? dtBytes : text_kind);
   Ref<TSharedObject> result = CreateItemObject();
   auto& blob = dynamic_cast<TBlob&>(*result);
   blob.SetIsUnicode(data_type_ != dtBlob && plain->IsUnicode());
-  blob.SetAsBytes(encrypted.AsBytes());
+  blob.SetAsBytes(encrypted.Value.AsBytes());
   return result;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "access/class_ref.h"
+#include "crypto/encryptor/encryptor.h"
 #include "foundation/base/object_list.h"
 #include "foundation/base/shared_object.h"
 #include "foundation/record/data_type.h"
@@ -20,8 +20,8 @@ class TCRFieldDesc;
 
 enum TParamDirection : uint8_t { pdUnknown, pdInput, pdOutput, pdInputOutput, pdResult };
 
-// Gives the value to store for the plain bytes of a value of type `kind`.
-using TEncryptionMethod = std::function<Variant(TByteView plain, TDataType kind)>;
+// Gives the value to store for the plain bytes of a value of the given type.
+using TEncryptionMethod = TCREncryptorUtils::TEncryptFunc;
 
 // One parameter of a command. It holds one value or, for a batch, one for each row; a BLOB or
 // structured value is a variant that carries a shared object. Changing the type, the size or the

@@ -168,8 +168,11 @@ void TCRRecordSet::GetNextRecord(uint8_t* record) {
   if (GetEof()) return;
   TItemHeader* item = current_item_ ? current_item_->Next : GetFirstItem();
   while (!item || OmitItem(item)) {
-    item = item ? item->Next : FetchNextItem();
-    if (!item && GetEof()) return;
+    if (item) {
+      item = item->Next;
+    } else if (item = FetchNextItem(); !item) {
+      return;
+    }
   }
   current_item_ = item;
   bof_ = false;

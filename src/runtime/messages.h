@@ -4,7 +4,7 @@
 
 namespace xelvantis {
 
-inline constexpr std::string_view kListIndexError = "List index out of bounds (%d)";
+inline constexpr std::string_view kListIndexError = "List index (%d) out of bounds";
 inline constexpr std::string_view kBcdOverflow = "BCD overflow";
 inline constexpr std::string_view kCannotCreateFile = "Unable to create file \"%s\": %s";
 inline constexpr std::string_view kCannotOpenFile = "Unable to open file \"%s\": %s";

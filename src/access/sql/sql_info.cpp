@@ -145,7 +145,9 @@ std::vector<std::string> TSQLInfo::NamesToList(std::string_view value, bool norm
 
 std::string ExtractFieldName(std::string_view text, size_t& pos) {
   const size_t start = std::min(pos, text.size());
-  const size_t end = std::min(text.find(';', start), text.size());
+  const std::string_view name = TrimLeft(text.substr(start));
+  const size_t past_quotes = text.size() - name.size() + QuotedLength(name, '"', '"');
+  const size_t end = std::min(text.find(';', past_quotes), text.size());
   pos = std::min(end + 1, text.size());
   return std::string(Trim(text.substr(start, end - start)));
 }

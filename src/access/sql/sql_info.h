@@ -97,7 +97,8 @@ class TSQLInfo {
 
 using TSQLInfoClass = TClassRef<TSQLInfo, TSQLParserClass>;
 
-// The trimmed text from the 0-based `pos` up to the next semicolon; moves `pos` past that.
+// The trimmed text from the 0-based `pos` up to the next semicolon outside a quoted name; moves
+// `pos` past that.
 std::string ExtractFieldName(std::string_view text, size_t& pos);
 
 }  // namespace xelvantis

@@ -10,6 +10,7 @@
 #include "access/vector/half.h"
 #include "access/vector/vector_value.h"
 #include "foundation/record/field_value.h"
+#include "runtime/exception.h"
 
 namespace xelvantis {
 
