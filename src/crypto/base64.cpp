@@ -4,6 +4,7 @@
 #include <bit>
 #include <numeric>
 
+#include "crypto/byte_utils.h"
 #include "crypto/error.h"
 #include "runtime/stream.h"
 #include "runtime/text.h"
@@ -110,6 +111,14 @@ TByteView ReadChunk(TStream& source, TByteSpan buffer) {
 std::string TBase64::Encode(TByteView data) { return EncodePadded(kBase64, data); }
 
 TBytes TBase64::Decode(std::string_view text) { return TDecoder(kBase64).Decode(text); }
+
+std::string TBase64::EncodeRange(TByteView data, size_t offset, size_t count) {
+  return Encode(RangeOf(data, offset, count));
+}
+
+TBytes TBase64::DecodeRange(std::string_view text, size_t offset, size_t count) {
+  return Decode(AsText(RangeOf(AsBytes(text), offset, count)));
+}
 
 void TBase64::EncodeStream(TStream& source, TStream& dest) {
   RequireDistinct(source, dest);

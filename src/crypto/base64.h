@@ -15,6 +15,8 @@ class TBase64 {
  public:
   static std::string Encode(TByteView data);
   static TBytes Decode(std::string_view text);
+  static std::string EncodeRange(TByteView data, size_t offset, size_t count);
+  static TBytes DecodeRange(std::string_view text, size_t offset, size_t count);
 
   // From the source's position to its end. The streams must be two different ones. Decoding cuts
   // `dest` off after what it wrote.

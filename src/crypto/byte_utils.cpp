@@ -1,5 +1,7 @@
 #include "crypto/byte_utils.h"
 
+#include <utility>
+
 #include "crypto/error.h"
 
 namespace xelvantis {
@@ -26,6 +28,21 @@ void SwapWords32(std::span<const uint32_t> source, std::span<uint32_t> dest) {
 
 void SwapWords64(std::span<const uint64_t> source, std::span<uint64_t> dest) {
   SwapWords(source, dest);
+}
+
+TByteView RangeOf(TByteView data, size_t offset, size_t count) {
+  TakeBytes(data, offset, seInvalidInputArgs);
+  return TakeBytes(data, count, seInvalidInputArgs);
+}
+
+TByteSpan WritableRangeOf(TByteSpan data, size_t offset, size_t count) {
+  RangeOf(data, offset, count);
+  return data.subspan(offset, count);
+}
+
+TByteView TakeBytes(TByteView& rest, size_t count, TScErrorCode shortage) {
+  if (count > rest.size()) throw EScError(shortage);
+  return std::exchange(rest, rest.subspan(count)).first(count);
 }
 
 TByteSpan CopyToStart(TByteView source, TByteSpan dest) {

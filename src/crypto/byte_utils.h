@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "crypto/error_codes.h"
 #include "runtime/bytes.h"
 
 // Routines on words and byte ranges. Those that take ranges throw when one is too short; those that
@@ -24,6 +25,14 @@ constexpr uint64_t SwapBytes64(uint64_t value) { return ByteSwap(value); }
 // Byte-swaps each word into `dest`, which may be `source` itself.
 void SwapWords32(std::span<const uint32_t> source, std::span<uint32_t> dest);
 void SwapWords64(std::span<const uint64_t> source, std::span<uint64_t> dest);
+
+// The `count` bytes from `offset`. Throws EScError seInvalidInputArgs unless all are there.
+TByteView RangeOf(TByteView data, size_t offset, size_t count);
+TByteSpan WritableRangeOf(TByteSpan data, size_t offset, size_t count);
+
+// Removes the first `count` bytes from `rest` and returns them. Throws EScError with `shortage`
+// when there are fewer.
+TByteView TakeBytes(TByteView& rest, size_t count, TScErrorCode shortage);
 
 // Copies `source` to the start of `dest`, which it may overlap, and returns the copy.
 TByteSpan CopyToStart(TByteView source, TByteSpan dest);

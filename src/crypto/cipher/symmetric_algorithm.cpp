@@ -80,6 +80,10 @@ void TSymmetricAlgorithm::IncrementInvocationCounter() {
   PutInt64BE(GetInt64BE(counter) + 1, counter);
 }
 
+void TSymmetricAlgorithm::SetAADRange(TByteView data, size_t offset, size_t count) {
+  SetAAD(RangeOf(data, offset, count));
+}
+
 void TSymmetricAlgorithm::SetTag(TByteView tag) {
   expected_tag_.reset();
   if (tag.size() == kTagSize) expected_tag_ = Load<TTag>(tag.data());
@@ -101,7 +105,7 @@ void TSymmetricAlgorithm::Encode(TByteSpan data) {
     case cmECB: return EncryptBlocks(RequireWholeBlocks(data));
     case cmCBC: return EncodeChained(data);
     case cmCTR: return ApplyCounterStream(data);
-    case cmGCM: ApplyMessageStream(data); tag_ = AuthenticateMessage(aad_, data);
+    case cmGCM: return EncodeMessage(data);
   }
 }
 
@@ -200,6 +204,11 @@ void TSymmetricAlgorithm::ApplyCounterStream(TByteSpan data) {
     XorBuffers(data, {stream.data(), count});
     data = data.subspan(count);
   }
+}
+
+void TSymmetricAlgorithm::EncodeMessage(TByteSpan data) {
+  ApplyMessageStream(data);
+  tag_ = AuthenticateMessage(aad_, data);
 }
 
 // The tag is checked first, so forged data is never decrypted.

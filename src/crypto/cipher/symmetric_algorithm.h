@@ -92,6 +92,7 @@ class TSymmetricAlgorithm {
 
   // The additional data of all following cmGCM messages.
   void SetAAD(TByteView data) { aad_.assign(data.begin(), data.end()); }
+  void SetAADRange(TByteView data, size_t offset, size_t count);
 
   // The tag that Decode must find in cmGCM. One of another size than kTagSize never matches.
   void SetTag(TByteView tag);
@@ -169,6 +170,7 @@ class TSymmetricAlgorithm {
   void EncodeChained(TByteSpan data);
   void DecodeChained(TByteSpan data);
   void ChainPartialBlock(TByteSpan tail);
+  void EncodeMessage(TByteSpan data);
   void DecodeMessage(TByteSpan data);
 
   TCipherTraits traits_;

@@ -47,6 +47,7 @@ size_t DigestSize(const std::unique_ptr<THashAlgorithm>& hash) {
 struct THexField {
   size_t Size;
   TBytes Bytes;
+  bool Whole;  // Nothing but a column's padding follows them.
 };
 
 template <class Char>
@@ -55,7 +56,8 @@ THexField ReadHexField(std::basic_string_view<Char> text, bool is_string,
   if (is_string) text = text.substr(0, text.find(Char{}));
   TBytes bytes(text.size() / 2);
   bytes.resize(decode(text, bytes));
-  return {is_string ? text.size() : text.size() * sizeof(Char), std::move(bytes)};
+  const bool whole = Trim(text.substr(2 * bytes.size())).empty();
+  return {is_string ? text.size() : text.size() * sizeof(Char), std::move(bytes), whole};
 }
 
 THexField ReadHexField(TByteView data, TDataType type) {
@@ -123,6 +125,8 @@ TDecryptResult TCREncryptor::DecryptValue(TByteSpan data, TDataType type) {
   }
   const THexField field = ReadHexField(data, type);
   if (DataHeader != ehNone && !HasTag(field.Bytes)) return {field.Size, kNotEncrypted};
+  // Without a header nothing else would show that the value had been cut at a bad character.
+  if (DataHeader == ehNone && !field.Whole) throw EInvalidEncData(ErrorMessage(seInvalidEncData));
   return DecryptBinary(field.Bytes, data);
 }
 

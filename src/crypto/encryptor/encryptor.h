@@ -81,6 +81,7 @@ class TCREncryptor {
   std::string_view Password() const { return AsText(password_); }
   void SetPassword(std::string_view password);
   void SetKey(TByteView key);
+  void SetKeyRange(TByteView key, size_t offset, size_t count);
 
   // The stored form of `plain`: in binary, or as a field of dtString, dtWideString, dtBytes,
   // dtTextBlob or dtWideTextBlob holds it.

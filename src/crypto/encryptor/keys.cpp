@@ -1,5 +1,6 @@
 // The encryptor's choice of cipher, key and hash, and how its password is saved.
 
+#include "crypto/byte_utils.h"
 #include "crypto/cipher/aes.h"
 #include "crypto/cipher/blowfish.h"
 #include "crypto/cipher/cast128.h"
@@ -73,6 +74,10 @@ void TCREncryptor::SetKey(TByteView key) {
   password_ = TSecretBytes();
   cipher_.reset();
   InitCipher();
+}
+
+void TCREncryptor::SetKeyRange(TByteView key, size_t offset, size_t count) {
+  SetKey(RangeOf(key, offset, count));
 }
 
 void TCREncryptor::InitCipher() {

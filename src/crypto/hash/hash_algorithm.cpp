@@ -21,4 +21,8 @@ TBytes THashAlgorithm::ComputeHash(TByteView data) {
   return ToBytes(digest);
 }
 
+TBytes THashAlgorithm::ComputeHashRange(TByteView data, size_t offset, size_t count) {
+  return ComputeHash(RangeOf(data, offset, count));
+}
+
 }  // namespace xelvantis

@@ -23,7 +23,7 @@ enum TScHashAlgorithm {
 };
 
 // A digest or MAC over a message that may arrive in pieces. Ready when constructed; serves one
-// thread at a time. Only ComputeHash allocates, for its result.
+// thread at a time. Only the ComputeHash forms allocate, for their result.
 class THashAlgorithm {
  public:
   static constexpr size_t kMaxHashSize = 64;
@@ -47,6 +47,7 @@ class THashAlgorithm {
   // The digest of everything fed so far followed by `data`; leaves the object ready for the next
   // message.
   TBytes ComputeHash(TByteView data = {});
+  TBytes ComputeHashRange(TByteView data, size_t offset, size_t count);
 
   // The last digest produced, valid until the next one; empty before the first.
   TByteView HashValue() const { return {hash_value_.data(), hash_value_size_}; }

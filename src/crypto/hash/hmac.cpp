@@ -2,14 +2,23 @@
 
 #include "crypto/byte_utils.h"
 #include "crypto/error.h"
+#include "crypto/hash/sha.h"
 
 namespace xelvantis {
+namespace {
+
+// The hashes with long digests have long blocks, and so has SHA-512/256.
+size_t PadSizeFor(const THashAlgorithm& hash) {
+  return hash.GetHashSize() > 32 || dynamic_cast<const THash_SHA2_512*>(&hash) ? 128 : 64;
+}
+
+}  // namespace
 
 THMAC::THMAC(THashClass hash_class, TByteView key) : TKeyedHashAlgorithm(key) {
   if (!hash_class) throw Exception(ErrorMessage(seInvalidInputArgs));
   hash_ = hash_class();
 
-  const size_t block_size = hash_->GetHashSize() > 32 ? 128 : 64;
+  const size_t block_size = PadSizeFor(*hash_);
   if (key.size() > block_size) key = hash_->TransformFinalBlock(key);
   inner_pad_.assign(block_size, kInnerPadByte);
   outer_pad_.assign(block_size, kOuterPadByte);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "crypto/byte_utils.h"
 #include "crypto/error.h"
 #include "runtime/immortal.h"
 
@@ -33,6 +34,10 @@ TBytes RandomBytes(size_t count) {
   TBytes bytes(count);
   FillRandom(bytes);
   return bytes;
+}
+
+void IScRandom::RandomRange(TByteSpan buffer, size_t offset, size_t count) {
+  Random(WritableRangeOf(buffer, offset, count));
 }
 
 IScRandom& RandomSource() { return Immortal<TSystemRandom>(); }

@@ -20,6 +20,7 @@ class IScRandom {
   void SeedBytes(TByteView data) { Seed(data); }
 
   virtual void Random(TByteSpan buffer) = 0;
+  void RandomRange(TByteSpan buffer, size_t offset, size_t count);
 };
 
 // The library's shared source: FillRandom behind the interface. Seeding it has no effect, so that

@@ -26,7 +26,7 @@ TSecretBytes TPemBlock::Decode() const {
     throw EScError(seUnsupportedKeyEncryption);
   }
   TSecretBytes digits;
-  for (const std::uint8_t c : AsBytes(Body)) {
+  for (const uint8_t c : AsBytes(Body)) {
     if (c > ' ') digits.push_back(c);
   }
   // The decoder passes over whatever it does not understand, so only the way back shows a fault.

@@ -73,7 +73,7 @@ void TScCertificateList::Clear() {
   items_.clear();
 }
 
-std::size_t TScCertificateList::Count() const {
+size_t TScCertificateList::Count() const {
   const std::scoped_lock lock(mutex_);
   return items_.size();
 }
@@ -111,7 +111,7 @@ TScCertificateList& TScStorage::Certificates() {
 
 void TScStorage::ImportCertificatesFromFile(const std::string& file_name, std::string_view prefix) {
   const TBytes bundle = ReadFileBytes(file_name);
-  std::size_t position = 0;
+  size_t position = 0;
   for (const TPemBlock& block : FindPemBlocks(AsText(bundle))) {
     if (block.Label != kPemCertificate && block.Label != kPemTrustedCertificate) continue;
     if (auto certificate = LoadBundled(block)) {

@@ -16,7 +16,7 @@ class TScCertificateList {
   void Add(TScCertificate certificate);
   void Clear();
 
-  std::size_t Count() const;
+  size_t Count() const;
   TScCertificates Items() const;
   // The first match, or null. Case does not matter in an item's name.
   TScCertificatePtr FindCertificate(std::string_view name) const;

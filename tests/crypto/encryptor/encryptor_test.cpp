@@ -176,6 +176,16 @@ TEST_F(Encryptor, RefusesCutChangedAndOversizedValues) {
   ExpectRefusal<Exception>(stored, "Encrypted data is corrupt");
 }
 
+TEST_F(Encryptor, WithoutAHeaderRefusesTextThatIsNotHexadecimalToItsEnd) {
+  encryptor_.DataHeader = ehNone;
+  const std::string text = ToHex(TCREncryptorUtils::EncryptBufferFunc(encryptor_)(plain_));
+  EXPECT_EQ(Decrypted(ToBytes(text + "   "), dtString), plain_) << "a CHAR column's padding";
+  for (const std::string& bad : {std::string("plain"), text + "0", text + " 00"}) {
+    EXPECT_RAISES(Decrypted(ToBytes(bad), dtString), EInvalidEncData, "Encrypted data is corrupt");
+    EXPECT_THROW(Decrypted(ToBytes(AsBytes(ToUtf16(bad))), dtWideTextBlob), EInvalidEncData);
+  }
+}
+
 TEST_F(Encryptor, CanSkipOrAcceptAValueWithAWrongDigest) {
   TBytes stored = encryptor_.EncryptBuffer(plain_);
   stored.back() ^= 1;
@@ -195,7 +205,7 @@ TEST_F(Encryptor, AKeyAndAPasswordReplaceEachOther) {
   // One block under a zero IV is the bare cipher.
   encryptor_.DataHeader = ehNone;
   encryptor_.SetEncryptionAlgorithm(eaAES128);
-  encryptor_.SetKey(TBytes(16));
+  encryptor_.SetKeyRange(TBytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 1, 16);
   EXPECT_EQ(ToHex(encryptor_.EncryptBuffer(TBytes(16))), "66E94BD4EF8A2C3B884CFA59CA342B2E");
   EXPECT_EQ(encryptor_.Password(), "");
 

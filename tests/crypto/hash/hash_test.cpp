@@ -147,7 +147,7 @@ for length, key, size in itertools.product((1, 32, 64), (0, 5, 64), (0, 128, 129
   EXPECT_RAISES(hash.SetKey(TBytes(65)), Exception, "Invalid input arguments");
 }
 
-TEST(Hmac, MatchesPublishedVectorsAndOpenSslAroundTheBlockSize) {
+TEST(Hmac, MatchesPublishedVectors) {
   for (const auto& row : kHashes) {
     if (!row.MacVectors) continue;
     ForEachVector(row.MacVectors, [&](const TVector& vector) {
@@ -155,7 +155,13 @@ TEST(Hmac, MatchesPublishedVectorsAndOpenSslAroundTheBlockSize) {
       EXPECT_EQ(mac.ComputeHash(vector.Bytes("msg")), vector.Bytes("md"));
       EXPECT_EQ(mac.ComputeHash(vector.Bytes("msg")), vector.Bytes("md")) << "when reused";
     });
-    const TBytes keys = SampleBytes(129);
+  }
+}
+
+TEST(Hmac, AgreesWithOpenSslOnKeysAroundTheBlockSize) {
+  const TBytes keys = SampleBytes(129);
+  for (const auto& row : kHashes) {
+    if (!row.Vectors) continue;
     for (const int key_size : {0, 64, 65, 128, 129}) {
       THMAC mac(row.Class, TByteView(keys).first(key_size));
       TBytes expected(mac.GetHashSize());

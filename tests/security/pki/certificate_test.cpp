@@ -24,7 +24,7 @@ class Certificate : public ::testing::Test {
     TScCertificates chain;
     for (const TIssuedCertificate& item : issued) chain.push_back(item.Certificate);
     TScCertificateStatusSet status;
-    TScCertificateChain::VerifyChain(chain, status, now);
+    TScCertificateChain::VerifyChain(chain, status, oid::kServerAuth, now);
     std::vector<int> problems;
     for (int flag = csValid; flag <= csInvalidSignature; ++flag) {
       if (status.Has(static_cast<TScCertificateStatus>(flag))) problems.push_back(flag);
@@ -96,10 +96,10 @@ TEST_F(Certificate, TakesOnlyItsOwnPrivateKey) {
 
 TEST_F(Certificate, NeverVerifiesOnceAByteHasChanged) {
   const TBytes good = factory.Issue(root).Certificate->GetRawData();
-  for (std::size_t i = 0; i < good.size(); ++i) {
+  for (size_t i = 0; i < good.size(); ++i) {
     TScCertificate certificate;
     EXPECT_FAILS_WITH(certificate.ImportFromDer(TByteView(good).first(i)), seWrongDataFormat);
-    for (const std::uint8_t change : {0x01, 0x80}) {
+    for (const uint8_t change : {0x01, 0x80}) {
       TBytes data = good;
       data[i] ^= change;
       try {
@@ -113,7 +113,7 @@ TEST_F(Certificate, NeverVerifiesOnceAByteHasChanged) {
 }
 
 TEST(DistinguishedName, IgnoresStringTypeCaseAndBlanks) {
-  const auto name = [](std::uint8_t tag, std::string_view value,
+  const auto name = [](uint8_t tag, std::string_view value,
                        std::string_view id = oid::kCommonName) {
     const TBytes attribute =
         der::Encode(der::kSequence, {der::EncodeOid(id), der::Encode(tag, {AsBytes(value)})});
@@ -174,6 +174,11 @@ TEST_F(Certificate, ChainFlagsIssuersWithoutTheRight) {
   EXPECT_THAT(ProblemsUnder({"keyUsage = keyCertSign"}), ElementsAre(csInvalidBasicConstraints));
   EXPECT_THAT(ProblemsUnder({authority, "keyUsage = digitalSignature"}),
               ElementsAre(csInvalidKeyUsage));
+  EXPECT_THAT(ProblemsUnder({authority, "extendedKeyUsage = emailProtection, clientAuth"}),
+              ElementsAre(csInvalidKeyUsage));
+  for (const std::string purpose : {"serverAuth", "anyExtendedKeyUsage"}) {
+    EXPECT_THAT(ProblemsUnder({authority, "extendedKeyUsage = critical, " + purpose}), IsEmpty());
+  }
   EXPECT_THAT(ProblemsUnder({authority, "1.2.3.4 = critical, DER:0500"}),
               ElementsAre(csUnknownCriticalExtension));
   EXPECT_THAT(ProblemsUnder({authority, "nameConstraints = permitted;DNS:example.org"}),

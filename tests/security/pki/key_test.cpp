@@ -138,7 +138,7 @@ TEST(Key, RefusesAnRsaSignatureWithAnyFaultInItsBlock) {
   for (const TScPaddingMode padding : {pmPKCS1, pmPSS}) {
     const TBytes good = pair.RawPublic(pair.Private.Sign(kMessage, haSHA2_256, padding));
     EXPECT_TRUE(pair.Public.VerifySign(kMessage, pair.RawPrivate(good), haSHA2_256, padding));
-    for (const std::size_t position : {1, 20, 62, 76, 80, 100, 127}) {
+    for (const size_t position : {1, 20, 62, 76, 80, 100, 127}) {
       TBytes block = good;
       block[position] ^= 2;
       EXPECT_FALSE(pair.Public.VerifySign(kMessage, pair.RawPrivate(block), haSHA2_256, padding))

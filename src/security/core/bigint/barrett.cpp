@@ -7,7 +7,7 @@ TBarrettModulus::TBarrettModulus(const TBigInteger& modulus)
       mu_(TBigInteger(1).ShiftLeft(2 * modulus.Limbs().size() * kLimbBits).Divide(modulus_)) {}
 
 TBigInteger TBarrettModulus::BarrettMod(const TBigInteger& x) const {
-  const std::size_t size = modulus_.Limbs().size();
+  const size_t size = modulus_.Limbs().size();
   if (x.IsNegative() || x.Limbs().size() > 2 * size) return x.Mod(modulus_);
 
   // The estimate falls short of the quotient by two at most.
@@ -21,7 +21,7 @@ TBigInteger TBarrettModulus::BarrettMod(const TBigInteger& x) const {
 TBigInteger TBarrettModulus::ModPow(const TBigInteger& base, const TBigInteger& exponent) const {
   const TBigInteger reduced = BarrettMod(base);
   TBigInteger result = BarrettMod(1);
-  for (auto bit = static_cast<std::size_t>(exponent.BitCount()); bit-- > 0;) {
+  for (auto bit = static_cast<size_t>(exponent.BitCount()); bit-- > 0;) {
     result = ModMul(result, result);
     if (exponent.TestBit(bit)) result = ModMul(result, reduced);
   }

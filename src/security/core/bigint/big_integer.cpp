@@ -19,13 +19,13 @@ template <class TOperation>
 TBigInteger CombineBits(TLimbView a, TLimbView b, TOperation operation) {
   if (a.size() < b.size()) std::swap(a, b);
   TLimbs result(a.size());
-  for (std::size_t i = 0; i < a.size(); ++i) result[i] = operation(a[i], i < b.size() ? b[i] : 0);
+  for (size_t i = 0; i < a.size(); ++i) result[i] = operation(a[i], i < b.size() ? b[i] : 0);
   return TBigInteger(std::move(result));
 }
 
 }  // namespace
 
-TBigInteger::TBigInteger(std::int64_t value) : negative_(value < 0) {
+TBigInteger::TBigInteger(int64_t value) : negative_(value < 0) {
   const auto bits = static_cast<TLimb>(value);
   if (value != 0) limbs_.push_back(negative_ ? 0 - bits : bits);
 }
@@ -95,11 +95,11 @@ TBigInteger TBigInteger::ModInverse(const TBigInteger& modulus) const {
   return factor_a.Mod(modulus);
 }
 
-TBigInteger TBigInteger::ShiftLeft(std::size_t bits) const {
+TBigInteger TBigInteger::ShiftLeft(size_t bits) const {
   return TBigInteger(limbs::ShiftLeft(limbs_, bits), negative_);
 }
 
-TBigInteger TBigInteger::ShiftRight(std::size_t bits) const {
+TBigInteger TBigInteger::ShiftRight(size_t bits) const {
   return TBigInteger(limbs::ShiftRight(limbs_, bits), negative_);
 }
 
@@ -115,14 +115,14 @@ TBigInteger TBigInteger::Xor(const TBigInteger& other) const {
   return CombineBits(limbs_, other.limbs_, std::bit_xor<TLimb>());
 }
 
-void TBigInteger::SetBit(std::size_t index) {
-  const std::size_t limb = index / kLimbBits;
+void TBigInteger::SetBit(size_t index) {
+  const size_t limb = index / kLimbBits;
   if (limb >= limbs_.size()) limbs_.resize(limb + 1);
   limbs_[limb] |= TLimb{1} << index % kLimbBits;
 }
 
-bool TBigInteger::TestBit(std::size_t index) const {
-  const std::size_t limb = index / kLimbBits;
+bool TBigInteger::TestBit(size_t index) const {
+  const size_t limb = index / kLimbBits;
   return limb < limbs_.size() && (limbs_[limb] >> index % kLimbBits & 1) != 0;
 }
 

@@ -22,16 +22,17 @@ class TBinaryPolynomial;
 class TBigInteger {
  public:
   TBigInteger() = default;
-  TBigInteger(std::int64_t value);  // NOLINT(google-explicit-constructor): it is an integer.
+  TBigInteger(int64_t value);  // NOLINT(google-explicit-constructor): it is an integer.
   explicit TBigInteger(TLimbs magnitude, bool negative = false);
 
-  static TBigInteger CreateFromInt64(std::int64_t value) { return value; }
-  static TBigInteger CreateFromInt64Ex(std::int64_t value, bool is_unsigned);
+  static TBigInteger CreateCopy(const TBigInteger& source) { return source; }
+  static TBigInteger CreateFromInt64(int64_t value) { return value; }
+  static TBigInteger CreateFromInt64Ex(int64_t value, bool is_unsigned);
   // Reads an unsigned big-endian number.
   static TBigInteger CreateFromBytes(TByteView data);
-  static TBigInteger CreateFromBytesRange(TByteView data, std::size_t offset, std::size_t count);
+  static TBigInteger CreateFromBytesRange(TByteView data, size_t offset, size_t count);
   // Reads words that come most significant first.
-  static TBigInteger CreateFromWords(std::span<const std::uint32_t> words);
+  static TBigInteger CreateFromWords(std::span<const uint32_t> words);
   // Reads an optional "-" and digits of either case; blanks around them are ignored. A text with
   // no digit is refused, and a negative zero raises seNegativeUnderflow.
   static TBigInteger CreateFromText(std::string_view text, int radix);
@@ -48,16 +49,16 @@ class TBigInteger {
   TSecretBytes GetSecretBytes(int length) const;
   TBytes GetBytesLE() const;
   // Writes GetBytesLE at `position` and returns the number of bytes.
-  static std::size_t WriteBytesLE(const TBigInteger& value, TByteSpan buffer, std::size_t position);
+  static size_t WriteBytesLE(const TBigInteger& value, TByteSpan buffer, size_t position);
   // Turns little-endian bytes into the shortest big-endian ones.
   static TBytes ReverseBytes(TByteView source);
-  static TBytes ReverseBytes(TByteView source, std::size_t offset, std::size_t count);
+  static TBytes ReverseBytes(TByteView source, size_t offset, size_t count);
   // The magnitude, least significant word first.
-  std::vector<std::uint32_t> GetWords() const;
+  std::vector<uint32_t> GetWords() const;
   TLimbView Limbs() const { return limbs_; }
   // The low bits of the value in two's complement.
-  std::int64_t LongValue() const;
-  std::int32_t IntValue() const { return static_cast<std::int32_t>(LongValue()); }
+  int64_t LongValue() const;
+  int32_t IntValue() const { return static_cast<int32_t>(LongValue()); }
   int BitCount() const;
   int ByteCount() const { return (BitCount() + 7) / 8; }
 
@@ -68,10 +69,10 @@ class TBigInteger {
   TBigInteger Divide(const TBigInteger& other) const;
   // The remainder from 0 to |other| - 1, whatever the signs.
   TBigInteger Mod(const TBigInteger& other) const;
-  TBigInteger AddInt(std::int64_t value) const { return Add(value); }
-  TBigInteger SubtractInt(std::int64_t value) const { return Subtract(value); }
-  TBigInteger MultiplyInt(std::int64_t value) const { return Multiply(value); }
-  TBigInteger ModInt(std::int64_t value) const { return Mod(value); }
+  TBigInteger AddInt(int64_t value) const { return Add(value); }
+  TBigInteger SubtractInt(int64_t value) const { return Subtract(value); }
+  TBigInteger MultiplyInt(int64_t value) const { return Multiply(value); }
+  TBigInteger ModInt(int64_t value) const { return Mod(value); }
   TBigInteger Negate() const { return TBigInteger(limbs_, !negative_); }
   TBigInteger Abs() const { return TBigInteger(limbs_); }
   TBigInteger Gcd(const TBigInteger& other) const;
@@ -83,15 +84,15 @@ class TBigInteger {
   static TBigInteger Min(const TBigInteger& a, const TBigInteger& b) { return a < b ? a : b; }
 
   // Shifts and bit operations act on the magnitude. Only the shifts keep the sign.
-  TBigInteger ShiftLeft(std::size_t bits) const;
-  TBigInteger ShiftRight(std::size_t bits) const;
+  TBigInteger ShiftLeft(size_t bits) const;
+  TBigInteger ShiftRight(size_t bits) const;
   TBigInteger Or(const TBigInteger& other) const;
   TBigInteger And(const TBigInteger& other) const;
   TBigInteger Xor(const TBigInteger& other) const;
   void XorInPlace(const TBigInteger& other) { *this = Xor(other); }
   void ShiftRightOne() { *this = ShiftRight(1); }
-  void SetBit(std::size_t index);
-  bool TestBit(std::size_t index) const;
+  void SetBit(size_t index);
+  bool TestBit(size_t index) const;
   void SetZero() { *this = {}; }
   void Assign(const TBigInteger& source) { *this = source; }
 

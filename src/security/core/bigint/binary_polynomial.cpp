@@ -8,14 +8,14 @@ namespace xelvantis {
 namespace {
 
 // Adds `terms` times x^position. The sum must fit.
-void AddAt(TLimbs& polynomial, TLimb terms, std::size_t position) {
+void AddAt(TLimbs& polynomial, TLimb terms, size_t position) {
   const TDoubleLimb shifted = TDoubleLimb{terms} << position % kLimbBits;
   polynomial[position / kLimbBits] ^= limbs::Low(shifted);
   if (limbs::High(shifted) != 0) polynomial[position / kLimbBits + 1] ^= limbs::High(shifted);
 }
 
 // Moves bit i to bit 2i, which squares a polynomial.
-TLimb Spread(std::uint32_t half) {
+TLimb Spread(uint32_t half) {
   TLimb bits = half;
   bits = (bits | bits << 16) & 0x0000FFFF0000FFFF;
   bits = (bits | bits << 8) & 0x00FF00FF00FF00FF;
@@ -24,7 +24,7 @@ TLimb Spread(std::uint32_t half) {
   return (bits | bits << 1) & 0x5555555555555555;
 }
 
-TLimb NextLimb(TLimbView value, std::size_t index) {
+TLimb NextLimb(TLimbView value, size_t index) {
   return index + 1 < value.size() ? value[index + 1] : 0;
 }
 
@@ -33,7 +33,7 @@ TLimb NextLimb(TLimbView value, std::size_t index) {
 TDoubleLimb GF2MulWord(TLimb a, TLimb b) {
   constexpr unsigned kWindow = 4;
   std::array<TDoubleLimb, 1U << kWindow> multiples{};
-  for (std::size_t i = 1; i < multiples.size(); ++i) {
+  for (size_t i = 1; i < multiples.size(); ++i) {
     multiples[i] = i % 2 == 0 ? multiples[i / 2] << 1 : multiples[i - 1] ^ a;
   }
   TDoubleLimb product = 0;
@@ -55,7 +55,7 @@ std::array<TLimb, 4> GF2Mul2x2(TLimb a1, TLimb a0, TLimb b1, TLimb b0) {
 
 TBinaryPolynomial::TBinaryPolynomial(TBigInteger value) : value_(std::move(value)) {
   for (int bit = value_.BitCount() - 1; bit >= 0; --bit) {
-    if (value_.TestBit(static_cast<std::size_t>(bit))) exponents_.push_back(bit);
+    if (value_.TestBit(static_cast<size_t>(bit))) exponents_.push_back(bit);
   }
   if ((exponents_.size() != 3 && exponents_.size() != 5) || !value_.IsOdd()) {
     throw EScError(seInvalidInputArgs);
@@ -63,14 +63,14 @@ TBinaryPolynomial::TBinaryPolynomial(TBigInteger value) : value_(std::move(value
 }
 
 TBigInteger TBinaryPolynomial::Reduce(TLimbs polynomial) const {
-  const auto degree = static_cast<std::size_t>(Degree());
-  for (std::size_t limb = polynomial.size(); limb-- > degree / kLimbBits;) {
+  const auto degree = static_cast<size_t>(Degree());
+  for (size_t limb = polynomial.size(); limb-- > degree / kLimbBits;) {
     // Adding a multiple of this polynomial trades the limb's terms from x^degree up for lower ones.
-    const std::size_t kept = limb == degree / kLimbBits ? degree % kLimbBits : 0;
+    const size_t kept = limb == degree / kLimbBits ? degree % kLimbBits : 0;
     while (const TLimb excess = polynomial[limb] >> kept) {
-      const std::size_t shift = limb * kLimbBits + kept - degree;
+      const size_t shift = limb * kLimbBits + kept - degree;
       for (const int exponent : exponents_) {
-        AddAt(polynomial, excess, shift + static_cast<std::size_t>(exponent));
+        AddAt(polynomial, excess, shift + static_cast<size_t>(exponent));
       }
     }
   }
@@ -81,9 +81,9 @@ TBigInteger TBigInteger::GF2mMod(const TBinaryPolynomial& p) const { return p.Re
 
 TBigInteger TBigInteger::GF2mSquare(const TBinaryPolynomial& p) const {
   TLimbs square(2 * limbs_.size());
-  for (std::size_t i = 0; i < limbs_.size(); ++i) {
-    square[2 * i] = Spread(static_cast<std::uint32_t>(limbs_[i]));
-    square[2 * i + 1] = Spread(static_cast<std::uint32_t>(limbs_[i] >> kLimbBits / 2));
+  for (size_t i = 0; i < limbs_.size(); ++i) {
+    square[2 * i] = Spread(static_cast<uint32_t>(limbs_[i]));
+    square[2 * i + 1] = Spread(static_cast<uint32_t>(limbs_[i] >> kLimbBits / 2));
   }
   return p.Reduce(std::move(square));
 }
@@ -92,10 +92,10 @@ TBigInteger TBigInteger::GF2mMultiply(const TBigInteger& other, const TBinaryPol
   const TLimbView a = limbs_;
   const TLimbView b = other.limbs_;
   TLimbs product(a.size() + b.size() + 2);
-  for (std::size_t i = 0; i < a.size(); i += 2) {
-    for (std::size_t j = 0; j < b.size(); j += 2) {
+  for (size_t i = 0; i < a.size(); i += 2) {
+    for (size_t j = 0; j < b.size(); j += 2) {
       const auto part = GF2Mul2x2(NextLimb(a, i), a[i], NextLimb(b, j), b[j]);
-      for (std::size_t k = 0; k < part.size(); ++k) product[i + j + k] ^= part[part.size() - 1 - k];
+      for (size_t k = 0; k < part.size(); ++k) product[i + j + k] ^= part[part.size() - 1 - k];
     }
   }
   return p.Reduce(std::move(product));
@@ -113,7 +113,7 @@ TBigInteger TBigInteger::GF2mInverse(const TBinaryPolynomial& p) const {
       std::swap(u, v);
       std::swap(factor_u, factor_v);
     }
-    const auto shift = static_cast<std::size_t>(u.BitCount() - v.BitCount());
+    const auto shift = static_cast<size_t>(u.BitCount() - v.BitCount());
     u.XorInPlace(v.ShiftLeft(shift));
     factor_u.XorInPlace(factor_v.ShiftLeft(shift));
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "crypto/byte_utils.h"
 #include "crypto/error.h"
 #include "runtime/text.h"
 #include "security/core/bigint/big_integer.h"
@@ -13,25 +14,19 @@ namespace {
 constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr unsigned kWordBits = 32;
 
-template <class T>
-std::span<T> CheckedRange(std::span<T> data, std::size_t offset, std::size_t count) {
-  if (offset > data.size() || count > data.size() - offset) throw EScError(seInvalidInputArgs);
-  return data.subspan(offset, count);
-}
-
 // Packs digits of type T, most significant first, into limbs.
 template <class T>
 TBigInteger FromBigEndian(std::span<const T> digits) {
-  constexpr std::size_t kPerLimb = sizeof(TLimb) / sizeof(T);
+  constexpr size_t kPerLimb = sizeof(TLimb) / sizeof(T);
   TLimbs magnitude((digits.size() + kPerLimb - 1) / kPerLimb);
-  for (std::size_t i = 0; i < digits.size(); ++i) {
+  for (size_t i = 0; i < digits.size(); ++i) {
     magnitude[i / kPerLimb] |= TLimb{digits[digits.size() - 1 - i]} << i % kPerLimb * sizeof(T) * 8;
   }
   return TBigInteger(std::move(magnitude));
 }
 
 TLimb DigitValue(char digit, int radix) {
-  const std::size_t value = kDigits.find(UpperCase(digit));
+  const size_t value = kDigits.find(UpperCase(digit));
   if (value == std::string_view::npos || std::cmp_greater_equal(value, radix)) {
     throw EScError(seInvalidInputArgs);
   }
@@ -40,18 +35,17 @@ TLimb DigitValue(char digit, int radix) {
 
 }  // namespace
 
-TBigInteger TBigInteger::CreateFromInt64Ex(std::int64_t value, bool is_unsigned) {
+TBigInteger TBigInteger::CreateFromInt64Ex(int64_t value, bool is_unsigned) {
   return is_unsigned ? TBigInteger(TLimbs{static_cast<TLimb>(value)}) : TBigInteger(value);
 }
 
 TBigInteger TBigInteger::CreateFromBytes(TByteView data) { return FromBigEndian(data); }
 
-TBigInteger TBigInteger::CreateFromBytesRange(TByteView data, std::size_t offset,
-                                              std::size_t count) {
-  return CreateFromBytes(CheckedRange(data, offset, count));
+TBigInteger TBigInteger::CreateFromBytesRange(TByteView data, size_t offset, size_t count) {
+  return CreateFromBytes(RangeOf(data, offset, count));
 }
 
-TBigInteger TBigInteger::CreateFromWords(std::span<const std::uint32_t> words) {
+TBigInteger TBigInteger::CreateFromWords(std::span<const uint32_t> words) {
   return FromBigEndian(words);
 }
 
@@ -89,10 +83,10 @@ TSecretBytes TBigInteger::GetSecretBytes(int length) const {
   if (length == kShortest) length = std::max(needed, 1);
   if (needed > length) throw EScError(seInvalidInputArgs);
 
-  TSecretBytes data(static_cast<std::size_t>(length));
-  for (std::size_t i = 0; i < std::min(data.size(), limbs_.size() * sizeof(TLimb)); ++i) {
+  TSecretBytes data(static_cast<size_t>(length));
+  for (size_t i = 0; i < std::min(data.size(), limbs_.size() * sizeof(TLimb)); ++i) {
     data[data.size() - 1 - i] =
-        static_cast<std::uint8_t>(limbs_[i / sizeof(TLimb)] >> i % sizeof(TLimb) * 8);
+        static_cast<uint8_t>(limbs_[i / sizeof(TLimb)] >> i % sizeof(TLimb) * 8);
   }
   return data;
 }
@@ -103,11 +97,9 @@ TBytes TBigInteger::GetBytesLE() const {
   return data;
 }
 
-std::size_t TBigInteger::WriteBytesLE(const TBigInteger& value, TByteSpan buffer,
-                                      std::size_t position) {
+size_t TBigInteger::WriteBytesLE(const TBigInteger& value, TByteSpan buffer, size_t position) {
   const TBytes data = value.GetBytesLE();
-  std::copy(data.begin(), data.end(), CheckedRange(buffer, position, data.size()).begin());
-  return data.size();
+  return CopyToStart(data, WritableRangeOf(buffer, position, data.size())).size();
 }
 
 TBytes TBigInteger::ReverseBytes(TByteView source) {
@@ -115,24 +107,24 @@ TBytes TBigInteger::ReverseBytes(TByteView source) {
   return {source.rbegin(), source.rend()};
 }
 
-TBytes TBigInteger::ReverseBytes(TByteView source, std::size_t offset, std::size_t count) {
-  return ReverseBytes(CheckedRange(source, offset, count));
+TBytes TBigInteger::ReverseBytes(TByteView source, size_t offset, size_t count) {
+  return ReverseBytes(RangeOf(source, offset, count));
 }
 
-std::vector<std::uint32_t> TBigInteger::GetWords() const {
+std::vector<uint32_t> TBigInteger::GetWords() const {
   if (IsZero()) return {0};
-  std::vector<std::uint32_t> words;
+  std::vector<uint32_t> words;
   for (const TLimb limb : limbs_) {
-    words.push_back(static_cast<std::uint32_t>(limb));
-    words.push_back(static_cast<std::uint32_t>(limb >> kWordBits));
+    words.push_back(static_cast<uint32_t>(limb));
+    words.push_back(static_cast<uint32_t>(limb >> kWordBits));
   }
   if (words.back() == 0) words.pop_back();
   return words;
 }
 
-std::int64_t TBigInteger::LongValue() const {
+int64_t TBigInteger::LongValue() const {
   const TLimb low = IsZero() ? 0 : limbs_[0];
-  return static_cast<std::int64_t>(negative_ ? 0 - low : low);
+  return static_cast<int64_t>(negative_ ? 0 - low : low);
 }
 
 }  // namespace xelvantis

@@ -6,14 +6,12 @@
 namespace xelvantis::limbs {
 namespace {
 
-TLimb LimbOrZero(TLimbView value, std::size_t index) {
-  return index < value.size() ? value[index] : 0;
-}
+TLimb LimbOrZero(TLimbView value, size_t index) { return index < value.size() ? value[index] : 0; }
 
 // The next quotient digit, or one more than it. `window` is one limb longer than the divisor,
 // whose top bit is set.
 TLimb EstimateDigit(TLimbView window, TLimbView divisor) {
-  const std::size_t n = divisor.size();
+  const size_t n = divisor.size();
   const TDoubleLimb top = TDoubleLimb{window[n]} << kLimbBits | window[n - 1];
   TDoubleLimb digit = top / divisor[n - 1];
   TDoubleLimb rest = top - digit * divisor[n - 1];
@@ -30,7 +28,7 @@ TLimb DivideStep(std::span<TLimb> window, TLimbView divisor) {
   const TLimb digit = EstimateDigit(window, divisor);
   TLimb carry = 0;
   TLimb borrow = 0;
-  for (std::size_t i = 0; i < window.size(); ++i) {
+  for (size_t i = 0; i < window.size(); ++i) {
     const TDoubleLimb product = TDoubleLimb{LimbOrZero(divisor, i)} * digit + carry;
     carry = High(product);
     window[i] = SubtractWithBorrow(window[i], Low(product), borrow);
@@ -38,7 +36,7 @@ TLimb DivideStep(std::span<TLimb> window, TLimbView divisor) {
   if (borrow == 0) return digit;
 
   carry = 0;
-  for (std::size_t i = 0; i < window.size(); ++i) {
+  for (size_t i = 0; i < window.size(); ++i) {
     window[i] = AddWithCarry(window[i], LimbOrZero(divisor, i), carry);
   }
   return digit - 1;
@@ -46,13 +44,13 @@ TLimb DivideStep(std::span<TLimb> window, TLimbView divisor) {
 
 // Knuth's algorithm D (The Art of Computer Programming, 4.3.1).
 TDivision MultiLimbDivide(TLimbView dividend, TLimbView divisor) {
-  const auto shift = static_cast<std::size_t>(std::countl_zero(divisor.back()));
+  const auto shift = static_cast<size_t>(std::countl_zero(divisor.back()));
   const TLimbs normalized = ShiftLeft(divisor, shift);
   TLimbs rest = ShiftLeft(dividend, shift);
   rest.resize(dividend.size() + 1);
 
   TLimbs quotient(dividend.size() - divisor.size() + 1);
-  for (std::size_t i = quotient.size(); i-- > 0;) {
+  for (size_t i = quotient.size(); i-- > 0;) {
     quotient[i] = DivideStep(std::span(rest).subspan(i, divisor.size() + 1), normalized);
   }
   Trim(quotient);
@@ -74,7 +72,7 @@ std::strong_ordering Compare(TLimbView a, TLimbView b) {
 TLimbs Add(TLimbView a, TLimbView b) {
   TLimbs sum(std::max(a.size(), b.size()) + 1);
   TLimb carry = 0;
-  for (std::size_t i = 0; i < sum.size(); ++i) {
+  for (size_t i = 0; i < sum.size(); ++i) {
     sum[i] = AddWithCarry(LimbOrZero(a, i), LimbOrZero(b, i), carry);
   }
   Trim(sum);
@@ -84,7 +82,7 @@ TLimbs Add(TLimbView a, TLimbView b) {
 TLimbs Subtract(TLimbView a, TLimbView b) {
   TLimbs difference(a.size());
   TLimb borrow = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
+  for (size_t i = 0; i < a.size(); ++i) {
     difference[i] = SubtractWithBorrow(a[i], LimbOrZero(b, i), borrow);
   }
   Trim(difference);
@@ -93,9 +91,9 @@ TLimbs Subtract(TLimbView a, TLimbView b) {
 
 TLimbs Multiply(TLimbView a, TLimbView b) {
   TLimbs product(a.size() + b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) {
+  for (size_t i = 0; i < a.size(); ++i) {
     TLimb carry = 0;
-    for (std::size_t j = 0; j < b.size(); ++j) {
+    for (size_t j = 0; j < b.size(); ++j) {
       const TDoubleLimb sum = TDoubleLimb{a[i]} * b[j] + product[i + j] + carry;
       product[i + j] = Low(sum);
       carry = High(sum);
@@ -118,7 +116,7 @@ void MultiplyAdd(TLimbs& value, TLimb factor, TLimb addend) {
 
 TLimb SingleLimbDivide(TLimbs& value, TLimb divisor) {
   TLimb remainder = 0;
-  for (std::size_t i = value.size(); i-- > 0;) {
+  for (size_t i = value.size(); i-- > 0;) {
     const TDoubleLimb part = TDoubleLimb{remainder} << kLimbBits | value[i];
     value[i] = Low(part / divisor);
     remainder = Low(part) - value[i] * divisor;
@@ -137,10 +135,10 @@ TDivision Divide(TLimbView dividend, TLimbView divisor) {
   return result;
 }
 
-TLimbs ShiftLeft(TLimbView value, std::size_t bits) {
-  const std::size_t whole = bits / kLimbBits;
+TLimbs ShiftLeft(TLimbView value, size_t bits) {
+  const size_t whole = bits / kLimbBits;
   TLimbs result(value.size() + whole + 1);
-  for (std::size_t i = 0; i < value.size(); ++i) {
+  for (size_t i = 0; i < value.size(); ++i) {
     const TDoubleLimb shifted = TDoubleLimb{value[i]} << bits % kLimbBits;
     result[i + whole] |= Low(shifted);
     result[i + whole + 1] = High(shifted);
@@ -149,10 +147,10 @@ TLimbs ShiftLeft(TLimbView value, std::size_t bits) {
   return result;
 }
 
-TLimbs ShiftRight(TLimbView value, std::size_t bits) {
+TLimbs ShiftRight(TLimbView value, size_t bits) {
   const TLimbView kept = value.subspan(std::min(bits / kLimbBits, value.size()));
   TLimbs result(kept.size());
-  for (std::size_t i = 0; i < kept.size(); ++i) {
+  for (size_t i = 0; i < kept.size(); ++i) {
     const TDoubleLimb pair = TDoubleLimb{LimbOrZero(kept, i + 1)} << kLimbBits | kept[i];
     result[i] = Low(pair >> bits % kLimbBits);
   }

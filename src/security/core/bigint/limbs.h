@@ -9,7 +9,7 @@
 
 namespace xelvantis {
 
-using TLimb = std::uint64_t;
+using TLimb = uint64_t;
 using TDoubleLimb = unsigned __int128;
 inline constexpr unsigned kLimbBits = 64;
 
@@ -62,8 +62,8 @@ void MultiplyAdd(TLimbs& value, TLimb factor, TLimb addend);
 TLimb SingleLimbDivide(TLimbs& value, TLimb divisor);
 // Needs a divisor other than zero.
 TDivision Divide(TLimbView dividend, TLimbView divisor);
-TLimbs ShiftLeft(TLimbView value, std::size_t bits);
-TLimbs ShiftRight(TLimbView value, std::size_t bits);
+TLimbs ShiftLeft(TLimbView value, size_t bits);
+TLimbs ShiftRight(TLimbView value, size_t bits);
 
 }  // namespace limbs
 }  // namespace xelvantis

@@ -14,8 +14,8 @@
 namespace xelvantis {
 namespace {
 
-constexpr std::size_t kMaxSize = 16384 / kLimbBits;
-constexpr std::size_t kAnySize = 0;
+constexpr size_t kMaxSize = 16384 / kLimbBits;
+constexpr size_t kAnySize = 0;
 
 // The sum of the limb products in one column of a long multiplication.
 class TColumn {
@@ -65,63 +65,60 @@ int WindowBits(int exponent_bits) {
 }  // namespace
 
 // The operations for a modulus of kSize limbs, known to the compiler so that it unrolls the loops.
-template <std::size_t kSize>
+template <size_t kSize>
 struct TMontgomeryModulus::TSized {
   using TScratch = std::array<TLimb, kSize == kAnySize ? kMaxSize : kSize>;
 
-  static std::size_t SizeOf(const TMontgomeryModulus& m) {
-    return kSize == kAnySize ? m.Size() : kSize;
-  }
+  static size_t SizeOf(const TMontgomeryModulus& m) { return kSize == kAnySize ? m.Size() : kSize; }
 
   // Reduces a value below 2M, given as its limbs and the carry out of them.
   static void ReduceOnce(const TMontgomeryModulus& m, TLimb* result, const TScratch& value,
                          TLimb carry) {
     const TLimb* modulus = m.modulus_.Limbs().data();
-    const std::size_t size = SizeOf(m);
+    const size_t size = SizeOf(m);
     TLimb borrow = 0;
 #pragma GCC unroll 16
-    for (std::size_t i = 0; i < size; ++i) {
+    for (size_t i = 0; i < size; ++i) {
       result[i] = limbs::SubtractWithBorrow(value[i], modulus[i], borrow);
     }
     const TLimb keep = limbs::MaskOf(borrow & ~carry);
 #pragma GCC unroll 16
-    for (std::size_t i = 0; i < size; ++i) result[i] ^= (result[i] ^ value[i]) & keep;
+    for (size_t i = 0; i < size; ++i) result[i] ^= (result[i] ^ value[i]) & keep;
   }
 
   static void Add(const TMontgomeryModulus& m, TLimb* result, const TLimb* a, const TLimb* b) {
-    const std::size_t size = SizeOf(m);
+    const size_t size = SizeOf(m);
     TScratch sum;
     TLimb carry = 0;
 #pragma GCC unroll 16
-    for (std::size_t i = 0; i < size; ++i) sum[i] = limbs::AddWithCarry(a[i], b[i], carry);
+    for (size_t i = 0; i < size; ++i) sum[i] = limbs::AddWithCarry(a[i], b[i], carry);
     ReduceOnce(m, result, sum, carry);
   }
 
   static void Subtract(const TMontgomeryModulus& m, TLimb* result, const TLimb* a, const TLimb* b) {
     const TLimb* modulus = m.modulus_.Limbs().data();
-    const std::size_t size = SizeOf(m);
+    const size_t size = SizeOf(m);
     TLimb borrow = 0;
 #pragma GCC unroll 16
-    for (std::size_t i = 0; i < size; ++i) {
+    for (size_t i = 0; i < size; ++i) {
       result[i] = limbs::SubtractWithBorrow(a[i], b[i], borrow);
     }
     const TLimb wrapped = limbs::MaskOf(borrow);
     TLimb carry = 0;
 #pragma GCC unroll 16
-    for (std::size_t i = 0; i < size; ++i) {
+    for (size_t i = 0; i < size; ++i) {
       result[i] = limbs::AddWithCarry(result[i], modulus[i] & wrapped, carry);
     }
   }
 
   // Adds a[i] * b[index - i] for i from `first` up to but not including `end`.
   [[gnu::always_inline]] static void AddProducts(TColumn& column, const TLimb* a, const TLimb* b,
-                                                 std::size_t index, std::size_t first,
-                                                 std::size_t end) {
+                                                 size_t index, size_t first, size_t end) {
     if constexpr (kSize == kAnySize) {
-      for (std::size_t i = first; i < end; ++i) column.AddProduct(a[i], b[index - i]);
+      for (size_t i = first; i < end; ++i) column.AddProduct(a[i], b[index - i]);
     } else {
 #pragma GCC unroll 16
-      for (std::size_t i = first; i < end; ++i) column.AddProduct(a[i], b[index - i]);
+      for (size_t i = first; i < end; ++i) column.AddProduct(a[i], b[index - i]);
     }
   }
 
@@ -130,12 +127,12 @@ struct TMontgomeryModulus::TSized {
   template <bool kSquare>
   static void Multiply(const TMontgomeryModulus& m, TLimb* result, const TLimb* a, const TLimb* b) {
     const TLimb* modulus = m.modulus_.Limbs().data();
-    const std::size_t size = SizeOf(m);
+    const size_t size = SizeOf(m);
     TScratch digits;  // First the factors of M; then, as each has had its last use, the result.
     TColumn column;
 #pragma GCC unroll 32
-    for (std::size_t index = 0; index < 2 * size; ++index) {
-      const std::size_t first = index < size ? 0 : index - size + 1;
+    for (size_t index = 0; index < 2 * size; ++index) {
+      const size_t first = index < size ? 0 : index - size + 1;
       TColumn products;
       if constexpr (kSquare) {
         AddProducts(products, a, a, index, first, (index + 1) / 2);
@@ -160,7 +157,7 @@ struct TMontgomeryModulus::TSized {
   static constexpr TKernels kKernels{Add, Subtract, Multiply<false>, Multiply<true>};
 };
 
-const TMontgomeryModulus::TKernels* TMontgomeryModulus::KernelsFor(std::size_t size) {
+const TMontgomeryModulus::TKernels* TMontgomeryModulus::KernelsFor(size_t size) {
   if (size == 4) return &TSized<4>::kKernels;    // P-256 and the order of Ed25519.
   if (size == 6) return &TSized<6>::kKernels;    // P-384.
   if (size == 9) return &TSized<9>::kKernels;    // P-521.
@@ -197,18 +194,18 @@ TBigInteger TMontgomeryModulus::Export(const TLimb* residue) const {
 
 TBigInteger TMontgomeryModulus::ModPow(const TBigInteger& base, const TBigInteger& exponent) const {
   const int window = WindowBits(exponent.BitCount());
-  const std::size_t power_count = std::size_t{1} << window;
+  const size_t power_count = size_t{1} << window;
   TLimbs powers(power_count * Size());
-  const auto power = [&](std::size_t index) { return &powers[index * Size()]; };
+  const auto power = [&](size_t index) { return &powers[index * Size()]; };
   Import(power(0), 1);
   Import(power(1), base);
-  for (std::size_t i = 2; i < power_count; ++i) Multiply(power(i), power(i - 1), power(1));
+  for (size_t i = 2; i < power_count; ++i) Multiply(power(i), power(i - 1), power(1));
 
   TLimbs result(power(0), power(1));
-  std::size_t digit = 0;
+  size_t digit = 0;
   for (int bit = exponent.BitCount() - 1; bit >= 0; --bit) {
     Square(result.data(), result.data());
-    digit = digit << 1 | exponent.TestBit(static_cast<std::size_t>(bit));
+    digit = digit << 1 | exponent.TestBit(static_cast<size_t>(bit));
     if (bit % window == 0 && digit != 0) {
       Multiply(result.data(), result.data(), power(std::exchange(digit, 0)));
     }

@@ -17,7 +17,7 @@ class TMontgomeryModulus {
   static bool Supports(const TBigInteger& modulus);
 
   const TBigInteger& Value() const { return modulus_; }
-  std::size_t Size() const { return modulus_.Limbs().size(); }
+  size_t Size() const { return modulus_.Limbs().size(); }
 
   // Brings any integer into Montgomery form, and a residue back.
   void Import(TLimb* result, const TBigInteger& value) const;
@@ -43,10 +43,10 @@ class TMontgomeryModulus {
   struct TKernels {
     TKernel Add, Subtract, Multiply, Square;
   };
-  template <std::size_t kSize>
+  template <size_t kSize>
   struct TSized;
 
-  static const TKernels* KernelsFor(std::size_t size);
+  static const TKernels* KernelsFor(size_t size);
 
   TBigInteger modulus_;
   TLimb negated_inverse_;  // -1 / M modulo 2^64.

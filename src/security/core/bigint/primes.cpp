@@ -14,10 +14,10 @@ namespace {
 
 // The primes below 2000.
 constexpr auto kSmallPrimes = [] {
-  std::array<std::int64_t, 303> primes{};
+  std::array<int64_t, 303> primes{};
   auto end = primes.begin();
-  for (std::int64_t n = 2; end != primes.end(); ++n) {
-    if (std::none_of(primes.begin(), end, [n](std::int64_t prime) { return n % prime == 0; })) {
+  for (int64_t n = 2; end != primes.end(); ++n) {
+    if (std::none_of(primes.begin(), end, [n](int64_t prime) { return n % prime == 0; })) {
       *end++ = n;
     }
   }
@@ -25,17 +25,17 @@ constexpr auto kSmallPrimes = [] {
 }();
 
 // A number drawn uniformly from those of at most `bits` bits.
-TBigInteger DrawBits(std::size_t bits, IScRandom& random) {
+TBigInteger DrawBits(size_t bits, IScRandom& random) {
   TSecretBytes bytes((bits + 7) / 8);
   random.Random(bytes);
-  if (bits % 8 != 0) bytes[0] &= static_cast<std::uint8_t>((1U << bits % 8) - 1);
+  if (bits % 8 != 0) bytes[0] &= static_cast<uint8_t>((1U << bits % 8) - 1);
   return TBigInteger::CreateFromBytes(bytes);
 }
 
 // Whether `witness` proves the odd number `candidate` composite.
 bool IsWitness(const TBigInteger& witness, const TBigInteger& candidate) {
   const TBigInteger minus_one = candidate.Subtract(1);
-  std::size_t twos = 0;
+  size_t twos = 0;
   while (!minus_one.TestBit(twos)) ++twos;
 
   TBigInteger power = witness.ModPow(minus_one.ShiftRight(twos), candidate);
@@ -72,14 +72,14 @@ TBigInteger TBigInteger::GenRandomInRange(const TBigInteger& low, const TBigInte
   if (low.negative_ || low > high) throw EScError(seInvalidInputArgs);
   const TBigInteger width = high.Subtract(low);
   while (true) {
-    const TBigInteger offset = DrawBits(static_cast<std::size_t>(width.BitCount()), random);
+    const TBigInteger offset = DrawBits(static_cast<size_t>(width.BitCount()), random);
     if (offset <= width) return low.Add(offset);
   }
 }
 
 bool TBigInteger::IsProbablePrime(int confidence) const {
   const TBigInteger candidate = Abs();
-  for (const std::int64_t prime : kSmallPrimes) {
+  for (const int64_t prime : kSmallPrimes) {
     if (candidate <= prime) break;
     if (candidate.Mod(prime).IsZero()) return false;
   }

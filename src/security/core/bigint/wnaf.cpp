@@ -3,9 +3,9 @@
 namespace xelvantis {
 
 TWnafDigits ComputeWNAF(const TBigInteger& scalar) {
-  constexpr std::size_t kWidth = 5;
+  constexpr size_t kWidth = 5;
   constexpr int kTopBit = 1 << (kWidth - 1);
-  const auto length = static_cast<std::size_t>(scalar.BitCount());
+  const auto length = static_cast<size_t>(scalar.BitCount());
 
   TWnafDigits digits;
   digits.reserve(length + 1);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 
+#include "crypto/byte_utils.h"
 #include "crypto/error.h"
 #include "runtime/text.h"
 #include "security/core/bigint/big_integer.h"
@@ -12,13 +13,13 @@ namespace xelvantis {
 namespace {
 
 constexpr int kMaxDepth = 16;
-constexpr std::size_t kMaxOidSize = 256;
-constexpr std::uint8_t kTopBit = 0x80;
-constexpr std::uint8_t kLowBits = 0x7F;
-constexpr std::uint8_t kLongTag = 0x1F;
+constexpr size_t kMaxOidSize = 256;
+constexpr uint8_t kTopBit = 0x80;
+constexpr uint8_t kLowBits = 0x7F;
+constexpr uint8_t kLongTag = 0x1F;
 // An OID's first two arcs are stored as first * 40 + second, and the first is 2 at most.
-constexpr std::int64_t kSecondArcs = 40;
-constexpr std::int64_t kLastFirstArc = 2;
+constexpr int64_t kSecondArcs = 40;
+constexpr int64_t kLastFirstArc = 2;
 
 template <class T>
 T ParseDigits(std::string_view digits) {
@@ -28,9 +29,9 @@ T ParseDigits(std::string_view digits) {
   return value;
 }
 
-void AppendArc(TBytes& content, std::uint64_t arc) {
+void AppendArc(TBytes& content, uint64_t arc) {
   for (int shift = 63; shift > 0; shift -= 7) {
-    if (arc >> shift != 0) content.push_back(static_cast<std::uint8_t>(arc >> shift) | kTopBit);
+    if (arc >> shift != 0) content.push_back(static_cast<uint8_t>(arc >> shift) | kTopBit);
   }
   content.push_back(arc & kLowBits);
 }
@@ -58,14 +59,13 @@ TBytes WithSignByte(TByteView magnitude) {
   return bytes;
 }
 
-TBytes der::Encode(std::uint8_t tag, std::initializer_list<TByteView> parts) {
-  std::size_t length = 0;
+TBytes der::Encode(uint8_t tag, std::initializer_list<TByteView> parts) {
+  size_t length = 0;
   for (const TByteView part : parts) length += part.size();
 
   TBytes element{tag};
-  const TBytes length_bytes = TBigInteger(static_cast<std::int64_t>(length)).GetBytes();
-  if (length >= kTopBit)
-    element.push_back(static_cast<std::uint8_t>(kTopBit | length_bytes.size()));
+  const TBytes length_bytes = TBigInteger(static_cast<int64_t>(length)).GetBytes();
+  if (length >= kTopBit) element.push_back(static_cast<uint8_t>(kTopBit | length_bytes.size()));
   Append(element, length_bytes);
   for (const TByteView part : parts) Append(element, part);
   return element;
@@ -81,10 +81,9 @@ TBytes der::EncodeOid(std::string_view text) {
   const auto arcs = Split(text, '.');
   RequireWellFormed(arcs.size() >= 2);
   TBytes content;
-  AppendArc(content, ParseDigits<std::uint64_t>(arcs[0]) * kSecondArcs +
-                         ParseDigits<std::uint64_t>(arcs[1]));
+  AppendArc(content, ParseDigits<uint64_t>(arcs[0]) * kSecondArcs + ParseDigits<uint64_t>(arcs[1]));
   for (const auto arc : std::span(arcs).subspan(2)) {
-    AppendArc(content, ParseDigits<std::uint64_t>(arc));
+    AppendArc(content, ParseDigits<uint64_t>(arc));
   }
   return Encode(kOid, {content});
 }
@@ -98,50 +97,45 @@ TDerReader TDerReader::OverSequence(TByteView data) {
 
 void TDerReader::ExpectEnd() const { RequireWellFormed(AtEnd()); }
 
-TByteView TDerReader::Take(std::size_t count) {
-  RequireWellFormed(count <= rest_.size());
-  const TByteView taken = rest_.first(count);
-  rest_ = rest_.subspan(count);
-  return taken;
-}
+TByteView TDerReader::Take(size_t count) { return TakeBytes(rest_, count, seWrongDataFormat); }
 
-std::size_t TDerReader::ReadLength() {
-  const std::uint8_t first = Take(1)[0];
+size_t TDerReader::ReadLength() {
+  const uint8_t first = Take(1)[0];
   if (first < kTopBit) return first;
 
   const TByteView digits = Take(first & kLowBits);
-  RequireWellFormed(!digits.empty() && digits.size() <= sizeof(std::uint32_t) && digits[0] != 0);
-  std::size_t length = 0;
-  for (const std::uint8_t digit : digits) length = length << 8 | digit;
+  RequireWellFormed(!digits.empty() && digits.size() <= sizeof(uint32_t) && digits[0] != 0);
+  size_t length = 0;
+  for (const uint8_t digit : digits) length = length << 8 | digit;
   RequireWellFormed(length >= kTopBit);
   return length;
 }
 
 TDerElement TDerReader::ReadAny() {
   const TByteView start = rest_;
-  const std::uint8_t tag = Take(1)[0];
+  const uint8_t tag = Take(1)[0];
   RequireWellFormed((tag & kLongTag) != kLongTag);
   const TByteView content = Take(ReadLength());
   return {tag, content, start.first(start.size() - rest_.size())};
 }
 
-TDerElement TDerReader::Read(std::uint8_t tag) {
+TDerElement TDerReader::Read(uint8_t tag) {
   RequireWellFormed(NextIs(tag));
   return ReadAny();
 }
 
-void TDerReader::SkipIf(std::uint8_t tag) {
+void TDerReader::SkipIf(uint8_t tag) {
   if (NextIs(tag)) ReadAny();
 }
 
-TDerReader TDerReader::Enter(std::uint8_t tag) {
+TDerReader TDerReader::Enter(uint8_t tag) {
   RequireWellFormed(depth_ < kMaxDepth);
   TDerReader inner(Read(tag).Content);
   inner.depth_ = depth_ + 1;
   return inner;
 }
 
-std::optional<TDerReader> TDerReader::EnterIf(std::uint8_t tag) {
+std::optional<TDerReader> TDerReader::EnterIf(uint8_t tag) {
   if (!NextIs(tag)) return std::nullopt;
   return Enter(tag);
 }
@@ -162,7 +156,7 @@ TByteView TDerReader::ReadUnsigned() {
 
 int TDerReader::ReadSmallInteger() {
   const TBigInteger value = TBigInteger::CreateFromBytes(ReadUnsigned());
-  RequireWellFormed(value <= std::numeric_limits<std::int32_t>::max());
+  RequireWellFormed(value <= std::numeric_limits<int32_t>::max());
   return value.IntValue();
 }
 
@@ -173,7 +167,7 @@ std::string TDerReader::ReadOid() {
   // Arcs have no upper bound; those made from UUIDs take 128 bits.
   std::string text;
   TLimbs arc;
-  for (const std::uint8_t digit : content) {
+  for (const uint8_t digit : content) {
     RequireWellFormed(!arc.empty() || digit != kTopBit);
     limbs::MultiplyAdd(arc, kTopBit, digit & kLowBits);
     if (digit >= kTopBit) continue;
@@ -190,12 +184,12 @@ TByteView TDerReader::ReadBitStringBytes() {
   return content.subspan(1);
 }
 
-std::uint32_t TDerReader::ReadNamedBits() {
+uint32_t TDerReader::ReadNamedBits() {
   const TByteView content = Read(der::kBitString).Content;
   RequireWellFormed(!content.empty() && content[0] < (content.size() == 1 ? 1 : 8));
-  const std::size_t count = std::min<std::size_t>(8 * (content.size() - 1) - content[0], 32);
-  std::uint32_t bits = 0;
-  for (std::size_t i = 0; i < count; ++i) {
+  const size_t count = std::min<size_t>(8 * (content.size() - 1) - content[0], 32);
+  uint32_t bits = 0;
+  for (size_t i = 0; i < count; ++i) {
     if ((content[1 + i / 8] & kTopBit >> i % 8) != 0) bits |= 1U << i;
   }
   return bits;
@@ -207,7 +201,7 @@ std::chrono::sys_seconds TDerReader::ReadTime() {
   std::string_view text = AsText(Read(short_year ? der::kUtcTime : der::kGeneralizedTime).Content);
   const std::string_view form = short_year ? "YYMMDDhhmmssZ" : "YYYYMMDDhhmmssZ";
   RequireWellFormed(text.size() == form.size() && text.back() == 'Z');
-  const auto next = [&text](std::size_t digits) {
+  const auto next = [&text](size_t digits) {
     const auto value = ParseDigits<unsigned>(text.substr(0, digits));
     text.remove_prefix(digits);
     return value;

@@ -13,29 +13,29 @@ namespace xelvantis {
 
 // Identifier octets (X.690, section 8.1.2).
 namespace der {
-inline constexpr std::uint8_t kBoolean = 0x01;
-inline constexpr std::uint8_t kInteger = 0x02;
-inline constexpr std::uint8_t kBitString = 0x03;
-inline constexpr std::uint8_t kOctetString = 0x04;
-inline constexpr std::uint8_t kNull = 0x05;
-inline constexpr std::uint8_t kOid = 0x06;
-inline constexpr std::uint8_t kUtf8String = 0x0C;
-inline constexpr std::uint8_t kNumericString = 0x12;
-inline constexpr std::uint8_t kPrintableString = 0x13;
-inline constexpr std::uint8_t kTeletexString = 0x14;
-inline constexpr std::uint8_t kIa5String = 0x16;
-inline constexpr std::uint8_t kUtcTime = 0x17;
-inline constexpr std::uint8_t kGeneralizedTime = 0x18;
-inline constexpr std::uint8_t kVisibleString = 0x1A;
-inline constexpr std::uint8_t kBmpString = 0x1E;
-inline constexpr std::uint8_t kSequence = 0x30;
-inline constexpr std::uint8_t kSet = 0x31;
+inline constexpr uint8_t kBoolean = 0x01;
+inline constexpr uint8_t kInteger = 0x02;
+inline constexpr uint8_t kBitString = 0x03;
+inline constexpr uint8_t kOctetString = 0x04;
+inline constexpr uint8_t kNull = 0x05;
+inline constexpr uint8_t kOid = 0x06;
+inline constexpr uint8_t kUtf8String = 0x0C;
+inline constexpr uint8_t kNumericString = 0x12;
+inline constexpr uint8_t kPrintableString = 0x13;
+inline constexpr uint8_t kTeletexString = 0x14;
+inline constexpr uint8_t kIa5String = 0x16;
+inline constexpr uint8_t kUtcTime = 0x17;
+inline constexpr uint8_t kGeneralizedTime = 0x18;
+inline constexpr uint8_t kVisibleString = 0x1A;
+inline constexpr uint8_t kBmpString = 0x1E;
+inline constexpr uint8_t kSequence = 0x30;
+inline constexpr uint8_t kSet = 0x31;
 // [number] around other elements, and [number] in place of a primitive type's own tag.
-constexpr std::uint8_t Constructed(std::uint8_t number) { return 0xA0 | number; }
-constexpr std::uint8_t Primitive(std::uint8_t number) { return 0x80 | number; }
+constexpr uint8_t Constructed(uint8_t number) { return 0xA0 | number; }
+constexpr uint8_t Primitive(uint8_t number) { return 0x80 | number; }
 
 // One element whose content is the parts in a row.
-TBytes Encode(std::uint8_t tag, std::initializer_list<TByteView> parts);
+TBytes Encode(uint8_t tag, std::initializer_list<TByteView> parts);
 // An INTEGER from unsigned big-endian bytes.
 TBytes EncodeUnsigned(TByteView magnitude);
 // An OBJECT IDENTIFIER from its dotted text. Malformed text raises seWrongDataFormat.
@@ -44,7 +44,7 @@ TBytes EncodeOid(std::string_view text);
 
 // One element. Both views borrow from the reader's input.
 struct TDerElement {
-  std::uint8_t Tag;
+  uint8_t Tag;
   TByteView Content;
   TByteView Encoded;  // With its tag and length.
 };
@@ -59,14 +59,14 @@ class TDerReader {
 
   bool AtEnd() const { return rest_.empty(); }
   void ExpectEnd() const;
-  bool NextIs(std::uint8_t tag) const { return !AtEnd() && rest_[0] == tag; }
+  bool NextIs(uint8_t tag) const { return !AtEnd() && rest_[0] == tag; }
 
   TDerElement ReadAny();
-  TDerElement Read(std::uint8_t tag);
-  void SkipIf(std::uint8_t tag);
+  TDerElement Read(uint8_t tag);
+  void SkipIf(uint8_t tag);
   // A reader over the content of the next element.
-  TDerReader Enter(std::uint8_t tag = der::kSequence);
-  std::optional<TDerReader> EnterIf(std::uint8_t tag);
+  TDerReader Enter(uint8_t tag = der::kSequence);
+  std::optional<TDerReader> EnterIf(uint8_t tag);
 
   // A BOOLEAN DEFAULT FALSE.
   bool ReadOptionalBoolean();
@@ -79,13 +79,13 @@ class TDerReader {
   // A BIT STRING that holds whole bytes.
   TByteView ReadBitStringBytes();
   // The first 32 named bits of a BIT STRING, bit n being worth 1 << n.
-  std::uint32_t ReadNamedBits();
+  uint32_t ReadNamedBits();
   // A UTCTime or GeneralizedTime in the forms of RFC 5280, section 4.1.2.5.
   std::chrono::sys_seconds ReadTime();
 
  private:
-  TByteView Take(std::size_t count);
-  std::size_t ReadLength();
+  TByteView Take(size_t count);
+  size_t ReadLength();
 
   TByteView rest_;
   int depth_ = 0;

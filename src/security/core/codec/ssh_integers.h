@@ -25,8 +25,6 @@ class TSSH2DataReader {
   TBigInteger ReadBigInteger();
 
  private:
-  TByteView Take(std::size_t count);
-
   TByteView rest_;
 };
 

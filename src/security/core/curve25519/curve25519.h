@@ -9,7 +9,7 @@
 // memory index from it. Everything may be called from any thread.
 namespace xelvantis {
 
-using T32Bytes = std::array<std::uint8_t, 32>;
+using T32Bytes = std::array<uint8_t, 32>;
 
 // The u-coordinate of scalar * P. The top bit of `u` is ignored. A point of small order gives all
 // zeros, which a key agreement must refuse.

@@ -13,7 +13,7 @@ using curve25519::MultiplyBase;
 using curve25519::TEdwardsPoint;
 using TScalar = std::array<TLimb, 4>;
 
-constexpr std::size_t kSignatureSize = 2 * sizeof(T32Bytes);
+constexpr size_t kSignatureSize = 2 * sizeof(T32Bytes);
 
 // The group order L = 2^252 + 27742317777372353535851937790883648493.
 const TMontgomeryModulus& Order() {

@@ -34,7 +34,7 @@ using TMultiples = std::array<TAddend, 8>;
 
 T32Bytes EncodeAffine(const TField& x, const TField& y) {
   T32Bytes bytes = y.Encode();
-  bytes.back() |= static_cast<std::uint8_t>(x.LowBit() << kSignShift);
+  bytes.back() |= static_cast<uint8_t>(x.LowBit() << kSignShift);
   return bytes;
 }
 
@@ -91,12 +91,12 @@ std::array<TMultiples, 32> MakeBaseTable() {
 }
 
 // The multiple of the row's first point for a secret digit from -8 to 8. Reads the whole row.
-TAddend LookUp(const TMultiples& row, std::int8_t digit) {
-  const auto bits = static_cast<TLimb>(std::int64_t{digit});
+TAddend LookUp(const TMultiples& row, int8_t digit) {
+  const auto bits = static_cast<TLimb>(int64_t{digit});
   const TLimb negative = limbs::MaskOf(bits >> (kLimbBits - 1));
   const TLimb magnitude = (bits ^ negative) - negative;
   TAddend addend;
-  for (std::size_t i = 0; i < row.size(); ++i) {
+  for (size_t i = 0; i < row.size(); ++i) {
     addend.Select(row[i], limbs::MaskOf(((magnitude ^ (i + 1)) - 1) >> (kLimbBits - 1)));
   }
   addend.Select(addend.Negated(), negative);
@@ -104,18 +104,18 @@ TAddend LookUp(const TMultiples& row, std::int8_t digit) {
 }
 
 // The scalar in base 16 with digits from -8 to 8, least significant first.
-std::array<std::int8_t, 64> SignedNibbles(const T32Bytes& scalar) {
-  std::array<std::int8_t, 64> digits{};
+std::array<int8_t, 64> SignedNibbles(const T32Bytes& scalar) {
+  std::array<int8_t, 64> digits{};
   int carry = 0;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
+  for (size_t i = 0; i < digits.size(); ++i) {
     const int digit = (scalar[i / 2] >> i % 2 * 4 & 15) + carry;
     carry = i + 1 < digits.size() ? (digit + 8) >> 4 : 0;
-    digits[i] = static_cast<std::int8_t>(digit - 16 * carry);
+    digits[i] = static_cast<int8_t>(digit - 16 * carry);
   }
   return digits;
 }
 
-void AddDigit(TEdwardsPoint& sum, const TWnafDigits& digits, std::size_t index,
+void AddDigit(TEdwardsPoint& sum, const TWnafDigits& digits, size_t index,
               const TMultiples& odd_multiples) {
   if (index >= digits.size() || digits[index] == 0) return;
   const TAddend& multiple = odd_multiples[WnafTableIndex(digits[index])];
@@ -148,11 +148,9 @@ TEdwardsPoint MultiplyBase(const T32Bytes& scalar) {
   static const auto table = MakeBaseTable();
   auto digits = SignedNibbles(scalar);
   TEdwardsPoint sum;
-  for (std::size_t i = 1; i < digits.size(); i += 2)
-    sum = Add(sum, LookUp(table[i / 2], digits[i]));
+  for (size_t i = 1; i < digits.size(); i += 2) sum = Add(sum, LookUp(table[i / 2], digits[i]));
   sum = DoubleTimes(sum, 4);
-  for (std::size_t i = 0; i < digits.size(); i += 2)
-    sum = Add(sum, LookUp(table[i / 2], digits[i]));
+  for (size_t i = 0; i < digits.size(); i += 2) sum = Add(sum, LookUp(table[i / 2], digits[i]));
   Wipe(digits);
   return sum;
 }
@@ -164,7 +162,7 @@ TEdwardsPoint MultiplyAndAddBase(const TBigInteger& k, const TEdwardsPoint& p,
   const TWnafDigits k_digits = ComputeWNAF(k);
   const TWnafDigits s_digits = ComputeWNAF(s);
   TEdwardsPoint sum;
-  for (std::size_t i = std::max(k_digits.size(), s_digits.size()); i-- > 0;) {
+  for (size_t i = std::max(k_digits.size(), s_digits.size()); i-- > 0;) {
     sum = Double(sum);
     AddDigit(sum, k_digits, i, multiples);
     AddDigit(sum, s_digits, i, base_multiples);

@@ -22,7 +22,7 @@ TField Pow250Ones(const TField& x) {
 }  // namespace
 
 TField TField::Decode(const T32Bytes& bytes) {
-  const auto limb = [&](std::size_t byte, unsigned shift) {
+  const auto limb = [&](size_t byte, unsigned shift) {
     return LoadLE<TLimb>(&bytes[byte]) >> shift & kMask;
   };
   return {{limb(0, 0), limb(6, 3), limb(12, 6), limb(19, 1), limb(24, 12)}};

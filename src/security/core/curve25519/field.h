@@ -32,7 +32,7 @@ struct TField {
   // Takes the value of `other` when `mask` is all ones, and stays when it is zero.
   void Select(const TField& other, TLimb mask) {
 #pragma GCC unroll 5
-    for (std::size_t i = 0; i < Limbs.size(); ++i) Limbs[i] ^= (Limbs[i] ^ other.Limbs[i]) & mask;
+    for (size_t i = 0; i < Limbs.size(); ++i) Limbs[i] ^= (Limbs[i] ^ other.Limbs[i]) & mask;
   }
 
   std::array<TLimb, 5> Limbs{};

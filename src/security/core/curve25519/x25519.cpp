@@ -15,7 +15,7 @@ T32Bytes X25519(const T32Bytes& scalar, const T32Bytes& u) {
   const TField x1 = TField::Decode(u);
   TField x2 = kOne, z2, x3 = x1, z3 = kOne;
   TLimb swapped = 0;
-  for (std::size_t position = 255; position-- > 0;) {
+  for (size_t position = 255; position-- > 0;) {
     const TLimb bit = clamped[position / 8] >> position % 8 & 1U;
     SwapIf(x2, x3, limbs::MaskOf(swapped ^ bit));
     SwapIf(z2, z3, limbs::MaskOf(swapped ^ bit));

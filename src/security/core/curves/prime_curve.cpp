@@ -11,7 +11,7 @@ namespace xelvantis {
 // The group law on residues in Montgomery form, which live on the stack.
 class TScECCryptographyFp::TGroup {
  public:
-  static constexpr std::size_t kMaxLimbs = 9;
+  static constexpr size_t kMaxLimbs = 9;
   using TElement = std::array<TLimb, kMaxLimbs>;
 
   struct TPoint {

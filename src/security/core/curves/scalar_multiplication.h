@@ -22,20 +22,20 @@ TScECPointBI SumByWnaf(const TGroup& group, std::initializer_list<TScECProduct> 
   };
 
   std::vector<TTerm> terms;
-  std::size_t length = 0;
+  size_t length = 0;
   for (const TScECProduct& product : products) {
     TTerm& term = terms.emplace_back();
     term.Digits = ComputeWNAF(product.Scalar);
     length = std::max(length, term.Digits.size());
     term.OddMultiples[0] = group.Import(product.Point);
     const TPoint twice = group.Double(term.OddMultiples[0]);
-    for (std::size_t i = 1; i < kWnafTableSize; ++i) {
+    for (size_t i = 1; i < kWnafTableSize; ++i) {
       term.OddMultiples[i] = group.AsAddend(group.Add(twice, term.OddMultiples[i - 1]));
     }
   }
 
   TPoint sum;
-  for (std::size_t i = length; i-- > 0;) {
+  for (size_t i = length; i-- > 0;) {
     sum = group.Double(sum);
     for (const TTerm& term : terms) {
       if (i >= term.Digits.size() || term.Digits[i] == 0) continue;

@@ -8,8 +8,8 @@ namespace xelvantis {
 namespace {
 
 // The first byte of an encoded point.
-constexpr std::uint8_t kInfinityForm = 0;
-constexpr std::uint8_t kUncompressedForm = 4;
+constexpr uint8_t kInfinityForm = 0;
+constexpr uint8_t kUncompressedForm = 4;
 
 struct TSignature {
   TBigInteger R, S;
@@ -121,7 +121,7 @@ std::unique_ptr<TScCustomECPoint> TScECCryptographyBI::MultiplyPoint(
 
 std::unique_ptr<TScCustomECPoint> TScECCryptographyBI::DecodePoint(TByteView data) const {
   if (data.size() == 1 && data[0] == kInfinityForm) return CreatePoint();
-  const auto size = static_cast<std::size_t>(CoordinateSize);
+  const auto size = static_cast<size_t>(CoordinateSize);
   if (data.size() != 2 * size + 1 || data[0] != kUncompressedForm) {
     throw EScError(seWrongECPointFormat);
   }
@@ -159,8 +159,8 @@ void TScECCryptographyBI::GenerateKeyPair(TScECData& data, IScRandom* random) co
 
 // The leftmost bits of the hash, as many as N has (SEC 1, section 4.1.3).
 TBigInteger TScECCryptographyBI::HashToInteger(TByteView hash) const {
-  const auto wanted = static_cast<std::size_t>(N.BitCount());
-  const std::size_t given = 8 * hash.size();
+  const auto wanted = static_cast<size_t>(N.BitCount());
+  const size_t given = 8 * hash.size();
   return TBigInteger::CreateFromBytes(hash).ShiftRight(given > wanted ? given - wanted : 0);
 }
 

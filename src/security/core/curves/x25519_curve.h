@@ -21,8 +21,8 @@ class TScECPointX25519 final : public TScCustomECPoint {
 // itself for a hash. A peer of small order gives an all-zero secret, which the caller must refuse.
 class TScECCryptographyX25519 final : public TScCustomECCryptography {
  public:
-  static constexpr std::uint8_t kModeX25519 = 0;
-  static constexpr std::uint8_t kModeEd25519 = 1;
+  static constexpr uint8_t kModeX25519 = 0;
+  static constexpr uint8_t kModeEd25519 = 1;
 
   TScECCryptographyX25519() { CoordinateSize = sizeof(T32Bytes); }
   // The curve is fixed, so the row has nothing to add.
@@ -50,7 +50,7 @@ class TScECCryptographyX25519 final : public TScCustomECCryptography {
   bool Verify(TByteView hash, TByteView signature,
               const TScCustomECPoint& public_key) const override;
 
-  std::uint8_t Mode = kModeX25519;  // Which public key belongs to a private one.
+  uint8_t Mode = kModeX25519;  // Which public key belongs to a private one.
 };
 
 }  // namespace xelvantis

@@ -41,7 +41,7 @@ constexpr TCipherDefinition With(TCipherDefinition cipher, TScHashAlgorithm hash
 }
 
 struct TSuite {
-  std::uint16_t Code;
+  uint16_t Code;
   std::string_view Name;
   TCipherDefinition Definition;
 };
@@ -96,21 +96,20 @@ constexpr TSuite kSuites[] = {
     {0x1302, "AES_256_GCM_SHA384", With(kAes256Tls13, haSHA2_384, kTls13)},
     {0x1303, "CHACHA20_POLY1305_SHA256", With(kChacha, haSHA2_256, kTls13)},
 };
-constexpr std::uint16_t kGroupCodes[] = {29, 16, 17, 15, 19,  18,  21,  20,  23, 22, 24,
-                                         25, 2,  3,  1,  4,   5,   7,   6,   8,  10, 9,
-                                         12, 11, 14, 13, 256, 257, 258, 259, 260};
-constexpr std::uint16_t kSchemeCodes[] = {0x0401, 0x0501, 0x0601, 0x0403, 0x0503,
-                                          0x0603, 0x0804, 0x0805, 0x0806, 0x0809,
-                                          0x080A, 0x080B, 0x0807, 0x0201, 0x0203};
-constexpr std::uint8_t kDomainTypeCodes[] = {1, 2, 3};
+constexpr uint16_t kGroupCodes[] = {29, 16, 17, 15, 19,  18,  21,  20,  23, 22, 24,
+                                    25, 2,  3,  1,  4,   5,   7,   6,   8,  10, 9,
+                                    12, 11, 14, 13, 256, 257, 258, 259, 260};
+constexpr uint16_t kSchemeCodes[] = {0x0401, 0x0501, 0x0601, 0x0403, 0x0503, 0x0603, 0x0804, 0x0805,
+                                     0x0806, 0x0809, 0x080A, 0x080B, 0x0807, 0x0201, 0x0203};
+constexpr uint8_t kDomainTypeCodes[] = {1, 2, 3};
 
 static_assert(std::size(kSuites) == caCHACHA20_POLY1305_SHA256 + 1);
 static_assert(std::size(kGroupCodes) == kex_ffDHE8192 + 1);
 static_assert(std::size(kSchemeCodes) == ssECDSA_SHA1 + 1);
 static_assert(int{kex_sect571k1} == int{sect571k1});
 
-template <class TRow, std::size_t kCount>
-const TRow& RowOf(const TRow (&table)[kCount], std::size_t index, TScErrorCode error) {
+template <class TRow, size_t kCount>
+const TRow& RowOf(const TRow (&table)[kCount], size_t index, TScErrorCode error) {
   if (index >= kCount) throw EScError(error);
   return table[index];
 }
@@ -139,18 +138,18 @@ const TCipherDefinition& TCipherSuites::Definition(TScSSLCipherAlgorithm algorit
   return SuiteOf(algorithm).Definition;
 }
 
-TScSSLCipherAlgorithm TCipherSuites::CodeToCipherAlgorithm(std::uint16_t code) {
+TScSSLCipherAlgorithm TCipherSuites::CodeToCipherAlgorithm(uint16_t code) {
   const auto has_code = [code](const TSuite& suite) { return suite.Code == code; };
   return FindRow<TScSSLCipherAlgorithm>(kSuites, has_code).value_or(caNone);
 }
 
-std::uint16_t TCipherSuites::CipherAlgorithmToCode(TScSSLCipherAlgorithm algorithm) {
+uint16_t TCipherSuites::CipherAlgorithmToCode(TScSSLCipherAlgorithm algorithm) {
   return SuiteOf(algorithm).Code;
 }
 
 void TCipherSuites::WriteCipherCode(TScSSLCipherAlgorithm algorithm, TByteSpan buffer) {
-  if (buffer.size() < sizeof(std::uint16_t)) throw EScError(seInvalidInputArgs);
-  StoreBE<std::uint16_t>(buffer.data(), CipherAlgorithmToCode(algorithm));
+  if (buffer.size() < sizeof(uint16_t)) throw EScError(seInvalidInputArgs);
+  StoreBE<uint16_t>(buffer.data(), CipherAlgorithmToCode(algorithm));
 }
 
 std::string_view TCipherSuites::CipherAlgorithmToName(TScSSLCipherAlgorithm algorithm) {
@@ -169,27 +168,27 @@ TScSSLCipherAlgorithm TCipherSuites::NameToCipherAlgorithm(std::string_view name
   throw EScError(seInvalidCipherAlgorithm);
 }
 
-TScSSLSignatureScheme TCipherSuites::CodeToSignatureScheme(std::uint16_t code) {
-  const auto is_code = [code](std::uint16_t row) { return row == code; };
+TScSSLSignatureScheme TCipherSuites::CodeToSignatureScheme(uint16_t code) {
+  const auto is_code = [code](uint16_t row) { return row == code; };
   return FindRow<TScSSLSignatureScheme>(kSchemeCodes, is_code).value_or(ssNone);
 }
 
-std::uint16_t TCipherSuites::SignatureSchemeToCode(TScSSLSignatureScheme scheme) {
+uint16_t TCipherSuites::SignatureSchemeToCode(TScSSLSignatureScheme scheme) {
   return RowOf(kSchemeCodes, scheme, seInvalidSignatureSchemeAlgorithm);
 }
 
-std::optional<TScKExNamedGroupType> TCipherSuites::FindNamedGroup(std::uint16_t code) {
-  const auto is_code = [code](std::uint16_t row) { return row == code; };
+std::optional<TScKExNamedGroupType> TCipherSuites::FindNamedGroup(uint16_t code) {
+  const auto is_code = [code](uint16_t row) { return row == code; };
   return FindRow<TScKExNamedGroupType>(kGroupCodes, is_code);
 }
 
-TScKExNamedGroupType TCipherSuites::CodeToNamedGroup(std::uint16_t code) {
+TScKExNamedGroupType TCipherSuites::CodeToNamedGroup(uint16_t code) {
   const auto group = FindNamedGroup(code);
   if (!group || !IsCurve(*group)) throw EScError(seInvalidEllipticCurveName);
   return *group;
 }
 
-std::uint16_t TCipherSuites::NamedGroupToCode(TScKExNamedGroupType group) {
+uint16_t TCipherSuites::NamedGroupToCode(TScKExNamedGroupType group) {
   return RowOf(kGroupCodes, group, seInvalidEllipticCurveName);
 }
 
@@ -198,7 +197,7 @@ TScECName TCipherSuites::NamedGroupToCurve(TScKExNamedGroupType group) {
   return static_cast<TScECName>(group);
 }
 
-std::uint8_t TCipherSuites::CurveDomainTypeToCode(TScECurveDomainType type) {
+uint8_t TCipherSuites::CurveDomainTypeToCode(TScECurveDomainType type) {
   return RowOf(kDomainTypeCodes, type, seECurveDomainTypeNotSupported);
 }
 

@@ -36,8 +36,8 @@ class TCipherSuites {
 
   static const TCipherDefinition& Definition(TScSSLCipherAlgorithm algorithm);
   // caNone for an unknown code.
-  static TScSSLCipherAlgorithm CodeToCipherAlgorithm(std::uint16_t code);
-  static std::uint16_t CipherAlgorithmToCode(TScSSLCipherAlgorithm algorithm);
+  static TScSSLCipherAlgorithm CodeToCipherAlgorithm(uint16_t code);
+  static uint16_t CipherAlgorithmToCode(TScSSLCipherAlgorithm algorithm);
   // Raises seInvalidInputArgs when the buffer has no room for two bytes.
   static void WriteCipherCode(TScSSLCipherAlgorithm algorithm, TByteSpan buffer);
   static std::string_view CipherAlgorithmToName(TScSSLCipherAlgorithm algorithm);
@@ -46,17 +46,17 @@ class TCipherSuites {
   static TScSSLCipherAlgorithm NameToCipherAlgorithm(std::string_view name);
 
   // ssNone for an unknown code.
-  static TScSSLSignatureScheme CodeToSignatureScheme(std::uint16_t code);
-  static std::uint16_t SignatureSchemeToCode(TScSSLSignatureScheme scheme);
+  static TScSSLSignatureScheme CodeToSignatureScheme(uint16_t code);
+  static uint16_t SignatureSchemeToCode(TScSSLSignatureScheme scheme);
 
   static bool IsCurve(TScKExNamedGroupType group) { return group < kex_ffDHE2048; }
   // Knows the finite-field groups too.
-  static std::optional<TScKExNamedGroupType> FindNamedGroup(std::uint16_t code);
-  static std::uint16_t NamedGroupToCode(TScKExNamedGroupType group);
+  static std::optional<TScKExNamedGroupType> FindNamedGroup(uint16_t code);
+  static uint16_t NamedGroupToCode(TScKExNamedGroupType group);
   // Both raise seInvalidEllipticCurveName for anything but a curve.
-  static TScKExNamedGroupType CodeToNamedGroup(std::uint16_t code);
+  static TScKExNamedGroupType CodeToNamedGroup(uint16_t code);
   static TScECName NamedGroupToCurve(TScKExNamedGroupType group);
-  static std::uint8_t CurveDomainTypeToCode(TScECurveDomainType type);
+  static uint8_t CurveDomainTypeToCode(TScECurveDomainType type);
 
   // Case is ignored. An unknown curve raises seUnknownEllipticCurveId.
   static TScECName OIDToCurve(std::string_view oid);

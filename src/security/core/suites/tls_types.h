@@ -47,7 +47,7 @@ enum TScKExNamedGroupType {
   kex_ffDHE8192,
 };
 
-enum TScSSLSignatureScheme : std::uint8_t {
+enum TScSSLSignatureScheme : uint8_t {
   ssRSA_PKCS1_SHA256,
   ssRSA_PKCS1_SHA384,
   ssRSA_PKCS1_SHA512,

@@ -14,9 +14,9 @@ class IScCompression {
   virtual ~IScCompression() = default;
 
   // Both write `written` bytes to `dest`, and return false when they must be called again for more.
-  virtual bool Compress(TByteView source, TByteSpan dest, std::size_t& written, bool last) = 0;
+  virtual bool Compress(TByteView source, TByteSpan dest, size_t& written, bool last) = 0;
   // What it has used is dropped from `source`.
-  virtual bool Decompress(TByteView& source, TByteSpan dest, std::size_t& written) = 0;
+  virtual bool Decompress(TByteView& source, TByteSpan dest, size_t& written) = 0;
   // Forget the history that earlier data has built up.
   virtual void ResetCompressor() = 0;
   virtual void ResetDecompressor() = 0;
@@ -26,8 +26,8 @@ class IScCompression {
 // be offered compression.
 class TScZCompression final : public IScCompression {
  public:
-  bool Compress(TByteView, TByteSpan, std::size_t&, bool) override { Refuse(); }
-  bool Decompress(TByteView&, TByteSpan, std::size_t&) override { Refuse(); }
+  bool Compress(TByteView, TByteSpan, size_t&, bool) override { Refuse(); }
+  bool Decompress(TByteView&, TByteSpan, size_t&) override { Refuse(); }
   void ResetCompressor() override { Refuse(); }
   void ResetDecompressor() override { Refuse(); }
 

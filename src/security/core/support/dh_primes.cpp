@@ -13,7 +13,7 @@ namespace {
 // with 32 bits of its own, which make it a safe prime, and 64 one bits.
 struct TEnding {
   int Bits;
-  std::uint32_t OwnBits;
+  uint32_t OwnBits;
 };
 
 constexpr std::string_view kModpDigits =
@@ -80,7 +80,7 @@ TBigInteger PrimeOf(std::string_view digits, std::span<const TEnding> endings, i
   for (const TEnding& ending : endings) {
     if (ending.Bits != bits) continue;
     const std::string tail = IntToHex(ending.OwnBits, 8) + "FFFFFFFFFFFFFFFF";
-    const std::string head(digits.substr(0, static_cast<std::size_t>(bits) / 4 - tail.size()));
+    const std::string head(digits.substr(0, static_cast<size_t>(bits) / 4 - tail.size()));
     return TBigInteger::CreateFromBytes(TryFromHex(head + tail).value());
   }
   throw EScError(seInvalidInputArgs);

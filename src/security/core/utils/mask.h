@@ -7,8 +7,7 @@
 namespace xelvantis {
 
 // A compiled wildcard mask, matched byte by byte in either ASCII case: "*" is any run of
-// characters,
-// "?" exactly one, "[a-z_]" one of a set and "[!a-z_]" one outside it.
+// characters, "?" exactly one, "[a-z_]" one of a set and "[!a-z_]" one outside it.
 class TScMask {
  public:
   // Throws for a malformed set or more than 30 runs of stars.

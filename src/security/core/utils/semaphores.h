@@ -10,6 +10,16 @@
 
 namespace xelvantis {
 
+// For a lock that is held beyond one scope. Within one, use std::lock_guard.
+template <class Lock>
+void AcquireLock(Lock& lock) {
+  lock.lock();
+}
+template <class Lock>
+void ReleaseLock(Lock& lock) {
+  lock.unlock();
+}
+
 // A re-entrant lock with a time-out, which any thread may release.
 class TSimpleSemaphore {
  public:

@@ -9,6 +9,7 @@
 #include "security/pki/certificates/distinguished_name.h"
 #include "security/pki/certificates/extensions.h"
 #include "security/pki/keys/key.h"
+#include "security/pki/oids.h"
 
 namespace xelvantis {
 
@@ -133,8 +134,11 @@ class TScCertificateChain {
 
   // Adds what is wrong with a chain that runs from its leaf to its anchor. The last certificate is
   // taken on trust, so it must come from the caller's own store; its signature is not looked at,
-  // but its dates and constraints are. An empty chain raises seCertificateNotExists.
+  // but its dates and constraints are. Every issuer that has an extended key usage must list
+  // `purpose` in it; the leaf's own is left to the caller. An empty chain raises
+  // seCertificateNotExists.
   static void VerifyChain(const TScCertificates& chain, TScCertificateStatusSet& status,
+                          std::string_view purpose = oid::kServerAuth,
                           TScCertificateTime now = CurrentCertificateTime());
 };
 

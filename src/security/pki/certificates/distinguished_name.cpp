@@ -13,7 +13,7 @@ namespace {
 std::string BmpText(TByteView bytes) {
   RequireWellFormed(bytes.size() % sizeof(char16_t) == 0);
   std::u16string text;
-  for (std::size_t i = 0; i < bytes.size(); i += sizeof(char16_t)) {
+  for (size_t i = 0; i < bytes.size(); i += sizeof(char16_t)) {
     text += LoadBE<char16_t>(&bytes[i]);
   }
   return ToUtf8(text);
@@ -47,7 +47,7 @@ std::string Fold(std::string_view text) {
 void TScDistinguishedName::Decode(TByteView data) {
   std::vector<TAttribute> attributes;
   TDerReader names = TDerReader::OverSequence(data);
-  for (std::size_t position = 0; !names.AtEnd(); ++position) {
+  for (size_t position = 0; !names.AtEnd(); ++position) {
     TDerReader relative_name = names.Enter(der::kSet);
     do {
       TDerReader attribute = relative_name.Enter();

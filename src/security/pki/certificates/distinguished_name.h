@@ -26,7 +26,7 @@ class TScDistinguishedName {
 
  private:
   struct TAttribute {
-    std::size_t Position;  // Of its relative name, which several may share.
+    size_t Position;  // Of its relative name, which several may share.
     std::string Id;
     std::string Value;
     std::string Comparable;

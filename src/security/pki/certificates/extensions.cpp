@@ -11,8 +11,8 @@
 namespace xelvantis {
 namespace {
 
-constexpr std::uint8_t kDnsNameTag = der::Primitive(2);
-constexpr std::uint8_t kIpAddressTag = der::Primitive(7);
+constexpr uint8_t kDnsNameTag = der::Primitive(2);
+constexpr uint8_t kIpAddressTag = der::Primitive(7);
 
 TScCertBasicConstraintsExtension ReadBasicConstraints(TDerReader& value) {
   TDerReader fields = value.Enter();
@@ -24,7 +24,7 @@ TScCertBasicConstraintsExtension ReadBasicConstraints(TDerReader& value) {
 }
 
 TScCertKeyUsageExtension ReadKeyUsage(TDerReader& value) {
-  const std::uint32_t bits = value.ReadNamedBits();
+  const uint32_t bits = value.ReadNamedBits();
   TScCertKeyUsageExtension extension;
   for (int flag = kfDigitalSignature; flag <= kfDecipherOnly; ++flag) {
     if ((bits >> flag & 1) != 0) extension.KeyUsages.Add(static_cast<TScKeyUsageFlag>(flag));

@@ -3,6 +3,20 @@
 #include "security/pki/certificates/certificate.h"
 
 namespace xelvantis {
+namespace {
+
+bool AllowsIntermediates(const TScExtensions& issuer, int count) {
+  const auto* constraints = issuer.FindExtensionByClass<TScCertBasicConstraintsExtension>();
+  return constraints == nullptr || count <= constraints->PathLengthConstraint.value_or(count);
+}
+
+// This is all that keeps an authority for mail or code signing from vouching for a server.
+bool AllowsPurpose(const TScExtensions& issuer, std::string_view purpose) {
+  const auto* usage = issuer.FindExtensionByClass<TScCertExtendedKeyUsageExtension>();
+  return usage == nullptr || usage->Lists(purpose) || usage->Lists(oid::kAnyExtendedKeyUsage);
+}
+
+}  // namespace
 
 TScCertificateTime CurrentCertificateTime() {
   return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
@@ -47,20 +61,18 @@ void TScCertificate::VerifyCertificate(const TScCertificate& issuer,
 }
 
 void TScCertificateChain::VerifyChain(const TScCertificates& chain, TScCertificateStatusSet& status,
-                                      TScCertificateTime now) {
+                                      std::string_view purpose, TScCertificateTime now) {
   if (chain.empty()) throw EScError(seCertificateNotExists);
   chain.back()->VerifyOwnFields(status, now);
 
   int intermediates = 0;  // Below the issuer in hand; self-issued ones do not count.
-  for (std::size_t i = 1; i < chain.size(); ++i) {
+  for (size_t i = 1; i < chain.size(); ++i) {
     const TScCertificate& issuer = *chain[i];
     chain[i - 1]->VerifyCertificate(issuer, status, now);
-    const auto* constraints =
-        issuer.GetExtensions().FindExtensionByClass<TScCertBasicConstraintsExtension>();
-    if (constraints != nullptr &&
-        intermediates > constraints->PathLengthConstraint.value_or(intermediates)) {
+    if (!AllowsIntermediates(issuer.GetExtensions(), intermediates)) {
       status.Add(csInvalidBasicConstraints);
     }
+    if (!AllowsPurpose(issuer.GetExtensions(), purpose)) status.Add(csInvalidKeyUsage);
     if (!issuer.IsSelfIssued()) ++intermediates;
   }
 }

@@ -7,30 +7,25 @@
 namespace xelvantis {
 namespace {
 
-struct TKnownSignature {
-  std::string_view Oid;
-  TScKeyType KeyType;
-  TScHashAlgorithm Hash;
-};
-
-constexpr TKnownSignature kKnownSignatures[] = {
-    {"1.2.840.113549.1.1.2", ktRSA, haMD2},       {"1.2.840.113549.1.1.3", ktRSA, haMD4},
-    {"1.2.840.113549.1.1.4", ktRSA, haMD5},       {"1.2.840.113549.1.1.5", ktRSA, haSHA1},
-    {"1.2.840.113549.1.1.11", ktRSA, haSHA2_256}, {"1.2.840.113549.1.1.12", ktRSA, haSHA2_384},
-    {"1.2.840.113549.1.1.13", ktRSA, haSHA2_512}, {"1.2.840.113549.1.1.14", ktRSA, haSHA2_224},
-    {"1.2.840.10045.4.1", ktECDSA, haSHA1},       {"1.2.840.10045.4.3.1", ktECDSA, haSHA2_224},
-    {"1.2.840.10045.4.3.2", ktECDSA, haSHA2_256}, {"1.2.840.10045.4.3.3", ktECDSA, haSHA2_384},
-    {"1.2.840.10045.4.3.4", ktECDSA, haSHA2_512}, {oid::kEd25519, ktEd25519, haNone},
-};
+// What `look_up` gives for an identifier, or `unknown` when it throws.
+template <class Algorithm>
+Algorithm FromOid(Algorithm (*look_up)(std::string_view), std::string_view id, Algorithm unknown) {
+  try {
+    return look_up(id);
+  } catch (const EScError&) {
+    return unknown;
+  }
+}
 
 // haNone for a hash that the library lacks.
 TScHashAlgorithm ReadHash(TDerReader& reader) {
-  const std::string id = reader.Enter().ReadOid();
-  try {
-    return CipherFactory::OIDToHashAlgorithm(id);
-  } catch (const EScError&) {
-    return haNone;
-  }
+  return FromOid(CipherFactory::OIDToHashAlgorithm, reader.Enter().ReadOid(), haNone);
+}
+
+// Of the algorithms that name their hash, and so not of bare RSA.
+TScKeyType KeyTypeOf(TScSignatureAlgorithm algorithm) {
+  if (algorithm >= saSHA1_RSA_Encryption && algorithm <= saMD2_RSA_Encryption) return ktRSA;
+  return algorithm >= saEC_SHA1 && algorithm <= saEC_SHA512 ? ktECDSA : ktUnknown;
 }
 
 // RSASSA-PSS-params with their defaults (RFC 4055, section 3.1).
@@ -43,7 +38,7 @@ void ReadPssParameters(TDerReader reader, TScSignatureAlgorithmIdentifier& ident
     params.MaskGenHashAlgorithm = mask.ReadOid() == oid::kMgf1 ? ReadHash(mask) : haNone;
   }
   if (auto field = reader.EnterIf(der::Constructed(2))) {
-    params.SaltLength = static_cast<std::size_t>(field->ReadSmallInteger());
+    params.SaltLength = static_cast<size_t>(field->ReadSmallInteger());
   }
   if (auto trailer = reader.EnterIf(der::Constructed(3))) {
     RequireWellFormed(trailer->ReadSmallInteger() == 1);
@@ -62,12 +57,16 @@ TScSignatureAlgorithmIdentifier TScSignatureAlgorithmIdentifier::Decode(TByteVie
   TDerReader reader = TDerReader::OverSequence(data);
   TScSignatureAlgorithmIdentifier identifier;
   identifier.Algorithm = reader.ReadOid();
-  if (identifier.Algorithm == oid::kRsaPss) ReadPssParameters(reader.Enter(), identifier);
-  for (const TKnownSignature& known : kKnownSignatures) {
-    if (known.Oid != identifier.Algorithm) continue;
-    identifier.KeyType = known.KeyType;
-    identifier.HashAlgorithm = known.Hash;
-    identifier.PaddingMode = known.KeyType == ktRSA ? pmPKCS1 : pmNone;
+  if (identifier.Algorithm == oid::kRsaPss) {
+    ReadPssParameters(reader.Enter(), identifier);
+  } else if (identifier.Algorithm == oid::kEd25519) {
+    identifier.KeyType = ktEd25519;
+  } else {
+    const TScSignatureAlgorithm algorithm =
+        FromOid(CipherFactory::OIDToSignatureAlgorithm, identifier.Algorithm, saUnknown);
+    identifier.KeyType = KeyTypeOf(algorithm);
+    identifier.HashAlgorithm = CipherFactory::GetSignatureHashAlgorithm(algorithm);
+    if (identifier.KeyType == ktRSA) identifier.PaddingMode = pmPKCS1;
   }
   return identifier;
 }

@@ -19,7 +19,7 @@ enum TScPaddingMode {
 // What RSASSA-PSS needs besides the hash of the message.
 struct TScPSSParams {
   TScHashAlgorithm MaskGenHashAlgorithm;  // Under MGF1.
-  std::size_t SaltLength;
+  size_t SaltLength;
 };
 
 enum TScKeyType {

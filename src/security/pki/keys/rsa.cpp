@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "crypto/byte_utils.h"
 #include "crypto/error.h"
 #include "crypto/random/system_random.h"
 #include "security/core/algorithms/cipher_factory.h"
@@ -15,14 +16,14 @@ constexpr int kMinModulusBits = 512;
 constexpr int kMaxExponentBits = 256;
 
 // A v1.5 block is 00, its type, at least eight bytes of padding, 00 and the content.
-constexpr std::uint8_t kSignatureType = 1;
-constexpr std::uint8_t kEncryptionType = 2;
-constexpr std::size_t kPaddingStart = 2;
-constexpr std::size_t kPkcs1Overhead = 11;
+constexpr uint8_t kSignatureType = 1;
+constexpr uint8_t kEncryptionType = 2;
+constexpr size_t kPaddingStart = 2;
+constexpr size_t kPkcs1Overhead = 11;
 
-constexpr std::uint8_t kPssSaltMark = 1;
-constexpr std::uint8_t kPssTrailer = 0xBC;
-constexpr std::size_t kPssOverhead = 2;
+constexpr uint8_t kPssSaltMark = 1;
+constexpr uint8_t kPssTrailer = 0xBC;
+constexpr size_t kPssOverhead = 2;
 
 void RequireSound(bool condition) {
   if (!condition) throw EScError(seBrokenKey);
@@ -46,7 +47,7 @@ TBytes DigestInfo(TByteView digest, TScHashAlgorithm hash) {
 }
 
 // Lays out a v1.5 block and returns the place of its padding.
-TByteSpan FramePkcs1(TByteSpan block, std::uint8_t type, TByteView content) {
+TByteSpan FramePkcs1(TByteSpan block, uint8_t type, TByteView content) {
   block[1] = type;
   CopyBytes(content, block.last(content.size()).data());
   return block.first(block.size() - content.size() - 1).subspan(kPaddingStart);
@@ -55,12 +56,12 @@ TByteSpan FramePkcs1(TByteSpan block, std::uint8_t type, TByteView content) {
 // Adds the mask that MGF1 makes from the seed.
 void ApplyMask(TByteSpan data, TByteView seed, TScHashAlgorithm algorithm) {
   const auto hash = CipherFactory::CreateHash(algorithm);
-  for (std::uint32_t counter = 0; !data.empty(); ++counter) {
+  for (uint32_t counter = 0; !data.empty(); ++counter) {
     TBytes input = ToBytes(seed);
-    AppendBE<std::uint32_t>(input, counter);
+    AppendBE<uint32_t>(input, counter);
     const TBytes mask = hash->ComputeHash(input);
-    const std::size_t count = std::min(mask.size(), data.size());
-    for (std::size_t i = 0; i < count; ++i) data[i] ^= mask[i];
+    const size_t count = std::min(mask.size(), data.size());
+    XorBuffers(data, TByteView(mask).first(count));
     data = data.subspan(count);
   }
 }
@@ -74,7 +75,7 @@ TLimb MessageLengthPlusOne(TByteView block) {
   TLimb good = ZeroMask(block[0]) & ZeroMask(block[1] ^ kEncryptionType);
   TLimb searching = ~TLimb{0};
   TLimb result = 0;
-  for (std::size_t i = kPaddingStart; i < block.size(); ++i) {
+  for (size_t i = kPaddingStart; i < block.size(); ++i) {
     const TLimb zero = ZeroMask(block[i]);
     if (i + 1 < kPkcs1Overhead) good &= ~zero;
     result |= searching & zero & (block.size() - i);
@@ -166,7 +167,7 @@ bool TRsaKey::VerifyPkcs1(TByteView digest, TScHashAlgorithm hash, TByteView sig
 std::optional<TBytes> TRsaKey::PssBlock(TByteView digest, TScHashAlgorithm hash,
                                         TScHashAlgorithm mask_hash, TByteView salt) const {
   const auto hasher = CipherFactory::CreateHash(hash);
-  hasher->Update(std::array<std::uint8_t, 8>{});
+  hasher->Update(std::array<uint8_t, 8>{});
   hasher->Update(digest);
   const TBytes seed = hasher->ComputeHash(salt);
   if (seed.size() + salt.size() + kPssOverhead > PssSize()) return std::nullopt;
@@ -176,7 +177,7 @@ std::optional<TBytes> TRsaKey::PssBlock(TByteView digest, TScHashAlgorithm hash,
   Append(block, salt);
   const TByteSpan masked = TByteSpan(block).subspan(Size() - PssSize());
   ApplyMask(masked, seed, mask_hash);
-  masked[0] &= 0xFF >> (8 * PssSize() + 1 - static_cast<std::size_t>(BitCount()));
+  masked[0] &= 0xFF >> (8 * PssSize() + 1 - static_cast<size_t>(BitCount()));
   Append(block, seed);
   block.push_back(kPssTrailer);
   return block;
@@ -208,7 +209,7 @@ TBytes TRsaKey::Encrypt(TByteView message) const {
   TSecretBytes block(Size());
   const TByteSpan padding = FramePkcs1(block, kEncryptionType, message);
   FillRandom(padding);
-  for (std::uint8_t& byte : padding) {
+  for (uint8_t& byte : padding) {
     while (byte == 0) FillRandom({&byte, 1});
   }
   return PublicOperation(block).value();
@@ -228,8 +229,8 @@ TSecretBytes TRsaKey::DecryptOrSubstitute(TByteView ciphertext, TByteView substi
 
   const TLimb good = ZeroMask(MessageLengthPlusOne(*block) ^ (result.size() + 1));
   const TByteView message = TByteView(*block).last(result.size());
-  for (std::size_t i = 0; i < result.size(); ++i) {
-    result[i] ^= static_cast<std::uint8_t>((result[i] ^ message[i]) & good);
+  for (size_t i = 0; i < result.size(); ++i) {
+    result[i] ^= static_cast<uint8_t>((result[i] ^ message[i]) & good);
   }
   return result;
 }

@@ -38,7 +38,7 @@ class TRsaKey {
 
   explicit TRsaKey(TDerReader& numbers);
 
-  std::size_t Size() const { return static_cast<std::size_t>(modulus_.Value().ByteCount()); }
+  size_t Size() const { return static_cast<size_t>(modulus_.Value().ByteCount()); }
   // Both take and give blocks of Size() bytes, and give nothing for a number beyond the modulus.
   std::optional<TBytes> PublicOperation(TByteView block) const;
   std::optional<TSecretBytes> PrivateOperation(TByteView block) const;
@@ -50,7 +50,7 @@ class TRsaKey {
   std::optional<TBytes> PssBlock(TByteView digest, TScHashAlgorithm hash,
                                  TScHashAlgorithm mask_hash, TByteView salt) const;
   // The number of bytes in a PSS encoding, which has one bit less than the modulus.
-  std::size_t PssSize() const { return static_cast<std::size_t>(BitCount() + 6) / 8; }
+  size_t PssSize() const { return static_cast<size_t>(BitCount() + 6) / 8; }
 
   TMontgomeryModulus modulus_;
   TBigInteger exponent_;

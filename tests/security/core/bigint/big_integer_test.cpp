@@ -22,9 +22,9 @@ using TInt = const TBigInteger&;
 
 TBigInteger Hex(std::string_view text) { return TBigInteger::CreateFromText(text, 16); }
 
-TBigInteger Terms(std::initializer_list<std::size_t> exponents) {
+TBigInteger Terms(std::initializer_list<size_t> exponents) {
   TBigInteger value;
-  for (const std::size_t exponent : exponents) value.SetBit(exponent);
+  for (const size_t exponent : exponents) value.SetBit(exponent);
   return value;
 }
 
@@ -68,7 +68,7 @@ for terms in [(163, 7, 6, 3, 0), (64, 4, 3, 1, 0), (233, 74, 0), (239, 158, 0), 
 )";
 
 TEST(BigInteger, AgreesWithPython) {
-  const auto bits = [](TInt n) { return static_cast<std::size_t>(n.IntValue()); };
+  const auto bits = [](TInt n) { return static_cast<size_t>(n.IntValue()); };
   const std::map<std::string_view, std::function<TBigInteger(TInt, TInt, TInt)>> operations{
       {"add", [](TInt a, TInt b, TInt) { return a.Add(b); }},
       {"sub", [](TInt a, TInt b, TInt) { return a.Subtract(b); }},
@@ -120,8 +120,7 @@ TEST(BigInteger, ReadsAndWritesBytesAndWords) {
   EXPECT_EQ(value.GetBytesPadded(10), bytes);
   EXPECT_EQ(ToHex(value.GetBytes()), "010203040506070809");
   EXPECT_THAT(value.GetWords(), ElementsAre(0x06070809, 0x02030405, 1));
-  EXPECT_EQ(TBigInteger::CreateFromWords(std::vector<std::uint32_t>{1, 0x02030405, 0x06070809}),
-            value);
+  EXPECT_EQ(TBigInteger::CreateFromWords(std::vector<uint32_t>{1, 0x02030405, 0x06070809}), value);
   EXPECT_EQ(TBigInteger::CreateFromBytesRange(bytes, 2, 2), 0x0203);
   EXPECT_THAT(TBigInteger().GetBytes(), ElementsAre(0));
 
@@ -138,7 +137,7 @@ TEST(BigInteger, ReadsAndWritesBytesAndWords) {
 }
 
 TEST(BigInteger, KeepsTheSignOfMachineIntegers) {
-  for (const std::int64_t value : {0L, -1L, 1L << 40, std::numeric_limits<std::int64_t>::min()}) {
+  for (const int64_t value : {0L, -1L, 1L << 40, std::numeric_limits<int64_t>::min()}) {
     EXPECT_EQ(TBigInteger(value).LongValue(), value);
   }
   EXPECT_EQ(TBigInteger::CreateFromInt64Ex(-1, true), Hex("FFFFFFFFFFFFFFFF"));
@@ -178,7 +177,7 @@ TEST(Primes, AreToldFromComposites) {
 }
 
 TEST(RandomNumbers, HaveTheLengthOrTheRangeAskedFor) {
-  std::set<std::int64_t> drawn;
+  std::set<int64_t> drawn;
   for (int i = 0; i < 300; ++i) {
     TBigInteger value;
     value.GenRandomBits(32, &RandomSource());

@@ -62,7 +62,7 @@ TEST(Ed25519, PassesTheVectorsOfRfc8032) {
 }
 
 TEST(Ed25519, SignsExactlyAsOpenSslDoes) {
-  for (std::size_t length = 1; length < 200; ++length) {
+  for (size_t length = 1; length < 200; ++length) {
     const auto seed = Load<T32Bytes>(RandomBytes(32).data());
     const TBytes message = RandomBytes(length);
     const std::shared_ptr<EVP_PKEY> key(
@@ -70,7 +70,7 @@ TEST(Ed25519, SignsExactlyAsOpenSslDoes) {
         EVP_PKEY_free);
     const std::shared_ptr<EVP_MD_CTX> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     TBytes expected(64);
-    std::size_t size = expected.size();
+    size_t size = expected.size();
     EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get());
     EVP_DigestSign(context.get(), expected.data(), &size, message.data(), message.size());
 

@@ -15,7 +15,7 @@ TEST(CipherSuites, HaveTheCodesAndSizesThatOpenSslKnows) {
     // For example: 0xC0,0x30 - TLS_ECDHE_RSA_WITH_AES_256_GCM_SHA384 - ... Enc=AESGCM(256) ...
     const auto field = Split(Trim(padded), ' ');
     const TBytes code = TryFromHex(ReplaceAll(field[0].substr(2), ",0x", "")).value();
-    const auto suite = TCipherSuites::CodeToCipherAlgorithm(LoadBE<std::uint16_t>(code.data()));
+    const auto suite = TCipherSuites::CodeToCipherAlgorithm(LoadBE<uint16_t>(code.data()));
     if (suite == caNone) continue;
     SCOPED_TRACE(padded);
     ++checked;

@@ -65,7 +65,7 @@ TEST(Compression, FailsRatherThanLoseData) {
   TScZCompression compression;
   TBytes buffer(8);
   TByteView source = buffer;
-  std::size_t written = 0;
+  size_t written = 0;
   EXPECT_RAISES(compression.Compress(buffer, buffer, written, true), Exception,
                 "Operation is not implemented");
   EXPECT_RAISES(compression.Decompress(source, buffer, written), Exception,
