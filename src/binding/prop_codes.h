@@ -48,6 +48,10 @@ enum : int {
   prRowsDeleted = 1028,
   prDetailedPlan = 1046,
 
+  // Loaders.
+  prInsertMode = 1030,
+  prRowsPerBatch = 1031,
+
   // Record sets.
   prAutoUnprepare = 1009,
   prCursorName = 1010,  // Read only.

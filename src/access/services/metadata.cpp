@@ -9,14 +9,6 @@
 namespace xelvantis {
 namespace {
 
-constexpr uint16_t kNameLength = 100;
-constexpr uint16_t kKindLength = 50;
-
-// The three usual columns: an object's name, a word for its kind, a number.
-TCRMetaData::TColumn Name(std::string_view name) { return {name, dtString, kNameLength}; }
-TCRMetaData::TColumn Kind(std::string_view name) { return {name, dtString, kKindLength}; }
-TCRMetaData::TColumn Number(std::string_view name) { return {name, dtInt32}; }
-
 std::string NormalizeKind(std::string_view kind) { return LowerCase(Trim(kind)); }
 
 }  // namespace
@@ -168,7 +160,7 @@ void TCRMetaData::AppendRow(std::initializer_list<Variant> values) {
   data_helper_.AppendRecord();
 }
 
-void TCRMetaData::SetLayout(std::initializer_list<TColumn> columns) {
+void TCRMetaData::SetLayout(const std::vector<TColumn>& columns) {
   data_helper_.FreeBuffer();
   data_.ClearFields();
   for (const TColumn& column : columns) AddField(column.Name, column.DataType, column.Length);

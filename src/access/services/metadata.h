@@ -99,7 +99,11 @@ class TCRMetaData {
   virtual void CreateDatabasesFields();
 
   // Replaces the fields of `data_` by these, and lays the record out.
-  void SetLayout(std::initializer_list<TColumn> columns);
+  void SetLayout(const std::vector<TColumn>& columns);
+  // The usual columns: an object's name, a word for its kind, a number.
+  static TColumn Name(std::string_view name) { return {name, dtString, 100}; }
+  static TColumn Kind(std::string_view name) { return {name, dtString, 50}; }
+  static TColumn Number(std::string_view name) { return {name, dtInt32}; }
   void AddField(std::string_view name, TDataType data_type, uint16_t length = 0);
 
   // Appends a row to `data_` with these values in its first fields.

@@ -136,7 +136,7 @@ void TGDSCommand::ReadOutputParams(int row) {
   const TParamList outputs = OutputParams();
   for (int i = 0; i < output_.Count(); ++i) {
     TParamTransfer(*this, *outputs[i], outputs[i]->OutputItem, output_.Vars(i))
-        .ReadOutputValue(row);
+        .ReadOutputValue(row, output_description_.Vars(i));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "binding/array/xvc_array.h"
 #include "binding/client/client_text.h"
 #include "binding/client/conversions.h"
 #include "binding/client/oo_api.h"
@@ -149,6 +150,7 @@ void TParamTransfer::WriteByDataType(const Variant& value) {
     case dtBlob:
     case dtTextBlob:
     case dtWideTextBlob: return WriteBlob(value);
+    case dtArray: return WriteArray(value);
     default: throw Exception(SUnknownDataType);
   }
 }
@@ -255,6 +257,16 @@ void TParamTransfer::WriteBlob(const Variant& value) {
   Store(Label(kSqlBlob, sizeof(ISC_QUAD), 0, blob->SubType()), blob->GetID());
 }
 
+void TParamTransfer::WriteArray(const Variant& value) {
+  TSharedObject* object =
+      value.VarType() == varObject ? TSharedObject::FromVariant(value) : nullptr;
+  auto* array = dynamic_cast<TCustomXVCArray*>(object);
+  if (!array) throw Exception(SUnknownValueType);
+  const ISC_QUAD id = array->WriteForStatement(&connection_, &command_.Transaction());
+  Store(Label(kSqlArray, sizeof id, array->ItemScale()), id);
+  if (array->GetIsNull()) item_.Indicator = kIndicatorNull;
+}
+
 void TParamTransfer::LabelAs(const TSQLVARAccessor& described) {
   Label(described.SqlType(), described.SqlLen(), described.SqlScale(), described.SqlSubType());
 }
@@ -305,6 +317,7 @@ void TParamTransfer::PrepareOutput(const TSQLVARAccessor& described) {
     case dtWideTextBlob:
       return IsBlobSqlType(described.SqlType()) ? LabelAs(described)
                                                 : label(kSqlBlob, sizeof(ISC_QUAD));
+    case dtArray: return label(kSqlArray, sizeof(ISC_QUAD));
     default: throw Exception(SUnknownDataType);
   }
 }
@@ -321,11 +334,12 @@ void TParamTransfer::PrepareDecimalOutput(const TSQLVARAccessor& described) {
   Label(kSqlInt64, sizeof(int64_t), -param_.GetScale());
 }
 
-void TParamTransfer::ReadOutputValue(int row) {
+void TParamTransfer::ReadOutputValue(int row, const TSQLVARAccessor& described) {
   if (!param_.IsArray()) row = 0;
   if (item_.Indicator == kIndicatorNull) return param_.SetItemNull(row, true);
   if (!param_.IsArray()) param_.SetNull(false);
   if (IsBlobSqlType(entry_.SqlType()) || param_.GetTZKind() != dtUnknown) return ReadObject(row);
+  if (entry_.SqlType() == kSqlArray) return ReadArray(row, described.Names());
   param_.GetItemRef(row) = ReadPlainValue();
 }
 
@@ -391,6 +405,24 @@ void TParamTransfer::ReadObject(int row) {
   command_.BindBlob(blob);
   blob.SetFetchedID(Load<ISC_QUAD>(entry_.SqlData()));
   if (blob.Cached()) blob.ReadBlob();
+}
+
+// An array that the row holds already keeps its description.
+void TParamTransfer::ReadArray(int row, const TColumnNames& names) {
+  Ref<TCustomXVCArray> array(dynamic_cast<TCustomXVCArray*>(param_.GetItemObject(row)));
+  if (!array) array = MakeRef<TCustomXVCArray>();
+  param_.SetItemObject(row, array.Get());
+  if (array->TableName().empty()) {
+    array->SetTableName(names.Relation);
+    array->SetColumnName(names.Field);
+  }
+  array->Clear();
+  array->SetConnection(&connection_);
+  array->SetTransaction(&command_.Transaction());
+  array->SetCached(command_.CacheArrays);
+  array->SetArrayID(Load<ISC_QUAD>(entry_.SqlData()));
+  // Without names there is no describing it, until the caller gives some.
+  if (array->Cached() && !array->TableName().empty()) array->ReadArray();
 }
 
 }  // namespace xelvantis

@@ -23,7 +23,7 @@ class TParamTransfer {
   // Makes the entry receive the column `described` in the form of the parameter's data type.
   void PrepareOutput(const TSQLVARAccessor& described);
   // Takes what the entry has received as the value of `row`.
-  void ReadOutputValue(int row);
+  void ReadOutputValue(int row, const TSQLVARAccessor& described);
 
  private:
   // Labels the entry and aims it at the item's buffer, which it returns.
@@ -45,6 +45,7 @@ class TParamTransfer {
   void WriteDateTime(const Variant& value);
   void WriteZoned(const Variant& value);
   void WriteBlob(const Variant& value);
+  void WriteArray(const Variant& value);
 
   void LabelAs(const TSQLVARAccessor& described);
   void PrepareDecimalOutput(const TSQLVARAccessor& described);
@@ -52,6 +53,7 @@ class TParamTransfer {
   Variant ReadText() const;
   Variant ReadInteger() const;
   void ReadObject(int row);
+  void ReadArray(int row, const TColumnNames& names);
 
   TGDSCommand& command_;
   TGDSConnection& connection_;

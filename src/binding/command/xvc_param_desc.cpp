@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "binding/array/xvc_array.h"
 #include "binding/command/gds_command.h"
 #include "binding/values/timestamp_tz.h"
 #include "binding/values/xvc_blob.h"
@@ -40,6 +41,7 @@ void TXVCParamDesc::SetItemNull(int index, bool value) {
 }
 
 Ref<TSharedObject> TXVCParamDesc::CreateItemObject() const {
+  if (data_type_ == dtArray) return MakeRef<TCustomXVCArray>();
   if (GetTZKind() != dtUnknown) {
     auto* connection = Owner ? static_cast<TGDSConnection*>(Owner->GetConnection()) : nullptr;
     return MakeRef<TXVCTimeStampTZ>(connection, GetTZKind());

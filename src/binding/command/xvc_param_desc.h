@@ -39,6 +39,9 @@ class TXVCParamDesc : public TParamDesc {
   void SetValue(Variant value) override;
   bool GetItemNull(int index) const override;
   void SetItemNull(int index, bool value) override;
+  bool IsSharedObjectDataType() const override {
+    return data_type_ == dtArray || TParamDesc::IsSharedObjectDataType();
+  }
   Ref<TSharedObject> CreateItemObject() const override;
 
   // Takes the type, the size and, when it has none, the name that the server describes. Plain

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <exception>
 
+#include "binding/array/xvc_array.h"
 #include "binding/client/client_text.h"
 #include "binding/command/gds_command.h"
 #include "binding/data_types.h"
 #include "binding/messages.h"
 #include "binding/record_set/gds_record_set.h"
+#include "binding/services/gds_loader.h"
+#include "binding/services/gds_metadata.h"
 #include "runtime/scope_exit.h"
 #include "runtime/text.h"
 
@@ -28,11 +31,14 @@ TCRRecordSetClass TGDSConnection::GetRecordSetClass() const { return ClassOf<TGD
 
 TCRTransactionClass TGDSConnection::GetTransactionClass() const { return ClassOf<TGDSTransaction>; }
 
+TCRLoaderClass TGDSConnection::GetLoaderClass() const { return ClassOf<TGDSLoader>; }
+TCRMetaDataClass TGDSConnection::GetMetaDataClass() const { return ClassOf<TGDSMetaData>; }
 TCRMapRulesClass TGDSConnection::GetMapRulesClass() const { return ClassOf<TXVCMapRules>; }
 
-Ref<TSharedObject> TGDSConnection::CreateDBObject(TDataType /*data_type*/,
-                                                  TCRTransaction* /*transaction*/) {
-  throw Exception(SInvalidDBObjectType);
+Ref<TSharedObject> TGDSConnection::CreateDBObject(TDataType data_type,
+                                                  TCRTransaction* transaction) {
+  if (data_type != dtArray) throw Exception(SInvalidDBObjectType);
+  return MakeRef<TCustomXVCArray>(this, static_cast<TGDSTransaction*>(transaction));
 }
 
 TGDSTransaction& TGDSConnection::InternalTransaction() {

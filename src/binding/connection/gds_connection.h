@@ -50,6 +50,8 @@ class TGDSConnection : public TCRConnection {
   TCRCommandClass GetCommandClass() const override;
   TCRRecordSetClass GetRecordSetClass() const override;
   TCRTransactionClass GetTransactionClass() const override;
+  TCRLoaderClass GetLoaderClass() const override;
+  TCRMetaDataClass GetMetaDataClass() const override;
   TCRMapRulesClass GetMapRulesClass() const override;
   Ref<TSharedObject> CreateDBObject(TDataType data_type, TCRTransaction* transaction) override;
 

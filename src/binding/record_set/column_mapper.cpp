@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "binding/array/array_type.h"
 #include "binding/client/client_text.h"
 #include "binding/messages.h"
 #include "binding/record_set/gds_record_set.h"
@@ -77,6 +78,11 @@ void TColumnMapper::Describe(const TColumnNames& names) {
   field_.Scale = static_cast<uint16_t>(field_.DBScale);
   field_.Size = record_set_.RecordSetClass().GetFieldSize(type_, field_.Length);
   field_.Fixed = entry_.SqlType() == kSqlText;
+  if (type_ == dtArray) {
+    field_.SetObjectType(
+        MakeRef<TXVCArrayType>(&connection_, &command_.Transaction(), names.Relation, names.Field)
+            .Get());
+  }
 }
 
 void TColumnMapper::DescribeTable(const std::string& relation) {

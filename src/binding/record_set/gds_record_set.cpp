@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "access/messages.h"
+#include "binding/array/xvc_array.h"
 #include "binding/messages.h"
 #include "binding/values/timestamp_tz.h"
 #include "binding/values/xvc_blob.h"
@@ -25,6 +26,11 @@ class TGDSRecordSetTraits : public TCRRecordSetTraits {
     return type == dtVarBytes ? kLengthPrefixSize + length + 1
                               : TCRRecordSetTraits::GetFieldSize(type, length);
   }
+  std::string GetArrayItemName(const TObjectType& type, int index) const override {
+    const auto* array_type = dynamic_cast<const TXVCArrayType*>(&type);
+    return TCRRecordSetTraits::GetArrayItemName(type,
+                                                index + (array_type ? array_type->LowBound() : 0));
+  }
   bool IsObjectDataType(TDataType type) const override { return type == dtArray; }
   bool IsSharedObjectDataType(TDataType type) const override {
     return IsTimeZoneType(type) || TCRRecordSetTraits::IsSharedObjectDataType(type);
@@ -33,6 +39,10 @@ class TGDSRecordSetTraits : public TCRRecordSetTraits {
 
 TXVCTimeStampTZ* ZonedIn(const void* slot) {
   return static_cast<TXVCTimeStampTZ*>(GetSharedObject(slot));
+}
+
+TCustomXVCArray* ArrayIn(const void* slot) {
+  return static_cast<TCustomXVCArray*>(GetSharedObject(slot));
 }
 
 // Moments within a millisecond of each other are told apart by their zones.
@@ -221,6 +231,10 @@ Variant TGDSRecordSet::GetDataAsVariant(const TValueRef& value, uint16_t sub_dat
                                         bool use_rollback) {
   if (IsTimeZoneType(value.DataType))
     return TXVCTimeStampTZ::From(ZonedIn(value.Data)).GetAsString();
+  if (value.DataType == dtArray) {
+    TCustomXVCArray* array = ArrayIn(value.Data);
+    return array ? array->GetAsVariant() : Variant::Null();
+  }
   if (!IsBlobType(value.DataType) || sub_data_type == dtString || sub_data_type == dtWideString) {
     return TCRRecordSet::GetDataAsVariant(value, sub_data_type, use_rollback);
   }
@@ -262,6 +276,13 @@ Ref<TSharedObject> TGDSRecordSet::CreateFieldObject(const TXVCFieldDesc& field) 
   auto* connection = static_cast<TGDSConnection*>(Command().GetConnection());
   if (IsTimeZoneType(field.DataType()))
     return MakeRef<TXVCTimeStampTZ>(connection, field.DataType());
+  if (field.DataType() == dtArray) {
+    auto array = MakeRef<TCustomXVCArray>(
+        connection, static_cast<TGDSTransaction*>(Command().GetTransaction()));
+    array->SetCached(Command().CacheArrays);
+    array->SetArrayType(field.ObjectType());
+    return array;
+  }
   if (!field.IsBlob()) return nullptr;
 
   const bool is_unicode = field.DataType() == dtWideTextBlob;
@@ -288,10 +309,14 @@ void TGDSRecordSet::CreateComplexField(uint8_t* record, const TFieldDesc& field)
 }
 
 void TGDSRecordSet::CopyComplexField(uint8_t* source, uint8_t* dest, const TFieldDesc& field) {
-  if (!IsTimeZoneType(field.DataType())) return TCRRecordSet::CopyComplexField(source, dest, field);
-  const TXVCTimeStampTZ* from = ZonedIn(field.ValuePtr(source));
-  TXVCTimeStampTZ* to = ZonedIn(field.ValuePtr(dest));
-  if (from && to) to->Assign(*from);
+  const auto assign = [&](auto value_in) {
+    const auto* from = value_in(field.ValuePtr(source));
+    auto* to = value_in(field.ValuePtr(dest));
+    if (from && to) to->Assign(*from);
+  };
+  if (IsTimeZoneType(field.DataType())) return assign(ZonedIn);
+  if (field.DataType() == dtArray) return assign(ArrayIn);
+  TCRRecordSet::CopyComplexField(source, dest, field);
 }
 
 TMapRulePtr TGDSRecordSet::FindMapRule(const TXVCFieldDesc& field) const {

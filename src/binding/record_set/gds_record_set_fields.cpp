@@ -86,7 +86,8 @@ void TGDSRecordSet::DescribeFields() {
     field->FieldNo = static_cast<uint16_t>(Fields().Count() + 1);
     TColumnMapper(*this, *field, entry)
         .Describe(static_cast<size_t>(i) < full_names.size() ? full_names[i] : entry.Names());
-    Fields().Add(std::move(field));
+    TFieldDesc& added = Fields().Add(std::move(field));
+    if (ComplexArrayFields && added.ObjectType()) InitObjectFields(*added.ObjectType(), &added);
   }
   if (!has_aliases) ScanFromClauses(command.SQL(), command.GetSQLInfo(), TablesInfo());
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "binding/array/xvc_array.h"
 #include "binding/client/client_text.h"
 #include "binding/client/conversions.h"
 #include "binding/messages.h"
@@ -85,6 +86,7 @@ TRowReader::TFinisher TRowReader::ChooseFinisher(const TXVCFieldDesc& field,
     case dtExtended: return &TRowReader::FinishFloat;
     case dtBoolean: return &TRowReader::FinishBoolean;
     case dtDecimal: return &TRowReader::FinishDecimal;
+    case dtArray: return &TRowReader::FinishArray;
     default: return nullptr;
   }
 }
@@ -214,6 +216,12 @@ void TRowReader::FinishBlob(const TColumn& column, uint8_t* record) {
   auto& blob = static_cast<TXVCBlob&>(record_set_.GetBlob(*column.Field, record));
   blob.SetFetchedID(Load<ISC_QUAD>(column.Entry->SqlData()));
   if (blob.Cached() && !record_set_.DeferredBlobRead) blob.ReadBlob();
+}
+
+void TRowReader::FinishArray(const TColumn& column, uint8_t* record) {
+  auto& array = static_cast<TCustomXVCArray&>(*GetSharedObject(column.Field->ValuePtr(record)));
+  array.SetArrayID(Load<ISC_QUAD>(column.Entry->SqlData()));
+  if (array.Cached() && !record_set_.DeferredArrayRead) array.ReadArray();
 }
 
 }  // namespace xelvantis

@@ -52,6 +52,7 @@ class TRowReader {
   void FinishZoned(const TColumn& column, uint8_t* record);
   void FinishMemo(const TColumn& column, uint8_t* record);
   void FinishBlob(const TColumn& column, uint8_t* record);
+  void FinishArray(const TColumn& column, uint8_t* record);
 
   TGDSRecordSet& record_set_;
   TSQLDA& area_;
