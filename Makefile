@@ -15,7 +15,8 @@ ctest = ctest --test-dir build/$(1) --parallel $(JOBS) --output-on-failure --no-
 	$(if $(ONLY),--label-regex '^$(ONLY)$$')
 
 .NOTPARALLEL:
-.PHONY: all packages test check check-format check-asan check-tsan format tidy bench fuzz clean help
+.PHONY: all packages demo test check check-format check-asan check-tsan check-pythons check-python
+.PHONY: format tidy bench fuzz clean help
 
 all: packages ## install what is missing and build into build/release (PYTHON=interpreter)
 	$(call configure,release)
@@ -24,11 +25,17 @@ all: packages ## install what is missing and build into build/release (PYTHON=in
 packages:
 	@scripts/install-packages.sh
 
+demo: packages ## build the module and run examples/demo.py on an embedded database
+	$(call configure,release)
+	$(call build,release) --target xelvantis gds
+	@PYTHONPATH=build/release/lib LD_LIBRARY_PATH=build/release/lib \
+		scripts/firebird.sh database $(INTERPRETER) examples/demo.py
+
 test: all ## run every test (ONLY=label for one folder)
 	@scripts/firebird.sh unpack
 	$(call ctest,release)
 
-check: check-format check-asan check-tsan ## check the layout and run the tests under the sanitizers
+check: check-format check-asan check-tsan check-pythons ## the layout, the sanitizers, other Pythons
 
 check-format: packages
 	@clang-format --dry-run --Werror $(SOURCES)
@@ -42,6 +49,18 @@ check-tsan: packages
 	$(call configure,tsan)
 	$(call build,tsan)
 	$(call ctest,tsan) --tests-regex Thread
+
+check-pythons: packages
+	@for python in $$(scripts/other-pythons.sh); do \
+		$(MAKE) check-python PYTHON=$$python || exit; \
+	done
+
+check-python: VARIANT = python-$(shell $(PYTHON) -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+check-python: ONLY = python
+check-python:
+	$(call configure,release) -B build/$(VARIANT)
+	$(call build,$(VARIANT)) --target python-tests
+	$(call ctest,$(VARIANT))
 
 format: packages ## lay out the sources with clang-format
 	@clang-format -i $(SOURCES)

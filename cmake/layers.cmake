@@ -1,18 +1,21 @@
+# src/ itself is on no include path. Each layer publishes a directory that holds only a link to its
+# own folder, so a file can include the layers that its library links and no others.
+function(xelvantis_publish_headers folder result)
+  string(REPLACE "/" "-" layer ${folder})
+  set(include_root ${PROJECT_BINARY_DIR}/include/${layer})
+  cmake_path(GET folder PARENT_PATH parent)
+  file(MAKE_DIRECTORY ${include_root}/${parent})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${include_root}/${folder} SYMBOLIC)
+  set(${result} ${include_root} PARENT_SCOPE)
+endfunction()
+
 # xelvantis_layer(<folder> [<library>...])
 #
 # Makes the sources under src/<folder> one static library, named like the folder with "-" for "/".
-# src/ itself is on no include path. Each layer publishes a directory that holds only a link to its
-# own folder, so a file can include the layers that its library links and no others.
 function(xelvantis_layer folder)
   string(REPLACE "/" "-" layer ${folder})
-  set(source_dir ${PROJECT_SOURCE_DIR}/src/${folder})
-  set(include_root ${PROJECT_BINARY_DIR}/include/${layer})
-
-  cmake_path(GET folder PARENT_PATH parent)
-  file(MAKE_DIRECTORY ${include_root}/${parent})
-  file(CREATE_LINK ${source_dir} ${include_root}/${folder} SYMBOLIC)
-
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${source_dir}/*.cpp)
+  xelvantis_publish_headers(${folder} include_root)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
   if(NOT sources)
     add_library(${layer} INTERFACE)
     target_include_directories(${layer} INTERFACE ${include_root})

@@ -4,6 +4,7 @@
 #   firebird.sh root DIR               make DIR a Firebird root; point FIREBIRD and FIREBIRD_LOCK at it
 #   firebird.sh run COMMAND...         run COMMAND with a root of its own, which is removed afterwards
 #   firebird.sh create FILE [CLAUSES]  create a database with the embedded engine of the current root
+#   firebird.sh database COMMAND...    `run`, with the path of a new database as one more argument
 #   firebird.sh serve DIR PORT         be a server on 127.0.0.1 with DIR as its root; the one login
 #                                      is SYSDBA with the password in FIREBIRD_PASSWORD
 #   firebird.sh unpack                 fetch the server program into the build folder
@@ -32,6 +33,13 @@ run() {
 
 create() {
   isql-fb -quiet -bail -user SYSDBA <<<"create database '$1' ${2-default character set UTF8};"
+}
+
+database() { run with_database "$@"; }
+
+with_database() {
+  create "$FIREBIRD/new.gdb"
+  "$@" "$FIREBIRD/new.gdb"
 }
 
 # Installing the package would start a system service, so it is only unpacked.
@@ -68,6 +76,6 @@ CONF
 }
 
 case ${1-} in
-  root | run | create | serve | unpack) "$@" ;;
-  *) sed -n '2,9s/^# \?//p' "$0" >&2 && exit 2 ;;
+  root | run | create | database | serve | unpack) "$@" ;;
+  *) sed -n '2,10s/^# \?//p' "$0" >&2 && exit 2 ;;
 esac

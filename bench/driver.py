@@ -1,0 +1,103 @@
+"""Times the module, through the stand-in, against bare calls on the same embedded engine.
+
+    driver.py PEER DATABASE              every figure; PEER is the program of driver_peer.c
+    driver.py DATABASE WORK COUNT        one round of ours, as the peer takes its arguments
+"""
+
+import datetime
+import subprocess
+import sys
+import time
+
+import xelvantis
+
+ROUNDS = 7
+COLUMNS = "(ID integer primary key, BIG bigint, REAL_ double precision, NAME varchar(40), MOMENT timestamp)"
+BY_KEY = "select * from SOURCE where ID = ?"
+
+
+def connect(database):
+    return xelvantis.connect(Database=database, User="SYSDBA", Charset="UTF8", Autocommit=False)
+
+
+def make_rows(count):
+    start = datetime.datetime(2023, 2, 25)
+    return [
+        (id, id * 1000003, id / 7, "name number %d" % id, start + datetime.timedelta(seconds=id))
+        for id in range(count)
+    ]
+
+
+def one_round(database, work, count):
+    connection = connect(database)
+    rows = make_rows(count) if work == "insert" else None
+    start = time.perf_counter()
+    cursor = connection.cursor()
+    if work == "fetch":
+        rows = cursor.execute("select * from SOURCE").fetchall()
+    elif work == "insert":
+        cursor.executemany("insert into SINK values (?, ?, ?, ?, ?)", rows)
+    else:
+        rows = [cursor.execute(BY_KEY, key).fetchall()[0] for key in range(count)]
+    print(time.perf_counter() - start)
+    assert len(rows) == count
+    connection.close()
+
+
+def report(name, goal, ours, peer, unit):
+    print(f"{name} ratio={ours / peer:.2f} goal={goal:.2f} ours={ours:.3f}{unit} peer={peer:.3f}{unit}", flush=True)
+
+
+def compare(name, goal, ours, peer):
+    """Each side is a command that prints its seconds."""
+    times = [[float(subprocess.check_output(side)) for side in (ours, peer)] for _ in range(ROUNDS)]
+    report(name, goal, *(min(side) * 1000 for side in zip(*times)), "ms")
+
+
+def importing(module):
+    script = "from time import perf_counter as now; start = now(); import %s; print(now() - start)"
+    return [sys.executable, "-S", "-c", script % module]
+
+
+def resident_mebibytes():
+    with open("/proc/self/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS")) / 1024
+
+
+def memory(database):
+    connection = connect(database)
+    cursor = connection.cursor()
+    sizes = []
+    for count in (10_000, 990_000):
+        for index in range(count):
+            cursor.execute(BY_KEY, index % 1000).fetchall()
+        sizes.append(resident_mebibytes())
+    connection.close()
+    report("driver-memory", 1.05, sizes[1], sizes[0], "MiB")
+
+
+def main(peer, database):
+    connection = connect(database)
+    cursor = connection.cursor()
+    for table in ("SOURCE", "SINK"):
+        cursor.execute("create table %s %s" % (table, COLUMNS))
+    connection.commit()
+    cursor.executemany("insert into SOURCE values (?, ?, ?, ?, ?)", make_rows(100_000))
+    connection.commit()
+    connection.close()
+
+    for name, work, count, goal in (
+        ("fetchall", "fetch", 100_000, 1.5),
+        ("executemany", "insert", 20_000, 1.25),
+        ("select-by-key", "select", 3_000, 1.25),
+    ):
+        arguments = [database, work, str(count)]
+        compare("driver-" + name, goal, [sys.executable, __file__] + arguments, [peer] + arguments)
+    compare("driver-import", 1.5, importing("xelvantis"), importing("sqlite3"))
+    memory(database)
+
+
+if len(sys.argv) == 4:
+    one_round(sys.argv[1], sys.argv[2], int(sys.argv[3]))
+else:
+    main(*sys.argv[1:])

@@ -1,0 +1,38 @@
+"""Builds the extension module with CMake."""
+
+import os
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+from setuptools import Extension, setup
+from setuptools.command.build_ext import build_ext
+
+ROOT = Path(__file__).resolve().parent
+
+
+class CMakeBuild(build_ext):
+    def build_extension(self, extension):
+        build = Path(self.build_temp).resolve()
+        subprocess.check_call([
+            "cmake", "-S", str(ROOT), "-B", str(build),
+            "-DCMAKE_BUILD_TYPE=Release",
+            "-DXELVANTIS_TESTS=OFF",
+            "-DPython3_EXECUTABLE=" + sys.executable,
+            # A compiler newer than ours may have new warnings, which must not stop an install.
+            "--compile-no-warning-as-error",
+        ])
+        jobs = str(os.cpu_count() or 1)
+        subprocess.check_call(["cmake", "--build", str(build), "--target", "xelvantis", "-j", jobs])
+        target = Path(self.get_ext_fullpath(extension.name))
+        self.mkpath(str(target.parent))
+        self.copy_file(str(build / "lib" / target.name), str(target))
+
+
+setup(
+    version=re.search(r"project\(xelvantis VERSION (\S+)", (ROOT / "CMakeLists.txt").read_text())[1],
+    packages=[],
+    ext_modules=[Extension("xelvantis", sources=[])],
+    cmdclass={"build_ext": CMakeBuild},
+)

@@ -1,0 +1,191 @@
+#include "python/connection/connection.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "access/pool/pool_manager.h"
+#include "binding/client/gds.h"
+#include "binding/connection/gds_connection.h"
+#include "python/connection/connection_string.h"
+#include "python/cursor/cursor.h"
+#include "python/messages.h"
+#include "python/module.h"
+#include "runtime/format.h"
+#include "typemap/map_rules.h"
+
+namespace xelvantis {
+namespace {
+
+class TPythonConnectionPoolManager : public TCROverflowConnectionPoolManager {};
+
+TPythonCursor& CursorOf(const PyRef& object) { return NativeOf<TPythonCursor>(object.Get()); }
+
+}  // namespace
+
+TPythonConnection::~TPythonConnection() {
+  if (link_) *link_ = nullptr;
+  try {
+    Close();
+  } catch (const std::exception&) {
+    // Nobody is left to tell, and nothing is lost: the server rolls back a session that it loses.
+  }
+}
+
+void TPythonConnection::Open(std::string connect_string) {
+  // Closing drops cursors, whose finalisers could open this connection again.
+  while (IsOpen()) Close();
+  connect_string_ = std::move(connect_string);
+  process_ = getpid();
+  pooled_ = false;
+  engine_ = std::make_unique<TGDSConnection>();
+  try {
+    TPythonConnectionStringBuilder builder(
+        [this](int prop) { return GetProp(prop); },
+        [this](int prop, const Variant& value) { SetProp(prop, value); });
+    builder.SetConnectionString(*connect_string_);
+    if (TPythonModule::Pooling().Enabled && !disable_pooling_) {
+      ApplyPooling(builder.GetConnectionString());
+    }
+    CheckClientLibrary();
+    engine_->Connect();
+    engine_->MapRules().Clear();
+  } catch (...) {
+    engine_.reset();
+    throw;
+  }
+}
+
+Variant TPythonConnection::GetProp(int prop) {
+  switch (prop) {
+    case prPyAutocommit: return autocommit_;
+    case prPyDisablePooling: return disable_pooling_;
+    case prPyPoolId: return pool_id_;
+    default: return engine_->GetProp(prop);
+  }
+}
+
+void TPythonConnection::SetProp(int prop, const Variant& value) {
+  switch (prop) {
+    case prPyAutocommit: autocommit_ = TryStrToBool(value.AsString()).value_or(true); break;
+    case prPyDisablePooling:
+      disable_pooling_ = TryStrToBool(value.AsString()).value_or(false);
+      break;
+    case prPyPoolId: pool_id_ = value.AsInteger(); break;
+    default: engine_->SetProp(prop, value);
+  }
+}
+
+void TPythonConnection::ApplyPooling(std::string pool_key) {
+  const TPythonConnectionPool& pool = TPythonModule::Pooling().Pools[pool_id_];
+  TCRConnectionParameters key;
+  key.ConnectionString = std::move(pool_key);
+  key.PoolId = pool_id_;
+  key.MinPoolSize = pool.MinSize;
+  key.MaxPoolSize = pool.MaxSize;
+  key.ConnectionLifeTime = pool.Lifetime;
+  key.Validate = pool.Validate;
+
+  auto idle = TCRConnectionPoolManager::GetConnection(ClassOf<TPythonConnectionPoolManager>, key);
+  pooled_ = idle != nullptr;
+  if (pooled_) {
+    engine_ = std::move(idle);
+  } else {
+    engine_->Pool = key.Pool;
+    engine_->PoolVersion = key.PoolVersion;
+  }
+}
+
+void TPythonConnection::CheckClientLibrary() {
+  auto& engine = static_cast<TGDSConnection&>(*engine_);
+  engine.InitClientLibrary();
+  TGDS& client = engine.GDS();
+  const TClientVersion& version = client.ClientVersion();
+  if (!version.IsFirebird && version.Version >= kClient4) return;
+  client.Refuse();
+  const std::string distribution(version.Distribution ? 1 : 0, version.Distribution);
+  throw Exception(Format(SClientNotSupported, version.PlatformCode, distribution, version.VerStr,
+                         version.Major, version.Minor, version.MinorMinor, version.Build));
+}
+
+void TPythonConnection::Close() {
+  // Declared first, so dropped last: dropping a cursor can run Python code.
+  const std::vector<PyRef> cursors = std::exchange(cursors_, {});
+  for (const PyRef& cursor : cursors) CursorOf(cursor).Detach();
+
+  std::unique_ptr<TCRConnection> engine = std::move(engine_);
+  if (!engine) return;
+  if (IsInherited()) return Abandon(std::move(engine));
+
+  TCRTransaction& transaction = engine->GetInternalTransaction();
+  if (transaction.GetInTransaction()) transaction.Rollback();
+  if (engine->Pool) {
+    TCRConnection::ReturnToPool(std::move(engine));
+  } else {
+    engine->Disconnect();
+  }
+}
+
+TCRConnection& TPythonConnection::Engine() {
+  if (!GetConnected()) RaisePythonErrorText(ecInterfaceError, SPyConnectionClosed);
+  return *engine_;
+}
+
+bool TPythonConnection::IsInherited() const { return process_ != getpid(); }
+
+void TPythonConnection::Commit() {
+  TCRTransaction& transaction = Transaction();
+  if (!transaction.GetInTransaction()) return;
+  for (const PyRef& cursor : cursors_) CursorOf(cursor).CloseResult();
+  transaction.Commit();
+}
+
+void TPythonConnection::Rollback() {
+  if (Transaction().GetInTransaction()) Transaction().Rollback();
+}
+
+void TPythonConnection::SetAutocommit(bool value) {
+  Engine();
+  if (value && !autocommit_) Commit();
+  autocommit_ = value;
+}
+
+TPythonConnection::TLink TPythonConnection::RegisterCursor(TPythonCursor& cursor) {
+  if (!link_) link_ = std::make_shared<PyObject*>(Self());
+  cursors_.push_back(PyRef::Share(cursor.Self()));
+  return link_;
+}
+
+PyRef TPythonConnection::UnregisterCursor(TPythonCursor& cursor) {
+  // From the back: the cursor that closes is nearly always the newest.
+  const auto found = std::find_if(cursors_.rbegin(), cursors_.rend(),
+                                  [&](const PyRef& entry) { return entry.Get() == cursor.Self(); });
+  PyRef reference = std::move(*found);
+  cursors_.erase(found.base() - 1);
+  return reference;
+}
+
+TCRTransaction& TPythonConnection::BeginImplicitTransaction() {
+  TCRTransaction& transaction = Transaction();
+  if (!transaction.GetInTransaction()) transaction.StartTransaction();
+  return transaction;
+}
+
+void TPythonConnection::AfterStatement() {
+  if (autocommit_ && Transaction().GetInTransaction()) Transaction().CommitRetaining();
+}
+
+// A retained transaction holds back the server's garbage collection, so autocommit ends it here,
+// unless that would take the BLOBs of another cursor's rows with it.
+void TPythonConnection::AfterCursorClosed() {
+  if (!autocommit_ || !GetConnected() || !Transaction().GetInTransaction()) return;
+  const auto needs_it = [](const PyRef& cursor) { return CursorOf(cursor).HasBlobsToRead(); };
+  if (std::none_of(cursors_.begin(), cursors_.end(), needs_it)) Transaction().Commit();
+}
+
+int TPythonConnection::Traverse(visitproc visit, void* arg) const {
+  for (const PyRef& cursor : cursors_) Py_VISIT(cursor.Get());
+  return TPythonDbObject::Traverse(visit, arg);
+}
+
+}  // namespace xelvantis

@@ -1,0 +1,168 @@
+#include "python/cursor/cursor.h"
+
+#include "access/command.h"
+#include "python/messages.h"
+#include "typemap/map_rules.h"
+
+namespace xelvantis {
+
+void TPythonCursor::Attach(TPythonConnection& connection, bool named) {
+  TCRConnection& engine = connection.Engine();
+  std::unique_ptr<TCRRecordSet> record_set = engine.GetRecordSetClass()();
+  record_set->SetConnection(&engine);
+  record_set->SetTransaction(&engine.GetInternalTransaction());
+  record_set->SetTrimFixedChar(true);
+  record_set->SetProp(prInlineStrings, false);
+  record_set->SetProp(prLongCharsAsStrings, true);
+  record_set->SetProp(prFetchAll, true);
+  record_set->GetCommand().SetProp(prDescribeParams, true);
+  Close();
+
+  link_ = connection.RegisterCursor(*this);
+  connection_ = &connection;
+  record_set_ = std::move(record_set);
+  writer_.emplace(engine.MapRules().GetConverterManager());
+  state_ = stNew;
+  named_ = named;
+  ArraySize = 1;
+  DropStatement();
+  SetErrorHandler(connection.ErrorHandler().Get());
+}
+
+void TPythonCursor::Close() {
+  if (state_ == stClosed) return;
+  TPythonConnection& connection = *connection_;
+  const PyRef self = connection.UnregisterCursor(*this);
+  Detach();
+  if (!connection.IsInherited()) connection.AfterCursorClosed();
+}
+
+void TPythonCursor::Detach() noexcept {
+  ++generation_;
+  builder_.reset();
+  if (connection_->IsInherited()) Abandon(std::move(record_set_));
+  record_set_.reset();
+  writer_.reset();
+  InputSizes.reset();
+  connection_ = nullptr;
+  state_ = stClosed;
+}
+
+PyRef TPythonCursor::ConnectionObject() const {
+  // Finalisers can get here while the connection is being destroyed.
+  const bool alive = link_ && *link_ && Py_REFCNT(*link_) > 0;
+  return alive ? PyRef::Share(*link_) : PyNone();
+}
+
+TCRMapRules& TPythonCursor::MapRules() {
+  CheckOpen();
+  return record_set_->MapRules();
+}
+
+void TPythonCursor::CheckOpen() const {
+  if (state_ == stClosed) RaisePythonErrorText(ecInterfaceError, SPyCursorClosed);
+}
+
+void TPythonCursor::CheckCanExecute() const {
+  CheckOpen();
+  if (named_ && state_ >= stExecuted) RaisePythonErrorText(ecProgrammingError, SNamedCursorReused);
+}
+
+void TPythonCursor::Execute(std::string_view sql, std::span<const TPythonSequence> rows) {
+  CheckCanExecute();
+  connection_->BeginImplicitTransaction();
+  PrepareQuery(sql);
+  DoExecute(rows);
+  connection_->AfterStatement();
+  state_ = stExecuted;
+}
+
+std::vector<PyRef> TPythonCursor::CallProc(std::string_view name, const TPythonSequence& row) {
+  CheckCanExecute();
+  connection_->BeginImplicitTransaction();
+  DropStatement();
+  Execute(Command().CreateProcCall(name, /*need_describe=*/true, /*is_query=*/false), {&row, 1});
+
+  std::vector<PyRef> values;
+  for (int index = 0; index < Command().Params.Count(); ++index) {
+    const TParamDesc& param = Command().Params.GetItems(index);
+    values.push_back(param.GetNull() ? PyNone()
+                                     : VariantToPython(param.GetValue(), param.GetDataType()));
+  }
+  return values;
+}
+
+void TPythonCursor::CloseResult() {
+  ++generation_;
+  builder_.reset();
+  record_set_->Close();
+}
+
+void TPythonCursor::DropStatement() {
+  if (state_ != stNew) state_ = stPrepared;
+  sql_.clear();
+  columns_.clear();
+  description_ = {};
+  returns_rows_ = false;
+  rows_affected_ = -1;
+  row_number_ = 0;
+  CloseResult();
+  record_set_->Unprepare();
+}
+
+// A query is prepared anew each time, which is when type casts take effect. Any other statement
+// stays prepared while its text stays the same.
+void TPythonCursor::PrepareQuery(std::string_view sql) {
+  if (sql != sql_ || returns_rows_ || !Command().GetPrepared()) {
+    DropStatement();
+    record_set_->SetSQL(sql);
+    record_set_->Prepare();
+    const TParsedSQLType type = Command().SQLType;
+    returns_rows_ =
+        record_set_->IsCursor() || type == qtSelect || type == qtCursor || type == qtSelectProc;
+    sql_ = sql;
+  }
+  state_ = stPrepared;
+  rows_affected_ = -1;
+}
+
+void TPythonCursor::DoExecute(std::span<const TPythonSequence> rows) {
+  TCRCommand& command = Command();
+  const TParamBinder binder(command.Params, rows, InputSizes);
+  const size_t step =
+      command.IsDML() && !returns_rows_ && command.Params.Count() > 0 ? rows.size() : 1;
+  int affected = 0;
+  for (size_t first = 0; first < rows.size(); first += step) {
+    if (returns_rows_) record_set_->Close();
+    binder.FillParams(first, step, *writer_);
+    record_set_->ExecCommand(static_cast<int>(step), 0);
+    if (returns_rows_) {
+      record_set_->Open();
+    } else {
+      affected += command.GetProp(prAffectedRows).AsInteger();
+    }
+  }
+
+  if (record_set_->Active()) {
+    builder_.emplace(*record_set_);
+    columns_ = builder_->Describe();
+  } else {
+    rows_affected_ = affected;
+  }
+}
+
+int TPythonCursor::GetRowCount() const {
+  if (state_ == stClosed) return -1;
+  return returns_rows_ && state_ >= stExecuted ? record_set_->GetRecordCount() : rows_affected_;
+}
+
+PyRef TPythonCursor::Description() {
+  if (columns_.empty()) return PyNone();
+  if (description_) return description_;
+  const uint64_t generation = generation_;
+  PyRef description = PyTupleOf(columns_);
+  if (generation == generation_) description_ = description;
+  return description;
+}
+
+}  // namespace xelvantis

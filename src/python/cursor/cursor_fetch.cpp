@@ -1,0 +1,64 @@
+#include "python/cursor/cursor.h"
+#include "python/messages.h"
+
+namespace xelvantis {
+
+void TPythonCursor::CheckCanFetch() const {
+  CheckOpen();
+  if (state_ < stExecuted) RaisePythonErrorText(ecProgrammingError, SCursorNotExecuted);
+  if (!returns_rows_) RaisePythonErrorText(ecProgrammingError, SCursorHasNoRows);
+}
+
+bool TPythonCursor::HasBlobsToRead() const {
+  return builder_ && state_ != stFetched && record_set_->HasBlobFields();
+}
+
+PyRef TPythonCursor::FetchRow() {
+  CheckCanFetch();
+  if (!builder_ || row_number_ == record_set_->GetRecordCount()) {
+    state_ = stFetched;
+    return {};
+  }
+
+  const uint64_t generation = generation_;
+  const TRowType type = RowType;
+  PyRef row = TRowBuilder::NewRow(type, builder_->Width());
+  if (generation != generation_) throw Exception(SResultChanged);
+  if (row_number_ == record_set_->GetRecordCount()) return {};  // a finaliser has fetched the rest
+
+  // BLOBs are read on demand, and a rollback may have ended the transaction since.
+  if (record_set_->HasBlobFields()) connection_->BeginImplicitTransaction();
+  record_set_->GetNextRecord(nullptr);
+  ++row_number_;
+  state_ = stFetching;
+  builder_->Fill(row.Get(), type);
+  return row;
+}
+
+PyRef TPythonCursor::FetchRows(size_t count) {
+  const uint64_t generation = generation_;
+  PyRef rows = PyRef::Own(PyList_New(0));
+  if (generation != generation_) throw Exception(SResultChanged);
+  for (; count > 0; --count) {
+    const PyRef row = FetchRow();
+    if (!row) break;
+    PyCheck(PyList_Append(rows.Get(), row.Get()));
+  }
+  return rows;
+}
+
+// The current record is always the one before the next row to fetch.
+bool TPythonCursor::Scroll(int64_t target) {
+  CheckCanFetch();
+  if (target < 0 || (target > 0 && target >= GetRowCount())) return false;
+  if (target == 0) {
+    record_set_->SetToBegin();
+    row_number_ = 0;
+  }
+  for (; row_number_ < target; ++row_number_) record_set_->GetNextRecord(nullptr);
+  for (; row_number_ > target; --row_number_) record_set_->GetPriorRecord(nullptr);
+  state_ = stFetching;
+  return true;
+}
+
+}  // namespace xelvantis

@@ -1,0 +1,116 @@
+#include "python/cursor/parameters.h"
+
+#include <algorithm>
+
+#include "binding/command/xvc_param_desc.h"
+#include "python/messages.h"
+#include "runtime/exception.h"
+#include "runtime/text.h"
+
+namespace xelvantis {
+
+TInputSize TInputSize::Read(PyObject* item) {
+  switch (GetValueKind(item)) {
+    case vkNone: return {};
+    case vkType: return {.Kind = GetTypeKind(reinterpret_cast<PyTypeObject*>(item))};
+    case vkInt: return {.Kind = vkUnicode, .Size = static_cast<size_t>(std::max(PyToInt(item), 0))};
+    default: return {.IsValid = false};
+  }
+}
+
+TParamBinder::TParamBinder(const TParamDescs& params, std::span<const TPythonSequence> rows,
+                           const TInputSizes& input_sizes) {
+  for (int index = 0; index < params.Count(); ++index) {
+    auto& param = static_cast<TXVCParamDesc&>(params.GetItems(index));
+    if (param.IsInput()) inputs_.push_back({&param});
+  }
+  // Sizes set for other statements do not concern one that takes no values.
+  if (input_sizes && !inputs_.empty()) ApplyInputSizes(*input_sizes);
+
+  const size_t width = inputs_.size();
+  cells_.resize(rows.size() * width);
+  for (size_t row = 0; row < rows.size(); ++row) {
+    BindRow(rows[row], std::span(cells_).subspan(row * width, width));
+  }
+}
+
+void TParamBinder::ApplyInputSizes(const std::vector<TInputSize>& sizes) {
+  if (sizes.size() != inputs_.size()) {
+    throw Exception(Format(SIncorrectInputSizeCount, inputs_.size()));
+  }
+  for (size_t index = 0; index < sizes.size(); ++index) {
+    if (!sizes[index].IsValid) throw Exception(SInvalidInputSize);
+    inputs_[index].Hint = sizes[index];
+  }
+}
+
+void TParamBinder::BindRow(const TPythonSequence& row, std::span<TCell> cells) const {
+  if (!row.Keys().empty()) {
+    BindByName(row, cells);
+  } else if (row.Items().size() == cells.size()) {
+    for (size_t index = 0; index < cells.size(); ++index) {
+      cells[index].Value = row.Items()[index].Get();
+    }
+  } else {
+    throw Exception(SIncorrectParamCount);
+  }
+  for (TCell& cell : cells) {
+    if (!cell.Value) throw Exception(SIncorrectParamCount);
+    cell.Kind = GetValueKind(cell.Value);
+  }
+}
+
+// A key that is no text stands for the marker at its own position.
+void TParamBinder::BindByName(const TPythonSequence& row, std::span<TCell> cells) const {
+  const size_t count = row.Keys().size();
+  if (count != cells.size() && count != CountNames()) throw Exception(SIncorrectParamCount);
+  for (size_t entry = 0; entry < count; ++entry) {
+    const std::string_view key = PyToString(row.Keys()[entry].Get());
+    bool found = false;
+    for (size_t index = 0; index < cells.size(); ++index) {
+      if (key.empty() ? index != entry : !SameText(key, inputs_[index].Param->GetName())) continue;
+      if (cells[index].Value) throw Exception(SIncorrectParamCount);
+      cells[index].Value = row.Items()[entry].Get();
+      found = true;
+    }
+    if (!found) throw Exception(Format(SPyParamNotFound, key));
+  }
+}
+
+size_t TParamBinder::CountNames() const {
+  size_t count = 0;
+  for (auto input = inputs_.begin(); input != inputs_.end(); ++input) {
+    count += std::none_of(inputs_.begin(), input, [&](const TInput& earlier) {
+      return SameText(earlier.Param->GetName(), input->Param->GetName());
+    });
+  }
+  return count;
+}
+
+TDataType TParamBinder::ChooseType(size_t input, size_t first, size_t count) const {
+  TValueKind kind = inputs_[input].Hint.Kind;
+  size_t size = inputs_[input].Hint.Size;
+  for (size_t row = first; row < first + count; ++row) {
+    const TCell& cell = Cell(row, input);
+    if (kind == vkUnknown || kind == vkNone) kind = cell.Kind;
+    size = std::max(size, ValueContent(cell.Value, cell.Kind).size());
+  }
+  return GetDataTypeOfKind(kind, size);
+}
+
+void TParamBinder::FillParams(size_t first, size_t count, TParamWriter& writer) const {
+  for (size_t input = 0; input < inputs_.size(); ++input) {
+    TParamDesc& param = *inputs_[input].Param;
+    param.SetDataType(ChooseType(input, first, count));
+    param.SetSubDataType(dtUnknown);
+    param.SetArraySize(static_cast<int>(count));
+    param.SetNull(true);
+    for (size_t row = 0; row < count; ++row) {
+      const TCell& cell = Cell(first + row, input);
+      if (cell.Kind == vkNone) continue;
+      writer.PythonToParam(param, static_cast<int>(row), cell.Value, cell.Kind);
+    }
+  }
+}
+
+}  // namespace xelvantis

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "python/values/from_python.h"
+#include "python/values/sequence.h"
+
+namespace xelvantis {
+
+class TParamDescs;
+
+// What `setinputsizes` said of one parameter.
+struct TInputSize {
+  // A refused item is reported by the next execution.
+  static TInputSize Read(PyObject* item);
+
+  bool IsValid = true;
+  TValueKind Kind = vkUnknown;
+  size_t Size = 0;
+};
+
+using TInputSizes = std::optional<std::vector<TInputSize>>;
+
+// The values of one execution, matched to the input parameters of a prepared statement. It borrows
+// both, and unless it fails it runs no Python code.
+class TParamBinder {
+ public:
+  // Checks every row, so that a bad one is found before any is executed. A sequence gives one value
+  // for each marker; a dict one for each name, however often that occurs.
+  TParamBinder(const TParamDescs& params, std::span<const TPythonSequence> rows,
+               const TInputSizes& input_sizes);
+
+  // Stores `count` rows from `first` on in the parameters: as arrays, if there are several. The
+  // input size, or else the first value that is not None, decides a parameter's type.
+  void FillParams(size_t first, size_t count, TParamWriter& writer) const;
+
+ private:
+  struct TInput {
+    TParamDesc* Param;
+    TInputSize Hint = {};
+  };
+  struct TCell {
+    PyObject* Value = nullptr;
+    TValueKind Kind = vkUnknown;
+  };
+
+  void ApplyInputSizes(const std::vector<TInputSize>& sizes);
+  void BindRow(const TPythonSequence& row, std::span<TCell> cells) const;
+  void BindByName(const TPythonSequence& row, std::span<TCell> cells) const;
+  size_t CountNames() const;
+  TDataType ChooseType(size_t input, size_t first, size_t count) const;
+  const TCell& Cell(size_t row, size_t input) const { return cells_[row * inputs_.size() + input]; }
+
+  std::vector<TInput> inputs_;
+  std::vector<TCell> cells_;  // row by row
+};
+
+}  // namespace xelvantis

@@ -1,0 +1,65 @@
+#include "python/cursor/row_builder.h"
+
+#include "access/field_desc.h"
+#include "access/record_set.h"
+#include "python/cursor/description.h"
+
+namespace xelvantis {
+
+TRowBuilder::TRowBuilder(TCRRecordSet& record_set) : record_set_(record_set) {
+  columns_.reserve(record_set.Fields().Count());
+  for (const auto& field : record_set.Fields()) {
+    if (!field->Hidden) columns_.push_back(ChooseReader(static_cast<const TCRFieldDesc&>(*field)));
+  }
+}
+
+TRowBuilder::TColumn TRowBuilder::ChooseReader(const TCRFieldDesc& field) {
+  const TDataType type = field.GetDataType();
+  // A BLOB cast to str or bytes comes whole; a converter would cut it to a field's length.
+  if (field.Converter && field.IsBlob() && field.MapRule->FieldLength == kAnySize) {
+    if (type == dtString) return {&field, GetValueReader(dtTextBlob), true};
+    if (type == dtBytes) return {&field, BlobToBytes, true};
+  }
+  return {&field, GetValueReader(type), !field.Converter && !field.HasParent()};
+}
+
+std::vector<PyRef> TRowBuilder::Describe() const {
+  std::vector<PyRef> description;
+  description.reserve(columns_.size());
+  for (const TColumn& column : columns_) {
+    description.push_back(TypeOf<TPythonDescriptionType>().Describe(*column.Field));
+  }
+  return description;
+}
+
+PyRef TRowBuilder::NewRow(TRowType type, size_t width) {
+  if (type == rtDict) return PyRef::Own(PyDict_New());
+  if (type == rtList) return PyRef::Own(PyList_New(width));
+  PyRef row = PyRef::Own(PyTuple_New(width));
+  // No value of ours refers to a container, so the collector need never look at this tuple.
+  PyObject_GC_UnTrack(row.Get());
+  return row;
+}
+
+void TRowBuilder::Fill(PyObject* row, TRowType type) {
+  uint8_t* record = record_set_.CurrentRecord();
+  if (type != rtDict) {
+    PyObject** item = PySequence_Fast_ITEMS(row);
+    for (const TColumn& column : columns_) *item++ = ReadCell(column, record).Detach();
+    return;
+  }
+  for (TColumn& column : columns_) {
+    if (!column.Key) column.Key = PyText(column.Field->Name);
+    PyCheck(PyDict_SetItem(row, column.Key.Get(), ReadCell(column, record).Get()));
+  }
+}
+
+PyRef TRowBuilder::ReadCell(const TColumn& column, uint8_t* record) const {
+  const TCRFieldDesc& field = *column.Field;
+  if (record_set_.GetNull(field, record)) return PyNone();
+  if (column.InPlace) return column.Read(field.ValuePtr(record), field.ValueLen(record));
+  const TFieldValue value = record_set_.GetFieldValue(record, field);
+  return value.IsBlank ? PyNone() : column.Read(value.Data, value.Len);
+}
+
+}  // namespace xelvantis

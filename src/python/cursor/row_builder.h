@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "python/values/to_python.h"
+
+namespace xelvantis {
+
+class TCRFieldDesc;
+class TCRRecordSet;
+
+enum TRowType : uint8_t { rtTuple, rtList, rtDict };
+
+// Turns the records of an open result into rows. Each column's reader is chosen once, here. It
+// borrows the record set's fields, so it must go when the result closes.
+class TRowBuilder {
+ public:
+  explicit TRowBuilder(TCRRecordSet& record_set);
+
+  // A `description` for each column.
+  std::vector<PyRef> Describe() const;
+
+  // An empty row for Fill. Making one can start the cycle collector, and with it any Python code,
+  // which is why this is apart from Fill and needs nothing of the reader.
+  static PyRef NewRow(TRowType type, size_t width);
+  size_t Width() const { return columns_.size(); }
+
+  // Fills `row` from the current record. Unless it fails, it runs no Python code.
+  void Fill(PyObject* row, TRowType type);
+
+ private:
+  struct TColumn {
+    const TCRFieldDesc* Field;
+    TValueReader Read;
+    bool InPlace;    // the slot holds the value as it is handed out
+    PyRef Key = {};  // made for the first dict row
+  };
+
+  static TColumn ChooseReader(const TCRFieldDesc& field);
+  PyRef ReadCell(const TColumn& column, uint8_t* record) const;
+
+  TCRRecordSet& record_set_;
+  std::vector<TColumn> columns_;
+};
+
+}  // namespace xelvantis

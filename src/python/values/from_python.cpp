@@ -1,0 +1,137 @@
+#include "python/values/from_python.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+#include "access/param_desc.h"
+#include "foundation/blob/blob.h"
+#include "foundation/record/date_format.h"
+#include "foundation/timestamp/timestamp_variant.h"
+#include "python/messages.h"
+#include "python/values/binary.h"
+#include "python/values/standard_types.h"
+#include "runtime/exception.h"
+#include "typemap/converter_manager.h"
+
+namespace xelvantis {
+namespace {
+
+// Room for any value of a fixed size, and for its text.
+constexpr size_t kScratchSize = 1024;
+
+using TNativeBuffer = std::array<uint8_t, sizeof(TSQLTimeStamp)>;
+
+template <class T>
+TByteView Put(TNativeBuffer& buffer, const T& value) {
+  Store(buffer.data(), value);
+  return {buffer.data(), sizeof value};
+}
+
+int64_t ToInt64(PyObject* value) {
+  int overflow = 0;
+  const int64_t number = PyLong_AsLongLongAndOverflow(value, &overflow);
+  if (overflow) throw Exception(SInvalidParamValue);
+  return number;
+}
+
+int32_t ToDayNumber(PyObject* date) {
+  const TDateTime day =
+      EncodeDate(PyDateTime_GET_YEAR(date), PyDateTime_GET_MONTH(date), PyDateTime_GET_DAY(date));
+  return static_cast<int32_t>(day) + kDateDelta;
+}
+
+int32_t ToMilliseconds(PyObject* time) {
+  const int32_t minutes = PyDateTime_TIME_GET_HOUR(time) * 60 + PyDateTime_TIME_GET_MINUTE(time);
+  const int32_t seconds = minutes * 60 + PyDateTime_TIME_GET_SECOND(time);
+  return seconds * 1000 + PyDateTime_TIME_GET_MICROSECOND(time) / 1000;
+}
+
+TSQLTimeStamp ToTimeStamp(PyObject* moment) {
+  TSQLTimeStamp stamp;
+  stamp.Year = PyDateTime_GET_YEAR(moment);
+  stamp.Month = PyDateTime_GET_MONTH(moment);
+  stamp.Day = PyDateTime_GET_DAY(moment);
+  stamp.Hour = PyDateTime_DATE_GET_HOUR(moment);
+  stamp.Minute = PyDateTime_DATE_GET_MINUTE(moment);
+  stamp.Second = PyDateTime_DATE_GET_SECOND(moment);
+  stamp.Fractions = PyDateTime_DATE_GET_MICROSECOND(moment);
+  return stamp;
+}
+
+// The value in the form that converters take for the data type of its kind: in `buffer`, or in
+// the Python object itself.
+TByteView PythonToNative(PyObject* value, TValueKind kind, TNativeBuffer& buffer) {
+  switch (kind) {
+    case vkInt: return Put(buffer, ToInt64(value));
+    case vkFloat: return Put(buffer, PyFloat_AS_DOUBLE(value));
+    case vkBool: return Put<int16_t>(buffer, value == Py_True);
+    case vkDate: return Put(buffer, ToDayNumber(value));
+    case vkTime: return Put(buffer, ToMilliseconds(value));
+    case vkDateTime: return Put(buffer, ToTimeStamp(value));
+    case vkUnicode:
+    case vkBytes:
+    case vkBinary: return ValueContent(value, kind);
+    default: throw Exception(SUnsupportedValueType);
+  }
+}
+
+Variant BufferToVariant(TByteView value, TDataType type) {
+  switch (type) {
+    case dtInt64: return Load<int64_t>(value.data());
+    case dtDouble: return Load<double>(value.data());
+    case dtBoolean: return Load<int16_t>(value.data()) != 0;
+    case dtString: return AsText(value);
+    case dtBytes: return ToBytes(value);
+    case dtDate:
+    case dtTime: return Variant::FromDateTime(InternalToDateTime(value.data(), DateFormatOf(type)));
+    case dtSQLTimeStamp: return VarSQLTimeStampCreate(Load<TSQLTimeStamp>(value.data()));
+    default: throw Exception(SInvalidParamType);
+  }
+}
+
+}  // namespace
+
+TByteView ValueContent(PyObject* value, TValueKind kind) {
+  if (kind == vkBinary) return AsBytes(NativeOf<TPythonBinary>(value).Data());
+  return AsBytes(PyToString(value));
+}
+
+void TParamWriter::PythonToParam(TParamDesc& param, int index, PyObject* value, TValueKind kind) {
+  TNativeBuffer buffer;
+  TByteView native = PythonToNative(value, kind, buffer);
+  const TDataType native_type = GetDataTypeOfKind(kind);
+  const TDataType type = param.GetDataType();
+  if (!IsBlobType(type)) {
+    if (type != native_type) native = Convert(native, native_type, type);
+    param.SetItemValue(index, BufferToVariant(native, type));
+    return;
+  }
+
+  const Ref<TSharedObject> blob = param.CreateItemObject();
+  if (native_type == dtString || native_type == dtBytes) {
+    static_cast<TBlob&>(*blob).SetAsBytes(native);
+  } else {
+    static_cast<TBlob&>(*blob).SetAsBytes(
+        Convert(native, native_type, type == dtBlob ? dtBytes : dtString));
+  }
+  param.SetItemValue(index, blob->ToVariant());
+}
+
+TByteView TParamWriter::Convert(TByteView source, TDataType source_type, TDataType type) {
+  const TOnDemandConverter* converter = converters_.GetOnDemandConverter(source_type, type);
+  if (!converter || !converter->GetDataConverter) throw Exception(SInvalidParamType);
+  if (source.size() > INT32_MAX - kScratchSize) throw Exception(SInvalidParamValue);
+  scratch_.resize(std::max(scratch_.size(), source.size() + kScratchSize));
+
+  TConvertInfo info;
+  info.Source = source.data();
+  info.SourceLen = static_cast<int32_t>(source.size());
+  info.SourceScale = source_type == dtSQLTimeStamp ? 4 : 0;  // the digits that servers keep
+  info.Dest = scratch_.data();
+  info.DestLen = static_cast<int32_t>(scratch_.size() - 1);  // text gets a terminator
+  if (converter->GetDataConverter(info) != csSuccess) throw Exception(SInvalidParamValue);
+  return TByteView(scratch_).first(info.DestLen);
+}
+
+}  // namespace xelvantis

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/record/data_type.h"
+#include "python/framework/api.h"
+#include "runtime/variant.h"
+
+namespace xelvantis {
+
+PyRef PyDate(const TDateTimeFields& value);
+PyRef PyTime(const TDateTimeFields& value);
+PyRef PyDateTime(const TDateTimeFields& value);
+
+// Makes the Python value of a record slot that is not null. `length` is the slot's length prefix.
+// Unless it fails, a reader runs no Python code and cannot start the cycle collector.
+using TValueReader = PyRef (*)(const void* slot, size_t length);
+
+// The reader of a type that Python has no form for throws.
+TValueReader GetValueReader(TDataType type);
+
+// The whole of a BLOB as bytes; GetValueReader's gives a `binary`.
+PyRef BlobToBytes(const void* slot, size_t length);
+
+// The value of a parameter of data type `type`.
+PyRef VariantToPython(const Variant& value, TDataType type);
+
+}  // namespace xelvantis

@@ -1,0 +1,223 @@
+"""Connecting, transactions, closing and error handlers."""
+
+import gc
+import os
+import threading
+import weakref
+
+import support
+import xelvantis
+
+
+class ConnectTest(support.DatabaseTestCase):
+    def test_arguments(self):
+        with self.raises(xelvantis.ProgrammingError, "no arguments specified"):
+            xelvantis.connect()
+        with self.raises(xelvantis.ProgrammingError, "incorrect number of arguments"):
+            xelvantis.connect("a", "b")
+        self.assertRaises(TypeError, xelvantis.connect, 1)
+        for text, keywords in (("Nonsense=1", {}), ('Role="a', {"PWD": ';x="'}), ("", {"a=1;Role": 1})):
+            with self.assertRaises(xelvantis.XVCOperationalError) as caught:
+                xelvantis.connect(text, **self.keywords, **keywords)
+            self.assertFalse(hasattr(caught.exception, "error_code"))
+
+    def test_string_and_keywords_combine(self):
+        connection = xelvantis.connect("Autocommit=False;TimeKind=UTC", dsn="", port="", pool_id=3, **self.keywords)
+        self.assertTrue(connection.connectstring.startswith("Autocommit=False;TimeKind=UTC;dsn="))
+        self.assertEqual((connection.autocommit, connection.pool_id, connection.pooled), (False, 3, False))
+        self.assertIs(connection.DataError, xelvantis.DataError)
+
+    def test_secrets_stay_out_of_repr_and_cannot_add_keywords(self):
+        connection = self.connect(PWD="x;Client Library=/evil.so", SSLClientPassPhrase="hush")
+        self.assertIn("evil", connection.connectstring)
+        self.assertRegex(repr(connection), r'PWD=\*\*\*;SSLClientPassPhrase=\*\*\*", connected=True>$')
+
+    def test_failures_to_open(self):
+        with self.raises(xelvantis.XVCOperationalError, "missing.gdb") as caught:
+            self.connect(Database="/missing.gdb")
+        self.assertEqual(caught.exception.error_code, "-902")
+        with self.raises(xelvantis.OperationalError, "libmissing.so"):
+            self.connect(ClientLibrary="libmissing.so")
+
+    def test_a_refused_client_does_not_become_the_default(self):
+        self.connection.close()
+        self.run_python(
+            """
+            import xelvantis
+            try:
+                xelvantis.connect(Database="x.fdb")
+            except xelvantis.OperationalError as error:
+                assert str(error).startswith("Client library is not supported . PlatformCode:li . "), error
+            xelvantis.connect(Database=%r, User="SYSDBA").close()
+            """ % self.keywords["Database"],
+            LD_LIBRARY_PATH=os.path.dirname(support.CLIENT),
+        )
+
+    def test_a_closed_connection(self):
+        connection = self.connection
+        connection.close()
+        for use in (
+            connection.close, connection.cursor, connection.commit, connection.rollback, connection.cleartypecast,
+            lambda: connection.addtypecast(403, str), lambda: setattr(connection, "autocommit", True),
+        ):
+            with self.raises(xelvantis.InterfaceError, "connection is closed"):
+                use()
+        self.assertEqual({connection.id, connection.pooled, connection.pool_id, connection.autocommit}, {None})
+        self.assertIn("connected=False", repr(connection))
+        with self.raises(xelvantis.InterfaceError, "the cursor already closed"):
+            self.cursor.execute("select * from T")
+
+
+class TransactionTest(support.DatabaseTestCase):
+    def test_autocommit_commits_each_statement(self):
+        self.insert(1)
+        self.connection.rollback()
+        self.insert(2, 3)
+        self.assertEqual(self.committed(), [1, 2, 3])
+        with self.raises(xelvantis.ProgrammingError, "invalid param type"):
+            self.connection.autocommit = 0
+
+    def test_commit_and_rollback(self):
+        self.connection.autocommit = False
+        self.insert(1)
+        self.connection.rollback()
+        self.insert(2, 3)
+        self.assertEqual(self.committed(), [])
+        self.connection.commit()
+        self.connection.commit()
+        self.insert(4, 5)
+        self.assertEqual(self.committed(), [2, 3])
+        self.connection.autocommit = True
+        self.assertEqual(self.committed(), [2, 3, 4, 5])
+
+    def test_neither_an_error_nor_closing_a_cursor_ends_the_transaction(self):
+        self.connection.autocommit = False
+        self.insert(1)
+        self.assertRaises(xelvantis.OperationalError, self.insert, 1)
+        self.cursor.close()
+        self.assertEqual(self.committed(), [])
+        self.connection.commit()
+        self.assertEqual(self.committed(), [1])
+
+    def test_commit_closes_results_and_rollback_does_not(self):
+        self.insert(1, 2)
+        self.cursor.execute("select ID, cast('b' as blob) from T order by ID")
+        self.connection.rollback()
+        self.assertEqual(self.cursor.fetchone()[0], 1)
+        self.connection.commit()
+        self.assertEqual(self.cursor.fetchall(), [])
+
+    def test_every_ending_rolls_back(self):
+        self.connection.close()
+        for ending in ("c.close()", "del c", "", "c.errorhandler = lambda *_, c=c: 0", "keep(c)"):
+            self.run_python(
+                """
+                import ctypes, xelvantis
+                keep = lambda object: ctypes.pythonapi.Py_IncRef(ctypes.py_object(object))
+                c = xelvantis.connect(Autocommit=False, **%r)
+                c.cursor().execute("insert into T (ID) values (1)")
+                %s
+                """ % (self.keywords, ending)
+            )
+            self.assertEqual(self.committed(), [], ending)
+
+
+class ErrorHandlerTest(support.DatabaseTestCase):
+    def test_sees_the_error_which_is_then_raised(self):
+        calls = []
+        self.connection.errorhandler = lambda *arguments: calls.append(arguments)
+        cursor = self.connection.cursor()
+        with self.raises(xelvantis.XVCOperationalError, "MISSING") as caught:
+            cursor.execute("select * from MISSING")
+        self.assertRaises(xelvantis.ProgrammingError, setattr, self.connection, "autocommit", 1)
+        self.assertEqual(calls, [
+            (self.connection, cursor, xelvantis.XVCOperationalError, caught.exception),
+            (self.connection, None, xelvantis.ProgrammingError, "invalid param type"),
+        ])
+
+    def test_may_raise_its_own_and_close_the_connection(self):
+        def handler(connection, cursor, error_class, value):
+            cursor.errorhandler = None
+            connection.close()
+            raise KeyError(error_class)
+
+        self.cursor.errorhandler = handler
+        self.assertRaises(KeyError, self.cursor.execute, "nonsense")
+        self.assertRaises(xelvantis.InterfaceError, self.cursor.fetchone)
+
+    def test_a_cycle_through_it_is_collected(self):
+        class Handler:
+            def __call__(self, *arguments):
+                pass
+
+        handler = Handler()
+        handler.connection = xelvantis.connect(**self.keywords)
+        handler.connection.errorhandler = handler
+        handler.cursor = handler.connection.cursor()
+        watch = weakref.ref(handler)
+        del handler
+        gc.collect()
+        self.assertIsNone(watch())
+
+
+class ServerTest(support.DatabaseTestCase):
+    remote = True
+
+    def test_a_wrong_password_is_refused(self):
+        with self.raises(xelvantis.OperationalError, "user name and password") as caught:
+            self.connect(Password="wrong")
+        self.assertEqual(caught.exception.error_code, "-902")
+
+    def test_a_forked_child_leaves_the_session_alone(self):
+        self.connection.close()
+        self.run_python(
+            """
+            import os, sys, xelvantis
+            xelvantis.connection_pool.enabled = True
+            keywords = dict(%r, Autocommit=False)
+            busy, idle = xelvantis.connect(**keywords), xelvantis.connect(**keywords)
+            idle.close()
+            cursor = busy.cursor().execute("insert into T (ID) values (1)")
+            if os.fork() == 0:
+                cursor.close()
+                sys.exit()
+            assert os.wait()[1] == 0
+            cursor.execute("insert into T (ID) values (2)")
+            busy.commit()
+            idle = xelvantis.connect(**keywords)
+            assert idle.pooled and idle.cursor().execute("select * from T").rowcount == 2
+            """ % self.keywords
+        )
+
+    def test_every_commit_that_returned_survives_a_crash_of_the_server(self):
+        committed, failures = [], []
+        enough = threading.Event()
+
+        def write(connection, first):
+            cursor = connection.cursor()
+            try:
+                for id in range(first, first + 100000):
+                    self.insert(id, cursor=cursor)
+                    connection.commit()
+                    committed.append(id)
+                    if len(committed) >= 200:
+                        enough.set()
+            except xelvantis.OperationalError as error:
+                failures.append(error)
+            enough.set()
+
+        writers = [
+            threading.Thread(target=write, args=(self.connect(Autocommit=False), index * 100000))
+            for index in range(8)
+        ]
+        for writer in writers:
+            writer.start()
+        enough.wait()
+        self.server.kill()
+        for writer in writers:
+            writer.join()
+        self.server.start()
+
+        self.assertEqual(len(failures), 8)
+        self.assertGreaterEqual(len(committed), 200)
+        self.assertLessEqual(set(committed), set(self.committed()))

@@ -1,0 +1,209 @@
+"""Executing, fetching and describing."""
+
+import array
+import collections
+import datetime
+
+import support
+import xelvantis
+from xelvantis import InterfaceError, OperationalError, ProgrammingError
+
+INSERT = "insert into T values (:id, :name)"
+
+
+class ExecuteTest(support.DatabaseTestCase):
+    def rows(self):
+        return self.connection.cursor().execute("select * from T order by ID").fetchall()
+
+    def test_every_way_to_give_parameters(self):
+        self.assertIs(self.cursor.execute(INSERT, 1, "a"), self.cursor)
+        self.cursor.execute(INSERT, (2, "b"))
+        self.cursor.execute(INSERT, [3, None])
+        self.cursor.execute(INSERT, {"NAME": "d", "Id": 4})
+        self.cursor.execute(INSERT, iter((5, "e")))
+        self.cursor.execute(INSERT, array.array("i", [6, 66]))
+        self.cursor.execute("insert into T values (?, ':id ?') -- :name", 7)
+        self.assertEqual((self.cursor.rowcount, self.cursor.lastrowid, self.cursor.description), (1, None, None))
+        self.assertEqual(
+            self.rows(), [(1, "a"), (2, "b"), (3, None), (4, "d"), (5, "e"), (6, "66"), (7, ":id ?")]
+        )
+
+    def test_a_repeated_name_and_returning(self):
+        twice = "insert into T values (:n, :n) returning ID"
+        self.cursor.execute(twice, {"n": 1})
+        self.cursor.execute(twice, {"n": 2})
+        self.cursor.execute(twice, 3, "c")
+        self.assertEqual(self.rows(), [(1, "1"), (2, "2"), (3, "c")])
+
+    def test_bad_parameters_execute_nothing(self):
+        self.cursor.execute(INSERT, 0, "first")
+        for parameters, message in (
+            ((), "incorrect number of parameter values"),
+            (((1,),), "incorrect number of parameter values"),
+            ((1, "a", 2), "incorrect number of parameter values"),
+            (({"id": 1, "ID": 2},), "incorrect number of parameter values"),
+            (({"id": 1, "nom": 2},), "parameter `nom` not found"),
+            ((2**63, "a"), "invalid parameter value"),
+            ((1, {2}), "unsupported value type"),
+            ((1, xelvantis.NaN), "unsupported value type"),
+            ((1, "x" * 41), "truncation"),
+            ((2**31, "a"), "out of range"),
+        ):
+            with self.subTest(parameters), self.raises(OperationalError, message):
+                self.cursor.execute(INSERT, *parameters)
+        self.assertRaises(UnicodeEncodeError, self.cursor.execute, INSERT, 1, "\ud800")
+        self.assertEqual(self.rows(), [(0, "first")])
+
+    def test_bad_statements(self):
+        for call, arguments, message in (
+            (self.cursor.execute, (), "no query specified"),
+            (self.cursor.execute, (b"select",), "invalid query specified"),
+            (self.cursor.execute, (" \n",), "invalid query specified"),
+            (self.cursor.execute, ("delete from T\0 where ID = 1",), "invalid query specified"),
+            (self.cursor.executemany, ("", []), "cannot execute a cursor with an empty query"),
+            (self.cursor.callproc, (), "no procedure specified"),
+            (self.cursor.callproc, (1,), "invalid procedure specified"),
+        ):
+            with self.raises(ProgrammingError, message):
+                call(*arguments)
+
+        self.assertRaises(OperationalError, self.cursor.execute, "insert into U values (1)")
+        self.connection.cursor().execute("create table U (A integer)")
+        self.assertEqual(self.cursor.execute("insert into U values (1)").rowcount, 1)
+
+    def test_executemany(self):
+        expected = [(id, None if id % 3 == 0 else "é" * (id % 41)) for id in range(700)]
+        self.assertEqual(self.cursor.executemany(INSERT, expected[:600]).rowcount, 600)
+        self.cursor.executemany(INSERT, ({"name": name, "id": id} for id, name in expected[600:650]))
+        self.cursor.executemany(INSERT, collections.deque((str(id), name) for id, name in expected[650:]))
+        self.assertEqual(self.cursor.executemany("delete from T", []).rowcount, 0)
+        self.assertEqual(self.rows(), expected)
+
+        self.assertEqual(self.cursor.executemany("update T set NAME = '' where ID < ?", [2, 3]).rowcount, 5)
+        self.assertEqual(self.cursor.executemany("delete from T where ID = 9", [(), ()]).rowcount, 1)
+        self.cursor.executemany("select ID from T where ID = ?", [1, 2])
+        self.assertEqual(self.cursor.fetchall(), [(2,)])
+
+    def test_a_failing_batch_stores_nothing(self):
+        def failing():
+            yield 1, "a"
+            raise KeyError
+
+        self.assertRaises(KeyError, self.cursor.executemany, INSERT, failing())
+        self.assertRaises(TypeError, self.cursor.executemany, INSERT, object())
+        for rows in ([(1, "a"), (2,)], [(1, "a"), (2.5, "b")], [(1, "a"), (1, "b")]):
+            self.assertRaises(OperationalError, self.cursor.executemany, INSERT, rows)
+        self.insert(9)
+        self.assertEqual(self.committed(), [9])
+
+    def test_setinputsizes(self):
+        self.cursor.setinputsizes(int, 10)
+        self.cursor.execute(INSERT, "1", 2.5)
+        with self.raises(OperationalError, "invalid parameter value"):
+            self.cursor.execute(INSERT, "one", "a")
+        self.cursor.setinputsizes((None, str))
+        self.cursor.execute(INSERT, 2, datetime.date(2024, 2, 29))
+        for sizes, message in (
+            ((1,), "incorrect number of inputsizes, expected 2"),
+            (([1], 1), "invalid inputsize, must be an `int` or Type Object"),
+        ):
+            self.cursor.setinputsizes(*sizes)
+            with self.raises(OperationalError, message):
+                self.cursor.execute(INSERT, 3, "c")
+        self.cursor.setinputsizes()
+        self.cursor.setoutputsize(1, 0)
+        self.cursor.execute(INSERT, 3, "c")
+        self.assertEqual(self.rows(), [(1, "2.5"), (2, "2024-02-29"), (3, "c")])
+
+    def test_callproc(self):
+        self.cursor.execute(
+            """create procedure P (A integer, B varchar(9))
+               returns (N bigint, S varchar(20), Z integer, D date, T time, M timestamp, F double precision, L blob)
+               as begin
+                 N = A + 1; S = B || '!'; D = '2024-02-29'; T = '01:02:03'; M = D + T; F = 0.5; L = B;
+               end"""
+        )
+        self.cursor.execute("create procedure Q as begin insert into T (ID) values (5); end")
+        day, time = datetime.date(2024, 2, 29), datetime.time(1, 2, 3)
+        outputs = (2, "é!", None, day, time, datetime.datetime.combine(day, time), 0.5, "é")
+        self.assertEqual(self.cursor.callproc("P", 1, "é"), (1, "é") + outputs)
+        self.assertEqual(self.cursor.callproc("p", {"b": "é", "a": 1}), (1, "é") + outputs)
+        self.assertIsNone(self.cursor.callproc("Q"))
+        self.assertEqual(self.committed(), [5])
+        self.assertRaises(OperationalError, self.cursor.callproc, "Q; delete from T")
+
+    def test_a_named_cursor_runs_once(self):
+        cursor = type(self.cursor)(conn=self.connection, name="once")
+        cursor.execute("select * from T")
+        with self.raises(ProgrammingError, "named cursor can not be executed more than once"):
+            cursor.execute("select * from T")
+
+
+class FetchTest(support.DatabaseTestCase):
+    def setUp(self):
+        super().setUp()
+        self.insert(*range(100))
+        self.cursor.execute("select ID from T order by ID")
+
+    def test_each_way_to_fetch(self):
+        cursor = self.cursor
+        self.assertEqual((cursor.rowcount, cursor.rownumber), (100, 0))
+        self.assertEqual([cursor.fetchone(), cursor.next(), next(iter(cursor))], [(0,), (1,), (2,)])
+        cursor.arraysize = 0
+        self.assertEqual((cursor.fetchmany(), cursor.fetchmany(-3), cursor.arraysize), ([(3,)], [(4,)], 1))
+        cursor.arraysize = 2
+        self.assertEqual((len(cursor.fetchmany()), len(cursor.fetchmany(3)), cursor.rownumber), (2, 3, 10))
+        self.assertIn("cursor state: FETCHING", repr(cursor))
+        self.assertEqual(cursor.fetchall(), [(id,) for id in range(10, 100)])
+        self.assertEqual((cursor.fetchone(), cursor.fetchmany(), cursor.fetchall()), (None, [], []))
+        self.assertRaises(StopIteration, cursor.next)
+        self.assertIn("cursor state: FETCHED", repr(cursor))
+
+    def test_scroll(self):
+        for value, mode, row in ((50, "relative", 50), (-2, "relative", 49), (99, "ABSOLUTE", 99), (0, "absolute", 0)):
+            self.assertEqual(self.cursor.scroll(value, mode=mode).fetchone(), (row,))
+        for value in (99, -2, 2**62):
+            with self.raises(IndexError, "invalid scroll value"):
+                self.cursor.scroll(value)
+        with self.raises(ProgrammingError, "invalid scroll mode"):
+            self.cursor.scroll(1, "up")
+        self.assertEqual(len(self.cursor.fetchall()), 99)
+        self.assertEqual(self.cursor.scroll(-3).fetchall(), [(97,), (98,), (99,)])
+
+    def test_row_types(self):
+        self.cursor.execute("select ID, ID + 1 ID, NAME from T order by 1")
+        self.cursor.rowtype = " LIST "
+        self.assertEqual(self.cursor.fetchone(), [0, 1, None])
+        self.cursor.rowtype = dict
+        self.assertEqual(self.cursor.fetchone(), {"ID": 1, "ID_1": 2, "NAME": None})
+        for refused in ("object", set, 1):
+            with self.raises(ProgrammingError, "invalid row type"):
+                self.cursor.rowtype = refused
+        self.assertIs(self.cursor.rowtype, dict)
+
+    def test_description(self):
+        id, name = self.cursor.execute("select * from T").description
+        self.assertEqual(tuple(id), ("ID", 403, None, 4, None, None, False))
+        self.assertTrue(name.type_code in xelvantis.STRING and name.null_ok)
+        wide = self.connect(UseUnicode=True).cursor().execute("select NAME from T").description[0]
+        self.assertEqual((name.display_size, wide.display_size), (160, 40))  # bytes, characters
+        self.assertRegex(repr(id), r'name="ID", type_code=403 \(Integer\), display_size=None, internal_size=4, ')
+        self.assertIsNone(self.cursor.execute("delete from T").description)
+
+    def test_states_without_rows(self):
+        cursor = self.connection.cursor()
+        self.assertEqual((cursor.rowcount, cursor.rownumber, cursor.description), (-1, None, None))
+        with self.raises(ProgrammingError, "cannot fetch from a cursor which is not executed yet"):
+            cursor.fetchone()
+        with self.raises(ProgrammingError, "the cursor does not return rows"):
+            cursor.execute("delete from T where ID = 0").fetchall()
+        cursor.close()
+        for use in (cursor.close, cursor.fetchall, cursor.next, cursor.setinputsizes, cursor.cleartypecast):
+            with self.raises(InterfaceError, "the cursor already closed"):
+                use()
+        self.assertEqual((cursor.rowcount, cursor.rownumber, cursor.connection), (-1, None, self.connection))
+
+    def test_an_error_in_a_later_row_is_not_a_short_result(self):
+        self.assertRaises(OperationalError, self.cursor.execute, "select 1 / (ID - 90) from T order by ID")
+        self.assertRaises(ProgrammingError, self.cursor.fetchall)
+        self.assertEqual(self.value("1"), 1)

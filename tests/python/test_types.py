@@ -1,0 +1,134 @@
+"""Values of each type, both ways, and type casts."""
+
+import decimal
+import os
+from datetime import date, datetime, time
+
+import support
+import xelvantis
+
+ROUND_TRIPS = {
+    "smallint": [-(2**15), 2**15 - 1],
+    "integer": [-(2**31), 2**31 - 1],
+    "bigint": [-(2**63), 2**63 - 1],
+    "float": [0.5, -(2.0**127)],
+    "double precision": [0.1, 1.7976931348623157e308, 5e-324],
+    "numeric(9, 2)": [1234567.89, -0.01],
+    "boolean": [True, False],
+    "varchar(5)": ["", "a\0b ", "😀" * 5],
+    "varchar(8000)": ["é" * 8000, "short"],
+    "char(5)": ["a", "é😀"],
+    "varchar(9) character set octets": [b"", b"\0\xff\0"],
+    "date": [date.min, date(1899, 12, 29), date.max],
+    "time": [time.min, time(23, 59, 59, 999000)],
+    "timestamp": [datetime.min, datetime(1899, 12, 29, 18, 0, 0, 1000), datetime(9999, 12, 31, 23, 59, 59, 999000)],
+}
+
+
+class RoundTripTest(support.DatabaseTestCase):
+    def store(self, column_type, values):
+        """Stores the values one by one and as a batch; both must read back the same."""
+        self.cursor.execute("recreate table V (ID integer, V %s)" % column_type)
+        rows = list(enumerate(values))
+        for row in rows:
+            self.cursor.execute("insert into V values (?, ?)", row)
+        self.cursor.executemany("insert into V values (? + 100, ?)", rows)
+        stored = [value for value, in self.cursor.execute("select V from V order by ID")]
+        self.assertEqual(stored[: len(rows)], stored[len(rows) :])
+        return stored[: len(rows)]
+
+    def test_extremes_and_null(self):
+        for unicode in (False, True):
+            self.connection.close()
+            self.connection = self.connect(UseUnicode=unicode)
+            self.cursor = self.connection.cursor()
+            for column_type, values in ROUND_TRIPS.items():
+                with self.subTest(column_type, unicode=unicode):
+                    self.assertEqual(repr(self.store(column_type, [None] + values)), repr([None] + values))
+
+    def test_blobs_of_any_size_come_back_as_binary(self):
+        for size in (0, 10, 32765, 32766, 65536, 3_000_000):
+            data, text = os.urandom(size), "é" * (size // 2)
+            with self.subTest(size=size):
+                stored = self.store("blob", [data, None, xelvantis.Binary(data), b"x"])
+                self.assertIsInstance(stored[0], xelvantis.binary)
+                self.assertTrue(stored == [data, None, data, b"x"])
+                self.assertTrue(self.store("blob sub_type text", ["x", text]) == ["x", text])
+
+    def test_times_come_back_to_the_millisecond(self):
+        self.assertEqual(self.store("time", [time(1, 2, 3, 456789)]), [time(1, 2, 3, 456000)])
+        last = datetime(2024, 12, 31, 23, 59, 59, 999999)
+        self.assertEqual(self.store("timestamp", [last]), [last.replace(microsecond=999000)])
+        self.assertEqual(self.value("(select cast(max(V) as varchar(30)) from V)"), "2024-12-31 23:59:59.9999")
+
+    def test_what_has_no_python_form_raises(self):
+        with self.raises(xelvantis.OperationalError, "unsupported value type"):
+            self.value("cast(? as integer)", decimal.Decimal(1))
+        self.cursor = self.connect(Charset="NONE").cursor()
+        self.cursor.execute("select cast(x'ff' as varchar(1) character set none) from rdb$database")
+        self.assertRaises(UnicodeDecodeError, self.cursor.next)
+
+    def test_closing_one_cursor_leaves_the_blobs_of_another(self):
+        self.cursor.execute("select list('a') from rdb$database")
+        self.connection.cursor().close()
+        self.assertEqual(self.cursor.fetchall(), [("a",)])
+
+
+class TypeCastTest(support.DatabaseTestCase):
+    def test_each_way_to_name_columns(self):
+        self.cursor.execute("insert into T values (1, '2')")
+        id, name = self.cursor.execute("select * from T").description
+        for arguments, row in (
+            ((403, str), ("1", "2")),
+            (("name", float), (1, 2.0)),
+            ((name, int), (1, 2)),
+            ((xelvantis.NUMBER, bool), (True, "2")),
+            (([id, "NAME"], float), (1.0, 2.0)),
+            (({403: 5, "NAME": bytes},), ("1", b"2")),
+        ):
+            self.cursor.addtypecast(*arguments)
+            self.assertEqual(repr(self.cursor.execute("select * from T").fetchone()), repr(row))
+            self.cursor.cleartypecast()
+
+    def test_conversions(self):
+        long = "é" * 5000
+        for pytype, expression, expected in (
+            (int, "2.9e0", 2),
+            (int, "'many'", 0),
+            (3, "'abcdef'", "abc"),
+            (str, "-9223372036854775807", "-9223372036854775807"),
+            (str, "date '2024-02-29'", "2024-02-29"),
+            (str, "cast('%s' as blob sub_type text)" % long, long),
+            (bytes, "cast('%s' as blob)" % long, long.encode()),
+            (bytes, "'%s'" % long, long.encode()),
+            (date, "timestamp '2024-02-29 01:02:03'", date(2024, 2, 29)),
+            (time, "'01:02:03'", time(1, 2, 3)),
+            (datetime, "date '2024-02-29'", datetime(2024, 2, 29)),
+            (str, "cast(null as integer)", None),
+        ):
+            with self.subTest(expression[:40], pytype=pytype):
+                self.cursor.cleartypecast()
+                self.cursor.addtypecast("V", pytype)
+                self.assertTrue(repr(self.value(expression + " V")) == repr(expected))
+
+    def test_a_cursor_comes_before_its_connection(self):
+        self.connection.addtypecast(403, str)
+        self.assertEqual(self.value("1"), "1")
+        self.cursor.addtypecast(403, float)
+        self.cursor.execute("select 1 from rdb$database")
+        self.cursor.cleartypecast()
+        self.connection.cleartypecast()
+        self.assertEqual(repr([self.cursor.fetchone()[0], self.value("1")]), "[1.0, 1]")
+
+    def test_refusals_add_nothing(self):
+        for arguments, message in (
+            ((), "incorrect number of arguments"),
+            ((403,), "invalid python type"),
+            (({403: set},), "invalid python type"),
+            (([403, 999], str), "invalid database type"),
+            ((2**70, str), "invalid database type"),
+            ((1.5, str), "incorrect argument type"),
+        ):
+            with self.raises(xelvantis.ProgrammingError, message):
+                self.cursor.addtypecast(*arguments)
+        self.assertEqual(self.value("1"), 1)
