@@ -88,7 +88,9 @@ std::unique_ptr<TCRConnection> TCRLocalConnectionPool::GetConnection() {
     connection = PopIdle().connection;
   }
 
-  if (connection && !IsUsable(*connection, key.Validate)) FreeConnection(std::move(connection));
+  if (connection && !IsUsable(*connection, key.Validate)) {
+    FreeConnection(std::exchange(connection, nullptr));
+  }
   if (!connection) {
     try {
       connection = CreateNewConnector();

@@ -6,13 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "access/services/service.h"
 #include "runtime/exception.h"
 #include "runtime/variant.h"
 
 namespace xelvantis {
-
-class TCRConnection;
-class TCRTransaction;
 
 using TCRAlerterEventCallback =
     std::function<void(std::string_view event_name, std::string_view message)>;
@@ -20,15 +18,8 @@ using TCRAlerterErrorCallback = std::function<void(const Exception& error)>;
 
 // Receives database events: name them, set the callbacks, then `Register`. A driver does the
 // waiting, and may call back on a thread of its own.
-class TCRAlerter {
+class TCRAlerter : public TCRService {
  public:
-  virtual ~TCRAlerter() = default;
-
-  TCRConnection* Connection() const { return connection_; }
-  virtual void SetConnection(TCRConnection* connection) { connection_ = connection; }
-  TCRTransaction* Transaction() const { return transaction_; }
-  virtual void SetTransaction(TCRTransaction* transaction) { transaction_ = transaction; }
-
   virtual void SetProp(int prop, const Variant& value);
   virtual Variant GetProp(int prop);
 
@@ -43,10 +34,6 @@ class TCRAlerter {
 
  protected:
   std::atomic<bool> active_ = false;
-
- private:
-  TCRConnection* connection_ = nullptr;
-  TCRTransaction* transaction_ = nullptr;
 };
 
 }  // namespace xelvantis

@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "access/class_ref.h"
+#include "access/services/service.h"
 #include "foundation/record/data_type.h"
 #include "runtime/variant.h"
 
 namespace xelvantis {
 
-class TCRConnection;
-class TCRTransaction;
 class TFieldDesc;
 
 // One column that a loader fills.
@@ -39,15 +38,8 @@ using TCRLoaderColumns = std::vector<std::unique_ptr<TCRLoaderColumn>>;
 
 // Loads rows into a table in bulk: name the table and its columns, `Prepare`, put the values row
 // by row, `LoadPendingRows`, `Finish`. A driver turns the rows into statements.
-class TCRLoader {
+class TCRLoader : public TCRService {
  public:
-  virtual ~TCRLoader() = default;
-
-  TCRConnection* Connection() const { return connection_; }
-  virtual void SetConnection(TCRConnection* connection) { connection_ = connection; }
-  TCRTransaction* Transaction() const { return transaction_; }
-  virtual void SetTransaction(TCRTransaction* transaction) { transaction_ = transaction; }
-
   virtual void SetProp(int prop, const Variant& value);
   virtual Variant GetProp(int prop);
 
@@ -85,10 +77,6 @@ class TCRLoader {
   int last_row_ = -1;
   int loaded_rows_ = 0;
   bool has_shared_values_ = false;
-
- private:
-  TCRConnection* connection_ = nullptr;
-  TCRTransaction* transaction_ = nullptr;
 };
 
 }  // namespace xelvantis
