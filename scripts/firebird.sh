@@ -19,7 +19,8 @@ root() {
     exit 1
   fi
   mkdir -p "$1"
-  ln -sf "$packaged"/{plugins,intl,plugins.conf} "$1"
+  ln -sf "$packaged"/{plugins,plugins.conf} "$1"
+  cp -RL "$packaged/intl" "$1" # Behind a link, the engine does not load its character sets.
   cp "$packaged/firebird.msg" "$1"
   : >"$1/firebird.conf"
   export FIREBIRD=$1 FIREBIRD_LOCK=$1

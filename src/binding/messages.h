@@ -42,6 +42,8 @@ inline constexpr char SDataTypeNotSupported[] = "Data type is not supported";
 inline constexpr char SCursorNotOpened[] = "Cursor must be opened";
 inline constexpr char SEmptySQL[] = "SQL statement cannot be empty";
 inline constexpr char SWrongSQLType[] = "Unsupported SQL type";
+inline constexpr char SBeyondUnicodeFss[] =
+    "Characters beyond U+FFFF cannot be sent as UNICODE_FSS; set the character set to UTF8";
 inline constexpr char SZeroInSQL[] = "SQL statement cannot contain a zero character";
 inline constexpr char SInvalidProcedureName[] = "Invalid procedure name: %s";
 inline constexpr char SInvalidGuid[] = "'%s' is not a valid GUID value";

@@ -16,6 +16,23 @@ namespace {
   RaiseAssertionFailed(taken.size() + 1 == size ? SUtf8MalformedTrail : SUtf8OutOfRange);
 }
 
+constexpr size_t kSurrogateSize = 3;
+
+// The surrogate that `text` starts with in UNICODE_FSS, or 0.
+char32_t SurrogateAt(std::string_view text) {
+  if (text.size() < kSurrogateSize || text[0] != '\xED') return 0;
+  if (!IsUtf8Continuation(text[1]) || !IsUtf8Continuation(text[2])) return 0;
+  return 0xD000 | (text[1] & 0x3F) << 6 | (text[2] & 0x3F);
+}
+
+std::optional<char32_t> TakeCharacter(std::string_view& text) {
+  const char32_t high = SurrogateAt(text);
+  const char32_t low = IsHighSurrogate(high) ? SurrogateAt(text.substr(kSurrogateSize)) : 0;
+  if (!IsLowSurrogate(low)) return TakeCodePoint(text);
+  text.remove_prefix(2 * kSurrogateSize);
+  return 0x10000 + ((high & 0x3FF) << 10 | (low & 0x3FF));
+}
+
 }  // namespace
 
 size_t TakeUtf16(std::string_view& source, TByteSpan dest) {
@@ -32,7 +49,7 @@ size_t TakeUtf16(std::string_view& source, TByteSpan dest) {
       continue;
     }
     std::string_view rest = source;
-    const std::optional<char32_t> character = TakeCodePoint(rest);
+    const std::optional<char32_t> character = TakeCharacter(rest);
     if (!character) RaiseIllFormed(source.substr(0, source.size() - rest.size()), rest);
     if (*character <= 0xFFFF) {
       put(*character);
@@ -72,6 +89,12 @@ size_t AnsiToUtf8Buf(std::string_view source, TByteSpan dest) {
   const std::string_view part = TruncateUtf8(source, dest.size());
   CopyBytes(AsBytes(part), dest.data());
   return part.size();
+}
+
+std::u16string ClientBytesToWideString(std::string_view bytes) {
+  std::u16string text(bytes.size(), 0);
+  text.resize(TakeUtf16(bytes, {reinterpret_cast<uint8_t*>(text.data()), 2 * text.size()}));
+  return text;
 }
 
 std::string ToClientText(std::string_view text, bool utf8) {

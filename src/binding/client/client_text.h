@@ -12,7 +12,8 @@
 namespace xelvantis {
 
 // Moves as many characters as fit from the front of `source` into `dest`, as UTF-16, and answers
-// the units written. Ill-formed text throws EAssertionFailed.
+// the units written. Ill-formed text throws EAssertionFailed. A character beyond U+FFFF may also
+// come as UNICODE_FSS has it: as its two surrogates, three bytes each.
 size_t TakeUtf16(std::string_view& source, TByteSpan dest);
 
 // The same for text that ends at a zero byte. Answers the bytes written, the terminator included.
@@ -24,6 +25,9 @@ size_t Utf8ToAnsiBuf(std::string_view source, TByteSpan dest);
 // These two write as much UTF-8 as fits, without a terminator, and answer the bytes written.
 size_t WideToUtf8Buf(std::u16string_view source, TByteSpan dest);
 size_t AnsiToUtf8Buf(std::string_view source, TByteSpan dest);
+
+// The whole of `bytes`, decoded as by TakeUtf16.
+std::u16string ClientBytesToWideString(std::string_view bytes);
 
 // With `utf8`, ill-formed sequences become U+FFFD.
 std::string ToClientText(std::string_view text, bool utf8);

@@ -85,7 +85,7 @@ bool TGDSCommand::ReturnsRows() const {
 void TGDSCommand::Prepare() {
   TGDSConnection& connection = Connection();
   TGDSTransaction& transaction = Transaction();
-  if (statement_connection_ && GetPrepared()) return;
+  if (GetPrepared()) return;
   FreeStatement();
   prepared_statement_type_ = stmtNone;
   if (Trim(final_sql_).empty()) throw Exception(SEmptySQL);
@@ -170,6 +170,13 @@ ISC_STATUS TGDSCommand::DropStatement() noexcept {
   *handle_ = 0;
   if (!can_free || result != 0) gds.RetireHandleCell(std::move(handle_));
   return result;
+}
+
+void TGDSCommand::ConnectionClosing() noexcept {
+  const bool has_rows_left =
+      cursor_open_ && cursor_state_ >= csExecuted && cursor_state_ < csFetched;
+  DropStatement();
+  if (has_rows_left) cursor_state_ = csFetching;
 }
 
 void TGDSCommand::Execute() {

@@ -60,13 +60,16 @@ class TGDSCommand : public TCRCommand {
 
   TCursorState GetCursorState() const override { return cursor_state_; }
   void SetCursorState(TCursorState state) override { cursor_state_ = state; }
-  bool GetPrepared() const override { return cursor_state_ > csParsed; }
+  bool GetPrepared() const override { return statement_connection_ && cursor_state_ > csParsed; }
   void Prepare() override;
   void Unprepare() override;
   void ReleaseStatement() override { FreeStatement(); }
   void FreeStatement();
   // Frees the statement and answers the client's result instead of checking it.
   ISC_STATUS DropStatement() noexcept;
+  // Frees it for a connection that closes. A result with rows left to fetch does not end: reading
+  // on throws.
+  void ConnectionClosing() noexcept;
 
   // A command that is not prepared is prepared for this execution only.
   void Execute() override;

@@ -173,8 +173,9 @@ void TParamTransfer::WriteBytes(TByteView bytes, int charset_id) {
 
 // Text without a character set is taken to be in the connection's.
 void TParamTransfer::WriteText(const Variant& value) {
-  if (value.VarType() == varString) return WriteBytes(AsBytes(value.Text()), kCharsetNone);
-  WriteBytes(AsBytes(value.AsString()), kCharsetNone);
+  if (value.VarType() != varString) return WriteText(value.AsString());
+  connection_.CheckSendable(value.Text());
+  WriteBytes(AsBytes(value.Text()), kCharsetNone);
 }
 
 void TParamTransfer::WriteGuid(const Variant& value) {
@@ -250,6 +251,8 @@ void TParamTransfer::WriteBlob(const Variant& value) {
     if (object && !source) throw Exception(SUnknownValueType);
     source ? blob->Assign(*source) : blob->SetAsBytes(value.AsBytes());
   }
+  const bool is_text = param_.GetDataType() == dtTextBlob || param_.GetDataType() == dtWideTextBlob;
+  if (is_text && !blob->IsUnicode()) connection_.CheckSendable(blob->AsString());
   blob->SetConnection(&connection_);
   blob->SetTransaction(&command_.Transaction());
   blob->SetStreamed(command_.StreamedBlobs);
@@ -369,8 +372,9 @@ Variant TParamTransfer::ReadText() const {
     text = text.substr(0, text.find_last_not_of(' ') + 1);
   }
   const bool is_utf8 = connection_.UseUnicode() && entry_.CharsetID() != kCharsetOctets;
-  if (is_utf8 && type != dtString && type != dtFixedString) return ToUtf16(text);
-  return ClientBytesToString(text, is_utf8);
+  if (!is_utf8) return text;
+  std::u16string wide = ClientBytesToWideString(text);
+  return type == dtString || type == dtFixedString ? Variant(ToUtf8(wide)) : std::move(wide);
 }
 
 Variant TParamTransfer::ReadInteger() const {

@@ -154,7 +154,7 @@ void TGDSConnection::Disconnect() {
 }
 
 void TGDSConnection::ReleaseStatements() noexcept {
-  while (!statements_.empty()) statements_.back()->DropStatement();
+  while (!statements_.empty()) statements_.back()->ConnectionClosing();
 }
 
 ISC_STATUS TGDSConnection::Detach() noexcept {
@@ -280,8 +280,17 @@ void TGDSConnection::OnlineDump(std::string_view file_name, bool overwrite,
   Check(status_, GDS().isc_detach_database(status_.data(), &dump));
 }
 
+void TGDSConnection::CheckSendable(std::string_view text) const {
+  const auto is_four_byte_lead = [](uint8_t byte) { return byte >= 0xF0; };
+  if (CharsetId() == kCharsetUnicodeFss && DBCharsetId() != kCharsetUnicodeFss &&
+      DBCharsetId() != kCharsetNone && std::any_of(text.begin(), text.end(), is_four_byte_lead)) {
+    throw Exception(SBeyondUnicodeFss);
+  }
+}
+
 std::string TGDSConnection::ClientSQL(std::string_view sql) const {
   if (sql.find('\0') != std::string_view::npos) throw Exception(SZeroInSQL);
+  CheckSendable(sql);
   return ToClientText(sql, use_unicode_);
 }
 

@@ -123,6 +123,9 @@ class TGDSConnection : public TCRConnection {
   // The same for TTimeZoneUtils; empty when not connected.
   TZoneOffsetLookup ZoneOffsetLookup();
 
+  // Throws for text that the server would silently spoil: from a UNICODE_FSS connection it converts
+  // a character beyond U+FFFF to another character set by dropping the upper bits.
+  void CheckSendable(std::string_view text) const;
   // `sql` as the client library takes it. Throws for a zero character, which would cut it short.
   std::string ClientSQL(std::string_view sql) const;
   // Gives `area` the layout that the library takes.

@@ -217,15 +217,7 @@ TQueryRows TGDSConnection::QueryRows(TGDSTransaction& transaction, std::string_v
     param.SetValue(params[i]);
   }
   query.Open();
-
-  TQueryRows rows;
-  for (query.GetNextRecord(nullptr); !query.GetEof(); query.GetNextRecord(nullptr)) {
-    std::vector<Variant>& row = rows.emplace_back();
-    for (const auto& field : query.Fields()) {
-      row.push_back(query.GetFieldAsVariant(*field, query.CurrentRecord(), false));
-    }
-  }
-  return rows;
+  return query.ReadRows();
 }
 
 }  // namespace xelvantis

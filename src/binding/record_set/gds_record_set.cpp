@@ -70,6 +70,11 @@ const TRecordSetClass& TGDSRecordSet::RecordSetClass() const {
   return Immortal<TGDSRecordSetTraits>();
 }
 
+void TGDSRecordSet::SetSQL(std::string_view sql) {
+  Active() ? ExecuteBase() : Unprepare();  // Open rows keep their fields.
+  TCRRecordSet::SetSQL(sql);
+}
+
 bool* TGDSRecordSet::FindFlagProp(int prop) {
   switch (prop) {
     case prFieldsAsString: return &FieldsAsString;
@@ -191,6 +196,17 @@ void TGDSRecordSet::FetchAll() {
 void TGDSRecordSet::SetToEnd() {
   FetchAll();
   TCRRecordSet::SetToEnd();
+}
+
+TQueryRows TGDSRecordSet::ReadRows() {
+  TQueryRows rows;
+  for (GetNextRecord(nullptr); !GetEof(); GetNextRecord(nullptr)) {
+    std::vector<Variant>& row = rows.emplace_back();
+    for (const auto& field : Fields()) {
+      row.push_back(GetFieldValueAsVariant(*field, CurrentRecord(), false, true));
+    }
+  }
+  return rows;
 }
 
 void TGDSRecordSet::InitRecordSize() {

@@ -22,6 +22,8 @@ class TGDSRecordSet : public TCRRecordSet {
   TGDSCommand& Command() const { return static_cast<TGDSCommand&>(GetCommand()); }
   TXVCFieldDesc& Field(int index) const { return static_cast<TXVCFieldDesc&>(Fields()[index]); }
 
+  // The record set is no longer prepared afterwards.
+  void SetSQL(std::string_view sql) override;
   void SetProp(int prop, const Variant& value) override;
   Variant GetProp(int prop) override;
 
@@ -30,6 +32,8 @@ class TGDSRecordSet : public TCRRecordSet {
   bool IsCursor() override;
   void FetchAll() override;
   void SetToEnd() override;
+  // The values of the records after the current one; moves to the end.
+  TQueryRows ReadRows();
 
   int GetIndicatorItemSize() const override { return sizeof(int16_t); }
   bool GetNull(const TFieldDesc& field, uint8_t* record) override;

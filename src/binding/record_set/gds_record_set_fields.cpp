@@ -53,7 +53,7 @@ bool ParseRelationAliases(TByteView reply, TSQLDA& columns, bool utf8) {
 
 void TGDSRecordSet::CreateFieldDescs() {
   TGDSCommand& command = Command();
-  const bool was_prepared = command.GetCursorState() != csInactive;
+  const bool was_prepared = command.GetPrepared();
   if (!was_prepared) command.Prepare();
   const TScopeExit restore([&] {
     if (!was_prepared) command.DropStatement();

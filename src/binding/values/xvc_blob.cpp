@@ -287,6 +287,7 @@ void TXVCBlob::WriteContent() {
     return;
   }
   const std::string text = ToUtf8(LoadUtf16(GetData().ReadAll()));
+  connection_->CheckSendable(text);
   for (std::string_view rest = text; !rest.empty();) {
     const std::string_view segment = TruncateUtf8(rest, kMaxSegmentSize);
     WriteSegment(xelvantis::AsBytes(segment));

@@ -1,0 +1,194 @@
+#include <thread>
+
+#include "binding/database_test_base.h"
+#include "binding/values/xvc_blob.h"
+#include "runtime/text.h"
+
+namespace xelvantis {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::MatchesRegex;
+
+class Command : public test::TEachClientTest {
+ protected:
+  static std::vector<std::string> NamesOf(TGDSCommand& command) {
+    std::vector<std::string> names;
+    for (const auto& param : command.Params) names.push_back(param->GetName());
+    return names;
+  }
+};
+FOR_EACH_CLIENT(Command);
+
+TEST_P(Command, ReportsWhatIsWrongAndStaysUsable) {
+  EXPECT_RAISES(Execute(" \n"), Exception, "SQL statement cannot be empty");
+  EXPECT_RAISES(Execute("SET TRANSACTION"), Exception, "Unsupported SQL type");
+  EXPECT_RAISES(Execute(std::string("DELETE FROM T /* \0 */ WHERE 1 = 0", 32)), Exception,
+                "zero character");
+  EXPECT_RAISES(TGDSCommand().Prepare(), Exception, "Connection is not defined");
+  try {
+    Execute("SELECT * FROM MISSING");
+    FAIL();
+  } catch (const EXVCError& error) {
+    EXPECT_THAT(error.Message(),
+                HasSubstr("Dynamic SQL Error\rSQL error code = -204\rTable unknown\rMISSING"));
+    EXPECT_EQ(std::tuple(error.ErrorCode(), error.IscErrorCode(), error.SqlState()),
+              std::tuple(-204, 335544569, "42S02"));
+    EXPECT_EQ(error.SqlErrorMessage(), "Undefined name");
+  }
+
+  const auto command = NewCommand("SELECT 1 FROM RDB$DATABASE");
+  command->Prepare();
+  Execute("COMMIT");
+  EXPECT_RAISES(command->Execute(), Exception, "inactive transaction");
+  Transaction().StartTransaction();
+  command->Execute();
+  command->Execute();
+  connection_->Disconnect();
+  EXPECT_FALSE(command->GetPrepared());
+  EXPECT_RAISES(command->Execute(), Exception, "on an closed connection");
+}
+
+TEST_P(Command, CountsRowsByKind) {
+  Define({"CREATE TABLE T (N INTEGER PRIMARY KEY)"});
+  const auto counts = [&](std::string_view sql, bool ask = true) {
+    const auto command = NewCommand(sql);
+    command->SetProp(prQueryRowsAffected, ask);
+    command->Execute();
+    EXPECT_EQ(command->GetStatementHandle(), 0U);
+    return std::vector<Variant>{command->GetProp(prRowsInserted), command->GetProp(prRowsUpdated),
+                                command->GetProp(prRowsDeleted), command->GetProp(prAffectedRows)};
+  };
+  EXPECT_THAT(counts("INSERT INTO T SELECT RDB$RELATION_ID FROM RDB$RELATIONS ROWS 5"),
+              ElementsAre(5, 0, 0, 5));
+  EXPECT_THAT(counts("UPDATE T SET N = N + 100 ROWS 2"), ElementsAre(0, 2, 0, 2));
+  EXPECT_THAT(counts("DELETE FROM T ROWS 3"), ElementsAre(0, 0, 3, 3));
+  EXPECT_THAT(counts("DELETE FROM T", false), ElementsAre(0, 0, 0, 0));
+  EXPECT_THAT(counts("CREATE TABLE U (N INTEGER)"), ElementsAre(0, 0, 0, 0));
+
+  const auto query = NewCommand("SELECT * FROM T WHERE N = 1 FOR UPDATE");
+  query->Prepare();
+  query->Execute();
+  EXPECT_THAT(query->CursorName(), MatchesRegex("A[0-9a-f]{32}"));
+  EXPECT_THAT(query->GetProp(prPlan).AsString(), testing::StartsWith("PLAN (T INDEX"));
+  EXPECT_THAT(query->GetProp(prDetailedPlan).AsString(), HasSubstr("Select Expression\r\n"));
+}
+
+TEST_P(Command, TakesParameterTypesFromTheServer) {
+  Define(
+      {"CREATE TABLE T (A SMALLINT, B NUMERIC(9,2), C NUMERIC(18,6), D CHAR(10), "
+       "E CHAR(16) CHARACTER SET OCTETS, F FLOAT, G BOOLEAN, H BLOB SUB_TYPE TEXT, I DATE)"});
+  connection_->EnableBCD = connection_->EnableMemos = true;
+  Reconnect(prUseUnicode, true);
+  const auto insert = NewCommand("INSERT INTO T VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  insert->DescribeParams = true;
+  insert->Prepare();
+  std::vector<int> types;
+  for (const auto& param : insert->Params) types.push_back(param->GetDataType());
+  EXPECT_THAT(types, ElementsAre(dtInt16, dtCurrency, dtDouble, dtFixedWideString, dtBytes,
+                                 dtDouble, dtBoolean, dtWideTextBlob, dtDate));
+  EXPECT_EQ(insert->Params[1].GetScale(), 2);
+  EXPECT_EQ(insert->Params[3].GetSize(), 10);
+  EXPECT_EQ(insert->Param(4).DBType, xvcBinary);
+}
+
+TEST_P(Command, CallsAProcedureByItsDescription) {
+  Define(
+      {"CREATE PROCEDURE P (A INTEGER, \"type\" VARCHAR(5)) RETURNS (N NUMERIC(9,2), S CHAR(7), "
+       "B BLOB SUB_TYPE TEXT, F BOOLEAN, Z TIMESTAMP) AS BEGIN N = A / 4.00; S = \"type\" || '!'; "
+       "B = \"type\"; F = A > 0; END"});
+  const auto call = NewCommand("");
+  call->TrimFixedChar = true;
+  EXPECT_EQ(call->CreateProcCall(" p ", true, false), "EXECUTE PROCEDURE P(:A, :\"type\")");
+  EXPECT_THAT(NamesOf(*call), ElementsAre("A", "type", "N", "S", "B", "F", "Z"));
+
+  for (const char* text : {"été", "b"}) {
+    call->Params[0].SetValue(5);
+    call->Params[1].SetValue(text);
+    call->Execute();
+    EXPECT_EQ(call->Params[2].GetValue(), 1.25);
+    EXPECT_EQ(call->Params[3].GetValue(), std::string(text) + '!');
+    EXPECT_EQ(static_cast<TBlob*>(call->Params[4].GetObject())->AsString(), text);
+    EXPECT_EQ(call->Params[5].GetValue(), true);
+    EXPECT_TRUE(call->Params[6].GetNull());
+  }
+  EXPECT_NO_THROW(Execute("EXECUTE PROCEDURE P(1, 'a')"));
+  EXPECT_RAISES(call->CreateProcCall("P; DROP TABLE \"T", true, false), EXVCError,
+                "Procedure unknown");
+}
+
+TEST_P(Command, CountsInputsAndOutputsApart) {
+  Define(
+      {"CREATE PROCEDURE P (A INTEGER, B INTEGER) RETURNS (X INTEGER, Y INTEGER) "
+       "AS BEGIN X = A - B; Y = A * 100 + B; END"});
+  const auto call = NewCommand("");
+  call->SetProp(prScanParams, false);
+  call->SetSQL("EXECUTE PROCEDURE P(?, ?)");
+  for (const TParamDirection direction : {pdOutput, pdInput, pdInput, pdInputOutput}) {
+    call->AddParam().SetParamType(direction);
+  }
+  Bind(*call, {{dtDecimal, {}}, {dtInt32, 99}, {dtInt32, 7}, {dtString, "3"}});
+  call->Params[1].SetBound(false);
+  call->Execute();
+  EXPECT_EQ(call->Params[0].GetValue(), StrToBcd("4"));
+  EXPECT_EQ(call->Params[3].GetValue(), "703");
+}
+
+TEST_P(Command, ReturningGivesOutputParameters) {
+  Define(
+      {"CREATE TABLE T (ID INTEGER DEFAULT 7, G CHAR(16) CHARACTER SET OCTETS, NAME VARCHAR(9))"});
+  const char guid[] = "{00112233-4455-6677-8899-AABBCCDDEEFF}";
+  const auto insert =
+      NewCommand("INSERT INTO T (G, NAME) VALUES (:g, :n) RETURNING ID, T.NAME AS N, G");
+  insert->DescribeParams = !OnFirebird();  // Only Firebird's RETURNING is read from the text.
+  insert->Prepare();
+  Bind(*insert, {{dtGuid, guid}, {dtString, "x"}});
+  insert->Params[4].SetDataType(dtGuid);
+  insert->Execute();
+  if (OnFirebird()) {
+    EXPECT_THAT(NamesOf(*insert), ElementsAre("g", "n", "RET_ID", "RET_N", "RET_G"));
+    EXPECT_EQ(insert->RowCounts().Inserted, 1);
+  }
+  EXPECT_EQ(insert->Params[2].GetValue(), 7);
+  EXPECT_EQ(insert->Params[3].GetValue(), "x");
+  EXPECT_EQ(insert->Params[4].GetValue(), guid);
+}
+
+TEST_P(Command, AnotherThreadCancelsARunningStatement) {
+  const auto endless =
+      NewCommand("EXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN WHILE (I >= 0) DO I = I + 1; END");
+  endless->Prepare();
+  endless->CancelExecution();  // Nothing runs yet.
+  std::jthread canceller([&](const std::stop_token& stop) {
+    for (; !stop.stop_requested(); std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+      endless->CancelExecution();
+    }
+  });
+  EXPECT_RAISES(endless->Execute(), EXVCError, "operation was cancelled");
+}
+
+using FirebirdCommand = test::TDatabaseTestBase;
+
+TEST_F(FirebirdCommand, CallsFunctionsAndPackagedRoutines) {
+  Connect(test::Client::kClassic);
+  Define({"CREATE FUNCTION F (A INTEGER, B INTEGER) RETURNS INTEGER AS BEGIN RETURN A + B; END",
+          "CREATE PACKAGE K AS BEGIN FUNCTION G RETURNS INTEGER; PROCEDURE \"a\"\"b\" (X INTEGER); "
+          "END"});
+  const auto call = NewCommand("");
+  EXPECT_EQ(call->CreateProcCall("F", true, false), "SELECT F(:A, :B) FROM RDB$DATABASE");
+  EXPECT_EQ(call->FinalSQL(), "SELECT F(?, ?) FROM RDB$DATABASE");
+  EXPECT_EQ(call->CreateProcCall("Q", false, true), "SELECT * FROM Q(:A, :B)");
+  Define(
+      {"CREATE PACKAGE BODY K AS BEGIN FUNCTION G RETURNS INTEGER AS BEGIN RETURN 1; END "
+       "PROCEDURE \"a\"\"b\" (X INTEGER) AS BEGIN END END"});
+  EXPECT_EQ(call->CreateProcCall("k.g", true, false), "SELECT K.G() FROM RDB$DATABASE");
+  EXPECT_EQ(call->CreateProcCall("K.a\"b", true, false), "EXECUTE PROCEDURE K.\"a\"\"b\"(:X)");
+
+  connection_->SetProp(prSQLDialect, 1);
+  EXPECT_RAISES(call->CreateProcCall("P(1); --", false, false), Exception,
+                "Invalid procedure name");
+}
+
+}  // namespace
+}  // namespace xelvantis

@@ -1,0 +1,186 @@
+#include "binding/database_test_base.h"
+#include "runtime/text.h"
+
+namespace xelvantis {
+namespace {
+
+using testing::ElementsAre;
+
+class RecordSet : public test::TEachClientTest {
+ protected:
+  void DefineNumbers(int count) {
+    Define(
+        {"CREATE TABLE T (N INTEGER NOT NULL, S VARCHAR(40))",
+         Format("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %d) DO BEGIN I = I + 1; "
+                "INSERT INTO T VALUES (:I, 'row ' || :I); END END",
+                count)});
+  }
+
+  static std::vector<int> TypesOf(TGDSRecordSet& rows) {
+    rows.Open();
+    std::vector<int> types;
+    for (const auto& field : rows.Fields()) types.push_back(field->DataType());
+    return types;
+  }
+
+  static std::vector<std::string> TablesOf(TGDSRecordSet& rows) {
+    rows.Open();
+    std::vector<std::string> tables;
+    for (int i = 0; i < rows.TablesInfo().Count(); ++i) {
+      const TCRTableInfo& table = rows.TablesInfo().GetItem(i);
+      tables.push_back(table.GetTableName() + ' ' + table.TableAlias());
+    }
+    return tables;
+  }
+};
+FOR_EACH_CLIENT(RecordSet);
+
+TEST_P(RecordSet, ReadsEveryRowWhateverTheBlockSize) {
+  DefineNumbers(50);
+  for (const int fetch_rows : {1, 25, 49, 1000}) {
+    for (const bool forward_only : {false, true}) {
+      const auto rows = NewRecordSet("SELECT * FROM T ORDER BY N");
+      rows->SetProp(prFetchRows, fetch_rows);
+      rows->SetProp(prUniDirectional, forward_only);
+      rows->InlineStrings = false;
+      const TQueryRows read = ReadRows(*rows);
+      ASSERT_EQ(read.size(), 50U);
+      EXPECT_THAT(read.back(), ElementsAre(50, "row 50"));
+    }
+  }
+  EXPECT_TRUE(Query("SELECT * FROM T WHERE N < 0").empty());
+}
+
+TEST_P(RecordSet, APreparedQueryRunsAgainAndAfterACommit) {
+  DefineNumbers(60);
+  const auto rows = NewRecordSet("SELECT N FROM T WHERE N >= :n ORDER BY N");
+  rows->Prepare();
+  EXPECT_EQ(rows->Fields().Count(), 1);
+  Bind(rows->Command(), {{dtInt32, 1}});
+  rows->ExecCommand();
+  rows->Open();
+  rows->GetNextRecord(nullptr);
+
+  Bind(rows->Command(), {{dtInt32, 59}});
+  rows->Reopen();
+  EXPECT_EQ(rows->ReadRows(), (TQueryRows{{59}, {60}}));
+
+  Transaction().Commit();
+  Transaction().StartTransaction();
+  rows->Close();
+  EXPECT_EQ(rows->Command().GetCursorState(), csPrepared);
+  EXPECT_EQ(ReadRows(*rows).size(), 2U);
+
+  rows->Close();
+  rows->SetSQL("SELECT S, N FROM T WHERE N = 3");
+  rows->AutoUnprepare = true;
+  EXPECT_EQ(ReadRows(*rows), (TQueryRows{{"row 3", 3}}));
+  EXPECT_EQ(rows->Command().GetStatementHandle(), 0U);
+}
+
+TEST_P(RecordSet, AResultThatIsCutShortNeverLooksComplete) {
+  DefineNumbers(60);
+  EXPECT_RAISES(Query("SELECT 1 / (N - 40) FROM T"), EXVCError, "divide by zero");
+  EXPECT_RAISES(Query("UPDATE T SET N = 0 WHERE N < 0"), Exception, "doesn't return rows");
+
+  const auto rows = NewRecordSet("SELECT N FROM T");
+  rows->Open();
+  rows->GetNextRecord(nullptr);
+  connection_->Disconnect();
+  EXPECT_RAISES(rows->ReadRows(), Exception, "Cursor must be opened");
+  connection_.reset();  // The record set outlives its connection.
+}
+
+TEST_P(RecordSet, NumbersFollowTheMappingOptions) {
+  Define(
+      {"CREATE TABLE T (A NUMERIC(9,2), B NUMERIC(18,4), C NUMERIC(18,6), D NUMERIC(4,0), "
+       "E DECIMAL(4,0))",
+       "INSERT INTO T VALUES (1.25, 2.5, -3.75, 4, 70000)"});
+  const auto check = [&](const std::vector<int>& types) {
+    const auto rows = NewRecordSet("SELECT * FROM T");
+    EXPECT_EQ(TypesOf(*rows), types);
+    EXPECT_EQ(ReadRows(*rows), (TQueryRows{{1.25, 2.5, -3.75, 4, 70'000}}));
+  };
+  check({dtDouble, dtDouble, dtDouble, dtInt16, dtInt32});
+  connection_->EnableBCD = true;
+  check({dtCurrency, dtCurrency, dtDouble, dtInt16, dtInt32});
+  connection_->EnableFMTBCD = connection_->ExactNumerics = true;
+  check({dtCurrency, dtDecimal, dtDecimal, dtCurrency, dtCurrency});
+}
+
+TEST_P(RecordSet, FieldsAsStringLosesNoDigit) {
+  const auto rows = NewRecordSet(
+      "SELECT CAST(-327.68 AS NUMERIC(4,2)), -9223372036854775807, FALSE, DATE '2024-02-29', "
+      "CAST(-1.234567890123456e-200 AS DOUBLE PRECISION), CAST('a ' AS VARCHAR(5)) FROM "
+      "RDB$DATABASE");
+  rows->FieldsAsString = true;
+  rows->SetTrimFixedChar(true);
+  EXPECT_EQ(ReadRows(*rows), (TQueryRows{{"-327.68", "-9223372036854775807", "FALSE", "2024-02-29",
+                                          "-1.234567890123456e-200", "a "}}));
+}
+
+TEST_P(RecordSet, MapRulesChooseWhatIsFetchedAndWhatIsShown) {
+  Define(
+      {"CREATE TABLE T (A SMALLINT, B SMALLINT, C INTEGER, D BLOB SUB_TYPE TEXT, E CHAR(2) "
+       "CHARACTER SET OCTETS)",
+       "INSERT INTO T VALUES (1, 2, 3, 'memo', 'ab')"});
+  const auto add = [](TCRMapRules& rules, const char* name, uint16_t db_type, TDataType type) {
+    rules.AddRule(name, db_type, kAnySize, kAnySize, kAnySize, kAnySize, type, kAnySize, kAnySize,
+                  false);
+  };
+  const auto rows = NewRecordSet("SELECT A, B, C, D FROM T");
+  add(rows->MapRules(), "", xvcSmallInt, dtSingle);
+  add(connection_->MapRules(), "b", 0, dtExtended);
+  add(connection_->MapRules(), "", xvcInteger, dtString);
+  add(connection_->MapRules(), "", xvcText, dtTextBlob);
+
+  EXPECT_THAT(TypesOf(*rows), ElementsAre(dtSingle, dtExtended, dtInt32, dtTextBlob));
+  EXPECT_EQ(rows->Field(2).GetDataType(), dtString);
+  const TQueryRows read = ReadRows(*rows);
+  EXPECT_EQ(read, (TQueryRows{{1.0, 2.0, "3", "memo"}}));
+  EXPECT_TRUE(read[0][2].IsString());
+}
+
+TEST_P(RecordSet, KnowsTheTablesOfItsColumns) {
+  Define({"CREATE TABLE T1 (A INTEGER NOT NULL)", "CREATE TABLE \"t 2\" (B INTEGER)"});
+  const auto rows = NewRecordSet(
+      "SELECT X.A, B, A + 1, X.RDB$DB_KEY FROM T1 X /* , */ LEFT JOIN \"t 2\" AS y ON 1 = 1");
+  EXPECT_THAT(TablesOf(*rows), ElementsAre("T1 X", "\"t 2\" Y"));
+  EXPECT_TRUE(rows->Field(0).Required);
+  EXPECT_EQ(rows->Field(1).TableInfo->Index(), 1);
+  EXPECT_TRUE(rows->Field(2).ReadOnly && !rows->Field(2).TableInfo);
+  const TXVCFieldDesc& key = rows->Field(3);
+  EXPECT_EQ(std::tuple(key.Name, key.DataType(), key.SubDataType(), key.ReadOnly, key.Required),
+            std::tuple("RDB$DB_KEY", dtBytes, dtDbKey, true, false));
+
+  EXPECT_NO_THROW(
+      Query("SELECT * FROM ( SELECT 1 N FROM T1) UNION SELECT 2 FROM T1,(SELECT 1 M FROM T1)"));
+}
+
+TEST_P(RecordSet, AsksTheDictionaryAboutDomainsAndComputedColumns) {
+  Define({"CREATE DOMAIN MY_BOOLEAN SMALLINT", "CREATE DOMAIN BIG_BOOLEAN BIGINT",
+          "CREATE TABLE \"it's\" (A MY_BOOLEAN, B BIG_BOOLEAN, C INTEGER, D COMPUTED BY (C + 1))",
+          "INSERT INTO \"it's\" (A, B, C) VALUES (256, 4294967296, 7)"});
+  const auto rows = NewRecordSet("SELECT * FROM \"it's\"");
+  rows->BooleanDomainFields = rows->DetectComputedColumns = true;
+  EXPECT_THAT(TypesOf(*rows), ElementsAre(dtBoolean, dtInt64, dtInt32, dtInt64));
+  EXPECT_FALSE(rows->Field(2).IsComputed);
+  EXPECT_TRUE(rows->Field(3).IsComputed && rows->Field(3).ReadOnly);
+
+  rows->Close();
+  rows->QueryFieldSources = true;
+  EXPECT_EQ(ReadRows(*rows), (TQueryRows{{true, true, 7, 8}}));
+  EXPECT_EQ(rows->Field(1).FieldSource, "BIG_BOOLEAN");
+}
+
+TEST_P(RecordSet, SortsNullsAsItsServerDoes) {
+  Define({"CREATE TABLE T (N INTEGER)", "INSERT INTO T VALUES (1)", "INSERT INTO T VALUES (NULL)"});
+  const auto rows = NewRecordSet("SELECT N FROM T");
+  rows->Open();
+  rows->SetIndexFieldNames("N");
+  rows->SetToBegin();
+  EXPECT_EQ(rows->ReadRows().at(0)[0].IsEmptyOrNull(), OnFirebird());
+}
+
+}  // namespace
+}  // namespace xelvantis
