@@ -27,6 +27,8 @@ TEST(BaseEncodings, MatchRfc4648) {
     EXPECT_EQ(TBase32::Decode(base32), ToBytes(data));
     EXPECT_EQ(TBase32::Decode(LowerCase(base32)), ToBytes(data));
   }
+  EXPECT_EQ(TBase64::EncodeRange(AsBytes("a foot"), 2, 3), "Zm9v");
+  EXPECT_EQ(TBase64::DecodeRange("AZm9vYg", 1, 4), ToBytes("foo"));
   EXPECT_EQ(Base64UrlEncode(AsBytes("\xfb\xff")), "-_8");
 }
 

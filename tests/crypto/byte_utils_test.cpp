@@ -1,6 +1,6 @@
 #include "crypto/byte_utils.h"
 
-#include "runtime/exception.h"
+#include "crypto/error.h"
 #include "support/raises.h"
 
 namespace xelvantis::test {
@@ -9,7 +9,7 @@ namespace {
 TEST(ByteUtils, ComparisonsGiveTheSecondMinusTheFirstAndSeeEveryByte) {
   const TBytes a = {1, 200, 9}, b = {1, 203, 0};
   EXPECT_EQ(MemCompare(a, b), 3);
-  EXPECT_EQ(MemCompare(b, a), -3);
+  EXPECT_EQ(CompareBuffers(b, a), -3);
   EXPECT_EQ(MemCompare(a, a), 0);
   EXPECT_EQ(ConstantTimeCompare(a, b), 3 | 9);
   EXPECT_EQ(ConstantTimeCompare(a, a), 0);
@@ -18,8 +18,27 @@ TEST(ByteUtils, ComparisonsGiveTheSecondMinusTheFirstAndSeeEveryByte) {
 
 TEST(ByteUtils, ScramblingFeedsEachByteIntoTheSequence) {
   TBytes bytes = {0, 0, 0xff};
-  EXPECT_EQ(RndXorBuffer(0, bytes), uint32_t{0x080884f9} * 134775813 + 1);
+  EXPECT_EQ(Scramble(0, bytes), uint32_t{0x080884f9} * 134775813 + 1);
   EXPECT_THAT(bytes, testing::ElementsAre(0, 8, testing::_));
+}
+
+TEST(ByteUtils, WordsSwapInPlace) {
+  std::array<uint32_t, 2> narrow = {0x01020304, SwapBytes32(5)};
+  SwapWords32(narrow, narrow);
+  EXPECT_THAT(narrow, testing::ElementsAre(0x04030201, 5));
+  std::array<uint64_t, 2> wide = {0x0102030405060708, SwapBytes64(9)};
+  SwapWords64(wide, wide);
+  EXPECT_THAT(wide, testing::ElementsAre(0x0807060504030201, 9));
+}
+
+TEST(ByteUtils, ARangeMustLieInsideItsBytes) {
+  TBytes bytes = {1, 2, 3, 4};
+  ReverseBytes(WritableRangeOf(bytes, 1, 3));
+  XorBytes(bytes, RangeOf(TBytes{0, 8}, 1, 1));
+  EXPECT_THAT(bytes, testing::ElementsAre(9, 4, 3, 2));
+  for (const auto& [offset, count] : {std::pair<size_t, size_t>(5, 0), {2, 3}, {2, SIZE_MAX}}) {
+    EXPECT_RAISES(WritableRangeOf(bytes, offset, count), EScError, "Invalid input arguments");
+  }
 }
 
 }  // namespace

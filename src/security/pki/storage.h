@@ -58,7 +58,6 @@ class TScFileStorage : public TScStorage {
   // Changing either forgets the items.
   const std::string& Path() const { return path_; }
   void SetPath(std::string path);
-  const std::string& CertificateExt() const { return extension_; }
   void SetCertificateExt(std::string extension);  // Without its dot.
 
   // Also removes the folder when it is empty.

@@ -110,7 +110,7 @@ TEST(Modes, StreamsInUnevenPiecesAgreeWithOpenSsl) {
           TBytes data(plain.size());
           encryptor->CreateEncryptor().TransformBlock(plain, data);
           ASSERT_EQ(data, peer.Transform(plain)) << c.PeerName;
-          decryptor->CreateDecryptor().TransformBuffer(data);
+          decryptor->CreateDecryptor().TransformFinalBuffer(data);
           ASSERT_EQ(data, plain) << c.PeerName;
         }
       }
@@ -128,14 +128,15 @@ TEST(Modes, AuthenticatedMessagesAgreeWithOpenSsl) {
         const TBytes plain = SampleBytes(size), aad = SampleBytes(size % 150, 2);
         TPeer peer(c.PeerName, SampleBytes(c.KeySize), nonce);
         peer.AddAAD(aad);
-        cipher->SetAAD(aad);
-        TBytes data = Encoded(*cipher, plain);
+        cipher->SetAADRange(aad, 0, aad.size());
+        TBytes data(size);
+        cipher->TransformEncrypt(plain, data);
         ASSERT_EQ(data, peer.Transform(plain)) << c.PeerName << " " << size;
         const auto tag = peer.Tag();
         ASSERT_EQ(cipher->GetTag(), tag) << c.PeerName << " " << size;
         ASSERT_EQ(cipher->ComputeTag(data), tag);
         cipher->SetTag(tag);
-        cipher->Decode(data);
+        cipher->TransformDecrypt(data, data);
         ASSERT_EQ(data, plain);
 
         cipher->IncrementInvocationCounter();
@@ -188,6 +189,9 @@ TEST(Modes, ChaChaInCounterModeGivesThePlainPoly1305OfSsh) {
   EXPECT_EQ(cipher.ComputeTag(packet),
             TPoly1305(Load<TPoly1305::TKey>(stream.data())).Finish(packet));
   EXPECT_EQ(Encoded(cipher, TBytes(64)), TBytes(stream.begin() + 64, stream.end()));
+  cipher.SetIV(TBytes(12, 7));
+  cipher.IncrementCounter();
+  EXPECT_EQ(Encoded(cipher, TBytes(64)), TBytes(stream.begin() + 64, stream.end()));
 }
 
 TEST(Modes, CbcMasksAPartialBlockWithTheEncryptedChain) {
@@ -230,7 +234,7 @@ TEST(Modes, KeysAndVectorsRestartTheStream) {
   for (const TCase& c : {kAesCbc, kRc4}) {
     const auto restarted = c.Create(iv);
     TBytes data = plain;
-    restarted->EncodeAndResetIV(data);
+    restarted->EncryptAndResetIV(data);
     EXPECT_EQ(Encoded(*restarted, plain), data);
   }
 }
@@ -259,6 +263,7 @@ TEST(Modes, MisuseIsRefusedBeforeAnyDataChanges) {
   EXPECT_RAISES(chacha.Encode(data), Exception, "GCM mode must be used");
   EXPECT_RAISES(TCipher_RC4().SetMode(cmGCM), Exception, "GCM supports only");
   EXPECT_RAISES(TCipher_3DES().SetMode(cmGCM), Exception, "GCM supports only");
+  EXPECT_RAISES(kRc4.Create({})->ComputeTag(data), Exception, "GCM supports only");
   EXPECT_THAT(data, testing::Each(0));
 }
 

@@ -98,9 +98,10 @@ TEST(Hash, TransformBlockCopiesItsInputAndTheDigestOutlivesInitialize) {
   EXPECT_EQ(hash.TransformBlock(AsBytes("ab"), copy), 2U);
   EXPECT_EQ(copy, (TBytes{'a', 'b', 0}));
   EXPECT_THROW(hash.TransformBlock(AsBytes("too long"), copy), Exception);
-  hash.TransformFinalBlock(AsBytes("c"));
+  hash.TransformFinal(AsBytes("c"));
   hash.Initialize();
   EXPECT_EQ(ToBytes(hash.HashValue()), PeerDigest("SHA1", AsBytes("abc")));
+  EXPECT_EQ(hash.ComputeHashRange(AsBytes("abc"), 1, 1), PeerDigest("SHA1", AsBytes("b")));
 }
 
 TEST(Hash, CountsLengthsBeyondFourGibibytes) {

@@ -35,6 +35,11 @@ TYPED_TEST(PrivateGenerator, RepeatsOnlyOnTheSameObjectWithTheSameSeed) {
   Draw(generator, 0);
   EXPECT_EQ(Draw(generator), first);
 
+  generator.SeedBytes(seed);
+  TBytes framed(first.size() + 2);
+  generator.RandomRange(framed, 2, first.size());
+  EXPECT_EQ(ToBytes(TByteView(framed).subspan(2)), first);
+
   other.Seed(seed);
   EXPECT_NE(Draw(other), first);
   generator.Seed(AsBytes("another seed"));

@@ -58,6 +58,8 @@ TEST_F(Certificate, ShowsItsFields) {
   EXPECT_EQ(leaf.GetIssuer(), "Test Root");
   EXPECT_EQ(leaf.GetNotBefore(), std::chrono::sys_days(2020y / 1 / 1));
   EXPECT_EQ(leaf.GetNotAfter() + 1s, std::chrono::sys_days(2100y / 1 / 1));
+  EXPECT_EQ(leaf.GetKey().GetBitCount(), 256);
+  EXPECT_TRUE(AsText(leaf.GetRawData()).substr(4).starts_with(AsText(leaf.GetSignedData())));
   EXPECT_FALSE(leaf.GetSelfSigned());
   EXPECT_TRUE(root.Certificate->GetSelfSigned());
 
@@ -183,6 +185,28 @@ TEST_F(Certificate, ChainFlagsIssuersWithoutTheRight) {
               ElementsAre(csUnknownCriticalExtension));
   EXPECT_THAT(ProblemsUnder({authority, "nameConstraints = permitted;DNS:example.org"}),
               ElementsAre(csUnknownCriticalExtension));
+}
+
+TEST_F(Certificate, OnlyARootMayIssueWithoutExtensions) {
+  // Signs the certificate's key and name again, without extensions and so as version 1.
+  const auto of_version_1 = [&](TIssuedCertificate issued, const std::vector<std::string>& signer) {
+    const std::string request = test::OpenSsl(
+        {"x509", "-x509toreq", "-in", issued.CertificateFile, "-key", issued.KeyFile});
+    std::vector<std::string> command{"x509", "-req"};
+    command.insert(command.end(), signer.begin(), signer.end());
+    auto certificate = std::make_shared<TScCertificate>();
+    certificate->ImportFrom(AsBytes(test::OpenSsl(command, request)));
+    EXPECT_EQ(certificate->GetVersion(), 1);
+    issued.Certificate = certificate;
+    return issued;
+  };
+  const auto middle = factory.Issue(root, AuthorityRequest("/CN=Middle"));
+  const auto leaf = factory.Issue(middle);
+  const auto old_root = of_version_1(root, {"-key", root.KeyFile});
+  const auto old_middle =
+      of_version_1(middle, {"-CA", root.CertificateFile, "-CAkey", root.KeyFile});
+  EXPECT_THAT(Problems({leaf, middle, old_root}), IsEmpty());
+  EXPECT_THAT(Problems({leaf, old_middle, root}), ElementsAre(csInvalidBasicConstraints));
 }
 
 TEST_F(Certificate, ChainFlagsAPathThatIsTooLong) {

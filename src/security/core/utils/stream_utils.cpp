@@ -37,7 +37,7 @@ std::optional<std::string> TStreamUtils::ReadLine(TStream& stream, size_t max_le
   const auto has = [&](size_t index) {
     return index < buffer_.size() || ReadMore(stream, buffer_);
   };
-  const auto is = [&](size_t index, char character) {
+  const auto is = [&](size_t index, uint8_t character) {
     return has(index) && buffer_[index] == character;
   };
   if (max_length == 0 || !has(0)) return std::nullopt;

@@ -143,6 +143,17 @@ TEST(BigInteger, KeepsTheSignOfMachineIntegers) {
   EXPECT_EQ(TBigInteger::CreateFromInt64Ex(-1, true), Hex("FFFFFFFFFFFFFFFF"));
 }
 
+TEST(BigInteger, ComputesAndComparesWithMachineIntegers) {
+  TBigInteger value = TBigInteger::CreateFromInt64(-7).MultiplyInt(-3).AddInt(4).SubtractInt(2);
+  const TBigInteger copy = TBigInteger::CreateCopy(value);
+  value.ShiftRightOne();
+  EXPECT_EQ(TBigInteger::Max(value, copy), 23);
+  EXPECT_TRUE(value.Equal(11) && value.NotEqual(-11) && value.GreaterOrEqual(11) &&
+              value.LessOrEqual(11) && !value.IsZeroOrNegative());
+  value.SetZero();
+  EXPECT_TRUE(value.IsZeroOrNegative() && copy.Negate().IsZeroOrNegative());
+}
+
 TEST(BigInteger, RefusesWhatHasNoResult) {
   const TBigInteger seven = 7;
   EXPECT_FAILS_WITH(seven.Divide(0), seInvalidInputArgs);

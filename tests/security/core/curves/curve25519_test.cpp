@@ -130,7 +130,9 @@ TEST(X25519Curve, CopiesAndComparesItsMode) {
   copy.Assign(&edwards);
   EXPECT_TRUE(copy.Equals(edwards));
   const auto seed = copy.CreatePrivateKey(Hex(kSeed));
-  EXPECT_EQ(copy.EncodePoint(*copy.GetPublicKey(seed)), Hex(kPublicKey));
+  const auto point = copy.CreatePoint();
+  point->Assign(copy.GetPublicKey(seed).get());
+  EXPECT_EQ(copy.EncodePoint(*point), Hex(kPublicKey));
 
   copy.Mode = 2;
   EXPECT_FAILS_WITH(copy.GetPublicKey(seed), sePreHashTypeNotSupported);

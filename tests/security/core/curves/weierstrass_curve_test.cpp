@@ -54,7 +54,8 @@ TEST_P(Curve, FollowsTheGroupLawInPlace) {
   EXPECT_TRUE(Same(sum, Times(80)));
 
   // Equal points that are stored differently still double, and opposite ones cancel.
-  TScECPointBI result = Times(80);
+  TScECPointBI result;
+  TScECCryptographyBI::CopyPoint(Times(80), result);
   curve.AddPoints(sum, result, result);
   EXPECT_TRUE(Same(result, Times(160)));
   curve.AddPoints(sum, Times(curve.N.Subtract(80)), result);
@@ -163,6 +164,12 @@ TEST(Curves, WorkFromExplicitParameters) {
   EXPECT_TRUE(copy.Equals(curve));
   EXPECT_FALSE(copy.IsNamedCurve);
   EXPECT_EQ(ToHex(copy.EncodePoint(*copy.GetPublicKey(TBigInteger(13)))), "041004");
+
+  copy.CoordinateSize = 2;
+  EXPECT_EQ(ToHex(copy.BigIntegerToBytes(17)) + ToHex(copy.BigIntegerToBytes(1 << 16)),
+            "0011010000");
+  copy.P = 18;
+  EXPECT_FAILS_WITH(copy.Prepare(), seWrongEllipticCurvesParameters);
 }
 
 TEST(Curves, MultiplyAPointOfOrderTwo) {

@@ -52,6 +52,12 @@ TEST(CipherSuites, MapSchemesGroupsAndCurves) {
   EXPECT_EQ(TCipherSuites::NamedGroupToCurve(TCipherSuites::CodeToNamedGroup(23)), secp256r1);
   EXPECT_EQ(TCipherSuites::FindNamedGroup(256), kex_ffDHE2048);
   EXPECT_FAILS_WITH(TCipherSuites::CodeToNamedGroup(256), seInvalidEllipticCurveName);
+  EXPECT_EQ(TCipherSuites::SignatureSchemeToCode(ssRSA_PSS_PSS_SHA384), 0x080A);
+  EXPECT_FAILS_WITH(TCipherSuites::SignatureSchemeToCode(ssNone),
+                    seInvalidSignatureSchemeAlgorithm);
+  EXPECT_EQ(TCipherSuites::NamedGroupToCode(kex_sect571k1), 13);
+  EXPECT_EQ(TCipherSuites::CurveDomainTypeToCode(ecdtNamedCurve), 3);
+  EXPECT_EQ(TCipherSuites::CurveToOID(secp384r1), "1.3.132.0.34");
   EXPECT_EQ(TCipherSuites::SSHNameToCurve("NISTP256"), secp256r1);
   EXPECT_EQ(TCipherSuites::SSHNameToCurve("1.3.132.0.10"), secp256k1);
   EXPECT_EQ(TCipherSuites::CurveToSSHName(TCipherSuites::OIDToCurve("1.3.132.0.38")), "nistt571");

@@ -27,14 +27,14 @@ TEST(Logger, PassesEachMessageToItsHandler) {
   logger.OnLogError = [&](TScLogger& sender, std::string_view message, const Exception* error) {
     Log::Message2Fmt(&sender, "%s|%d", {message, error == &cause});
   };
-  Log::Message1(&logger, "nobody listens");
+  Log::Message1Fmt(&GlobalLogger(), "nobody listens to %d", {1});
   Log::Message2(nullptr, "no logger");
   Log::Error(&logger, "plain");
   Log::ErrorFmt(&logger, "step %d", {3}, &cause);
   EXPECT_THAT(lines, ::testing::ElementsAre("plain|0", "step 3\r\ndisk full|1"));
 
-  logger.OnMessage3 = [](TScLogger&, std::string_view) { throw Exception("handler failed"); };
-  EXPECT_RAISES(Log::Message3(&logger, ""), Exception, "handler failed");
+  logger.OnMessage3 = [](TScLogger&, std::string_view message) { throw Exception(message); };
+  EXPECT_RAISES(Log::Message3Fmt(&logger, "level %d", {3}), Exception, "level 3");
 }
 
 TEST(Logger, ServesOneThreadAtATime) {

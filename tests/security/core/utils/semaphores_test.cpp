@@ -36,5 +36,14 @@ TEST(SemaphoreThreads, OthersWaitForTheLastUserButTheFirstUserDoesNot) {
   waiter.get();
 }
 
+TEST(SemaphoreThreads, AnAcquiredLockIsHeldUntilReleased) {
+  std::mutex mutex;
+  const auto is_free = [&] { return std::unique_lock(mutex, std::try_to_lock).owns_lock(); };
+  AcquireLock(mutex);
+  EXPECT_FALSE(std::async(std::launch::async, is_free).get());
+  ReleaseLock(mutex);
+  EXPECT_TRUE(is_free());
+}
+
 }  // namespace
 }  // namespace xelvantis::test

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <ctime>
 
 #include "runtime/exception.h"
@@ -82,11 +83,30 @@ TEST(StreamLines, LeavesTheRestOfALongLineAndReadsWhatWasWritten) {
   EXPECT_EQ(AsText(stream.ReadToEnd()), "\n");
 }
 
+TEST(StreamRegion, CopiesItsThreeFields) {
+  TMemoryStream stream;
+  TScStreamInfo region, copy;
+  region.AssignRec({&stream, 2, 3});
+  copy.Assign(&region);
+  region.Init(nullptr, 0, 0);
+  EXPECT_THAT(copy, testing::FieldsAre(&stream, 2, 3));
+  EXPECT_RAISES(copy.Assign(nullptr), Exception, "Invalid input arguments");
+}
+
 TEST(Environment, UnixTimeIgnoresTheTimeZone) {
   setenv("TZ", "Asia/Kolkata", 1);
   tzset();
   EXPECT_DOUBLE_EQ(GetLocalTimeZoneOffset(), 5.5 / 24);
   EXPECT_NEAR(GetLocalUnixTime(), std::time(nullptr), 600);
+}
+
+TEST(Environment, GivesTheHomeFolderAndTheLastError) {
+  setenv("HOME", "/home/someone", 1);
+  EXPECT_EQ(GetHomePath(), "/home/someone");
+  unsetenv("HOME");
+  EXPECT_EQ(GetHomePath(), "");
+  EXPECT_EQ(setenv("", "", 1), -1);
+  EXPECT_EQ(GetOSErrorCode(), EINVAL);
 }
 
 }  // namespace
