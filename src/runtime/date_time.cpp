@@ -113,15 +113,19 @@ TDateTimeFields DecodeDayNumber(int32_t day_number) {
           .Day = static_cast<uint16_t>(unsigned{date.day()})};
 }
 
-TDateTimeFields DecodeDateTime(TDateTime value) {
-  const TTimeStamp stamp = DateTimeToTimeStamp(value);
+TDateTimeFields DecodeDayAndTime(TTimeStamp stamp) {
   TDateTimeFields fields = DecodeDayNumber(stamp.Date);
-  if (fields.Year == 0) RaiseNotADateTime(value);
   const int seconds = stamp.Time / 1000;
   fields.Hour = static_cast<uint16_t>(seconds / 3600);
   fields.Minute = static_cast<uint16_t>(seconds / 60 % 60);
   fields.Second = static_cast<uint16_t>(seconds % 60);
   fields.Fractions = stamp.Time % 1000 * 1000;
+  return fields;
+}
+
+TDateTimeFields DecodeDateTime(TDateTime value) {
+  const TDateTimeFields fields = DecodeDayAndTime(DateTimeToTimeStamp(value));
+  if (fields.Year == 0) RaiseNotADateTime(value);
   return fields;
 }
 
@@ -143,9 +147,7 @@ TDateTime TimeStampToDateTime(TTimeStamp stamp) {
 
 TTimeStamp MSecsToTimeStamp(double milliseconds) {
   if (!(std::abs(milliseconds / kMSecsPerDay) < kMostDays)) RaiseNotADateTime(milliseconds);
-  const auto count = static_cast<int64_t>(milliseconds);
-  return {.Time = static_cast<int32_t>(count % kMSecsPerDay),
-          .Date = static_cast<int32_t>(count / kMSecsPerDay)};
+  return SplitMSecs(static_cast<int64_t>(milliseconds));
 }
 
 TDateTime AddDateTime(TDateTime value, double days) {

@@ -63,6 +63,8 @@ TDateTime ComposeDateTime(TDateTime date, double time);
 TDateTimeFields DecodeDateTime(TDateTime value);
 // The date fields of a day number, or all zeros for one outside the calendar.
 TDateTimeFields DecodeDayNumber(int32_t day_number);
+// The same with the time, which lies within the day.
+TDateTimeFields DecodeDayAndTime(TTimeStamp stamp);
 // 1 for Sunday to 7 for Saturday.
 int DayOfWeek(TDateTime value);
 
@@ -71,9 +73,13 @@ int DayOfWeek(TDateTime value);
 TTimeStamp DateTimeToTimeStamp(TDateTime value);
 // Throws EConvertError for a negative time or a day number below 1.
 TDateTime TimeStampToDateTime(TTimeStamp stamp);
-// The count day number * kMSecsPerDay + time. A day beyond 32 bits throws EConvertError.
+// To and from the count day number * kMSecsPerDay + time. A double whose day is beyond 32 bits
+// throws EConvertError.
 constexpr int64_t TimeStampToMSecs(TTimeStamp stamp) {
   return int64_t{stamp.Date} * kMSecsPerDay + stamp.Time;
+}
+constexpr TTimeStamp SplitMSecs(int64_t count) {
+  return {static_cast<int32_t>(count % kMSecsPerDay), static_cast<int32_t>(count / kMSecsPerDay)};
 }
 TTimeStamp MSecsToTimeStamp(double milliseconds);
 
@@ -95,6 +101,7 @@ TDateTime NowUtc();
 int GetUtcOffsetSeconds();
 int GetUtcOffsetSeconds(TDateTime local);
 int GetUtcOffsetMinutes();
+inline int GetTimeZoneSeconds() { return GetUtcOffsetSeconds(); }
 // By the offset in force at that moment; a time without a date by today's.
 TDateTime UtcToLocalTime(TDateTime utc);
 TDateTime LocalTimeToUtc(TDateTime local);

@@ -76,10 +76,9 @@ std::optional<int> TakeHalfOfDay(std::string_view& text, const TFormatSettings& 
 
 bool ReadFraction(std::string_view text, char decimal_separator, TDateTimeFields& fields) {
   if (!SkipChar(text, decimal_separator)) return false;
-  std::string digits(TakeDigits(text));
+  const std::string_view digits = TakeDigits(text);
   if (digits.empty() || !text.empty()) return false;
-  digits.resize(6, '0');
-  fields.Fractions = StrToInt(digits);
+  fields.Fractions = FractionToMicroseconds(digits);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 namespace xelvantis {
@@ -37,6 +38,10 @@ class TEvent {
   bool is_set_;
   uint64_t times_set_ = 0;
 };
+
+inline std::unique_ptr<TEvent> CreateEvent(bool initial_state = false) {
+  return std::make_unique<TEvent>(initial_state);
+}
 
 // Milliseconds of the steady clock.
 uint64_t GetTickCount();

@@ -180,8 +180,7 @@ std::optional<bool> TryStrToBool(std::string_view text) {
   text = Trim(text);
   if (SameText(text, BoolToStr(true))) return true;
   if (SameText(text, BoolToStr(false))) return false;
-  if (const auto integer = TryStrToInt64(text)) return *integer != 0;
-  if (const auto number = TryStrToExtended(text)) return *number != 0;
+  if (const auto number = TryStrToExtended(text)) return static_cast<double>(*number) != 0;
   return std::nullopt;
 }
 

@@ -35,7 +35,7 @@ std::string FloatToStr(long double value,
                        const TFormatSettings& settings = DefaultFormatSettings());
 std::string SingleToStr(float value, const TFormatSettings& settings = DefaultFormatSettings());
 
-// "True" or "False" in any case, or a number, which is true unless it is zero.
+// "True" or "False" in any case, or float text, which is true unless it is zero.
 std::optional<bool> TryStrToBool(std::string_view text);
 bool StrToBool(std::string_view text);
 constexpr std::string_view BoolToStr(bool value) { return value ? "True" : "False"; }

@@ -26,6 +26,15 @@ inline std::string_view TakeDigits(std::string_view& text) {
   return digits;
 }
 
+// The microseconds of a second's fraction; digits beyond the sixth are dropped.
+inline uint32_t FractionToMicroseconds(std::string_view digits) {
+  constexpr size_t kDigits = 6;
+  uint32_t value = 0;
+  for (size_t i = 0; i < kDigits; ++i)
+    value = value * 10 + (i < digits.size() ? digits[i] - '0' : 0);
+  return value;
+}
+
 // The value that a Try form gave, or EConvertError with the formatted message.
 template <class T>
 T OrRaise(const std::optional<T>& value, std::string_view message, const auto&... arguments) {

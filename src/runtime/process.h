@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 
 // What the system knows of the process that hosts it.
 namespace xelvantis {
 
 bool IsMainThread();
+inline bool IsCurrentThread(std::thread::id thread) { return thread == std::this_thread::get_id(); }
 
 // Runs `method` on the main thread, waits for it and passes on what it throws. From any other
 // thread it waits until the main thread calls CheckSynchronize: the host has no loop of ours.

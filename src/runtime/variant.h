@@ -195,4 +195,8 @@ class TVariantArray {
   std::vector<Variant> items_;
 };
 
+inline Variant VarArrayCreate(std::vector<TVarArrayBound> bounds, TVarType element_type) {
+  return TVariantArray(std::move(bounds), element_type);
+}
+
 }  // namespace xelvantis

@@ -52,14 +52,28 @@ class TCRMapRule : public TMapRule {
 // Rules are shared, so that the fields of an open record set keep theirs when the list is cleared.
 using TMapRulePtr = std::shared_ptr<TCRMapRule>;
 
-// The mapping rules of a connection, command or record set. The first rule that fits wins.
-class TCRMapRules {
+// An ordered list of rules.
+class TMapRules {
  public:
-  TCRMapRules() = default;
-  TCRMapRules(const TCRMapRules&) = delete;
-  TCRMapRules& operator=(const TCRMapRules&) = delete;
-  virtual ~TCRMapRules() = default;
+  TMapRules() = default;
+  TMapRules(const TMapRules&) = delete;
+  TMapRules& operator=(const TMapRules&) = delete;
+  virtual ~TMapRules() = default;
 
+  void Clear() { rules_.clear(); }
+  int Count() const { return static_cast<int>(rules_.size()); }
+  const TMapRulePtr& GetRule(int index) const {
+    CheckListIndex(index, rules_.size());
+    return rules_[index];
+  }
+
+ protected:
+  std::vector<TMapRulePtr> rules_;
+};
+
+// The mapping rules of a connection, command or record set. The first rule that fits wins.
+class TCRMapRules : public TMapRules {
+ public:
   // The driver's registry. Throws unless overridden.
   virtual TConverterManager& GetConverterManager() const;
 
@@ -70,13 +84,6 @@ class TCRMapRules {
                       int32_t db_length_max, int32_t db_scale_min, int32_t db_scale_max,
                       TDataType field_type, int32_t field_length, int32_t field_scale,
                       bool ignore_errors, std::string_view format = {});
-  void Clear() { rules_.clear(); }
-
-  int Count() const { return static_cast<int>(rules_.size()); }
-  const TMapRulePtr& GetRule(int index) const {
-    CheckListIndex(index, rules_.size());
-    return rules_[index];
-  }
 
   // The first rule that names the field, in any letter case, and either names no database type or
   // matches the column; or null.
@@ -95,8 +102,6 @@ class TCRMapRules {
 
  private:
   std::string DefaultFormat(TDataType field_type) const;
-
-  std::vector<TMapRulePtr> rules_;
 };
 
 }  // namespace xelvantis

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/base/marshal.h"
 #include "foundation/base/messages.h"
 #include "runtime/collation.h"
 #include "runtime/exception.h"
@@ -24,10 +25,6 @@ size_t TrimInPlace(void* text, size_t length) {
   length = TrimmedLength<Char>(text, length);
   Store(static_cast<char*>(text) + length * sizeof(Char), Char{});
   return length;
-}
-
-std::u16string LoadUnits(const void* units, size_t count) {
-  return LoadUtf16({static_cast<const uint8_t*>(units), count * sizeof(char16_t)});
 }
 
 template <class Char>
@@ -53,7 +50,11 @@ size_t ReadHex(View text, TByteSpan bytes) {
 
 }  // namespace
 
-size_t WideStrLen(const char16_t* text) { return text ? std::u16string_view(text).size() : 0; }
+size_t WideStrLen(const void* text) {
+  ptrdiff_t size = 0;
+  while (text && Marshal::Read<char16_t>(text, size) != 0) size += sizeof(char16_t);
+  return size / sizeof(char16_t);
+}
 
 std::string_view TrimTrailingToString(std::string_view text) {
   return text.substr(0, TrimmedLength<char>(text.data(), text.size()));
@@ -67,11 +68,12 @@ size_t TrimTrailing(void* text, size_t length) { return TrimInPlace<char>(text, 
 size_t TrimTrailingWide(void* text, size_t length) { return TrimInPlace<char16_t>(text, length); }
 
 int CompareWideBuffers(const void* a, const void* b, size_t count) {
-  return CompareWideStr(LoadUnits(a, count), LoadUnits(b, count));
+  return CompareWideStr(Marshal::PtrToStringUni(a, count), Marshal::PtrToStringUni(b, count));
 }
 
 int CompareWideBuffersIgnoreCase(const void* a, const void* b, size_t count) {
-  return CompareWideStrIgnoreCase(LoadUnits(a, count), LoadUnits(b, count));
+  return CompareWideStrIgnoreCase(Marshal::PtrToStringUni(a, count),
+                                  Marshal::PtrToStringUni(b, count));
 }
 
 void SwapBytesInPlace(TByteSpan bytes) { SwapBytesCopy(bytes, bytes.data()); }

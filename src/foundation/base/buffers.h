@@ -9,8 +9,8 @@
 // Routines for the fixed-width buffers of fields, and hexadecimal text.
 namespace xelvantis {
 
-// The units before the first zero; 0 for null.
-size_t WideStrLen(const char16_t* text);
+// The units before the first zero, at any alignment; 0 for null.
+size_t WideStrLen(const void* text);
 
 // `text` without its trailing blanks and zero characters.
 std::string_view TrimTrailingToString(std::string_view text);
@@ -27,6 +27,7 @@ int CompareWideBuffersIgnoreCase(const void* a, const void* b, size_t count);
 // Swap the two bytes of each 16-bit unit; an odd last byte is left alone.
 void SwapBytesInPlace(TByteSpan bytes);
 void SwapBytesCopy(TByteView source, void* dest);
+constexpr uint32_t ReverseBytes32(uint32_t value) { return ByteSwap(value); }
 
 // Write two upper-case hexadecimal characters for each byte, at any alignment and with no ending.
 void BinToHexA(TByteView bytes, void* text);

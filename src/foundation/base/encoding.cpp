@@ -10,6 +10,7 @@
 #include "foundation/base/buffers.h"
 #include "foundation/base/code_page.h"
 #include "foundation/base/errors.h"
+#include "foundation/base/marshal.h"
 #include "foundation/base/messages.h"
 #include "foundation/base/utf8_buffers.h"
 #include "runtime/immortal.h"
@@ -26,8 +27,12 @@ class UTF8Encoding : public Encoding {
   TBytes GetBytesOfWideString(std::u16string_view text) const override {
     return ToBytes(ToUtf8(text));
   }
-  std::string GetString(TByteView bytes) const override { return std::string(AsText(bytes)); }
-  std::u16string GetWideString(TByteView bytes) const override { return ToUtf16(AsText(bytes)); }
+  std::string GetStringOfBytes(TByteView bytes) const override {
+    return std::string(AsText(bytes));
+  }
+  std::u16string GetWideStringOfBytes(TByteView bytes) const override {
+    return ToUtf16(AsText(bytes));
+  }
   size_t GetMaxByteCount(size_t char_count) const override { return 3 * char_count; }
   size_t GetIncompleteTail(TByteView bytes) const override {
     return GetIncompleteUtf8Tail(AsText(bytes));
@@ -44,7 +49,7 @@ class UnicodeEncoding : public Encoding {
     if (IsBigEndian()) SwapBytesInPlace(bytes);
     return bytes;
   }
-  std::u16string GetWideString(TByteView bytes) const override {
+  std::u16string GetWideStringOfBytes(TByteView bytes) const override {
     std::u16string text = LoadUtf16(bytes);
     if (IsBigEndian()) std::transform(text.begin(), text.end(), text.begin(), ByteSwap<char16_t>);
     return text;
@@ -54,7 +59,7 @@ class UnicodeEncoding : public Encoding {
   size_t GetIncompleteTail(TByteView bytes) const override {
     const size_t odd = bytes.size() % 2;
     const bool ends_mid_pair =
-        bytes.size() >= 2 && IsHighSurrogate(GetWideString(bytes.last(2 + odd)).front());
+        bytes.size() >= 2 && IsHighSurrogate(GetWideStringOfBytes(bytes.last(2 + odd)).front());
     return ends_mid_pair ? 2 + odd : odd;
   }
 
@@ -162,7 +167,7 @@ class CodePageEncoding : public Encoding {
     return encoder.Finish();
   }
 
-  std::u16string GetWideString(TByteView bytes) const override {
+  std::u16string GetWideStringOfBytes(TByteView bytes) const override {
     TIconv decoder(name_, kUtf16);
     while (decoder.Convert(bytes) != 0) {
       decoder.Put(AsBytes(u"\uFFFD"));
@@ -197,6 +202,8 @@ class ANSIEncoding : public CodePageEncoding {
   ANSIEncoding() : CodePageEncoding(GetAnsiCodePage()) {}
 };
 
+class ASCIIEncoding : public ANSIEncoding {};
+
 struct TEncodingCache {
   std::mutex Mutex;
   std::map<int, CodePageEncoding> ByCodePage;
@@ -214,7 +221,7 @@ const Encoding& Encoding::UTF8() { return Immortal<UTF8Encoding>(); }
 const Encoding& Encoding::Unicode() { return Immortal<UnicodeEncoding>(); }
 const Encoding& Encoding::BigEndianUnicode() { return Immortal<BigEndianUnicodeEncoding>(); }
 const Encoding& Encoding::ANSI() { return Immortal<ANSIEncoding>(); }
-const Encoding& Encoding::ASCII() { return ANSI(); }
+const Encoding& Encoding::ASCII() { return Immortal<ASCIIEncoding>(); }
 
 const Encoding& Encoding::GetEncoding(int code_page) {
   if (code_page == kCodePageUtf8) return UTF8();
@@ -229,7 +236,8 @@ const Encoding& Encoding::GetEncoding(int code_page) {
 }
 
 TBytes Encoding::Convert(const Encoding& source, const Encoding& dest, TByteView bytes) {
-  return &source == &dest ? ToBytes(bytes) : dest.GetBytesOfWideString(source.GetWideString(bytes));
+  return &source == &dest ? ToBytes(bytes)
+                          : dest.GetBytesOfWideString(source.GetWideStringOfBytes(bytes));
 }
 
 bool Encoding::IsSingleByte() const {
@@ -249,7 +257,17 @@ size_t Encoding::GetBytesOfWideStringRange(std::u16string_view text, TByteSpan d
   return CopyEncoded(GetBytesOfWideString(text), dest);
 }
 
-std::string Encoding::GetString(TByteView bytes) const { return ToUtf8(GetWideString(bytes)); }
+std::string Encoding::GetStringOfBytes(TByteView bytes) const {
+  return ToUtf8(GetWideStringOfBytes(bytes));
+}
+
+std::string Encoding::GetStringOfRange(TByteView bytes, size_t index, size_t count) const {
+  return GetStringOfBytes(Buffer::Range(bytes, index, count));
+}
+
+std::u16string Encoding::GetWideStringOfRange(TByteView bytes, size_t index, size_t count) const {
+  return GetWideStringOfBytes(Buffer::Range(bytes, index, count));
+}
 
 std::string AnsiToUtf8(std::string_view text) { return Encoding::ANSI().GetString(AsBytes(text)); }
 

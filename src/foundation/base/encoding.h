@@ -38,8 +38,16 @@ class Encoding {
   size_t GetBytesOfStringRange(std::string_view text, TByteSpan dest) const;
   size_t GetBytesOfWideStringRange(std::u16string_view text, TByteSpan dest) const;
 
-  virtual std::string GetString(TByteView bytes) const;
-  virtual std::u16string GetWideString(TByteView bytes) const = 0;
+  virtual std::string GetStringOfBytes(TByteView bytes) const;
+  virtual std::u16string GetWideStringOfBytes(TByteView bytes) const = 0;
+  // A range outside `bytes` throws EAssertionFailed.
+  std::string GetStringOfRange(TByteView bytes, size_t index, size_t count) const;
+  std::u16string GetWideStringOfRange(TByteView bytes, size_t index, size_t count) const;
+
+  std::string GetString(TByteView bytes) const { return GetStringOfBytes(bytes); }
+  std::string GetStringRange(TByteView bytes, size_t index, size_t count) const {
+    return GetStringOfRange(bytes, index, count);
+  }
 
   // Bounds on the size of a conversion; characters are UTF-16 units.
   virtual size_t GetMaxByteCount(size_t char_count) const = 0;

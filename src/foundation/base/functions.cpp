@@ -81,6 +81,8 @@ std::vector<std::string_view> SplitText(std::string_view text, std::string_view 
 
 bool IsWholeNumber(std::string_view text) { return TryStrToInt(text).has_value(); }
 
+std::string TwoDigitText(int number) { return Format("%.2d", number); }
+
 std::string_view UnitCodeToText(uint8_t code) {
   constexpr std::string_view kTexts[] = {"False", "Hour", "Day", "Month", "True"};
   return kTexts[code < std::size(kTexts) ? code : 0];

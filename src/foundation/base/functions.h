@@ -1,9 +1,12 @@
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <algorithm>
 
 #include "runtime/bytes.h"
 
@@ -20,6 +23,28 @@ std::string_view ExtractFirstWord(std::string_view& text, std::string_view delim
 // The pieces between any of the characters `delimiters`, empty ones included; none for no text.
 std::vector<std::string_view> SplitText(std::string_view text, std::string_view delimiters);
 bool IsWholeNumber(std::string_view text);
+
+// The first and the last `count` characters, or all of them.
+inline std::string_view LeftPart(std::string_view text, size_t count) {
+  return text.substr(0, count);
+}
+inline std::string_view RightPart(std::string_view text, size_t count) {
+  return text.substr(text.size() - std::min(count, text.size()));
+}
+
+using TCharSet = std::bitset<256>;
+inline bool CharInSet(char c, const TCharSet& set) { return set[static_cast<uint8_t>(c)]; }
+// The terminator counts as a character of any text that is not empty.
+inline bool CharInText(char c, std::string_view text) {
+  return c == '\0' ? !text.empty() : text.find(c) != std::string_view::npos;
+}
+
+inline void FillString(std::string& text, char c, size_t count) { text.assign(count, c); }
+inline void FillWideString(std::u16string& text, char16_t c, size_t count) {
+  text.assign(count, c);
+}
+
+std::string TwoDigitText(int number);
 // "Hour", "Day", "Month" and "True" for 1 to 4; otherwise "False".
 std::string_view UnitCodeToText(uint8_t code);
 
@@ -28,5 +53,11 @@ int FindDivisorBelow(int n, int limit);
 
 // Bob Jenkins's lookup3 hash, seeded with four times the length. Not for security.
 uint32_t HashLookup3(TByteView bytes, uint32_t initial_value);
+inline uint32_t HashString(std::string_view text, uint32_t initial_value) {
+  return HashLookup3(AsBytes(text), initial_value);
+}
+inline uint32_t HashWideString(std::u16string_view text, uint32_t initial_value) {
+  return HashLookup3(AsBytes(text), initial_value);
+}
 
 }  // namespace xelvantis

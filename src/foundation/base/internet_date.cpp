@@ -204,8 +204,8 @@ std::string DateTimeToInternetStrLocal(bool use_gmt, TDateTime value) {
 
 std::string UtcOffsetToText(int minutes, bool use_gmt) {
   if (minutes == 0 && use_gmt) return "GMT";
-  return Format("%s%.2d%.2d", minutes < 0 ? '-' : '+', std::abs(minutes / 60),
-                std::abs(minutes % 60));
+  return (minutes < 0 ? '-' : '+') + TwoDigitText(std::abs(minutes / 60)) +
+         TwoDigitText(std::abs(minutes % 60));
 }
 
 int DayNameToIndex(std::string_view name) {

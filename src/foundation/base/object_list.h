@@ -13,6 +13,11 @@ namespace xelvantis {
 template <class T>
 class TCRObjectList {
  public:
+  TCRObjectList() = default;
+  TCRObjectList(TCRObjectList&&) noexcept = default;
+  TCRObjectList& operator=(TCRObjectList&&) noexcept = default;
+  ~TCRObjectList() { Clear(); }
+
   int Count() const { return static_cast<int>(items_.size()); }
   T& operator[](int index) const {
     CheckListIndex(index, items_.size());
@@ -46,7 +51,10 @@ class TCRObjectList {
     if (const int index = IndexOf(item); index >= 0) Delete(index);
   }
   void Clear() {
-    while (!items_.empty()) Delete(Count() - 1);
+    while (!items_.empty()) {
+      const std::unique_ptr<T> last = std::move(items_.back());
+      items_.pop_back();
+    }
   }
 
  private:

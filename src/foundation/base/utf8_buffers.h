@@ -2,11 +2,17 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "runtime/unicode.h"
+
 // UTF-8 and UTF-16 in buffers of fixed size. No character is split, and a null destination only
-// measures. For whole strings see ToUtf8 and ToUtf16 in runtime/unicode.h.
+// measures.
 namespace xelvantis {
+
+inline std::string WideStringToUtf8(std::u16string_view text) { return ToUtf8(text); }
+inline std::u16string Utf8ToWideString(std::string_view text) { return ToUtf16(text); }
 
 // Returns the bytes written plus one, or 0 for a null source.
 size_t UnicodeToUtf8(std::span<char> dest, std::u16string_view source);

@@ -35,14 +35,16 @@ void TSelectStatement::DemoteKeywords() {
   for (size_t index = 1; index < Count(); ++index) {
     int& code = tokens_[index].Code;
     if (code < lxFirstSQLKeyword) continue;
-    const int before = tokens_[index - 1].Code;
+    size_t previous = index - 1;
+    while (tokens_[previous].Code == lcComment) --previous;
+    const int before = tokens_[previous].Code;
     const int after = index + 1 < Count() ? tokens_[index + 1].Code : lcEnd;
-    const bool is_parameter = before == lxColon && tokens_[index - 1].End == tokens_[index].Begin;
+    const bool is_parameter = before == lxColon && tokens_[previous].End == tokens_[index].Begin;
     const bool count_follows = after == lcNumber || after == lxColon || after == lxQuestion ||
                                after == lxLeftBracket || after == lcComment;
     if (is_parameter || (code == lxFROM && before == lxDISTINCT) ||
-        (code == lxFOR && SameText(Text(index - 1), "VALUE")) ||
-        (code == lxWITH && SameText(Text(index - 1), "STARTING")) ||
+        (code == lxFOR && SameText(Text(previous), "VALUE")) ||
+        (code == lxWITH && SameText(Text(previous), "STARTING")) ||
         (code == lxOFFSET && !count_follows)) {
       code = lcIdent;
     }

@@ -43,6 +43,10 @@ bool IsValidSQLTimeStampOffset(const TSQLTimeStampOffset& value) {
          value.TimeZoneHour >= kWestmostHour;
 }
 
+bool IsPossibleSQLTimeStamp(const TSQLTimeStamp& value) {
+  return !HasImpossibleDate(value) && IsTimeOfDay(value);
+}
+
 void CheckSQLTimeStamp(const TSQLTimeStamp& value) {
   if (HasImpossibleDate(value)) {
     throw EConvertError(Format(kInvalidSQLDate, value.Year, value.Month, value.Day));
@@ -51,7 +55,7 @@ void CheckSQLTimeStamp(const TSQLTimeStamp& value) {
 }
 
 void CheckSQLTimeStampOffset(const TSQLTimeStampOffset& value) {
-  if (HasImpossibleDate(value) || !IsTimeOfDay(value) || !IsOffsetWithinLimit(value)) {
+  if (!IsPossibleSQLTimeStamp(value) || !IsOffsetWithinLimit(value)) {
     throw EConvertError(kInvalidSQLDateTime);
   }
 }
@@ -66,6 +70,14 @@ int CompareSQLTimeStampOffsets(const TSQLTimeStampOffset& a, const TSQLTimeStamp
 
 int SQLTimeStampOffsetMinutes(const TSQLTimeStampOffset& value) {
   return value.TimeZoneHour * 60 + (value.TimeZoneHour < 0 ? -1 : 1) * value.TimeZoneMinute;
+}
+
+TSQLTimeStampOffset SQLTimeStampAtOffset(const TSQLTimeStamp& local, int minutes) {
+  const auto hours = static_cast<int16_t>(minutes / 60);
+  if (minutes < 0 && hours == 0) {
+    return {SQLTimeStampOffsetToUTC({local, 0, static_cast<int16_t>(minutes)})};
+  }
+  return {local, hours, static_cast<int16_t>(std::abs(minutes) % 60)};
 }
 
 TSQLTimeStamp SQLTimeStampOffsetToUTC(const TSQLTimeStampOffset& value) {
@@ -92,11 +104,7 @@ TSQLTimeStamp SQLTimeStampOffsetToUTC(const TSQLTimeStampOffset& value) {
 TSQLTimeStamp DateTimeToSQLTimeStamp(TDateTime value) { return DecodeDateTime(value); }
 
 TSQLTimeStampOffset DateTimeToSQLTimeStampOffset(TDateTime value) {
-  const int minutes = GetUtcOffsetSeconds(value) / 60;
-  // A few old local times lie less than an hour west, which has no form; UTC is the same moment.
-  if (minutes < 0 && minutes > -60) return {DecodeDateTime(LocalTimeToUtc(value))};
-  return {DecodeDateTime(value), static_cast<int16_t>(minutes / 60),
-          static_cast<int16_t>(std::abs(minutes) % 60)};
+  return SQLTimeStampAtOffset(DecodeDateTime(value), GetUtcOffsetSeconds(value) / 60);
 }
 
 TDateTime SQLTimeStampToDateTime(const TSQLTimeStamp& value) {

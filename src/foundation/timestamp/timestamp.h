@@ -33,7 +33,10 @@ inline bool IsSQLTimeStampOffsetBlank(const TSQLTimeStampOffset& value) {
 bool IsValidSQLTimeStamp(const TSQLTimeStamp& value);
 bool IsValidSQLTimeStampOffset(const TSQLTimeStampOffset& value);
 
-// Throw EConvertError for an impossible value. A blank one, or a time without a date, passes.
+// Blank, a time without a date, or a real date and time.
+bool IsPossibleSQLTimeStamp(const TSQLTimeStamp& value);
+
+// Throw EConvertError for a value that is not possible, or an offset beyond 14 hours.
 void CheckSQLTimeStamp(const TSQLTimeStamp& value);
 void CheckSQLTimeStampOffset(const TSQLTimeStampOffset& value);
 
@@ -43,6 +46,9 @@ int CompareSQLTimeStampOffsets(const TSQLTimeStampOffset& a, const TSQLTimeStamp
 
 // The offset as signed minutes.
 int SQLTimeStampOffsetMinutes(const TSQLTimeStampOffset& value);
+// `local` at an offset of signed minutes. One of less than an hour west, as a few old local times
+// have, has no form and gives the same moment in UTC.
+TSQLTimeStampOffset SQLTimeStampAtOffset(const TSQLTimeStamp& local, int minutes);
 // At the ends of the calendar the result may lie in year 0 or 10000.
 TSQLTimeStamp SQLTimeStampOffsetToUTC(const TSQLTimeStampOffset& value);
 

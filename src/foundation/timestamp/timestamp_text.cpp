@@ -70,4 +70,9 @@ std::string SQLTimeStampToStr(std::string_view format, const TSQLTimeStamp& valu
   return FormatDateTime(format, value, settings);
 }
 
+std::string SQLTimeStampZoneToStr(const TSQLTimeStampOffset& value) {
+  return Format("%s%.2d:%.2d", value.TimeZoneHour < 0 ? '-' : '+', std::abs(value.TimeZoneHour),
+                value.TimeZoneMinute);
+}
+
 }  // namespace xelvantis

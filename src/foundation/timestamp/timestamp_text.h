@@ -28,4 +28,7 @@ uint32_t ParseSQLTimeStampFractions(std::string_view text,
 std::string SQLTimeStampToStr(std::string_view format, const TSQLTimeStamp& value,
                               const TFormatSettings& settings = DefaultFormatSettings());
 
+// The offset alone: "-05:30".
+std::string SQLTimeStampZoneToStr(const TSQLTimeStampOffset& value);
+
 }  // namespace xelvantis

@@ -26,9 +26,7 @@ class TSQLTimeStampData : public TCustomVariantData {
   std::string AsString() const override {
     std::string text =
         SQLTimeStampToStr(value_.Fractions == 0 ? "ddddd tt" : "ddddd tt.zzzzzz", value_);
-    if (type_ == VarSQLTimeStamp()) return text;
-    return text + Format(" %s%.2d:%.2d", value_.TimeZoneHour < 0 ? '-' : '+',
-                         std::abs(value_.TimeZoneHour), value_.TimeZoneMinute);
+    return type_ == VarSQLTimeStamp() ? text : text + ' ' + SQLTimeStampZoneToStr(value_);
   }
 
   TDateTime AsDateTime() const override { return SQLTimeStampOffsetToDateTime(value_); }

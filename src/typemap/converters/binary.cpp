@@ -58,6 +58,24 @@ TConvertStatus StoreSizedImage(const uint8_t* image, TConvertStatus size_status,
   }
 }
 
+// Null in a heap slot that holds no buffer.
+const uint8_t* SourceStart(TDataType source, const TConvertInfo& info) {
+  return source == dtHeapBytes || source == dtHeapVarBytes
+             ? Load<const uint8_t*>(info.Source)
+             : static_cast<const uint8_t*>(info.Source);
+}
+
+TByteView BehindLengthWord(const void* start) {
+  if (!start) return {};
+  return {static_cast<const uint8_t*>(start) + kLengthPrefixSize, Load<uint16_t>(start)};
+}
+
+std::u16string WholeUnits(TByteView bytes) {
+  std::u16string text = LoadUtf16(bytes);
+  if (bytes.size() % sizeof(char16_t) != 0) text += bytes.back();
+  return text;
+}
+
 TByteView WithoutZeroPadding(TByteView bytes) {
   while (!bytes.empty() && bytes.back() == 0) bytes = bytes.first(bytes.size() - 1);
   return bytes;
@@ -66,19 +84,15 @@ TByteView WithoutZeroPadding(TByteView bytes) {
 }  // namespace
 
 TByteView SourceBytes(TDataType source, const TConvertInfo& info) {
-  const auto* start = source == dtHeapBytes || source == dtHeapVarBytes
-                          ? Load<const uint8_t*>(info.Source)
-                          : static_cast<const uint8_t*>(info.Source);
-  if (!start) return {};
-  if (HasLengthWord(source)) return {start + kLengthPrefixSize, Load<uint16_t>(start)};
-  return {start, static_cast<size_t>(std::max(info.SourceLen, 0))};
+  const uint8_t* start = SourceStart(source, info);
+  if (HasLengthWord(source)) return BehindLengthWord(start);
+  return {start, start ? static_cast<size_t>(std::max(info.SourceLen, 0)) : 0};
 }
 
 TConvertStatus WriteImage(TDataType source, TDataType dest, TConvertInfo& info) {
   const int16_t one_or_zero = source == dtBoolean && LoadBoolean(info.Source) ? 1 : 0;
   const void* image = source == dtBoolean ? &one_or_zero : info.Source;
-  const TFromStart from_start(info);
-  return WriteBytes({static_cast<const uint8_t*>(image), ImageSize(source)}, dest, info);
+  return WriteBytesAt({static_cast<const uint8_t*>(image), ImageSize(source)}, dest, info);
 }
 
 TConvertStatus StoreImage(TByteView image, TConvertStatus invalid, TDataType dest,
@@ -94,20 +108,35 @@ TConvertStatus StoreImage(TByteView image, TConvertStatus invalid, TDataType des
   return StoreSizedImage(sized.data(), status, invalid, dest, info);
 }
 
-TConvertStatus CopyExactBytes(TDataType source, TDataType dest, TConvertInfo& info) {
-  return StoreImage(SourceBytes(source, info), csInvalidBinaryValue, dest, info);
+TConvertStatus CopyExactBytes(TByteView bytes, TDataType dest, const TConvertInfo& info) {
+  return StoreImage(bytes, csInvalidBinaryValue, dest, info);
+}
+
+TConvertStatus CopyExactVarBytes(const void* source, TDataType dest, const TConvertInfo& info) {
+  return CopyExactBytes(BehindLengthWord(source), dest, info);
+}
+
+std::string_view BytesToAnsiText(TByteView bytes) { return AsText(WithoutZeroPadding(bytes)); }
+
+std::u16string BytesToWideText(TByteView bytes) { return WholeUnits(WithoutZeroPadding(bytes)); }
+
+std::string_view VarBytesToAnsiText(const void* source) { return AsText(BehindLengthWord(source)); }
+
+std::u16string VarBytesToWideText(const void* source) {
+  return WholeUnits(BehindLengthWord(source));
 }
 
 TConvertStatus BytesToText(TDataType source, TDataType dest, TConvertInfo& info) {
-  TByteView bytes = SourceBytes(source, info);
-  if (!HasLengthWord(source)) bytes = WithoutZeroPadding(bytes);
-  const bool wide = IsWideStringType(dest);
-  if (bytes.size() % UnitSize(wide) == 0) {
-    return WriteText({bytes, wide}, info.SourceOffset, dest, info);
+  const auto write = [&](const auto& text) {
+    return WriteText({AsBytes(text), IsWideStringType(dest)}, info.SourceOffset, dest, info);
+  };
+  if (HasLengthWord(source)) {
+    const uint8_t* start = SourceStart(source, info);
+    return IsWideStringType(dest) ? write(VarBytesToWideText(start))
+                                  : write(VarBytesToAnsiText(start));
   }
-  TBytes whole_units = ToBytes(bytes);
-  whole_units.push_back(0);
-  return WriteText({whole_units, wide}, info.SourceOffset, dest, info);
+  const TByteView bytes = SourceBytes(source, info);
+  return IsWideStringType(dest) ? write(BytesToWideText(bytes)) : write(BytesToAnsiText(bytes));
 }
 
 TConvertStatus BytesToBytes(TDataType source, TDataType dest, TConvertInfo& info) {

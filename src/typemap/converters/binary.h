@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "foundation/record/data_type.h"
 #include "runtime/bytes.h"
 #include "typemap/convert_info.h"
@@ -17,9 +20,17 @@ TConvertStatus WriteImage(TDataType source, TDataType dest, TConvertInfo& info);
 // malformed decimal gives `invalid`; under `IgnoreErrors` a short image is filled up with zeros.
 TConvertStatus StoreImage(TByteView image, TConvertStatus invalid, TDataType dest,
                           const TConvertInfo& info);
-TConvertStatus CopyExactBytes(TDataType source, TDataType dest, TConvertInfo& info);
+// The same with csInvalidBinaryValue, for bare bytes and for bytes behind a length word.
+TConvertStatus CopyExactBytes(TByteView bytes, TDataType dest, const TConvertInfo& info);
+TConvertStatus CopyExactVarBytes(const void* source, TDataType dest, const TConvertInfo& info);
 
-// The bytes as the characters of a string. Arrays without a length word lose their zero padding.
+// Bytes as characters; an odd last byte is a UTF-16 unit by itself. Those without a length word
+// lose their zero padding.
+std::string_view BytesToAnsiText(TByteView bytes);
+std::u16string BytesToWideText(TByteView bytes);
+std::string_view VarBytesToAnsiText(const void* source);
+std::u16string VarBytesToWideText(const void* source);
+// The same from a byte-array source into a string.
 TConvertStatus BytesToText(TDataType source, TDataType dest, TConvertInfo& info);
 // The bytes from `SourceOffset` on into a byte array or BLOB.
 TConvertStatus BytesToBytes(TDataType source, TDataType dest, TConvertInfo& info);

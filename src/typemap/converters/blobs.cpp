@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/blob/blob.h"
+#include "runtime/unicode.h"
 #include "typemap/converters/binary.h"
 #include "typemap/converters/copy.h"
 #include "typemap/converters/outcome.h"
@@ -14,8 +15,6 @@
 
 namespace xelvantis::TDataConverters {
 namespace {
-
-constexpr size_t kNoLimit = SIZE_MAX;
 
 size_t RoomOf(const TConvertInfo& info) {
   return static_cast<size_t>(std::max<int64_t>(int64_t{info.DestLen} - info.DestOffset, 0));
@@ -34,33 +33,61 @@ TBytes ReadUnits(TBlob& blob, int32_t offset, size_t limit, size_t unit_size = 1
   return bytes;
 }
 
-TBytes ReadText(TDataType source, bool wide, size_t limit, TConvertInfo& info) {
-  auto& blob = ObjectIn<TBlob>(info.Source);
-  Require(blob.IsUnicode() == wide || (source == dtBlob && wide), kWrongBlobKind);
-  TBytes text = ReadUnits(blob, info.SourceOffset, limit, UnitSize(wide));
+TChecked<TBytes> ReadText(TBlob& blob, bool wide, size_t limit, TConvertInfo& info) {
+  // One unit more shows whether the text goes on, and whether the limit falls inside a character.
+  TBytes text = ReadUnits(blob, info.SourceOffset, std::max(limit, limit + 1), UnitSize(wide));
+  const size_t size = (wide ? CutWideText(text, limit) : CutAnsiText(text, limit)).size();
+  const TConvertStatus status = size < text.size() ? csStringTruncated : csSuccess;
+  text.resize(size);
   info.SourceOffset = 0;
-  info.SourceLen = static_cast<int32_t>(text.size() / UnitSize(wide));
-  return text;
+  info.SourceLen = static_cast<int32_t>(size / UnitSize(wide));
+  return {std::move(text), status};
 }
 
 }  // namespace
 
-TBytes ReadWholeBlobText(TDataType source, TConvertInfo& info) {
-  return ReadText(source, source == dtWideTextBlob, kNoLimit, info);
+TChecked<std::string> ReadBlobAnsiText(size_t limit, TConvertInfo& info) {
+  auto& blob = ObjectIn<TBlob>(info.Source);
+  Require(!blob.IsUnicode(), kWrongBlobKind);
+  const auto [text, status] = ReadText(blob, false, limit, info);
+  return {std::string(AsText(text)), status};
+}
+
+TChecked<std::u16string> ReadBlobWideText(size_t limit, bool require_unicode, TConvertInfo& info) {
+  auto& blob = ObjectIn<TBlob>(info.Source);
+  Require(blob.IsUnicode() || !require_unicode, kWrongBlobKind);
+  const auto [text, status] = ReadText(blob, true, limit, info);
+  return {LoadUtf16(text), status};
+}
+
+TChecked<std::u16string> ReadBlobAnsiTextAsWide(size_t limit, TConvertInfo& info) {
+  constexpr size_t kMaxBytesPerUnit = 3;
+  const auto [text, status] =
+      ReadBlobAnsiText(std::min(limit, kNoLimit / kMaxBytesPerUnit) * kMaxBytesPerUnit, info);
+  return {ToUtf16(text), status};
+}
+
+TChecked<std::string> ReadBlobWideTextAsAnsi(size_t limit, bool require_unicode,
+                                             TConvertInfo& info) {
+  const auto [text, status] = ReadBlobWideText(limit, require_unicode, info);
+  return {ToUtf8(text), status};
 }
 
 TConvertStatus ReadBlobText(TDataType source, TDataType dest, TConvertInfo& info) {
-  constexpr size_t kMaxBytesPerWideUnit = 3;
-  const bool wide = IsWideTextType(source == dtBlob ? dest : source);
-  const size_t limit = RoomOf(info) * (!wide && IsWideTextType(dest) ? kMaxBytesPerWideUnit : 1);
-  // One unit more shows whether the text goes on, and whether the limit falls inside a character.
-  const TBytes text = ReadText(source, wide, limit + 1, info);
-  const TByteView part = wide ? CutWideText(text, limit) : CutAnsiText(text, limit);
-  const TConvertStatus read = part.size() < text.size() ? csStringTruncated : csSuccess;
-  return FirstProblem(read, WriteText({part, wide}, 0, dest, info));
+  const auto write = [&](const auto& text) {
+    return FirstProblem(text.Status,
+                        WriteText({AsBytes(text.Value), IsWideStringType(dest)}, 0, dest, info));
+  };
+  const size_t room = RoomOf(info);
+  if (!IsWideStringType(dest)) {
+    return write(source == dtWideTextBlob ? ReadBlobWideTextAsAnsi(room, true, info)
+                                          : ReadBlobAnsiText(room, info));
+  }
+  return write(source == dtTextBlob ? ReadBlobAnsiTextAsWide(room, info)
+                                    : ReadBlobWideText(room, source == dtWideTextBlob, info));
 }
 
-TConvertStatus ReadBlobBytes(TDataType dest, TConvertInfo& info) {
+TConvertStatus BlobToBytes(TDataType dest, TConvertInfo& info) {
   auto& blob = ObjectIn<TBlob>(info.Source);
   const size_t available = UnitsAfter(blob, info.SourceOffset, 1);
   // One byte more than fits is enough for the copy to report the loss.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "foundation/blob/blob.h"
 #include "foundation/record/string_heap.h"
+#include "runtime/scope_exit.h"
 #include "runtime/unicode.h"
 #include "typemap/converters/outcome.h"
 #include "typemap/converters/slots.h"
@@ -170,6 +172,12 @@ TConvertStatus WriteBytes(TByteView bytes, TDataType dest, TConvertInfo& info) {
     case dtHeapVarBytes: return CopyVarBytesToHeap(bytes, info);
     default: return WriteBlobBytes(bytes, info);
   }
+}
+
+TConvertStatus WriteBytesAt(TByteView bytes, TDataType dest, TConvertInfo& info) {
+  const int32_t offset = std::exchange(info.DestOffset, 0);
+  const TScopeExit restore([&] { info.DestOffset = offset; });
+  return WriteBytes(bytes, dest, info);
 }
 
 TByteView SkipUnits(TByteView bytes, int32_t offset, size_t unit_size) {

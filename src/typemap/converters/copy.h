@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <utility>
 
 #include "foundation/record/data_type.h"
 #include "runtime/bytes.h"
@@ -39,19 +38,23 @@ TConvertStatus WriteBlobWideText(TByteView units, bool require_unicode, TConvert
 // The routine above that serves a byte-array or BLOB type.
 TConvertStatus WriteBytes(TByteView bytes, TDataType dest, TConvertInfo& info);
 
-// Makes the writes of its lifetime replace the destination's content instead of appending to it.
-class TFromStart {
- public:
-  explicit TFromStart(TConvertInfo& info)
-      : info_(info), offset_(std::exchange(info.DestOffset, 0)) {}
-  TFromStart(const TFromStart&) = delete;
-  TFromStart& operator=(const TFromStart&) = delete;
-  ~TFromStart() { info_.DestOffset = offset_; }
-
- private:
-  TConvertInfo& info_;
-  int32_t offset_;
-};
+// The same from the destination's start, whatever `DestOffset` says.
+TConvertStatus WriteBytesAt(TByteView bytes, TDataType dest, TConvertInfo& info);
+inline TConvertStatus CopyBytesAt(TByteView bytes, TConvertInfo& info) {
+  return WriteBytesAt(bytes, dtBytes, info);
+}
+inline TConvertStatus CopyVarBytesAt(TByteView bytes, TConvertInfo& info) {
+  return WriteBytesAt(bytes, dtVarBytes, info);
+}
+inline TConvertStatus CopyBytesToHeapAt(TByteView bytes, TConvertInfo& info) {
+  return WriteBytesAt(bytes, dtHeapBytes, info);
+}
+inline TConvertStatus CopyVarBytesToHeapAt(TByteView bytes, TConvertInfo& info) {
+  return WriteBytesAt(bytes, dtHeapVarBytes, info);
+}
+inline TConvertStatus WriteBlobBytesAt(TByteView bytes, TConvertInfo& info) {
+  return WriteBytesAt(bytes, dtBlob, info);
+}
 
 // Copies a value unchanged. Between BLOB slots the result is a borrowed handle: no reference is
 // counted, so the destination must not be a slot that owns its BLOB.

@@ -5,6 +5,7 @@
 
 #include "foundation/timestamp/timestamp_text.h"
 #include "runtime/date_time_text.h"
+#include "runtime/parsing.h"
 #include "runtime/text.h"
 #include "typemap/converters/date_times.h"
 #include "typemap/converters/texts.h"
@@ -33,8 +34,7 @@ const TFormatSettings& ReadingSettings(std::string_view format, TDataType type) 
   return settings;
 }
 
-TChecked<TTimeStamp> ReadDateTime(std::string_view text, TDataType type, const TConvertInfo& info) {
-  const auto value = TryStrToDateTime(Trim(text), ReadingSettings(info.Format, type));
+TChecked<TTimeStamp> CheckedTimeStamp(const std::optional<TDateTime>& value) {
   if (!value) return {kZeroTimeStamp, csInvalidDateTimeValue};
   return {DateTimeToTimeStamp(*value)};
 }
@@ -55,33 +55,29 @@ TSplitFraction SplitSecondFraction(std::string_view text, const TFormatSettings&
   return {text.substr(0, stop), text.substr(stop + 1)};
 }
 
-uint32_t MicrosecondsOf(std::string_view digits) {
-  uint32_t value = 0;
-  for (size_t index = 0; index < kFractionDigits; ++index) {
-    value = value * 10 + (index < digits.size() ? digits[index] - '0' : 0);
-  }
-  return value;
-}
-
 TChecked<TSQLTimeStamp> ReadSQLTimeStamp(std::string_view text, std::string_view format) {
   const std::optional<TSQLTimeStamp> value = StrToSQLTimeStamp(text, format);
   return {value.value_or(kZeroSQLTimeStamp), value ? csSuccess : csInvalidDateTimeValue};
 }
 
+TChecked<std::string> TimeStampToText(const TChecked<TTimeStamp>& stamp, std::string_view format) {
+  const auto [fields, status] = TimeStampToSQLTimeStamp(stamp);
+  return {status == csSuccess ? FormatDateTime(format, fields) : "", status};
+}
+
 TChecked<std::string> SourceAsText(TDataType source, std::string_view format,
                                    const TConvertInfo& info) {
-  if (source == dtSQLTimeStamp) {
-    return {SQLTimeStampToText(Load<TSQLTimeStamp>(info.Source), info.SourceScale, format,
-                               FormatSettingsOf(info))};
+  switch (source) {
+    case dtDate: return DateToText(Load<int32_t>(info.Source), format);
+    case dtTime: return TimeToText(Load<int32_t>(info.Source), format);
+    case dtDateTime: return DateTimeToText(Load<double>(info.Source), format);
+    case dtSQLTimeStamp:
+      return {SQLTimeStampToText(Load<TSQLTimeStamp>(info.Source), info.SourceScale, format,
+                                 FormatSettingsOf(info))};
+    default:
+      return {SQLTimeStampOffsetToText(Load<TSQLTimeStampOffset>(info.Source), info.SourceScale,
+                                       format)};
   }
-  if (source == dtSQLTimeStampOffset) {
-    return {
-        SQLTimeStampOffsetToText(Load<TSQLTimeStampOffset>(info.Source), info.SourceScale, format)};
-  }
-  const auto [fields, status] = TimeStampToSQLTimeStamp(LoadTimeStamp(source, info.Source));
-  if (status != csSuccess) return {{}, status};
-  if (format.empty()) format = source == dtDate ? "ddddd" : source == dtTime ? "tt" : "c";
-  return {FormatDateTime(format, fields)};
 }
 
 }  // namespace
@@ -96,29 +92,41 @@ std::string_view TruncateDateTimeFormat(std::string_view format, int32_t length)
   return Trim(format);
 }
 
+std::optional<TDateTime> TryStrToDateFmt(std::string_view text, std::string_view format) {
+  return TryStrToDateTime(text, ReadingSettings(format, dtDate));
+}
+
+std::optional<TDateTime> TryStrToTimeFmt(std::string_view text, std::string_view format) {
+  return TryStrToDateTime(text, ReadingSettings(format, dtTime));
+}
+
+std::optional<TDateTime> TryStrToDateTimeFmt(std::string_view text, std::string_view format) {
+  return TryStrToDateTime(text, ReadingSettings(format, dtDateTime));
+}
+
 std::optional<TSQLTimeStamp> StrToSQLTimeStamp(std::string_view text, std::string_view format) {
   if (format.empty()) return TryStrToSQLTimeStamp(Trim(text));
   const TFormatSettings& settings = ReadingSettings(format, dtSQLTimeStamp);
   const auto [rest, digits] = SplitSecondFraction(Trim(text), settings);
   if (digits && !std::ranges::all_of(*digits, IsDigit)) return std::nullopt;
   std::optional<TSQLTimeStamp> value = TryStrToSQLTimeStampFmt(rest, settings);
-  if (value && digits) value->Fractions = MicrosecondsOf(*digits);
+  if (value && digits) value->Fractions = FractionToMicroseconds(*digits);
   return value;
 }
 
 TConvertStatus ParseDate(std::string_view text, TConvertInfo& info) {
-  const auto [stamp, status] = ReadDateTime(text, dtDate, info);
+  const auto [stamp, status] = CheckedTimeStamp(TryStrToDateFmt(text, info.Format));
   return FirstProblem(Deliver<int32_t>({stamp.Date, status}, info),
                       stamp.Time != 0 ? csDataTruncated : csSuccess);
 }
 
 TConvertStatus ParseTime(std::string_view text, TConvertInfo& info) {
-  const auto [stamp, status] = ReadDateTime(text, dtTime, info);
+  const auto [stamp, status] = CheckedTimeStamp(TryStrToTimeFmt(text, info.Format));
   return Deliver<int32_t>({stamp.Time, status}, info);
 }
 
 TConvertStatus ParseDateTime(std::string_view text, TConvertInfo& info) {
-  return StoreTimeStamp(ReadDateTime(text, dtDateTime, info), dtDateTime, info);
+  return StoreTimeStamp(CheckedTimeStamp(TryStrToDateTimeFmt(text, info.Format)), dtDateTime, info);
 }
 
 TConvertStatus ParseSQLTimeStamp(std::string_view text, TConvertInfo& info) {
@@ -136,6 +144,18 @@ TConvertStatus ParseSQLTimeStampBySettings(std::string_view text, TConvertInfo& 
                  info);
 }
 
+TChecked<std::string> DateToText(int32_t day, std::string_view format) {
+  return TimeStampToText(LoadTimeStamp(dtDate, &day), format.empty() ? "ddddd" : format);
+}
+
+TChecked<std::string> TimeToText(int32_t milliseconds, std::string_view format) {
+  return TimeStampToText(LoadTimeStamp(dtTime, &milliseconds), format.empty() ? "tt" : format);
+}
+
+TChecked<std::string> DateTimeToText(double milliseconds, std::string_view format) {
+  return TimeStampToText(MSecsToTimeStampChecked(milliseconds), format);
+}
+
 std::string SQLTimeStampToText(const TSQLTimeStamp& value, int32_t fraction_digits,
                                std::string_view format, const TFormatSettings& settings) {
   const bool default_form = format.empty() || SameText(format, "c");
@@ -150,9 +170,8 @@ std::string SQLTimeStampToText(const TSQLTimeStamp& value, int32_t fraction_digi
 
 std::string SQLTimeStampOffsetToText(const TSQLTimeStampOffset& value, int32_t fraction_digits,
                                      std::string_view format) {
-  return SQLTimeStampToText(value, fraction_digits, format, DefaultFormatSettings()) +
-         Format(" %s%.2d:%.2d", value.TimeZoneHour < 0 ? "-" : "+", std::abs(value.TimeZoneHour),
-                value.TimeZoneMinute);
+  return SQLTimeStampToText(value, fraction_digits, format, DefaultFormatSettings()) + ' ' +
+         SQLTimeStampZoneToStr(value);
 }
 
 TConvertStatus DateOrTimeToText(TDataType source, TDataType dest, TConvertInfo& info) {

@@ -9,6 +9,7 @@
 #include "foundation/timestamp/timestamp.h"
 #include "runtime/format_settings.h"
 #include "typemap/convert_info.h"
+#include "typemap/converters/outcome.h"
 
 // Dates, times and timestamps to and from text. An empty format means the default form.
 //
@@ -23,6 +24,11 @@ inline const TFormatSettings& FormatSettingsOf(const TConvertInfo& info) {
 // Shortens a format longer than `length` by its AM/PM mark or, failing that, its fraction.
 std::string_view TruncateDateTimeFormat(std::string_view format, int32_t length);
 
+// Each reads a date, a time or both. They differ in what they take `format` for: a date format, a
+// time format, or the two with a blank between.
+std::optional<TDateTime> TryStrToDateFmt(std::string_view text, std::string_view format);
+std::optional<TDateTime> TryStrToTimeFmt(std::string_view text, std::string_view format);
+std::optional<TDateTime> TryStrToDateTimeFmt(std::string_view text, std::string_view format);
 // `format` is a date format, a blank and a time format. The fraction is read to the microsecond.
 std::optional<TSQLTimeStamp> StrToSQLTimeStamp(std::string_view text, std::string_view format);
 
@@ -36,6 +42,11 @@ TConvertStatus ParseSQLTimeStamp(std::string_view text, TConvertInfo& info);
 TConvertStatus ParseSQLTimeStampOffset(std::string_view text, TConvertInfo& info);
 // Reads by the short date and long time formats of `FormatSettings` instead.
 TConvertStatus ParseSQLTimeStampBySettings(std::string_view text, TConvertInfo& info);
+
+// An invalid value gives no text and csInvalidDateTimeValue.
+TChecked<std::string> DateToText(int32_t day, std::string_view format);
+TChecked<std::string> TimeToText(int32_t milliseconds, std::string_view format);
+TChecked<std::string> DateTimeToText(double milliseconds, std::string_view format);
 
 // The value by `format`, then the first `fraction_digits` of its microseconds. The default form
 // shows the time even at midnight. The value is not validated.

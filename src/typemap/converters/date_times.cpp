@@ -17,30 +17,9 @@ constexpr uint32_t kMicrosecondsPerMSec = 1000;
 constexpr TChecked<TTimeStamp> kInvalidDateTime = {kZeroTimeStamp, csInvalidDateTimeValue};
 constexpr TChecked<TTimeStamp> kInvalidTimeStamp = {kZeroTimeStamp, csInvalidSQLTimeStampValue};
 
-constexpr TTimeStamp SplitMSecs(int64_t count) {
-  return {static_cast<int32_t>(count % kMSecsPerDay), static_cast<int32_t>(count / kMSecsPerDay)};
-}
-
 constexpr bool InCalendar(int64_t milliseconds) {
   return milliseconds >= TimeStampToMSecs({0, 1}) &&
          milliseconds < TimeStampToMSecs({0, kMaxDayNumber + 1});
-}
-
-TChecked<TTimeStamp> MSecsToTimeStampChecked(double milliseconds) {
-  constexpr auto kLimit = static_cast<double>(TimeStampToMSecs({0, INT32_MAX}));
-  if (!(milliseconds > -1 && milliseconds < kLimit)) return kInvalidDateTime;
-  return {SplitMSecs(static_cast<int64_t>(milliseconds))};
-}
-
-// `value` has passed its check, which still lets through some that name no moment.
-TChecked<TTimeStamp> SQLTimeStampToTimeStamp(const TSQLTimeStamp& value) {
-  if (IsSQLTimeStampBlank(value)) return {kZeroTimeStamp};
-  const std::optional<TDateTime> day = TryEncodeDate(value.Year, value.Month, value.Day);
-  if (!day || value.Fractions >= kMicrosecondsPerSecond) return kInvalidTimeStamp;
-  const int32_t time = value.Hour * kMSecsPerHour + value.Minute * kMSecsPerMinute +
-                       value.Second * kMSecsPerSecond +
-                       static_cast<int32_t>(value.Fractions / kMicrosecondsPerMSec);
-  return {{time, static_cast<int32_t>(*day) + kDateDelta}};
 }
 
 // The local zone's offset at a moment in UTC, in whole minutes.
@@ -52,33 +31,27 @@ int64_t LocalOffsetMinutesAt(int64_t utc_milliseconds) {
   return (TimeStampToMSecs(local) - TimeStampToMSecs(probe)) / kMSecsPerMinute;
 }
 
-TChecked<TTimeStamp> SQLTimeStampOffsetToTimeStamp(const TSQLTimeStampOffset& value) {
-  const auto [stamp, status] = SQLTimeStampToTimeStamp(value);
-  if (status != csSuccess) return kInvalidTimeStamp;
-  const int64_t utc =
-      TimeStampToMSecs(stamp) - int64_t{SQLTimeStampOffsetMinutes(value)} * kMSecsPerMinute;
-  const int64_t local = utc + LocalOffsetMinutesAt(utc) * kMSecsPerMinute;
-  return InCalendar(local) ? TChecked<TTimeStamp>{SplitMSecs(local)} : kInvalidTimeStamp;
+TChecked<int32_t> DateOf(const TChecked<TTimeStamp>& stamp) {
+  const auto [time, day] = stamp.Value;
+  return {day, FirstProblem(stamp.Status, time != 0 ? csDataTruncated : csSuccess)};
 }
 
-// A timestamp that names no moment gets today's offset.
-TChecked<TSQLTimeStampOffset> SQLTimeStampToOffset(const TChecked<TSQLTimeStamp>& checked) {
-  const TTimeStamp stamp = SQLTimeStampToTimeStamp(checked.Value).Value;
-  const int minutes = GetUtcOffsetSeconds(TimeStampToDateTime(stamp)) / kSecondsPerMinute;
-  return {{checked.Value, static_cast<int16_t>(minutes / kMinutesPerHour),
-           static_cast<int16_t>(std::abs(minutes) % kMinutesPerHour)},
-          checked.Status};
+TChecked<int32_t> TimeOf(const TChecked<TTimeStamp>& stamp) {
+  const auto [time, day] = stamp.Value;
+  return {time,
+          FirstProblem(stamp.Status, day != 0 && day != kDateDelta ? csDataTruncated : csSuccess)};
+}
+
+template <class T>
+TConvertStatus Replace(T& value, const TChecked<T>& checked) {
+  value = checked.Value;
+  return checked.Status;
 }
 
 }  // namespace
 
 TChecked<TSQLTimeStamp> CheckSQLTimeStampCopy(const TSQLTimeStamp& value) {
-  const bool no_date = value.Year == 0 && value.Month == 0 && value.Day == 0;
-  const bool real_date =
-      value.Year != 0 && value.Day != 0 && value.Day <= DaysInMonth(value.Year, value.Month);
-  if ((no_date || real_date) && TryEncodeTimeEx(value.Hour, value.Minute, value.Second)) {
-    return {value};
-  }
+  if (IsPossibleSQLTimeStamp(value)) return {value};
   return {kZeroSQLTimeStamp, csInvalidSQLTimeStampValue};
 }
 
@@ -92,6 +65,43 @@ TChecked<TSQLTimeStampOffset> CheckSQLTimeStampOffsetCopy(TSQLTimeStampOffset va
   return {{local, value.TimeZoneHour, value.TimeZoneMinute}, status};
 }
 
+TConvertStatus CheckSQLTimeStamp(TSQLTimeStamp& value) {
+  return Replace(value, CheckSQLTimeStampCopy(value));
+}
+
+TConvertStatus CheckSQLTimeStampOffset(TSQLTimeStampOffset& value) {
+  return Replace(value, CheckSQLTimeStampOffsetCopy(value));
+}
+
+TChecked<TTimeStamp> MSecsToTimeStampChecked(double milliseconds) {
+  constexpr auto kLimit = static_cast<double>(TimeStampToMSecs({0, INT32_MAX}));
+  if (!(milliseconds > -1 && milliseconds < kLimit)) return kInvalidDateTime;
+  return {SplitMSecs(static_cast<int64_t>(milliseconds))};
+}
+
+TChecked<TTimeStamp> SQLTimeStampToTimeStamp(const TSQLTimeStamp& value) {
+  if (IsSQLTimeStampBlank(value)) return {kZeroTimeStamp};
+  const std::optional<TDateTime> day = TryEncodeDate(value.Year, value.Month, value.Day);
+  if (!day || !IsPossibleSQLTimeStamp(value) || value.Fractions >= kMicrosecondsPerSecond) {
+    return kInvalidTimeStamp;
+  }
+  const int32_t time = value.Hour * kMSecsPerHour + value.Minute * kMSecsPerMinute +
+                       value.Second * kMSecsPerSecond +
+                       static_cast<int32_t>(value.Fractions / kMicrosecondsPerMSec);
+  return {{time, static_cast<int32_t>(*day) + kDateDelta}};
+}
+
+TChecked<TTimeStamp> SQLTimeStampOffsetToTimeStamp(const TSQLTimeStampOffset& value) {
+  const auto [stamp, status] = SQLTimeStampToTimeStamp(value);
+  if (status != csSuccess || CheckSQLTimeStampOffsetCopy(value).Status != csSuccess) {
+    return kInvalidTimeStamp;
+  }
+  const int64_t utc =
+      TimeStampToMSecs(stamp) - int64_t{SQLTimeStampOffsetMinutes(value)} * kMSecsPerMinute;
+  const int64_t local = utc + LocalOffsetMinutesAt(utc) * kMSecsPerMinute;
+  return InCalendar(local) ? TChecked<TTimeStamp>{SplitMSecs(local)} : kInvalidTimeStamp;
+}
+
 TChecked<TTimeStamp> LoadTimeStamp(TDataType source, const void* address) {
   switch (source) {
     case dtDate: {
@@ -103,57 +113,53 @@ TChecked<TTimeStamp> LoadTimeStamp(TDataType source, const void* address) {
       return time >= 0 ? TChecked<TTimeStamp>{{time, kDateDelta}} : kInvalidDateTime;
     }
     case dtDateTime: return MSecsToTimeStampChecked(Load<double>(address));
-    case dtSQLTimeStamp: {
-      const auto [value, status] = CheckSQLTimeStampCopy(Load<TSQLTimeStamp>(address));
-      return status == csSuccess ? SQLTimeStampToTimeStamp(value) : kInvalidTimeStamp;
-    }
-    default: {
-      const auto [value, status] = CheckSQLTimeStampOffsetCopy(Load<TSQLTimeStampOffset>(address));
-      return status == csSuccess ? SQLTimeStampOffsetToTimeStamp(value) : kInvalidTimeStamp;
-    }
+    case dtSQLTimeStamp: return SQLTimeStampToTimeStamp(Load<TSQLTimeStamp>(address));
+    default: return SQLTimeStampOffsetToTimeStamp(Load<TSQLTimeStampOffset>(address));
   }
+}
+
+TChecked<int32_t> SQLTimeStampToDate(const TSQLTimeStamp& value) {
+  return DateOf(SQLTimeStampToTimeStamp(value));
+}
+
+TChecked<int32_t> SQLTimeStampToTime(const TSQLTimeStamp& value) {
+  return TimeOf(SQLTimeStampToTimeStamp(value));
 }
 
 TChecked<TSQLTimeStamp> TimeStampToSQLTimeStamp(const TChecked<TTimeStamp>& stamp) {
   const int64_t milliseconds = TimeStampToMSecs(stamp.Value);
   if (!InCalendar(milliseconds)) return {kZeroSQLTimeStamp, csInvalidDateTimeValue};
-  const auto [time, day] = SplitMSecs(milliseconds);
-  TSQLTimeStamp value = DecodeDayNumber(day);
-  value.Hour = static_cast<uint16_t>(time / kMSecsPerHour);
-  value.Minute = static_cast<uint16_t>(time % kMSecsPerHour / kMSecsPerMinute);
-  value.Second = static_cast<uint16_t>(time % kMSecsPerMinute / kMSecsPerSecond);
-  value.Fractions = static_cast<uint32_t>(time % kMSecsPerSecond) * kMicrosecondsPerMSec;
-  return {value, stamp.Status};
+  return {DecodeDayAndTime(SplitMSecs(milliseconds)), stamp.Status};
+}
+
+TChecked<TSQLTimeStampOffset> TimeStampToSQLTimeStampOffset(const TChecked<TTimeStamp>& stamp) {
+  return SQLTimeStampToOffset(TimeStampToSQLTimeStamp(stamp));
+}
+
+TChecked<TSQLTimeStampOffset> SQLTimeStampToOffset(const TChecked<TSQLTimeStamp>& local) {
+  const TTimeStamp stamp = SQLTimeStampToTimeStamp(local.Value).Value;
+  const int minutes = GetUtcOffsetSeconds(TimeStampToDateTime(stamp)) / kSecondsPerMinute;
+  return {SQLTimeStampAtOffset(local.Value, minutes), local.Status};
+}
+
+TChecked<TSQLTimeStamp> SQLTimeStampOffsetToLocal(const TSQLTimeStampOffset& value) {
+  const auto [checked, status] = CheckSQLTimeStampOffsetCopy(value);
+  TChecked<TSQLTimeStamp> local = TimeStampToSQLTimeStamp(SQLTimeStampOffsetToTimeStamp(checked));
+  if (local.Status == csSuccess) local.Value.Fractions = checked.Fractions;
+  return {local.Value, FirstProblem(status, local.Status)};
 }
 
 TConvertStatus StoreTimeStamp(const TChecked<TTimeStamp>& stamp, TDataType dest,
                               const TConvertInfo& info) {
-  const auto [time, day] = stamp.Value;
-  const auto dropping = [&](bool dropped) {
-    return FirstProblem(stamp.Status, dropped ? csDataTruncated : csSuccess);
-  };
   switch (dest) {
-    case dtDate: return Deliver<int32_t>({day, dropping(time != 0)}, info);
-    case dtTime: return Deliver<int32_t>({time, dropping(day != 0 && day != kDateDelta)}, info);
+    case dtDate: return Deliver(DateOf(stamp), info);
+    case dtTime: return Deliver(TimeOf(stamp), info);
     case dtDateTime:
       return Deliver<double>({static_cast<double>(TimeStampToMSecs(stamp.Value)), stamp.Status},
                              info);
     case dtSQLTimeStamp: return Deliver(TimeStampToSQLTimeStamp(stamp), info);
-    default: return Deliver(SQLTimeStampToOffset(TimeStampToSQLTimeStamp(stamp)), info);
+    default: return Deliver(TimeStampToSQLTimeStampOffset(stamp), info);
   }
-}
-
-TConvertStatus PlainTimeStampToOffset(const TConvertInfo& info) {
-  return Deliver(SQLTimeStampToOffset(CheckSQLTimeStampCopy(Load<TSQLTimeStamp>(info.Source))),
-                 info);
-}
-
-TConvertStatus OffsetTimeStampToPlain(const TConvertInfo& info) {
-  const auto [value, status] = CheckSQLTimeStampOffsetCopy(Load<TSQLTimeStampOffset>(info.Source));
-  TChecked<TSQLTimeStamp> local = TimeStampToSQLTimeStamp(SQLTimeStampOffsetToTimeStamp(value));
-  if (local.Status == csSuccess) local.Value.Fractions = value.Fractions;
-  local.Status = FirstProblem(status, local.Status);
-  return Deliver(local, info);
 }
 
 }  // namespace xelvantis::TDataConverters

@@ -14,6 +14,15 @@ constexpr int64_t kMaxWholeCurrency = INT64_MAX / TCurrency::kScale;
 
 bool HasLimits(const TConvertInfo& info) { return info.DestLen > 0 || info.DestScale > 0; }
 
+template <class T>
+TConvertStatus StoreWithinScale(T scaled, const TConvertInfo& info) {
+  static constexpr std::array<T, TCurrency::kPlaces> kDivisors = {10000, 1000, 100, 10};
+  const bool limited =
+      HasLimits(info) && info.DestScale >= 0 && info.DestScale < TCurrency::kPlaces;
+  const T excess = limited ? scaled % kDivisors[info.DestScale] : 0;
+  return Deliver<T>({scaled - excess, excess == 0 ? csSuccess : csInvalidValueScale}, info);
+}
+
 // `tolerance` is in units of the eighth decimal place.
 TConvertStatus ScaleFloat(long double value, int64_t tolerance, const TConvertInfo& info) {
   TConvertStatus status = csSuccess;
@@ -37,6 +46,12 @@ TWideInteger ScaledDigits(const TDecimalRecord& value, int places) {
     magnitude = magnitude * 10 + value.Digit(index);
   }
   return value.IsNegative() ? -magnitude : magnitude;
+}
+
+TWhole WholePart(const TDecimalRecord& value, TWideInteger min, TWideInteger max) {
+  const TWideInteger whole = ScaledDigits(value, 0);
+  if (whole < min || whole > max) return {whole, csValueOutOfRange};
+  return {whole, BcdIsInteger(value) ? csSuccess : csFractionTruncated};
 }
 
 // The digits before the point, without leading zeros.
@@ -90,11 +105,11 @@ TChecked<TDecimalRecord> LoadBcd(const void* address, TConvertStatus invalid) {
 }
 
 TConvertStatus CheckScaledInt64Scale(int64_t scaled, const TConvertInfo& info) {
-  static constexpr std::array<int64_t, TCurrency::kPlaces> kDivisors = {10000, 1000, 100, 10};
-  const bool limited =
-      HasLimits(info) && info.DestScale >= 0 && info.DestScale < TCurrency::kPlaces;
-  const int64_t excess = limited ? scaled % kDivisors[info.DestScale] : 0;
-  return Deliver<int64_t>({scaled - excess, excess == 0 ? csSuccess : csInvalidValueScale}, info);
+  return StoreWithinScale(scaled, info);
+}
+
+TConvertStatus CheckScaledUInt64Scale(uint64_t scaled, const TConvertInfo& info) {
+  return StoreWithinScale(scaled, info);
 }
 
 TConvertStatus IntegerToScaledInt64(TWideInteger value, const TConvertInfo& info) {
@@ -163,11 +178,9 @@ TConvertStatus StrToBcdStatus(std::string_view text, const TConvertInfo& info) {
   return StoreParsedBcd(text, csInvalidNumericValue, info, FitBcd);
 }
 
-TWhole BcdToInt64(const TDecimalRecord& value, TDataType dest) {
-  const TWideInteger whole = ScaledDigits(value, 0);
-  if (!FitsWorkingRange(whole, dest)) return {whole, csValueOutOfRange};
-  return {whole, BcdIsInteger(value) ? csSuccess : csFractionTruncated};
-}
+TWhole BcdToInt64(const TDecimalRecord& value) { return WholePart(value, INT64_MIN, INT64_MAX); }
+
+TWhole BcdToUInt64(const TDecimalRecord& value) { return WholePart(value, 0, UINT64_MAX); }
 
 TConvertStatus BcdToFloat(const TDecimalRecord& value, TDataType dest, const TConvertInfo& info) {
   return StoreCheckedFloat(dest == dtDouble ? BcdToDouble(value) : BcdToExtended(value), dest,

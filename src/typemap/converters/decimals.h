@@ -22,6 +22,7 @@ TChecked<TDecimalRecord> LoadBcd(const void* address, TConvertStatus invalid);
 
 // Stores a currency; more places than the scale allows give csInvalidValueScale.
 TConvertStatus CheckScaledInt64Scale(int64_t scaled, const TConvertInfo& info);
+TConvertStatus CheckScaledUInt64Scale(uint64_t scaled, const TConvertInfo& info);
 TConvertStatus IntegerToScaledInt64(TWideInteger value, const TConvertInfo& info);
 // Digits from the fifth place to the eighth give csFractionTruncated. The tolerant form lets them
 // pass while they are worth no more than 0.09 of the fourth.
@@ -40,8 +41,9 @@ TConvertStatus ScaledInt64ToBcd(int64_t scaled, const TConvertInfo& info);
 TConvertStatus FloatToBcd(long double value, TDataType source, const TConvertInfo& info);
 TConvertStatus StrToBcdStatus(std::string_view text, const TConvertInfo& info);
 
-// The whole part; csValueOutOfRange beyond the 64 bits that `dest` works in.
-TWhole BcdToInt64(const TDecimalRecord& value, TDataType dest);
+// The whole part; csValueOutOfRange beyond the signed or the unsigned 64 bits.
+TWhole BcdToInt64(const TDecimalRecord& value);
+TWhole BcdToUInt64(const TDecimalRecord& value);
 TConvertStatus BcdToFloat(const TDecimalRecord& value, TDataType dest, const TConvertInfo& info);
 
 inline double ScaledInt64ToDouble(int64_t scaled) {

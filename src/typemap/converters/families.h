@@ -43,7 +43,7 @@ TConvertStatus FromBoolean(bool value, TConvertInfo& info) {
   if constexpr (IsNumberType(kDest)) {
     return FromInteger<kDest>(value ? 1 : 0, info);
   } else {
-    return WriteValueText(BoolToStr(value), kDest, info);
+    return WriteValueText(BooleanToStr(value), kDest, info);
   }
 }
 
@@ -84,7 +84,7 @@ TConvertStatus FromScaledInt64(int64_t scaled, TConvertInfo& info) {
 template <TDataType kDest>
 TConvertStatus FromValidBcd(const TDecimalRecord& value, TConvertInfo& info) {
   if constexpr (IsIntegerType(kDest) || kDest == dtBoolean) {
-    return StoreWhole(BcdToInt64(value, kDest), kDest, info);
+    return StoreWhole(kDest == dtUInt64 ? BcdToUInt64(value) : BcdToInt64(value), kDest, info);
   } else if constexpr (IsFloatType(kDest)) {
     return BcdToFloat(value, kDest, info);
   } else if constexpr (kDest == dtCurrency) {
@@ -104,8 +104,11 @@ TConvertStatus FromBcd(TConvertInfo& info) {
 
 template <TDataType kSource, TDataType kDest>
 TConvertStatus FromDateOrTime(TConvertInfo& info) {
-  if constexpr (IsTimeStampType(kSource) && IsTimeStampType(kDest)) {
-    return kDest == dtSQLTimeStamp ? OffsetTimeStampToPlain(info) : PlainTimeStampToOffset(info);
+  if constexpr (kSource == dtSQLTimeStampOffset && kDest == dtSQLTimeStamp) {
+    return Deliver(SQLTimeStampOffsetToLocal(Load<TSQLTimeStampOffset>(info.Source)), info);
+  } else if constexpr (kSource == dtSQLTimeStamp && kDest == dtSQLTimeStampOffset) {
+    return Deliver(SQLTimeStampToOffset(CheckSQLTimeStampCopy(Load<TSQLTimeStamp>(info.Source))),
+                   info);
   } else if constexpr (IsDateTimeType(kDest) || IsTimeStampType(kDest)) {
     return StoreTimeStamp(LoadTimeStamp(kSource, info.Source), kDest, info);
   } else {
@@ -117,8 +120,12 @@ template <TDataType kDest>
 TConvertStatus FromParsedText(std::string_view text, TConvertInfo& info) {
   if constexpr (IsIntegerType(kDest)) {
     return StrToIntegerChecked(text, kDest, info);
-  } else if constexpr (IsFloatType(kDest)) {
-    return StrToFloatStatus(text, kDest, info);
+  } else if constexpr (kDest == dtSingle) {
+    return StrToSingleStatus(text, info);
+  } else if constexpr (kDest == dtDouble) {
+    return StrToDoubleStatus(text, info);
+  } else if constexpr (kDest == dtExtended) {
+    return StrToExtendedStatus(text, info);
   } else if constexpr (kDest == dtCurrency) {
     return StrToScaledInt64Status(text, info);
   } else if constexpr (kDest == dtDecimal) {
@@ -164,7 +171,7 @@ TConvertStatus FromBlob(TConvertInfo& info) {
   } else if constexpr (IsStringType(kDest)) {
     return ReadBlobText(kSource, kDest, info);
   } else if constexpr (IsByteArrayType(kDest)) {
-    return ReadBlobBytes(kDest, info);
+    return BlobToBytes(kDest, info);
   } else if constexpr (kDest == dtVariant) {
     return BlobToVariant(info);
   } else if constexpr (kSource == dtBlob) {
@@ -176,8 +183,10 @@ TConvertStatus FromBlob(TConvertInfo& info) {
 
 template <TDataType kSource, TDataType kDest>
 TConvertStatus FromByteArray(TConvertInfo& info) {
-  if constexpr (ImageSize(kDest) != 0) {
-    return CopyExactBytes(kSource, kDest, info);
+  if constexpr (ImageSize(kDest) != 0 && kSource == dtVarBytes) {
+    return CopyExactVarBytes(info.Source, kDest, info);
+  } else if constexpr (ImageSize(kDest) != 0) {
+    return CopyExactBytes(SourceBytes(kSource, info), kDest, info);
   } else if constexpr (IsStringType(kDest)) {
     return BytesToText(kSource, kDest, info);
   } else if constexpr (kDest == dtGuid) {

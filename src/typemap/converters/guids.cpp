@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/base/marshal.h"
 #include "runtime/guid.h"
 #include "runtime/text.h"
 #include "typemap/converters/copy.h"
@@ -12,7 +13,9 @@ namespace xelvantis::TDataConverters {
 namespace {
 
 constexpr size_t kGuidSize = 16;
-constexpr std::string_view kZeroGuidText = "{00000000-0000-0000-0000-000000000000}";
+constexpr char kZeroGuidText[] = "{00000000-0000-0000-0000-000000000000}";
+
+}  // namespace
 
 TChecked<TBytes> GUIDTextToBytes(std::string_view text) {
   if (text.starts_with('{')) text = text.substr(1, kGuidTextLength - 2);
@@ -21,17 +24,15 @@ TChecked<TBytes> GUIDTextToBytes(std::string_view text) {
   return {*std::move(bytes)};
 }
 
-}  // namespace
-
 TConvertStatus CopyGUIDText(std::string_view text, TConvertInfo& info) {
   std::string braced(Trim(text));
   if (!braced.starts_with('{')) braced.insert(0, 1, '{');
   if (!braced.ends_with('}')) braced += '}';
   const bool valid = TryStrToGUID(braced).has_value();
   return Proceed(valid ? csSuccess : csInvalidGUIDValue, info, [&] {
-    const TFromStart from_start(info);
-    info.DestLen = kGuidTextLength;
-    return CopyAnsiChars(valid ? std::string_view(braced) : kZeroGuidText, info);
+    CopyBuffer(valid ? braced.c_str() : kZeroGuidText, info.Dest, kGuidTextLength + 1);
+    info.SourceLen = info.DestLen = kGuidTextLength;
+    return csSuccess;
   });
 }
 
@@ -49,14 +50,14 @@ TConvertStatus GUIDToText(TDataType dest, TConvertInfo& info) {
 
 TConvertStatus GUIDToBytes(TDataType dest, TConvertInfo& info) {
   TChecked<TBytes> guid = GUIDTextToBytes(AsText(SourceText(dtGuid, info, true).Bytes));
-  const auto write = [&] { return WriteBytes(guid.Value, dest, info); };
-  if (dest == dtHeapBytes || dest == dtHeapVarBytes) return Proceed(guid.Status, info, write);
+  if (dest == dtHeapBytes || dest == dtHeapVarBytes) {
+    return Proceed(guid.Status, info, [&] { return WriteBytes(guid.Value, dest, info); });
+  }
 
   // Part of a GUID identifies nothing, so a field that is too short gets zeros.
   if (info.DestLen < static_cast<int32_t>(kGuidSize)) guid = {TBytes(kGuidSize), csBinaryTruncated};
   if (dest == dtVarBytes && !MayWrite(guid.Status, info)) Store<uint16_t>(info.Dest, 0);
-  const TFromStart from_start(info);
-  return Proceed(guid.Status, info, write);
+  return Proceed(guid.Status, info, [&] { return WriteBytesAt(guid.Value, dest, info); });
 }
 
 }  // namespace xelvantis::TDataConverters

@@ -5,6 +5,7 @@
 #include "foundation/record/data_type.h"
 #include "runtime/bytes.h"
 #include "typemap/convert_info.h"
+#include "typemap/converters/outcome.h"
 
 // GUIDs as 38 characters in braces, and as 16 bytes in the order of their digits.
 namespace xelvantis::TDataConverters {
@@ -13,6 +14,10 @@ namespace xelvantis::TDataConverters {
 // no GUID gives csInvalidGUIDValue and, under `IgnoreErrors`, the GUID of zeros.
 TConvertStatus CopyGUIDText(std::string_view text, TConvertInfo& info);
 TConvertStatus BytesToGUIDText(TByteView bytes, TConvertInfo& info);
+
+// Takes text with or without braces and hyphens. What is no GUID gives zeros and
+// csInvalidGUIDValue.
+TChecked<TBytes> GUIDTextToBytes(std::string_view text);
 
 // A GUID source into a string or a byte array.
 TConvertStatus GUIDToText(TDataType dest, TConvertInfo& info);

@@ -15,11 +15,20 @@ size_t FindSeparator(std::string_view text) {
   return text.find(DefaultFormatSettings().DecimalSeparator);
 }
 
-TConvertStatus WriteNumberText(std::string_view text, TDataType dest, TConvertInfo& info) {
-  const TConvertStatus fit =
-      IsUnlimited(dest, info) ? csSuccess : NumberTextStatus(text, info.DestLen);
+TChecked<std::string> Measured(std::string text, TTextLimit limit) {
+  const TConvertStatus status = limit.Scale ? DecimalTextStatus(text, limit.Length, *limit.Scale)
+                                            : NumberTextStatus(text, limit.Length);
+  return {std::move(text), status};
+}
+
+TTextLimit LimitOf(TDataType dest, const TConvertInfo& info) {
+  return {IsUnlimited(dest, info) ? INT32_MAX : info.DestLen};
+}
+
+TConvertStatus WriteNumberText(const TChecked<std::string>& text, TDataType dest,
+                               TConvertInfo& info) {
   const int32_t skip = IsBlobType(dest) ? info.SourceOffset : 0;
-  return FirstProblem(fit, WriteText({AsBytes(text)}, skip, dest, info));
+  return FirstProblem(text.Status, WriteText({AsBytes(text.Value)}, skip, dest, info));
 }
 
 }  // namespace
@@ -63,26 +72,41 @@ std::string FloatText(long double value, TDataType source) {
   return source == dtSingle ? SingleToStr(static_cast<float>(value)) : FloatToStr(value);
 }
 
+std::string_view IntegerToStr(TWideInteger value, TIntegerDigits& digits) {
+  char* const first = digits.data();
+  char* const last = first + digits.size();
+  return {first, value < 0 ? std::to_chars(first, last, static_cast<int64_t>(value)).ptr
+                           : std::to_chars(first, last, static_cast<uint64_t>(value)).ptr};
+}
+
+TChecked<std::string> FloatToStrStatus(long double value, TDataType source, TTextLimit limit) {
+  return Measured(FloatText(value, source), limit);
+}
+
+TChecked<std::string> ScaledInt64ToStrStatus(int64_t scaled, TTextLimit limit) {
+  return Measured(ScaledInt64ToStr(scaled), limit);
+}
+
+TChecked<std::string> BcdToStrStatus(const TDecimalRecord& value, TTextLimit limit) {
+  return Measured(BcdToStr(value), limit);
+}
+
 TConvertStatus IntegerToText(TWideInteger value, TDataType dest, TConvertInfo& info) {
-  std::array<char, std::numeric_limits<uint64_t>::digits10 + 1> text;
-  char* const first = text.data();
-  char* const last = first + text.size();
-  const char* end = value < 0 ? std::to_chars(first, last, static_cast<int64_t>(value)).ptr
-                              : std::to_chars(first, last, static_cast<uint64_t>(value)).ptr;
-  return WriteValueText({first, static_cast<size_t>(end - first)}, dest, info);
+  TIntegerDigits digits;
+  return WriteValueText(IntegerToStr(value, digits), dest, info);
 }
 
 TConvertStatus FloatToText(long double value, TDataType source, TDataType dest,
                            TConvertInfo& info) {
-  return WriteNumberText(FloatText(value, source), dest, info);
+  return WriteNumberText(FloatToStrStatus(value, source, LimitOf(dest, info)), dest, info);
 }
 
 TConvertStatus ScaledInt64ToText(int64_t scaled, TDataType dest, TConvertInfo& info) {
-  return WriteNumberText(CurrToStr({scaled}), dest, info);
+  return WriteNumberText(ScaledInt64ToStrStatus(scaled, LimitOf(dest, info)), dest, info);
 }
 
 TConvertStatus BcdToText(const TDecimalRecord& value, TDataType dest, TConvertInfo& info) {
-  return WriteNumberText(BcdToStr(value), dest, info);
+  return WriteNumberText(BcdToStrStatus(value, LimitOf(dest, info)), dest, info);
 }
 
 }  // namespace xelvantis::TDataConverters

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,7 +23,22 @@ TConvertStatus PadFractionDigits(std::string& text, int32_t scale, int32_t lengt
 void SetDecimalSeparator(std::string& text,
                          char separator = DefaultFormatSettings().DecimalSeparator);
 
+// Holds the text of any integer, which IntegerToStr returns as a view of it.
+using TIntegerDigits = std::array<char, 20>;
+std::string_view IntegerToStr(TWideInteger value, TIntegerDigits& digits);
 std::string FloatText(long double value, TDataType source);
+inline std::string ScaledInt64ToStr(int64_t scaled) { return CurrToStr({scaled}); }
+
+// A length in characters or, with a scale, a precision.
+struct TTextLimit {
+  int32_t Length;
+  std::optional<int32_t> Scale = std::nullopt;
+};
+
+// The whole text, and its NumberTextStatus or DecimalTextStatus.
+TChecked<std::string> FloatToStrStatus(long double value, TDataType source, TTextLimit limit);
+TChecked<std::string> ScaledInt64ToStrStatus(int64_t scaled, TTextLimit limit);
+TChecked<std::string> BcdToStrStatus(const TDecimalRecord& value, TTextLimit limit);
 
 // Into a string or a text BLOB.
 TConvertStatus IntegerToText(TWideInteger value, TDataType dest, TConvertInfo& info);

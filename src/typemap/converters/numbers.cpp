@@ -28,15 +28,16 @@ std::optional<TChecked<long double>> ReadNumber(std::string_view text) {
   return {{std::copysign(kMaxExtended, *mantissa), csValueOutOfRange}};
 }
 
-TWhole StrToInt64Status(std::string_view text, TDataType dest) {
-  if (dest == dtUInt64) {
-    if (const auto value = TryStrToUInt64(text)) return {*value};
-  } else if (const auto value = TryStrToInt64(text)) {
-    return {*value};
-  }
+TWhole ReadWholeOfFloat(std::string_view text, TDataType dest) {
   const auto number = ReadNumber(text);
   if (!number || std::isnan(number->Value)) return {0, csInvalidIntegerValue};
   return FloatToInt64Status(number->Value, dest);
+}
+
+TConvertStatus StoreFloatText(std::string_view text, TDataType dest, const TConvertInfo& info) {
+  const auto number =
+      ReadNumber(Trim(text)).value_or(TChecked<long double>{0, csInvalidNumericValue});
+  return Proceed(number.Status, info, [&] { return StoreCheckedFloat(number.Value, dest, info); });
 }
 
 }  // namespace
@@ -53,6 +54,16 @@ TWhole FloatToInt64Status(long double value, TDataType dest) {
 TWhole ScaledInt64ToWhole(int64_t scaled) {
   return {scaled / TCurrency::kScale,
           scaled % TCurrency::kScale == 0 ? csSuccess : csFractionTruncated};
+}
+
+TWhole StrToInt64Status(std::string_view text) {
+  const auto value = TryStrToInt64(text);
+  return value ? TWhole{*value} : ReadWholeOfFloat(text, dtInt64);
+}
+
+TWhole StrToUInt64Status(std::string_view text) {
+  const auto value = TryStrToUInt64(text);
+  return value ? TWhole{*value} : ReadWholeOfFloat(text, dtUInt64);
 }
 
 TConvertStatus StoreCheckedInteger(TWideInteger value, TDataType dest, const TConvertInfo& info) {
@@ -72,7 +83,8 @@ TConvertStatus StoreWhole(const TWhole& whole, TDataType dest, const TConvertInf
 
 TConvertStatus StrToIntegerChecked(std::string_view text, TDataType dest,
                                    const TConvertInfo& info) {
-  const TWhole whole = StrToInt64Status(Trim(text), dest);
+  const TWhole whole =
+      dest == dtUInt64 ? StrToUInt64Status(Trim(text)) : StrToInt64Status(Trim(text));
   if (!MayWrite(whole.Status, info)) return whole.Status;
   return std::max(whole.Status, StoreCheckedInteger(whole.Value, dest, info));
 }
@@ -108,18 +120,22 @@ TConvertStatus IntegerToFloat(TWideInteger value, TDataType dest, const TConvert
   return csSuccess;
 }
 
-TConvertStatus StrToFloatStatus(std::string_view text, TDataType dest, const TConvertInfo& info) {
+TConvertStatus StrToSingleStatus(std::string_view text, const TConvertInfo& info) {
+  return StoreFloatText(text, dtSingle, info);
+}
+
+TConvertStatus StrToDoubleStatus(std::string_view text, const TConvertInfo& info) {
   // Reading a double directly is faster, and rounds once rather than twice.
-  if (dest == dtDouble) {
-    if (const auto value = TryStrToFloat(text)) return Deliver<double>({*value}, info);
-  }
-  const auto number =
-      ReadNumber(Trim(text)).value_or(TChecked<long double>{0, csInvalidNumericValue});
-  return Proceed(number.Status, info, [&] { return StoreCheckedFloat(number.Value, dest, info); });
+  if (const auto value = TryStrToFloat(text)) return Deliver<double>({*value}, info);
+  return StoreFloatText(text, dtDouble, info);
+}
+
+TConvertStatus StrToExtendedStatus(std::string_view text, const TConvertInfo& info) {
+  return StoreFloatText(text, dtExtended, info);
 }
 
 TConvertStatus StrToBooleanStatus(std::string_view text, const TConvertInfo& info) {
-  const std::optional<bool> value = TryStrToBool(Trim(text));
+  const std::optional<bool> value = TryStrToBool(text);
   return StoreBoolean({value.value_or(false), value ? csSuccess : csInvalidBooleanValue}, info);
 }
 

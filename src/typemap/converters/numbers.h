@@ -19,18 +19,15 @@ using TWhole = TChecked<TWideInteger>;
 // csValueOutOfRange.
 TWhole FloatToInt64Status(long double value, TDataType dest);
 TWhole ScaledInt64ToWhole(int64_t scaled);
-
-// Whether `value` lies in the 64 bits that `dest` works in.
-constexpr bool FitsWorkingRange(TWideInteger value, TDataType dest) {
-  return dest == dtUInt64 ? value >= 0 && value <= UINT64_MAX
-                          : value >= INT64_MIN && value <= INT64_MAX;
-}
+// Integer text, or else float text as above. Anything else is 0 and csInvalidIntegerValue.
+TWhole StrToInt64Status(std::string_view text);
+TWhole StrToUInt64Status(std::string_view text);
 
 // Outside the type's range: csValueOutOfRange and, under `IgnoreErrors`, the nearest bound.
 TConvertStatus StoreCheckedInteger(TWideInteger value, TDataType dest, const TConvertInfo& info);
 // Into an integer or a boolean. A problem that the number came with is the one reported.
 TConvertStatus StoreWhole(const TWhole& whole, TDataType dest, const TConvertInfo& info);
-// Reads integer text, or else float text. Of two tolerated problems it reports the larger.
+// Of two tolerated problems it reports the larger.
 TConvertStatus StrToIntegerChecked(std::string_view text, TDataType dest, const TConvertInfo& info);
 
 inline long double LoadFloat(TDataType source, const void* address) {
@@ -44,13 +41,17 @@ void StoreFloat(long double value, TDataType dest, void* address);
 TChecked<long double> FitFloat(long double value, TDataType dest);
 TConvertStatus StoreCheckedFloat(long double value, TDataType dest, const TConvertInfo& info);
 TConvertStatus IntegerToFloat(TWideInteger value, TDataType dest, const TConvertInfo& info);
-TConvertStatus StrToFloatStatus(std::string_view text, TDataType dest, const TConvertInfo& info);
+// Text that is no number gives csInvalidNumericValue and, under `IgnoreErrors`, 0.
+TConvertStatus StrToSingleStatus(std::string_view text, const TConvertInfo& info);
+TConvertStatus StrToDoubleStatus(std::string_view text, const TConvertInfo& info);
+TConvertStatus StrToExtendedStatus(std::string_view text, const TConvertInfo& info);
 
 inline bool LoadBoolean(const void* address) { return Load<int16_t>(address) != 0; }
 // True is stored with every bit set.
 inline TConvertStatus StoreBoolean(TChecked<bool> checked, const TConvertInfo& info) {
   return Deliver<int16_t>({static_cast<int16_t>(checked.Value ? -1 : 0), checked.Status}, info);
 }
+constexpr std::string_view BooleanToStr(bool value) { return BoolToStr(value); }
 TConvertStatus StrToBooleanStatus(std::string_view text, const TConvertInfo& info);
 
 }  // namespace xelvantis::TDataConverters

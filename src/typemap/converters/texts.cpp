@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/base/buffers.h"
 #include "runtime/unicode.h"
 #include "typemap/converters/blobs.h"
 #include "typemap/converters/copy.h"
@@ -11,10 +12,7 @@ namespace xelvantis::TDataConverters {
 namespace {
 
 size_t UnitsBeforeTerminator(const uint8_t* text, bool wide) {
-  if (!wide) return std::strlen(reinterpret_cast<const char*>(text));
-  size_t units = 0;
-  while (Load<char16_t>(text + units * sizeof(char16_t)) != 0) ++units;
-  return units;
+  return wide ? WideStrLen(text) : std::strlen(reinterpret_cast<const char*>(text));
 }
 
 // Writes text that already has the destination's width. A binary BLOB takes either as it is.
@@ -29,10 +27,6 @@ TConvertStatus WriteUnits(TText text, int32_t skip, TDataType dest, TConvertInfo
       return text.Wide ? WriteBlobWideText(rest, dest != dtBlob, info)
                        : WriteBlobAnsiText(AsText(rest), info);
   }
-}
-
-TConvertStatus ParseUnits(TText text, TTextParser parse, TConvertInfo& info) {
-  return text.Wide ? parse(ToUtf8(LoadUtf16(text.Bytes)), info) : parse(AsText(text.Bytes), info);
 }
 
 }  // namespace
@@ -52,7 +46,7 @@ TConvertStatus WriteText(TText text, int32_t skip, TDataType dest, TConvertInfo&
   if (text.Wide == IsWideTextType(dest) || dest == dtBlob) {
     return WriteUnits(text, skip, dest, info);
   }
-  if (text.Wide) return WriteUnits({AsBytes(ToUtf8(LoadUtf16(text.Bytes)))}, skip, dest, info);
+  if (text.Wide) return WriteUnits({AsBytes(ToUtf8(MemToWideString(text)))}, skip, dest, info);
   return WriteUnits({AsBytes(ToUtf16(AsText(text.Bytes))), true}, skip, dest, info);
 }
 
@@ -72,9 +66,11 @@ TConvertStatus TextToBytes(TDataType source, TDataType dest, TConvertInfo& info)
 }
 
 TConvertStatus ParseText(TDataType source, TTextParser parse, TConvertInfo& info) {
-  if (!IsBlobType(source)) return ParseUnits(SourceText(source, info), parse, info);
-  const bool wide = source == dtWideTextBlob;
-  return ParseUnits({ReadWholeBlobText(source, info), wide}, parse, info);
+  if (source == dtTextBlob) return parse(ReadBlobAnsiText(kNoLimit, info).Value, info);
+  if (source == dtWideTextBlob)
+    return parse(ReadBlobWideTextAsAnsi(kNoLimit, true, info).Value, info);
+  const TText text = SourceText(source, info);
+  return text.Wide ? parse(ToUtf8(MemToWideString(text)), info) : parse(AsText(text.Bytes), info);
 }
 
 }  // namespace xelvantis::TDataConverters

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "foundation/record/data_type.h"
 #include "runtime/bytes.h"
+#include "runtime/unicode.h"
 #include "typemap/convert_info.h"
 
 // Text as a source and as a destination. 8-bit text is UTF-8.
@@ -14,6 +16,9 @@ struct TText {
   TByteView Bytes;
   bool Wide = false;
 };
+
+inline std::string MemToAnsiString(TText text) { return std::string(AsText(text.Bytes)); }
+inline std::u16string MemToWideString(TText text) { return LoadUtf16(text.Bytes); }
 
 constexpr size_t UnitSize(bool wide) { return wide ? sizeof(char16_t) : 1; }
 

@@ -107,7 +107,7 @@ TConvertStatus ScalarToVariant(TDataType source, TConvertInfo& info) {
 
 TConvertStatus TextToVariant(TDataType source, TConvertInfo& info) {
   const TText text = SourceText(source, info);
-  return StoreVariant({text.Wide ? Variant(LoadUtf16(text.Bytes)) : Variant(AsText(text.Bytes))},
+  return StoreVariant({text.Wide ? Variant(MemToWideString(text)) : Variant(MemToAnsiString(text))},
                       info);
 }
 

@@ -45,7 +45,7 @@ TEST(Encoding, SubstitutesWhatDoesNotConvert) {
   EXPECT_EQ(western.GetBytesOfWideString(u"aЯ😀z\xD800"), ToBytes("a??z?"));
   EXPECT_EQ(western.GetString(AsBytes("a\x81z")), "a\uFFFDz");
   EXPECT_EQ(Encoding::GetEncoding(932).GetString(AsBytes("a\x93")), "a\uFFFD");
-  EXPECT_EQ(Encoding::Unicode().GetWideString(TBytes{0x41, 0, 0x42}), u"A");
+  EXPECT_EQ(Encoding::Unicode().GetWideStringOfBytes(TBytes{0x41, 0, 0x42}), u"A");
   EXPECT_EQ(Encoding::Default().GetString(AsBytes("\xFF")), "\xFF");
   EXPECT_THROW(Encoding::GetEncoding(99), NotSupportedException);
 }
@@ -68,6 +68,16 @@ TEST(Encoding, WritesNothingIntoABufferThatIsTooShort) {
   TBytes buffer(4, 9);
   EXPECT_EQ(Encoding::BigEndianUnicode().GetBytesOfStringRange("A", TByteSpan(buffer).last(3)), 2);
   EXPECT_EQ(buffer, (TBytes{9, 0, 0x41, 9}));
+}
+
+TEST(Encoding, DecodesOnlyARangeInsideTheBytes) {
+  const TBytes bytes{9, 0, 0x41, 0, 0x42};
+  const Encoding& encoding = Encoding::BigEndianUnicode();
+  EXPECT_EQ(encoding.GetWideStringOfRange(bytes, 1, 4), u"AB");
+  EXPECT_EQ(encoding.GetStringRange(bytes, 3, 2), "B");
+  EXPECT_THROW(encoding.GetStringOfRange(bytes, 4, 2), EAssertionFailed);
+  EXPECT_EQ(encoding.GetMaxCharCount(7), 3);
+  EXPECT_FALSE(encoding.IsSingleByte());
 }
 
 TEST(Encoding, FindsAnIncompleteLastCharacter) {
@@ -98,6 +108,7 @@ TEST(CodePage, FollowsTheLanguage) {
   unsetenv("LANG");
   EXPECT_EQ(GetLocaleName(), "en_US");
   EXPECT_EQ(AnsiToUtf8(Utf8ToAnsi("a§")), "a§");
+  EXPECT_EQ(Encoding::GetEncoding(20127).GetString(AsBytes(Utf8ToAnsi("§"))), "§");
 }
 
 TEST(Utf8Buffers, NeverSplitACharacterOrOverrun) {

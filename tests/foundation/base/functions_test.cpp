@@ -1,6 +1,7 @@
 #include "foundation/base/functions.h"
 
 #include "foundation/base/buffers.h"
+#include "foundation/base/utf8_buffers.h"
 #include "runtime/exception.h"
 #include "support/raises.h"
 
@@ -13,6 +14,23 @@ TEST(Functions, FindAndSplitText) {
   EXPECT_EQ(PosEx("", "abcb"), 0);
   EXPECT_THAT(SplitText("a;b,,", ",;"), testing::ElementsAre("a", "b", "", ""));
   EXPECT_THAT(SplitText("", ","), testing::IsEmpty());
+  EXPECT_EQ(LeftPart("abc", 2), "ab");
+  EXPECT_EQ(RightPart("abc", 2), "bc");
+  EXPECT_EQ(RightPart("abc", 9), "abc");
+  EXPECT_TRUE(CharInSet('\xE9', TCharSet().set(0xE9)));
+  EXPECT_TRUE(CharInText('\0', "a"));
+  EXPECT_FALSE(CharInText('b', "a"));
+}
+
+TEST(Functions, MakeText) {
+  std::string narrow = "old";
+  std::u16string wide = u"old";
+  FillString(narrow, 'x', 2);
+  FillWideString(wide, u'€', 1);
+  EXPECT_EQ(Utf8ToWideString(narrow) + wide, u"xx€");
+  EXPECT_EQ(WideStringToUtf8(wide), "€");
+  EXPECT_EQ(UnitCodeToText(3), "Month");
+  EXPECT_EQ(UnitCodeToText(5), "False");
 }
 
 TEST(Functions, DequoteOnlyWhatIsQuoted) {
@@ -34,6 +52,7 @@ TEST(Functions, HashMatchesThePublishedLookup3Values) {
   EXPECT_EQ(HashLookup3(text, 0 - 3 * text.size()), 0x17770551);
   EXPECT_EQ(HashLookup3(text, 1 - 3 * text.size()), 0xCD628161);
   EXPECT_EQ(HashLookup3({}, 0), 0xDEADBEEF);
+  EXPECT_EQ(HashWideString(u"\x6261", 7), HashString("ab", 7));
 }
 
 TEST(Buffers, TrimBlanksAndZerosAtAnyAlignment) {
@@ -53,6 +72,7 @@ TEST(Buffers, SwapPairsAndLeaveAnOddByte) {
   TBytes bytes{1, 2, 3, 4, 5};
   SwapBytesInPlace(bytes);
   EXPECT_EQ(bytes, (TBytes{2, 1, 4, 3, 5}));
+  EXPECT_EQ(ReverseBytes32(0x01020304), 0x04030201);
 }
 
 TEST(Buffers, ConvertHexUntilABadPair) {

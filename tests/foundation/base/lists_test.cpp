@@ -107,5 +107,19 @@ TEST(Errors, SafeArrayCodesChooseTheClass) {
   EXPECT_RAISES(CheckSafeArrayResult(0x80070057), ESafeArrayError, "error: 80070057");
 }
 
+TEST(ObjectList, IsWholeWhileItsObjectsAreDestroyedWithIt) {
+  struct TMember {
+    TCRObjectList<TMember>* List;
+    std::vector<int>* Counts;
+    ~TMember() { Counts->push_back(List->Count()); }
+  };
+  std::vector<int> counts;
+  {
+    TCRObjectList<TMember> list;
+    for (int i = 0; i < 2; ++i) list.Add(std::unique_ptr<TMember>(new TMember{&list, &counts}));
+  }
+  EXPECT_EQ(counts, (std::vector{1, 0}));
+}
+
 }  // namespace
 }  // namespace xelvantis

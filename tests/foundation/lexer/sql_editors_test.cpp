@@ -56,6 +56,8 @@ TEST(SQLEditors, AddToTheCondition) {
       {"SELECT * FROM T WHERE -- c", "A", "SELECT * FROM T WHERE -- c\n A"},
       {"SELECT * FROM T WHERE(A) -- c", "X OR Y",
        "SELECT * FROM T WHERE((A) -- c\n) AND (X OR Y) "},
+      {"SELECT * FROM T WHERE A STARTING/**/WITH B", "X",
+       "SELECT * FROM T WHERE (A STARTING/**/WITH B) AND X "},
       {"SELECT * FROM T", " ", "SELECT * FROM T"},
       {"UPDATE T SET A = 1", "X", "UPDATE T SET A = 1"},
   };

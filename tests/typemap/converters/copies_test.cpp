@@ -1,4 +1,6 @@
 #include "runtime/exception.h"
+#include "typemap/converters/blobs.h"
+#include "typemap/converters/copy.h"
 #include "typemap/converters/slot.h"
 
 namespace xelvantis::test {
@@ -122,6 +124,34 @@ TEST(Images, ReportTheBytesWritten) {
       {dtExtended, "1", dtHeapBytes, "\0\0\0\0\0\0\0\x80\xFF\x3F"sv},
       {dtDate, "1", dtBlob, "\1\0\0\0"sv, csSuccess, At(1, 2, 0)},
   });
+}
+
+TEST(Bytes, ReplaceOrExtendEachKindOfArray) {
+  using namespace TDataConverters;
+  const struct {
+    TDataType Type;
+    TConvertStatus (*Replace)(TByteView, TConvertInfo&);
+    TConvertProcedure ExtendFromBlob;
+  } kinds[] = {{dtBytes, CopyBytesAt, ReadBlobBytes},
+               {dtVarBytes, CopyVarBytesAt, ReadBlobVarBytes},
+               {dtHeapBytes, CopyBytesToHeapAt, ReadBlobBytesToHeap},
+               {dtHeapVarBytes, CopyVarBytesToHeapAt, ReadBlobVarBytesToHeap},
+               {dtBlob, WriteBlobBytesAt, nullptr}};
+  const TSlot blob(dtBlob, "cd");
+  for (const auto& kind : kinds) {
+    TSlot dest(kind.Type, 4);
+    TConvertInfo info = At(0, 2, 4);
+    info.Source = blob.Address();
+    info.Dest = dest.Address();
+    info.StringHeap = &dest.Heap;
+    EXPECT_EQ(kind.Replace(AsBytes("ab"), info), csSuccess);
+    if (kind.ExtendFromBlob) {
+      info.DestLen = 4;
+      EXPECT_EQ(kind.ExtendFromBlob(info), csSuccess);
+    }
+    dest.Length = info.DestLen;
+    EXPECT_EQ(dest.Show(), kind.ExtendFromBlob ? "abcd" : "ab") << kind.Type;
+  }
 }
 
 TEST(Images, AreCheckedAndFilledWithZeros) {

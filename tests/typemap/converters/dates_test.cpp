@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "typemap/converters/date_times.h"
 #include "typemap/converters/slot.h"
 
 namespace xelvantis::test {
@@ -70,6 +71,25 @@ TEST_F(Dates, UseTheOffsetInForceOnTheirDay) {
       {kZoned, "9999-12-31 23:30:0.0 0:0", dtSQLTimeStamp, kZeroStamp, csInvalidSQLTimeStampValue},
       {kZoned, "1-1-1 0:0:0.0 14:0", dtDate, kZeroDay, csInvalidSQLTimeStampValue},
   });
+}
+
+TEST_F(Dates, KeepTheirMomentLessThanAnHourWest) {
+  setenv("TZ", "MMT0:44", 1);
+  tzset();
+  ExpectConversions(
+      {{dtSQLTimeStamp, "1970-1-31 23:30:0.7", dtSQLTimeStampOffset, "1970-2-1 0:14:0.7 0:0"}});
+}
+
+TEST_F(Dates, AreCheckedInPlaceAndSplit) {
+  TSQLTimeStampOffset value{{2024, 1, 31, 10}, 3, 75};
+  EXPECT_EQ(TDataConverters::CheckSQLTimeStampOffset(value), csInvalidSQLTimeStampValue);
+  EXPECT_EQ(value, (TSQLTimeStampOffset{{2024, 1, 31, 10}, 3, 0}));
+  EXPECT_EQ(TDataConverters::SQLTimeStampToDate(value).Value, 738916);
+  EXPECT_EQ(TDataConverters::SQLTimeStampToTime(value).Value, 36'000'000);
+
+  TSQLTimeStamp leap{2023, 2, 29};
+  EXPECT_EQ(TDataConverters::CheckSQLTimeStamp(leap), csInvalidSQLTimeStampValue);
+  EXPECT_EQ(leap, TDataConverters::kZeroSQLTimeStamp);
 }
 
 TEST_F(Dates, Print) {

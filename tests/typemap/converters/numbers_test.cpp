@@ -1,3 +1,4 @@
+#include "typemap/converters/decimals.h"
 #include "typemap/converters/number_text.h"
 #include "typemap/converters/slot.h"
 
@@ -36,6 +37,7 @@ TEST(Booleans, AreStoredAsMinusOneButConvertAsOne) {
       {dtString, "2.5", dtBoolean, "-1"},
       {dtWideString, "0.0", dtBoolean, "0"},
       {dtString, "yes", dtBoolean, "0", csInvalidBooleanValue},
+      {dtString, "xa", dtBoolean, "0", csInvalidBooleanValue},
   });
 }
 
@@ -91,6 +93,15 @@ TEST(Currency, KeepsFourPlacesOrTheDestinationsScale) {
   });
   ExpectConversions({{dtDecimal, "1e15", dtCurrency, "9223372036854775807", csValueOutOfRange}},
                     /*may_write=*/true);
+}
+
+TEST(Currency, IsCutToItsScaleBeyondTheSignedRange) {
+  uint64_t stored = 0;
+  TConvertInfo info = Sized(0, 2);
+  info.Dest = &stored;
+  info.IgnoreErrors = true;
+  EXPECT_EQ(TDataConverters::CheckScaledUInt64Scale(UINT64_MAX, info), csInvalidValueScale);
+  EXPECT_EQ(stored, UINT64_MAX - 15);
 }
 
 TEST(Decimals, FitTheirWholeDigitsIntoPrecisionLessScale) {
@@ -176,8 +187,8 @@ TEST(NumberText, TellsALostFractionFromALostMagnitude) {
 
 TEST(NumberText, IsMeasuredAgainstPrecisionAndScale) {
   using namespace TDataConverters;
-  EXPECT_EQ(DecimalTextStatus("-0.25", 2, 2), csSuccess);
-  EXPECT_EQ(DecimalTextStatus("12.345", 4, 2), csFractionTruncated);
+  EXPECT_EQ(FloatToStrStatus(-0.25, dtDouble, {2, 2}).Status, csSuccess);
+  EXPECT_EQ(ScaledInt64ToStrStatus(123450, {4, 2}).Status, csFractionTruncated);
   EXPECT_EQ(DecimalTextStatus("123.4", 4, 2), csValueOverflow);
   EXPECT_EQ(DecimalTextStatus("12345", 4, 0), csValueOverflow);
 
