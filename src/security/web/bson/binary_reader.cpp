@@ -1,0 +1,154 @@
+#include "security/web/bson/binary_reader.h"
+
+#include <utility>
+
+#include "runtime/not_overridden.h"
+#include "runtime/unicode.h"
+#include "security/web/bson/decimal128.h"
+#include "security/web/bson/format.h"
+#include "security/web/json/checks.h"
+
+namespace xelvantis {
+
+using namespace json_messages;
+
+void TJSONBinaryReader::BeginRead() {
+  position_ = Source().Position();
+  input_end_ = Source().Size();
+  if (Count() >= 0 && Count() < input_end_ - position_) input_end_ = position_ + Count();
+  frames_.clear();
+  tag_ = jtNone;
+  root_returned_ = false;
+}
+
+int64_t TJSONBinaryReader::BytesLeft() const {
+  return (frames_.empty() ? input_end_ : frames_.back().ContentEnd) - position_;
+}
+
+void TJSONBinaryReader::ReadBytes(TByteSpan buffer, const char* message) {
+  CheckJSON(std::ssize(buffer) <= BytesLeft(), message);
+  position_ += std::ssize(buffer);
+  while (!buffer.empty()) {
+    const size_t count = Source().Read(buffer);
+    CheckJSON(count > 0, message);
+    buffer = buffer.subspan(count);
+  }
+}
+
+template <class T>
+T TJSONBinaryReader::ReadFixed(const char* message) {
+  std::array<uint8_t, sizeof(T)> bytes{};
+  ReadBytes(bytes, message);
+  return Load<T>(bytes.data());
+}
+
+int32_t TJSONBinaryReader::ReadLength(int32_t min_length, const char* message) {
+  const auto length = ReadFixed<int32_t>(message);
+  CheckJSON(length >= min_length && length <= BytesLeft(), message);
+  return length;
+}
+
+int32_t TJSONBinaryReader::OpenFrame(int32_t min_size, bool terminated, const char* message) {
+  const int64_t start = position_;
+  const int64_t room = BytesLeft();
+  const auto size = ReadFixed<int32_t>(message);
+  CheckJSON(size >= min_size && size <= room, message);
+  frames_.push_back({start + size - (terminated ? 1 : 0), terminated, message});
+  return size;
+}
+
+void TJSONBinaryReader::CloseDocument() {
+  const char* message = frames_.back().Message;
+  frames_.pop_back();
+  CheckJSON(ReadFixed<uint8_t>(message) == btDocumentEnd, message);
+  // Code with scope ends where its scope does.
+  if (!frames_.empty() && !frames_.back().Terminated) {
+    CheckJSON(BytesLeft() == 0, kInvalidJavaScript);
+    frames_.pop_back();
+  }
+}
+
+TCRJSONTag TJSONBinaryReader::ReadTag() {
+  tag_position_ = position_;
+  if (!std::exchange(root_returned_, true)) return tag_ = AtEnd() ? jtNone : jtObject;
+  if (frames_.empty()) return tag_ = jtNone;
+  if (BytesLeft() == 0) {
+    CloseDocument();
+    return tag_ = jtObjectEnd;
+  }
+
+  const char* message = frames_.back().Message;
+  const auto type = ReadFixed<uint8_t>(message);
+  CheckJSON(type != btDocumentEnd, message);
+  const auto tag = TagOfBinaryType(type);
+  if (!tag) RaiseUnknownTag("TJSONBinaryReader.ReadTag", "Tag", type);
+  return tag_ = *tag;
+}
+
+int32_t TJSONBinaryReader::ReadObjectSize() {
+  return OpenFrame(kBSONFrameSize, true, kInvalidObject);
+}
+
+int32_t TJSONBinaryReader::ReadArraySize() {
+  return OpenFrame(kBSONFrameSize, true, kInvalidArray);
+}
+
+int32_t TJSONBinaryReader::ReadCodeWithScopeSize() {
+  return OpenFrame(sizeof(int32_t) + 2 * kBSONFrameSize, false, kInvalidJavaScript);
+}
+
+std::string TJSONBinaryReader::ReadName() {
+  std::string name;
+  while (const char ch = ReadFixed<char>(kInvalidValue)) name += ch;
+  return name;
+}
+
+std::string TJSONBinaryReader::ReadAnsiString(bool as_name, bool /*unescape*/) {
+  if (as_name) return ReadName();
+  std::string text(ReadLength(1, kInvalidValue) - 1, '\0');
+  ReadBytes({reinterpret_cast<uint8_t*>(text.data()), text.size()}, kInvalidValue);
+  CheckJSON(ReadFixed<char>(kInvalidValue) == '\0', kInvalidValue);
+  return text;
+}
+
+TJSONWideText TJSONBinaryReader::ReadWideString(bool as_name, bool unescape) {
+  const std::string text = ReadAnsiString(as_name, unescape);
+  return {ToUtf16(text), static_cast<int32_t>(text.size())};
+}
+
+TJSONNumberText TJSONBinaryReader::ReadNumber() {
+  RaiseFunctionNotOverridden("TJSONBinaryReader.ReadNumber");
+}
+
+bool TJSONBinaryReader::ReadBoolean() { return ReadFixed<uint8_t>(kInvalidBoolean) == 1; }
+
+TJSONOid TJSONBinaryReader::ReadObjectId() { return ReadFixed<TJSONOid>(kInvalidObjectId); }
+
+int32_t TJSONBinaryReader::ReadInt32() { return ReadFixed<int32_t>(kInvalidInteger); }
+
+int64_t TJSONBinaryReader::ReadInt64() { return ReadFixed<int64_t>(kInvalidInt64); }
+
+TDateTime TJSONBinaryReader::ReadDateTime() {
+  return BSONToDateTime(ReadFixed<int64_t>(kInvalidDateTime));
+}
+
+int32_t TJSONBinaryReader::ReadTimestampTime() {
+  increment_ = ReadFixed<int32_t>(kInvalidTimeStamp);
+  return ReadFixed<int32_t>(kInvalidTimeStamp);
+}
+
+TJSONOid TJSONBinaryReader::ReadDBPointerId() { return ReadFixed<TJSONOid>(kInvalidDBPointer); }
+
+TJSONBinaryData TJSONBinaryReader::ReadBinary() {
+  TJSONBinaryData data{TBytes(ReadLength(0, kInvalidBinary)), ReadFixed<uint8_t>(kInvalidBinary)};
+  ReadBytes(data.Bytes, kInvalidBinary);
+  return data;
+}
+
+double TJSONBinaryReader::ReadDouble() { return ReadFixed<double>(kInvalidDouble); }
+
+std::string TJSONBinaryReader::ReadDecimal128() {
+  return Decimal128ToString(ReadFixed<TBinaryDecimal128>(kInvalidDecimal128));
+}
+
+}  // namespace xelvantis

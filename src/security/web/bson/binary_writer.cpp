@@ -1,0 +1,160 @@
+#include "security/web/bson/binary_writer.h"
+
+#include <utility>
+
+#include "runtime/messages.h"
+#include "runtime/number.h"
+#include "runtime/parsing.h"
+#include "security/web/bson/decimal128.h"
+#include "security/web/json/text_utils.h"
+#include "security/web/json/tree/composites.h"
+
+namespace xelvantis {
+namespace {
+
+int32_t CheckedSize(size_t size) {
+  CheckJSON(std::in_range<int32_t>(size), json_messages::kDocumentTooLarge);
+  return static_cast<int32_t>(size);
+}
+
+// The one decision that a number's type byte, size and payload all follow.
+TCRJSONTag StoredKind(std::string_view text, TCRJSONTag kind) {
+  if (kind == jtDouble) return kind;
+  const TCRJSONTag needed = OrRaise(NumberKindOf(text), kNotAnInteger, text);
+  return needed == jtInt32 && kind != jtInt32 ? jtInt64 : needed;
+}
+
+TCRJSONTag StoredKind(const TCRJSONValue& value) {
+  if (value.Tag() != jtNumber) return value.Tag();
+  const auto& number = static_cast<const TCRJSONNumber&>(value);
+  return StoredKind(number.Text(), number.NumberKind);
+}
+
+size_t NameSize(const TCRJSONString* text) { return Present(text).Value().size() + 1; }
+
+size_t StringSize(const TCRJSONString* text) { return sizeof(int32_t) + NameSize(text); }
+
+size_t ValueSize(TCRJSONValue& value, size_t level);
+
+size_t StoreSize(TCRJSONValue& value, size_t size) {
+  value.SetSize(CheckedSize(size));
+  return size;
+}
+
+size_t PairSize(const TCRJSONPair& pair, size_t level) {
+  return sizeof(TJSONBinaryType) + NameSize(pair.Name()) + ValueSize(Present(pair.Value()), level);
+}
+
+size_t ObjectSize(TCRJSONObject& object, size_t level) {
+  size_t size = kBSONFrameSize;
+  for (const auto& pair : object.Pairs) size += PairSize(*pair, level);
+  return StoreSize(object, size);
+}
+
+size_t ArraySize(TCRJSONArray& array, size_t level) {
+  size_t size = kBSONFrameSize;
+  for (int i = 0; i < array.Elements.Count(); ++i) {
+    const size_t name_size = std::to_string(i).size() + 1;
+    size += sizeof(TJSONBinaryType) + name_size + ValueSize(array.Elements[i], level);
+  }
+  return StoreSize(array, size);
+}
+
+size_t ScopeCodeSize(TCRJSONJavaScopeCode& code, size_t level) {
+  return StoreSize(
+      code, sizeof(int32_t) + StringSize(code.Code()) + ValueSize(Present(code.Scope()), level));
+}
+
+size_t RegexSize(const TCRJSONRegex& regex) {
+  return NameSize(regex.Pattern()) + NameSize(regex.Options());
+}
+
+size_t BinarySize(const TCRJSONBinary& binary) {
+  return sizeof(int32_t) + sizeof(TJSONBinarySubtype) + Present(binary.Data()).GetBytes().size();
+}
+
+size_t ValueSize(TCRJSONValue& value, size_t level) {
+  switch (StoredKind(value)) {
+    case jtObject: return ObjectSize(static_cast<TCRJSONObject&>(value), NestedLevel(level));
+    case jtPair: return PairSize(static_cast<TCRJSONPair&>(value), level);
+    case jtArray: return ArraySize(static_cast<TCRJSONArray&>(value), NestedLevel(level));
+    case jtString: return StringSize(static_cast<TCRJSONString*>(&value));
+    case jtNull:
+    case jtUndefined:
+    case jtMinKey:
+    case jtMaxKey: return 0;
+    case jtBoolean: return 1;
+    case jtInt32: return sizeof(int32_t);
+    case jtInt64:
+    case jtDateTime:
+    case jtTimestamp:
+    case jtDouble: return sizeof(int64_t);
+    case jtObjectId: return sizeof(TJSONOid);
+    case jtDecimal128: return sizeof(TBinaryDecimal128);
+    case jtJavaCode: return StringSize(static_cast<TCRJSONJavaCode&>(value).Code());
+    case jtJavaScopeCode: return ScopeCodeSize(static_cast<TCRJSONJavaScopeCode&>(value), level);
+    case jtRegex: return RegexSize(static_cast<TCRJSONRegex&>(value));
+    case jtBinary: return BinarySize(static_cast<TCRJSONBinary&>(value));
+    case jtDBPointer:
+      return StringSize(static_cast<TCRJSONDBPointer&>(value).Ref()) + sizeof(TJSONOid);
+    default: RaiseUnknownTag("TJSONBinaryWriter.CalcSize", "Value.Tag", value.Tag());
+  }
+}
+
+}  // namespace
+
+int32_t TJSONBinaryWriter::CalcSize(TCRJSONValue& value) {
+  return CheckedSize(ValueSize(value, 0));
+}
+
+void TJSONBinaryWriter::WriteTag(const TCRJSONValue& value) {
+  const auto type = BinaryTypeOf(StoredKind(value));
+  if (!type) RaiseUnknownTag("TJSONBinaryWriter.WriteTag", "Value.Tag", value.Tag());
+  WriteByte(*type);
+}
+
+void TJSONBinaryWriter::WriteIndexName(int32_t index) {
+  WriteAnsiString(std::to_string(index), false, false);
+}
+
+void TJSONBinaryWriter::WriteAnsiString(std::string_view text, bool with_length, bool /*escape*/) {
+  if (with_length) {
+    WriteInt32LE(CheckedSize(text.size() + 1));
+  } else {
+    CheckJSON(text.find('\0') == text.npos, json_messages::kZeroInName);
+  }
+  WriteByteArray(AsBytes(text));
+  WriteByte(0);
+}
+
+void TJSONBinaryWriter::WriteNumber(std::string_view text, TCRJSONTag kind) {
+  switch (StoredKind(text, kind)) {
+    case jtInt32: return WriteInt32LE(StrToInt(text));
+    case jtInt64: return WriteInt64LE(StrToInt64(text));
+    default: return WriteDouble(StrToFloat(ReplaceAll(text, ",", ".")));
+  }
+}
+
+void TJSONBinaryWriter::WriteRegex(std::string_view pattern, std::string_view options) {
+  WriteAnsiString(pattern, false, false);
+  WriteAnsiString(options, false, false);
+}
+
+void TJSONBinaryWriter::WriteTimestamp(const TCRJSONTimestamp& value) {
+  WriteInt32LE(Present(value.Increment()).Value);
+  WriteInt32LE(Present(value.Time()).Value);
+}
+
+void TJSONBinaryWriter::WriteBinary(TByteView bytes, uint8_t subtype) {
+  WriteInt32LE(CheckedSize(bytes.size()));
+  WriteByte(subtype);
+  WriteByteArray(bytes);
+}
+
+void TJSONBinaryWriter::WriteDecimal128(std::string_view text) {
+  const auto value = StringToDecimal128(text);
+  if (!value) throw JSONException(json_messages::kInvalidDecimal128);
+  WriteFixed(*value);
+}
+
+}  // namespace xelvantis

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "security/web/bson/format.h"
+#include "security/web/json/writer.h"
+
+namespace xelvantis {
+
+// Writes BSON. What the format cannot hold, such as a zero byte in a name, throws JSONException.
+class TJSONBinaryWriter : public TJSONStreamWriter {
+ public:
+  using TJSONStreamWriter::TJSONStreamWriter;
+
+  // The bytes that `value` takes. Stores them in the Size of every object, array and code with
+  // scope, from where they are written, so it runs on the root before each serialization.
+  static int32_t CalcSize(TCRJSONValue& value);
+
+  void WriteByte(uint8_t value) { WriteByteArray({&value, 1}); }
+  void WriteByteArray(TByteView bytes) { Stream().WriteBuffer(bytes); }
+  void WriteInt32LE(int32_t value) { WriteFixed(value); }
+  void WriteInt64LE(int64_t value) { WriteFixed(value); }
+
+  void WriteBeginObject(int32_t size) override { WriteInt32LE(size); }
+  void WriteEndObject() override { WriteByte(btDocumentEnd); }
+  void WriteBeginArray(int32_t size) override { WriteInt32LE(size); }
+  void WriteEndArray() override { WriteByte(btDocumentEnd); }
+  void WriteTag(const TCRJSONValue& value) override;
+  void WriteIndexName(int32_t index) override;
+  void WriteBeginCodeWithScope(int32_t size) override { WriteInt32LE(size); }
+
+  void WriteAnsiString(std::string_view text, bool with_length, bool escape) override;
+  void WriteOid(const TJSONOid& oid) override { WriteByteArray(oid); }
+  void WriteObjectId(const TJSONOid& oid) override { WriteByteArray(oid); }
+  // As `kind`, or as the wider type that the text needs. Other text throws EConvertError.
+  void WriteNumber(std::string_view text, TCRJSONTag kind) override;
+  void WriteBoolean(bool value) override { WriteByte(value ? 1 : 0); }
+  void WriteNull() override {}
+  void WriteInt32(int32_t value) override { WriteInt32LE(value); }
+  void WriteInt64(int64_t value, bool /*extended*/) override { WriteInt64LE(value); }
+  void WriteDateTime(TDateTime value) override { WriteInt64LE(DateTimeToBSON(value)); }
+  void WriteUndefined() override {}
+  void WriteRegex(std::string_view pattern, std::string_view options) override;
+  void WriteTimestamp(const TCRJSONTimestamp& value) override;
+  void WriteBinary(TByteView bytes, uint8_t subtype) override;
+  void WriteDouble(double value) override { WriteFixed(value); }
+  void WriteMinKey() override {}
+  void WriteMaxKey() override {}
+  void WriteDecimal128(std::string_view text) override;
+
+ private:
+  template <class T>
+  void WriteFixed(const T& value) {
+    WriteByteArray({reinterpret_cast<const uint8_t*>(&value), sizeof(T)});
+  }
+};
+
+}  // namespace xelvantis

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "security/web/json/reader.h"
+#include "security/web/json/tree/composites.h"
+
+namespace xelvantis {
+
+// Builds a tree from JSON text or BSON. Each call returns the root, or null for empty input, and
+// does not look at what follows the root. Bad input throws JSONException and leaves no tree.
+//
+// `owner` becomes the Owner of the nodes; `wide_strings` makes every string a TCRJSONWideString.
+class TJSONDeserializer {
+ public:
+  virtual ~TJSONDeserializer() = default;
+
+  TCRJSONValuePtr FromText(std::string_view text, void* owner = nullptr, bool wide_strings = false);
+  TCRJSONValuePtr FromStream(TStream& stream, void* owner = nullptr, bool wide_strings = false);
+  TCRJSONValuePtr FromBinaryStream(TStream& stream, void* owner = nullptr,
+                                   bool wide_strings = false);
+
+  // Reads the next value of a reader that the caller has begun, and borrows it for this call only.
+  TCRJSONValuePtr FromReader(TCustomJSONReader& reader, void* owner = nullptr,
+                             bool wide_strings = false);
+
+ protected:
+  // The class for FromText and FromStream.
+  virtual TJSONReaderClass GetReaderClass() const;
+  virtual std::unique_ptr<TCRJSONPair> ReadPair(TCRJSONObject& object, TCRJSONTag tag);
+  virtual std::unique_ptr<TCRJSONRegex> ReadRegex(TCRJSONValue* parent);
+
+  TCustomJSONReader& Reader() const { return *reader_; }
+  // Null for a tag that begins no value.
+  TCRJSONValuePtr ReadValue(TCRJSONTag tag, TCRJSONValue* parent);
+  TCRJSONStringPtr ReadString(TCRJSONValue* parent, bool as_name);
+
+ private:
+  TJSONStreamReader& EnsureReader(TJSONReaderClass reader_class);
+  TCRJSONValuePtr Deserialize(void* owner, bool wide_strings);
+
+  // A node that records where it began.
+  template <class Node>
+  std::unique_ptr<Node> Begin(TCRJSONValue* parent) const;
+  template <class Node>
+  std::unique_ptr<Node> End(std::unique_ptr<Node> node) const;
+  // The reader, once it has read the colon of an extended form.
+  TCustomJSONReader& AfterColon(const char* message) const;
+
+  std::unique_ptr<TCRJSONObject> ReadObject(TCRJSONValue* parent);
+  TCRJSONValuePtr ReadArray(TCRJSONValue* parent);
+  TCRJSONValuePtr ReadNumber(TCRJSONValue* parent);
+  TCRJSONValuePtr ReadExtendedValue(TCRJSONTag tag, TCRJSONValue* parent);
+  TCRJSONValuePtr ReadTimestamp(TCRJSONValue* parent);
+  TCRJSONValuePtr ReadDBPointer(TCRJSONValue* parent);
+  TCRJSONValuePtr ReadBinary(TCRJSONValue* parent);
+  TCRJSONValuePtr ReadCode(TCRJSONTag tag, TCRJSONValue* parent);
+
+  TJSONReaderClass own_reader_class_ = nullptr;
+  std::unique_ptr<TJSONStreamReader> own_reader_;
+
+  // The state of the call in progress.
+  TCustomJSONReader* reader_ = nullptr;
+  void* owner_ = nullptr;
+  bool wide_strings_ = false;
+  size_t level_ = 0;
+};
+
+}  // namespace xelvantis

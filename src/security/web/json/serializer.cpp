@@ -1,0 +1,171 @@
+#include "security/web/json/serializer.h"
+
+#include "security/web/bson/binary_writer.h"
+#include "security/web/json/text_writer.h"
+#include "security/web/json/tree/composites.h"
+
+namespace xelvantis {
+namespace {
+
+// One walk over a tree. A node's tag fixes its class, so the casts need no check.
+class TTreeWalk {
+ public:
+  explicit TTreeWalk(TCustomJSONWriter& writer) : writer_(writer) {}
+
+  void WriteRoot(const TCRJSONValue* value) {
+    if (value && value->Tag() != jtPair && value->Tag() != jtBytes) WriteValue(*value, 0);
+  }
+
+ private:
+  void WriteValue(const TCRJSONValue& value, size_t level) {
+    switch (value.Tag()) {
+      case jtObject:
+        return WriteObject(static_cast<const TCRJSONObject&>(value), NestedLevel(level));
+      case jtArray: return WriteArray(static_cast<const TCRJSONArray&>(value), NestedLevel(level));
+      case jtString: return WriteStringValue(static_cast<const TCRJSONString*>(&value), true);
+      case jtNumber: return WriteNumber(static_cast<const TCRJSONNumber&>(value));
+      case jtBoolean: return writer_.WriteBoolean(static_cast<const TCRJSONBoolean&>(value).Value);
+      case jtNull: return writer_.WriteNull();
+      case jtObjectId:
+        return writer_.WriteObjectId(static_cast<const TCRJSONObjectId&>(value).Value);
+      case jtInt32: return writer_.WriteInt32(static_cast<const TCRJSONInt32&>(value).Value);
+      case jtInt64: return writer_.WriteInt64(static_cast<const TCRJSONInt64&>(value).Value, true);
+      case jtDateTime:
+        return writer_.WriteDateTime(static_cast<const TCRJSONDateTime&>(value).Value);
+      case jtJavaCode: return WriteCode(static_cast<const TCRJSONJavaCode&>(value));
+      case jtUndefined: return writer_.WriteUndefined();
+      case jtJavaScopeCode:
+        return WriteScopeCode(static_cast<const TCRJSONJavaScopeCode&>(value), level);
+      case jtRegex: return WriteRegex(static_cast<const TCRJSONRegex&>(value));
+      case jtTimestamp: return writer_.WriteTimestamp(static_cast<const TCRJSONTimestamp&>(value));
+      case jtBinary: return WriteBinary(static_cast<const TCRJSONBinary&>(value));
+      case jtDouble: return writer_.WriteDouble(static_cast<const TCRJSONDouble&>(value).Value);
+      case jtMinKey: return writer_.WriteMinKey();
+      case jtMaxKey: return writer_.WriteMaxKey();
+      case jtDBPointer: return WriteDBPointer(static_cast<const TCRJSONDBPointer&>(value));
+      case jtDecimal128:
+        return writer_.WriteDecimal128(static_cast<const TCRJSONDecimal128&>(value).Text());
+      default: throw JSONException(json_messages::kInvalidValue);
+    }
+  }
+
+  void WriteObject(const TCRJSONObject& object, size_t level) {
+    writer_.WriteBeginObject(object.Size());
+    for (int i = 0; i < object.Pairs.Count(); ++i) {
+      const TCRJSONPair& pair = object.Pairs[i];
+      if (i > 0) writer_.WriteComma();
+      writer_.WriteTag(Present(pair.Value()));
+      WriteStringValue(pair.Name(), false);
+      writer_.WriteColon();
+      WriteValue(*pair.Value(), level);
+    }
+    writer_.WriteEndObject();
+  }
+
+  void WriteArray(const TCRJSONArray& array, size_t level) {
+    writer_.WriteBeginArray(array.Size());
+    for (int i = 0; i < array.Elements.Count(); ++i) {
+      if (i > 0) writer_.WriteComma();
+      writer_.WriteTag(array.Elements[i]);
+      writer_.WriteIndexName(i);
+      WriteValue(array.Elements[i], level);
+    }
+    writer_.WriteEndArray();
+  }
+
+  void WriteStringValue(const TCRJSONString* text, bool with_length) {
+    if (Present(text).StringType() == jsWideString) {
+      writer_.WriteWideString(text->GetAsWideString(), with_length, true);
+    } else {
+      writer_.WriteAnsiString(text->GetAsAnsiString(), with_length, true);
+    }
+  }
+
+  void WriteNumber(const TCRJSONNumber& number) {
+    writer_.WriteNumber(number.Text(), number.NumberKind);
+  }
+
+  void WriteCode(const TCRJSONJavaCode& code) {
+    writer_.WriteBeginJavaCode();
+    WriteStringValue(code.Code(), true);
+    writer_.WriteEndJavaCode();
+  }
+
+  void WriteScopeCode(const TCRJSONJavaScopeCode& code, size_t level) {
+    writer_.WriteBeginCodeWithScope(code.Size());
+    writer_.WriteBeginJavaCode();
+    WriteStringValue(code.Code(), true);
+    writer_.WriteComma();
+    writer_.WriteBeginScope();
+    WriteValue(Present(code.Scope()), level);
+    writer_.WriteEndScope();
+    writer_.WriteEndJavaCode();
+  }
+
+  void WriteRegex(const TCRJSONRegex& regex) {
+    writer_.WriteBeginRegex();
+    WriteStringValue(regex.Pattern(), false);
+    writer_.WriteEndRegexPattern();
+    writer_.WriteComma();
+    writer_.WriteRegexOptions();
+    WriteStringValue(regex.Options(), false);
+    writer_.WriteEndRegex();
+  }
+
+  void WriteBinary(const TCRJSONBinary& binary) {
+    writer_.WriteBinary(Present(binary.Data()).GetBytes(),
+                        static_cast<uint8_t>(Present(binary.Subtype()).Value));
+  }
+
+  void WriteDBPointer(const TCRJSONDBPointer& pointer) {
+    writer_.WriteBeginDBPointer();
+    WriteStringValue(pointer.Ref(), true);
+    writer_.WriteComma();
+    writer_.WriteDBPointerId();
+    writer_.WriteOid(Present(pointer.GetId()).Value);
+    writer_.WriteEndDBPointer();
+  }
+
+  TCustomJSONWriter& writer_;
+};
+
+}  // namespace
+
+std::string TJSONSerializer::ToText(const TCRJSONValue* value) {
+  auto& writer = dynamic_cast<TJSONTextWriter&>(EnsureWriter(GetWriterClass()));
+  writer.Reset();
+  Serialize(value);
+  return writer.GetText();
+}
+
+void TJSONSerializer::ToStream(const TCRJSONValue* value, TStream& stream) {
+  TJSONTextWriter writer(stream);
+  writer.Reset();
+  TTreeWalk(writer).WriteRoot(value);
+}
+
+void TJSONSerializer::ToBinary(TCRJSONValue& value, TStream& stream) {
+  TJSONBinaryWriter writer(stream);
+  writer.Reset();
+  TJSONBinaryWriter::CalcSize(value);
+  TTreeWalk(writer).WriteRoot(&value);
+}
+
+TCustomJSONWriter& TJSONSerializer::EnsureWriter(TJSONWriterClass writer_class) {
+  if (writer_class != writer_class_) {
+    writer_ = writer_class();
+    writer_class_ = writer_class;
+  }
+  return *writer_;
+}
+
+void TJSONSerializer::Serialize(const TCRJSONValue* value) {
+  Require(writer_ != nullptr);
+  TTreeWalk(*writer_).WriteRoot(value);
+}
+
+TJSONWriterClass TJSONSerializer::GetWriterClass() const {
+  return JSONWriterClassOf<TJSONTextWriter>;
+}
+
+}  // namespace xelvantis

@@ -1,0 +1,121 @@
+#include "security/web/json/text_utils.h"
+
+#include <charconv>
+#include <utility>
+
+#include "runtime/parsing.h"
+#include "security/web/json/checks.h"
+
+namespace xelvantis {
+namespace {
+
+// The characters that have a short escape, and their letters.
+constexpr std::string_view kEscaped = "\"\\/\b\f\n\r\t";
+constexpr std::string_view kEscapeLetters = "\"\\/bfnrt";
+
+constexpr size_t kUnitEscapeSize = 6;  // \uXXXX
+
+constexpr auto kIsPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = ' '; c < 0x80; ++c) plain[c] = kEscaped.find(static_cast<char>(c)) == kEscaped.npos;
+  return plain;
+}();
+
+// Takes the first character of `text`, which is not a plain one.
+void AppendSpecial(std::string& out, std::string_view& text) {
+  const char32_t c = TakeCodePoint(text).value_or(kReplacementCharacter);
+  if (c >= 0x80) {
+    AppendCodePoint(out, c);
+  } else if (const size_t index = kEscaped.find(static_cast<char>(c)); index != kEscaped.npos) {
+    out += {'\\', kEscapeLetters[index]};
+  } else {
+    out += {'\\', 'u', '0', '0', HexDigit(c >> 4), HexDigit(c)};
+  }
+}
+
+// The UTF-16 unit of the escape that `text` starts with.
+std::optional<char16_t> UnitEscape(std::string_view text) {
+  if (text.size() < kUnitEscapeSize || !text.starts_with("\\u")) return std::nullopt;
+  const auto high = HexPairValue(text[2], text[3]);
+  const auto low = HexPairValue(text[4], text[5]);
+  if (!high || !low) return std::nullopt;
+  return static_cast<char16_t>(*high << 8 | *low);
+}
+
+// `text` starts with a backslash.
+void TakeEscape(std::string& out, std::string_view& text) {
+  std::u16string units;
+  for (; const auto unit = UnitEscape(text); text.remove_prefix(kUnitEscapeSize)) units += *unit;
+  if (!units.empty()) {
+    out += ToUtf8(units);
+    return;
+  }
+  const std::string_view escape = text.substr(0, 2);
+  text.remove_prefix(escape.size());
+  if (const size_t index = kEscapeLetters.find(escape.back()); index != kEscapeLetters.npos) {
+    out += kEscaped[index];
+  } else {
+    out += escape;
+  }
+}
+
+TCRJSONTag IntegerKindOf(std::string_view text) {
+  SkipChar(text, '+');
+  int64_t value = 0;
+  if (std::from_chars(text.begin(), text.end(), value).ec != std::errc()) return jtDouble;
+  return std::in_range<int32_t>(value) ? jtInt32 : jtInt64;
+}
+
+}  // namespace
+
+std::string QuoteString(std::string_view text) {
+  return IsQuoted(text) ? std::string(text) : '"' + std::string(text) + '"';
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  while (!text.empty()) {
+    size_t run = 0;
+    while (run < text.size() && kIsPlain[static_cast<uint8_t>(text[run])]) ++run;
+    out.append(text.data(), run);
+    text.remove_prefix(run);
+    if (!text.empty()) AppendSpecial(out, text);
+  }
+}
+
+std::string Unescape(std::string_view text) {
+  size_t run = text.find('\\');
+  if (run == text.npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (; run != text.npos; run = text.find('\\')) {
+    out.append(text.data(), run);
+    text.remove_prefix(run);
+    TakeEscape(out, text);
+  }
+  out += text;
+  return out;
+}
+
+TJSONOid TextToObjectId(std::string_view text) {
+  std::string digits(text);
+  std::erase_if(digits,
+                [](char c) { return std::string_view(" \":{}").find(c) != std::string::npos; });
+  const auto bytes = TryFromHex(ReplaceAll(digits, json_keys::kOid, ""));
+  CheckJSON(bytes && bytes->size() == sizeof(TJSONOid), json_messages::kInvalidObjectId);
+  return Load<TJSONOid>(bytes->data());
+}
+
+std::optional<TCRJSONTag> NumberKindOf(std::string_view text) {
+  std::string_view rest = text;
+  TakeSign(rest);
+  if (TakeDigits(rest).empty()) return std::nullopt;
+  if (rest.empty()) return IntegerKindOf(text);
+  if (SkipChar(rest, '.') && TakeDigits(rest).empty()) return std::nullopt;
+  if (SkipChar(rest, 'e') || SkipChar(rest, 'E')) {
+    TakeSign(rest);
+    if (TakeDigits(rest).empty()) return std::nullopt;
+  }
+  return rest.empty() ? std::optional(jtDouble) : std::nullopt;
+}
+
+}  // namespace xelvantis

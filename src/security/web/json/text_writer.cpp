@@ -1,0 +1,171 @@
+#include "security/web/json/text_writer.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "crypto/base64.h"
+#include "runtime/date_time_text.h"
+#include "runtime/parsing.h"
+#include "security/web/json/text_utils.h"
+#include "security/web/json/tree/composites.h"
+
+namespace xelvantis {
+
+void TJSONTextWriter::Reset() {
+  TJSONStreamWriter::Reset();
+  last_tag_ = jtNone;
+}
+
+TBytes TJSONTextWriter::GetBytes() const {
+  Stream().SetPosition(0);
+  return Stream().ReadToEnd();
+}
+
+std::string TJSONTextWriter::GetText() const {
+  std::string text(Stream().Size(), '\0');
+  Stream().SetPosition(0);
+  Stream().ReadBuffer({reinterpret_cast<uint8_t*>(text.data()), text.size()});
+  return text;
+}
+
+void TJSONTextWriter::BeginToken() {
+  token_.clear();
+  if (last_tag_ == jtComma) token_ += ',';
+}
+
+void TJSONTextWriter::AppendText(std::string_view text, bool escape) {
+  if (escape) {
+    AppendEscaped(token_, text);
+  } else {
+    token_ += text;
+  }
+}
+
+void TJSONTextWriter::EndToken(TCRJSONTag tag) {
+  Stream().WriteBuffer(AsBytes(token_));
+  last_tag_ = tag;
+}
+
+void TJSONTextWriter::WriteToken(std::string_view text, TCRJSONTag tag) {
+  BeginToken();
+  token_ += text;
+  EndToken(tag);
+}
+
+void TJSONTextWriter::WriteBytes(TByteView bytes, bool escape) {
+  BeginToken();
+  AppendText(AsText(bytes), escape);
+  EndToken(jtString);
+}
+
+void TJSONTextWriter::WriteRawWide(std::u16string_view text) { WriteToken(ToUtf8(text), jtString); }
+
+void TJSONTextWriter::WriteQuoted(std::string_view text, bool escape) {
+  BeginToken();
+  token_ += '"';
+  AppendText(text, escape);
+  token_ += '"';
+  EndToken(jtString);
+}
+
+void TJSONTextWriter::WriteMemberName(std::string_view name) {
+  WriteComma();
+  WriteKey(name);
+}
+
+void TJSONTextWriter::WriteKey(std::string_view key, TCRJSONTag tag) {
+  WriteQuoted(key, true);
+  WriteToken(":", tag);
+}
+
+void TJSONTextWriter::Open(std::string_view key, TCRJSONTag tag) {
+  WriteBeginObject(0);
+  WriteKey(key, tag);
+}
+
+void TJSONTextWriter::WriteWrapped(std::string_view key, std::string_view text) {
+  Open(key);
+  WriteQuoted(text, true);
+  WriteEndObject();
+}
+
+void TJSONTextWriter::WriteMarker(std::string_view key, std::string_view raw) {
+  Open(key);
+  WriteRaw(raw, false);
+  WriteEndObject();
+}
+
+void TJSONTextWriter::WriteEndObject() {
+  last_tag_ = jtObjectEnd;
+  WriteToken("}", jtObjectEnd);
+}
+
+void TJSONTextWriter::WriteComma() {
+  if (last_tag_ != jtObject && last_tag_ != jtArray) last_tag_ = jtComma;
+}
+
+void TJSONTextWriter::WriteOid(const TJSONOid& oid) {
+  WriteToken(QuoteString(JSONBytesToHex(oid)), jtObjectId);
+}
+
+void TJSONTextWriter::WriteObjectId(const TJSONOid& oid) {
+  WriteWrapped(json_keys::kOid, JSONBytesToHex(oid));
+}
+
+void TJSONTextWriter::WriteNumber(std::string_view text, TCRJSONTag /*kind*/) {
+  CheckJSON(NumberKindOf(text).has_value(), json_messages::kInvalidNumber);
+  BeginToken();
+  if (TakeSign(text)) token_ += '-';
+  while (text.size() > 1 && text[0] == '0' && IsDigit(text[1])) text.remove_prefix(1);
+  token_ += text;
+  EndToken(jtString);
+}
+
+void TJSONTextWriter::WriteInt64(int64_t value, bool extended) {
+  if (extended) {
+    WriteWrapped(json_keys::kNumberLong, std::to_string(value));
+  } else {
+    WriteRaw(std::to_string(value), false);
+  }
+}
+
+void TJSONTextWriter::WriteDateTime(TDateTime value) {
+  WriteWrapped(json_keys::kDate, FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", value));
+}
+
+void TJSONTextWriter::WriteRegex(std::string_view pattern, std::string_view options) {
+  Open(json_keys::kRegex);
+  WriteQuoted(pattern, true);
+  WriteMemberName(json_keys::kOptions);
+  WriteQuoted(options, true);
+  WriteEndObject();
+}
+
+void TJSONTextWriter::WriteTimestamp(const TCRJSONTimestamp& value) {
+  Open(json_keys::kTimestamp);
+  Open(json_keys::kTime);
+  WriteInt32(Present(value.Time()).Value);
+  WriteMemberName(json_keys::kIncrement);
+  WriteInt32(Present(value.Increment()).Value);
+  WriteEndObject();
+  WriteEndObject();
+}
+
+void TJSONTextWriter::WriteBinary(TByteView bytes, uint8_t subtype) {
+  Open(json_keys::kBinary);
+  WriteQuoted(TBase64::Encode(bytes), false);
+  WriteMemberName(json_keys::kType);
+  WriteQuoted(std::to_string(subtype), false);
+  WriteEndObject();
+}
+
+void TJSONTextWriter::WriteDouble(double value) {
+  CheckJSON(std::isfinite(value), json_messages::kInvalidDouble);
+  std::array<char, 32> digits{};
+  const std::string_view text(digits.data(),
+                              std::to_chars(digits.begin(), digits.end(), value).ptr);
+  // Readers take "-0" for the integer, which has no sign.
+  WriteRaw(text == "-0" ? "-0.0" : text, false);
+}
+
+}  // namespace xelvantis

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <string>
+
+#include "security/web/json/writer.h"
+
+namespace xelvantis {
+
+// Writes compact UTF-8 JSON, with the kinds of BSON in their extended forms. It never seeks while
+// it writes: a comma is held back until the next token, and dropped if that closes an object.
+// A number that JSON cannot express throws JSONException.
+class TJSONTextWriter : public TJSONStreamWriter {
+ public:
+  // Writes into a memory stream of its own.
+  TJSONTextWriter() : TJSONStreamWriter(std::make_unique<TMemoryStream>()) {}
+  explicit TJSONTextWriter(TStream& stream) : TJSONStreamWriter(stream) {}
+
+  void Reset() override;
+  TCRJSONTag LastTag() const { return last_tag_; }
+
+  // The whole content of the stream.
+  TBytes GetBytes() const;
+  std::string GetText() const;
+
+  void WriteBytes(TByteView bytes, bool escape);
+  virtual void WriteRaw(std::string_view text, bool escape) { WriteBytes(AsBytes(text), escape); }
+  void WriteRawWide(std::u16string_view text);
+  void WriteQuoted(std::string_view text, bool escape);
+
+  // A comma unless this is the first member, the escaped name and a colon.
+  void WriteMemberName(std::string_view name);
+
+  void WriteBeginObject(int32_t /*size*/) override { WriteToken("{", jtObject); }
+  void WriteEndObject() override;
+  void WriteBeginArray(int32_t /*size*/) override { WriteToken("[", jtArray); }
+  void WriteEndArray() override { WriteToken("]", jtArrayEnd); }
+
+  void WriteBeginJavaCode() override { Open(json_keys::kCode, jtJavaCode); }
+  void WriteEndJavaCode() override { WriteToken("}", jtJavaCode); }
+  void WriteBeginScope() override { WriteKey(json_keys::kScope, jtJavaScopeCode); }
+  void WriteEndScope() override { last_tag_ = jtJavaScopeCode; }
+  void WriteBeginRegex() override { Open(json_keys::kRegex, jtRegex); }
+  void WriteEndRegexPattern() override { last_tag_ = jtRegex; }
+  void WriteRegexOptions() override { WriteKey(json_keys::kOptions, jtRegex); }
+  void WriteEndRegex() override { WriteToken("}", jtRegex); }
+  void WriteBeginDBPointer() override { Open(json_keys::kRef, jtDBPointer); }
+  void WriteDBPointerId() override { WriteKey(json_keys::kId, jtDBPointer); }
+  void WriteEndDBPointer() override { WriteToken("}", jtDBPointer); }
+  // Does nothing after an opening mark or another comma.
+  void WriteComma() override;
+  void WriteColon() override { WriteToken(":", jtColon); }
+  void WriteQuote() override { WriteToken("\"", jtString); }
+
+  void WriteAnsiString(std::string_view text, bool /*with_length*/, bool escape) override {
+    WriteQuoted(text, escape);
+  }
+  void WriteOid(const TJSONOid& oid) override;
+  void WriteObjectId(const TJSONOid& oid) override;
+  // Leaves out a plus sign and leading zeros, which JSON does not allow.
+  void WriteNumber(std::string_view text, TCRJSONTag kind) override;
+  void WriteBoolean(bool value) override { WriteRaw(value ? "true" : "false", false); }
+  void WriteNull() override { WriteRaw("null", false); }
+  void WriteInt32(int32_t value) override { WriteInt64(value, false); }
+  void WriteInt64(int64_t value, bool extended) override;
+  void WriteDateTime(TDateTime value) override;
+  void WriteUndefined() override { WriteMarker(json_keys::kUndefined, "true"); }
+  void WriteRegex(std::string_view pattern, std::string_view options) override;
+  void WriteTimestamp(const TCRJSONTimestamp& value) override;
+  void WriteBinary(TByteView bytes, uint8_t subtype) override;
+  // The shortest text that reads back as the same value.
+  void WriteDouble(double value) override;
+  void WriteMinKey() override { WriteMarker(json_keys::kMinKey, "1"); }
+  void WriteMaxKey() override { WriteMarker(json_keys::kMaxKey, "1"); }
+  void WriteDecimal128(std::string_view text) override {
+    WriteWrapped(json_keys::kNumberDecimal, text);
+  }
+
+ private:
+  // A token is gathered in `token_`, behind the comma that is due, and goes out in one write.
+  void BeginToken();
+  void AppendText(std::string_view text, bool escape);
+  void EndToken(TCRJSONTag tag);
+  void WriteToken(std::string_view text, TCRJSONTag tag);
+
+  void WriteKey(std::string_view key, TCRJSONTag tag = jtColon);
+  void Open(std::string_view key, TCRJSONTag tag = jtColon);
+  // {"key":"text"} and {"key":raw}.
+  void WriteWrapped(std::string_view key, std::string_view text);
+  void WriteMarker(std::string_view key, std::string_view raw);
+
+  TCRJSONTag last_tag_ = jtNone;
+  std::string token_;
+};
+
+}  // namespace xelvantis

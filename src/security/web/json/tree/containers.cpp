@@ -1,0 +1,135 @@
+#include "security/web/json/tree/containers.h"
+
+#include "runtime/text.h"
+
+namespace xelvantis {
+namespace {
+
+template <class T>
+bool AllEqual(const TCRObjectList<T>& a, const TCRObjectList<T>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const auto& x, const auto& y) { return x->IsEqual(*y); });
+}
+
+std::string NameOf(const TCRJSONPair& pair) { return Present(pair.Name()).Value(); }
+
+}  // namespace
+
+TCRJSONPair::TCRJSONPair(TCRJSONValue* parent, std::string name, bool name_is_wide)
+    : TCRJSONValue(jtPair, parent), name_(CreateJSONString(this, std::move(name), name_is_wide)) {}
+
+bool TCRJSONPair::IsEqual(const TCRJSONValue& other) const {
+  if (!TCRJSONValue::IsEqual(other)) return false;
+  const auto& pair = other.As<TCRJSONPair>();
+  const bool same_name = Present(Name()).StringType() == jsWideString
+                             ? name_->GetAsWideString() == Present(pair.Name()).GetAsWideString()
+                             : NameOf(*this) == NameOf(pair);
+  return same_name && Present(Value()).IsEqual(Present(pair.Value()));
+}
+
+TCRJSONValuePtr TCRJSONPair::CreateCopy(TCRJSONValue* parent, void* owner) const {
+  auto copy = std::make_unique<TCRJSONPair>(parent);
+  copy->SetName(CloneChild(Name(), copy.get(), owner));
+  copy->SetValue(CloneChild(Value(), copy.get(), owner));
+  return copy;
+}
+
+void TCRJSONPair::AssignPayload(const TCRJSONValue& source) {
+  const auto& pair = source.As<TCRJSONPair>();
+  AssignChild(Name(), pair.Name());
+  AssignChild(Value(), pair.Value());
+}
+
+std::optional<std::string> TCRJSONPair::PathOf(const TCRJSONValue& child) const {
+  if (&child != Value() || !name_ || !Parent()) return std::nullopt;
+  return JoinPath(Parent()->Path(), name_->Value());
+}
+
+TCRJSONPair& TCRJSONObject::AddPair(std::unique_ptr<TCRJSONPair> pair) {
+  CheckJSON(pair && pair->Name() && pair->Value(), json_messages::kInvalidValue);
+  return Pairs.Add(Adopt(std::move(pair)));
+}
+
+TCRJSONPair& TCRJSONObject::AddPair(std::string name, TCRJSONValuePtr value) {
+  auto pair = std::make_unique<TCRJSONPair>(this, std::move(name));
+  pair->SetValue(std::move(value));
+  return AddPair(std::move(pair));
+}
+
+TCRJSONPair* TCRJSONObject::FindPair(std::string_view name) const {
+  for (const auto& pair : Pairs) {
+    if (SameText(NameOf(*pair), name)) return pair.get();
+  }
+  return nullptr;
+}
+
+TCRJSONValue* TCRJSONObject::FindValue(std::string_view path) const {
+  std::string own_path = Path();
+  return FindBelow(own_path, path);
+}
+
+TCRJSONValue* TCRJSONObject::FindBelow(std::string& path, std::string_view wanted) const {
+  for (const auto& pair : Pairs) {
+    if (!pair->Value()) continue;
+    const std::string name = NameOf(*pair);
+    if (SameText(name, wanted)) return pair->Value();
+    if (TCRJSONValue* found = FindFrom(*pair->Value(), path, name, wanted)) return found;
+  }
+  return nullptr;
+}
+
+bool TCRJSONObject::IsEqual(const TCRJSONValue& other) const {
+  return TCRJSONValue::IsEqual(other) && AllEqual(Pairs, other.As<TCRJSONObject>().Pairs);
+}
+
+TCRJSONValuePtr TCRJSONObject::CreateCopy(TCRJSONValue* parent, void* owner) const {
+  auto copy = std::make_unique<TCRJSONObject>(parent);
+  for (const auto& pair : Pairs) copy->AddPair(CloneChild(pair.get(), copy.get(), owner));
+  return copy;
+}
+
+void TCRJSONObject::AssignPayload(const TCRJSONValue& source) {
+  const auto& object = source.As<TCRJSONObject>();
+  for (const auto& pair : Pairs) {
+    if (const TCRJSONPair* match = object.FindPair(NameOf(*pair))) AssignChild(pair.get(), match);
+  }
+}
+
+int TCRJSONArray::AddElement(TCRJSONValuePtr value) {
+  CheckJSON(value != nullptr, json_messages::kInvalidValue);
+  Elements.Add(Adopt(std::move(value)));
+  return Elements.Count() - 1;
+}
+
+bool TCRJSONArray::IsEqual(const TCRJSONValue& other) const {
+  return TCRJSONValue::IsEqual(other) && AllEqual(Elements, other.As<TCRJSONArray>().Elements);
+}
+
+TCRJSONValuePtr TCRJSONArray::CreateCopy(TCRJSONValue* parent, void* owner) const {
+  auto copy = std::make_unique<TCRJSONArray>(parent);
+  for (const auto& element : Elements)
+    copy->AddElement(CloneChild(element.get(), copy.get(), owner));
+  return copy;
+}
+
+void TCRJSONArray::AssignPayload(const TCRJSONValue& source) {
+  const TCRJSONElements& theirs = source.As<TCRJSONArray>().Elements;
+  for (int i = 0; i < std::min(Elements.Count(), theirs.Count()); ++i) {
+    AssignChild(&Elements[i], &theirs[i]);
+  }
+}
+
+std::optional<std::string> TCRJSONArray::PathOf(const TCRJSONValue& child) const {
+  const int index = Elements.IndexOf(&child);
+  if (index < 0) return std::nullopt;
+  return JoinPath(Path(), std::to_string(index));
+}
+
+TCRJSONValue* TCRJSONArray::FindBelow(std::string& path, std::string_view wanted) const {
+  for (int i = 0; i < Elements.Count(); ++i) {
+    if (TCRJSONValue* found = FindFrom(Elements[i], path, std::to_string(i), wanted)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace xelvantis

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "foundation/base/object_list.h"
+#include "security/web/json/tree/strings.h"
+
+namespace xelvantis {
+
+// A member of an object. Its value has a path; the pair itself and its name have none.
+class TCRJSONPair : public TCRJSONValue {
+ public:
+  explicit TCRJSONPair(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtPair, parent) {}
+  TCRJSONPair(TCRJSONValue* parent, std::string name, bool name_is_wide = false);
+
+  TCRJSONString* Name() const { return name_.get(); }
+  void SetName(TCRJSONStringPtr name) { name_ = Adopt(std::move(name)); }
+  TCRJSONValue* Value() const { return value_.get(); }
+  void SetValue(TCRJSONValuePtr value) { value_ = Adopt(std::move(value)); }
+
+  bool IsEqual(const TCRJSONValue& other) const override;
+
+ protected:
+  TCRJSONValuePtr CreateCopy(TCRJSONValue* parent, void* owner) const override;
+  void AssignPayload(const TCRJSONValue& source) override;
+  std::optional<std::string> PathOf(const TCRJSONValue& child) const override;
+
+ private:
+  TCRJSONStringPtr name_;
+  TCRJSONValuePtr value_;
+};
+
+using TCRJSONPairs = TCRObjectList<TCRJSONPair>;
+using TCRJSONElements = TCRObjectList<TCRJSONValue>;
+
+// Pairs in the order in which they were added. Names may repeat, and searches ignore ASCII case.
+class TCRJSONObject : public TCRJSONValue {
+ public:
+  explicit TCRJSONObject(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtObject, parent) {}
+
+  // A pair without a name or a value throws JSONException.
+  TCRJSONPair& AddPair(std::unique_ptr<TCRJSONPair> pair);
+  TCRJSONPair& AddPair(std::string name, TCRJSONValuePtr value);
+  void DeletePair(const TCRJSONPair* pair) { Pairs.Remove(pair); }
+
+  // The first pair of that name, or null.
+  TCRJSONPair* FindPair(std::string_view name) const;
+
+  // The first value, depth first, that has this full path or is a member of this name; or null.
+  TCRJSONValue* FindValue(std::string_view path) const;
+
+  bool IsEqual(const TCRJSONValue& other) const override;
+
+  TCRJSONPairs Pairs;
+
+ protected:
+  TCRJSONValuePtr CreateCopy(TCRJSONValue* parent, void* owner) const override;
+  void AssignPayload(const TCRJSONValue& source) override;
+  TCRJSONValue* FindBelow(std::string& path, std::string_view wanted) const override;
+};
+
+class TCRJSONArray : public TCRJSONValue {
+ public:
+  explicit TCRJSONArray(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtArray, parent) {}
+
+  // Returns the element's index. Null throws JSONException.
+  int AddElement(TCRJSONValuePtr value);
+  void DeleteElement(const TCRJSONValue* value) { Elements.Remove(value); }
+
+  bool IsEqual(const TCRJSONValue& other) const override;
+
+  TCRJSONElements Elements;
+
+ protected:
+  TCRJSONValuePtr CreateCopy(TCRJSONValue* parent, void* owner) const override;
+  void AssignPayload(const TCRJSONValue& source) override;
+  std::optional<std::string> PathOf(const TCRJSONValue& child) const override;
+  TCRJSONValue* FindBelow(std::string& path, std::string_view wanted) const override;
+};
+
+}  // namespace xelvantis

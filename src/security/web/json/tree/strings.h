@@ -1,0 +1,113 @@
+#pragma once
+
+#include "security/web/json/tree/value.h"
+
+namespace xelvantis {
+
+enum TJSONStringType : uint8_t { jsAnsiString, jsWideString };
+
+// Text that is held as UTF-8 or as UTF-16 and can be had as either. Storing text makes the size
+// that of its units and a terminator.
+class TCRJSONString : public TCRJSONValue {
+ public:
+  TJSONStringType StringType() const { return string_type_; }
+
+  std::string Value() const { return GetAsAnsiString(); }
+  void SetValue(std::string text) { SetAsAnsiString(std::move(text)); }
+  std::string AsString() const override { return Value(); }
+
+  virtual std::string GetAsAnsiString() const;
+  virtual void SetAsAnsiString(std::string text);
+  virtual std::u16string GetAsWideString() const;
+  virtual void SetAsWideString(std::u16string text);
+
+  // Makes the text `size` units long, to be filled through GetValuePtr.
+  virtual void SetValueSize(int32_t size) = 0;
+
+ protected:
+  TCRJSONString(TCRJSONTag tag, TCRJSONValue* parent, TJSONStringType string_type, size_t size)
+      : TCRJSONValue(tag, parent, static_cast<int32_t>(size)), string_type_(string_type) {}
+
+  void AssignPayload(const TCRJSONValue& source) override;
+
+ private:
+  TJSONStringType string_type_;
+};
+
+using TCRJSONStringPtr = std::unique_ptr<TCRJSONString>;
+
+class TCRJSONAnsiString : public TCRJSONString {
+ public:
+  explicit TCRJSONAnsiString(TCRJSONValue* parent = nullptr, std::string text = {})
+      : TCRJSONAnsiString(jtString, parent, std::move(text)) {}
+
+  const std::string& Text() const { return text_; }
+
+  std::string GetAsAnsiString() const override { return text_; }
+  void SetAsAnsiString(std::string text) override;
+  std::u16string GetAsWideString() const override;
+  void SetAsWideString(std::u16string text) override;
+  void SetValueSize(int32_t size) override;
+  void* GetValuePtr() override { return text_.empty() ? nullptr : text_.data(); }
+
+ protected:
+  TCRJSONAnsiString(TCRJSONTag tag, TCRJSONValue* parent, std::string text)
+      : TCRJSONString(tag, parent, jsAnsiString, text.size() + 1), text_(std::move(text)) {}
+
+  TCRJSONValuePtr CreateCopy(TCRJSONValue* parent, void* owner) const override;
+
+ private:
+  std::string text_;
+};
+
+class TCRJSONWideString : public TCRJSONString {
+ public:
+  explicit TCRJSONWideString(TCRJSONValue* parent = nullptr, std::u16string text = {})
+      : TCRJSONString(jtString, parent, jsWideString, SizeOf(text)), text_(std::move(text)) {}
+
+  std::string GetAsAnsiString() const override;
+  void SetAsAnsiString(std::string text) override;
+  std::u16string GetAsWideString() const override { return text_; }
+  void SetAsWideString(std::u16string text) override;
+  void SetValueSize(int32_t size) override;
+  void* GetValuePtr() override { return text_.empty() ? nullptr : text_.data(); }
+
+ protected:
+  TCRJSONValuePtr CreateCopy(TCRJSONValue* parent, void* owner) const override;
+
+ private:
+  static size_t SizeOf(std::u16string_view text) { return (text.size() + 1) * sizeof(char16_t); }
+
+  std::u16string text_;
+};
+
+// A number kept as its text, so that no digit is lost.
+class TCRJSONNumber : public TCRJSONAnsiString {
+ public:
+  explicit TCRJSONNumber(TCRJSONValue* parent = nullptr, std::string text = "0",
+                         TCRJSONTag kind = jtInt32)
+      : TCRJSONAnsiString(jtNumber, parent, std::move(text)), NumberKind(kind) {}
+
+  // jtInt32, jtInt64 or jtDouble: its type in BSON, unless the text needs a wider one.
+  TCRJSONTag NumberKind;
+
+ protected:
+  TCRJSONValuePtr CreateCopy(TCRJSONValue* parent, void* owner) const override;
+  void AssignPayload(const TCRJSONValue& source) override;
+};
+
+// A 128-bit decimal kept as its text.
+class TCRJSONDecimal128 : public TCRJSONAnsiString {
+ public:
+  explicit TCRJSONDecimal128(TCRJSONValue* parent = nullptr, std::string text = "0")
+      : TCRJSONAnsiString(jtDecimal128, parent, std::move(text)) {}
+
+ protected:
+  TCRJSONValuePtr CreateCopy(TCRJSONValue* parent, void* owner) const override;
+  void AssignPayload(const TCRJSONValue& source) override;
+};
+
+// A string node of either width.
+TCRJSONStringPtr CreateJSONString(TCRJSONValue* parent, std::string text, bool wide);
+
+}  // namespace xelvantis

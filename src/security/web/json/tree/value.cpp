@@ -1,0 +1,87 @@
+#include "security/web/json/tree/value.h"
+
+#include "runtime/text.h"
+#include "security/web/json/serializer.h"
+
+namespace xelvantis {
+
+std::string TCRJSONValue::Path() const {
+  if (path_) return *path_;
+  return parent_ ? parent_->PathOf(*this).value_or("") : "";
+}
+
+void TCRJSONValue::SetPath(std::string_view path) {
+  path_.reset();
+  if (path != Path()) path_ = std::make_unique<std::string>(path);
+}
+
+std::string TCRJSONValue::AsString() const { return TJSONSerializer().ToText(this); }
+
+void* TCRJSONValue::GetValuePtr() { throw Exception(json_messages::kCannotAccessValuePtr); }
+
+TCRJSONValuePtr TCRJSONValue::Clone(TCRJSONValue* parent, void* owner) const {
+  TCRJSONValuePtr clone = CloneNode(this, parent, owner);
+  clone->SetPath(Path());
+  return clone;
+}
+
+TCRJSONValuePtr TCRJSONValue::CloneNode(const TCRJSONValue* node, TCRJSONValue* parent,
+                                        void* owner) {
+  TCRJSONValuePtr clone = Present(node).CreateCopy(parent, owner);
+  clone->size_ = node->size_;
+  clone->Owner = owner;
+  return clone;
+}
+
+void TCRJSONValue::Assign(const TCRJSONValue& source) {
+  AssignChild(this, &source);
+  SetPath(source.Path());
+}
+
+void TCRJSONValue::AssignChild(TCRJSONValue* child, const TCRJSONValue* source) {
+  Present(child).AssignPayload(Present(source));
+  // A string's size follows its new text, whose width may differ from the source's.
+  if (child->tag_ != jtString) child->size_ = source->size_;
+}
+
+void TCRJSONValue::AssignPayload(const TCRJSONValue& source) {
+  const bool extends_this = tag_ == jtJavaCode && source.tag_ == jtJavaScopeCode;
+  if (source.tag_ != tag_ && !extends_this) throw EInvalidCast(json_messages::kInvalidCast);
+  const std::vector<TSubValue> own = SubValues();
+  const std::vector<TSubValue> theirs = source.SubValues();
+  for (size_t i = 0; i < own.size(); ++i) AssignChild(own[i].Value, theirs[i].Value);
+}
+
+std::optional<std::string> TCRJSONValue::PathOf(const TCRJSONValue& child) const {
+  for (const TSubValue& sub : SubValues()) {
+    if (sub.Value == &child) return JoinPath(Path(), sub.Name);
+  }
+  return std::nullopt;
+}
+
+TCRJSONValue* TCRJSONValue::FindBelow(std::string& path, std::string_view wanted) const {
+  for (const TSubValue& sub : SubValues()) {
+    if (!sub.Value) continue;
+    if (TCRJSONValue* found = FindFrom(*sub.Value, path, sub.Name, wanted)) return found;
+  }
+  return nullptr;
+}
+
+TCRJSONValue* TCRJSONValue::FindFrom(TCRJSONValue& child, std::string& parent_path,
+                                     std::string_view name, std::string_view wanted) {
+  const size_t parent_length = parent_path.size();
+  parent_path = JoinPath(std::move(parent_path), name);
+  std::string own_path = child.path_ ? *child.path_ : "";
+  std::string& path = child.path_ ? own_path : parent_path;
+  TCRJSONValue* found = SameText(path, wanted) ? &child : child.FindBelow(path, wanted);
+  parent_path.resize(parent_length);
+  return found;
+}
+
+std::string TCRJSONValue::JoinPath(std::string path, std::string_view name) {
+  if (!path.empty()) path += '.';
+  path += name;
+  return path;
+}
+
+}  // namespace xelvantis

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/exception.h"
+#include "security/web/json/checks.h"
+#include "security/web/json/tag.h"
+
+namespace xelvantis {
+
+class TCRJSONValue;
+class TStream;
+
+XELVANTIS_EXCEPTION(EInvalidCast, Exception);  // A node of another class than the one needed.
+
+using TCRJSONValuePtr = std::unique_ptr<TCRJSONValue>;
+
+// A node of a JSON or BSON document. It owns its children; a tree serves one thread at a time.
+class TCRJSONValue {
+ public:
+  TCRJSONValue(const TCRJSONValue&) = delete;
+  TCRJSONValue& operator=(const TCRJSONValue&) = delete;
+  virtual ~TCRJSONValue() = default;
+
+  TCRJSONTag Tag() const { return tag_; }
+  TCRJSONValue* Parent() const { return parent_; }
+
+  // The payload's size in bytes. TJSONBinaryWriter::CalcSize renews it for documents and arrays.
+  int32_t Size() const { return size_; }
+  virtual void SetSize(int32_t size) { size_ = size; }
+
+  // The dotted path, such as "lines.2.price". It follows from the parent's unless one was set since
+  // the node was linked.
+  std::string Path() const;
+  void SetPath(std::string_view path);
+
+  // The JSON text; for strings, numbers and decimals the plain text.
+  virtual std::string AsString() const;
+
+  // The raw payload of a scalar, null when there is none. Throws Exception for composite kinds.
+  virtual void* GetValuePtr();
+
+  // A deep copy, with the same path, that is not yet linked into `parent`.
+  TCRJSONValuePtr Clone(TCRJSONValue* parent = nullptr, void* owner = nullptr) const;
+
+  // Copies values into the existing structure: pairs by name, elements by index. A node of another
+  // class throws EInvalidCast, which may leave this one partly assigned.
+  void Assign(const TCRJSONValue& source);
+
+  // Compares kinds and names in order, but not the values of scalars.
+  virtual bool IsEqual(const TCRJSONValue& other) const { return tag_ == other.tag_; }
+
+  // This node as one of class T. Throws EInvalidCast.
+  template <class T>
+  const T& As() const {
+    const auto* node = dynamic_cast<const T*>(this);
+    if (!node) throw EInvalidCast(json_messages::kInvalidCast);
+    return *node;
+  }
+  template <class T>
+  T& As() {
+    return const_cast<T&>(static_cast<const TCRJSONValue*>(this)->As<T>());
+  }
+
+  // The caller's own pointer. A node starts with its parent's.
+  void* Owner = nullptr;
+
+  // Where the deserializer found a composite value. The stream may be gone by now.
+  TStream* SourceStream = nullptr;
+  int64_t StartPosition = 0;
+  int64_t EndPosition = 0;
+
+ protected:
+  // A fixed part of a composite value, with its name in paths.
+  struct TSubValue {
+    std::string_view Name;
+    TCRJSONValue* Value;
+  };
+
+  TCRJSONValue(TCRJSONTag tag, TCRJSONValue* parent, int32_t size = 0)
+      : Owner(parent ? parent->Owner : nullptr), parent_(parent), size_(size), tag_(tag) {}
+
+  // A node of the same class with copies of the payload and the children.
+  virtual TCRJSONValuePtr CreateCopy(TCRJSONValue* parent, void* owner) const = 0;
+  // Unless overridden, assigns sub-value from sub-value.
+  virtual void AssignPayload(const TCRJSONValue& source);
+  virtual std::vector<TSubValue> SubValues() const { return {}; }
+  // Nothing unless `child` is linked here.
+  virtual std::optional<std::string> PathOf(const TCRJSONValue& child) const;
+  // Searches the children. `path` is this node's, and is the same again on return.
+  virtual TCRJSONValue* FindBelow(std::string& path, std::string_view wanted) const;
+
+  // Makes this node the parent of `child`, which may be null.
+  template <class T>
+  std::unique_ptr<T> Adopt(std::unique_ptr<T> child) {
+    if (TCRJSONValue* node = child.get()) {
+      node->parent_ = this;
+      node->path_.reset();
+    }
+    return child;
+  }
+
+  // The steps of Clone, Assign and the search for a child, which must be present.
+  template <class T>
+  static std::unique_ptr<T> CloneChild(const T* child, TCRJSONValue* parent, void* owner) {
+    return std::unique_ptr<T>(static_cast<T*>(CloneNode(child, parent, owner).release()));
+  }
+  static void AssignChild(TCRJSONValue* child, const TCRJSONValue* source);
+  static TCRJSONValue* FindFrom(TCRJSONValue& child, std::string& parent_path,
+                                std::string_view name, std::string_view wanted);
+
+  static std::string JoinPath(std::string path, std::string_view name);
+
+ private:
+  static TCRJSONValuePtr CloneNode(const TCRJSONValue* node, TCRJSONValue* parent, void* owner);
+
+  TCRJSONValue* parent_;
+  std::unique_ptr<std::string> path_;  // null for nearly every node
+  int32_t size_;
+  TCRJSONTag tag_;
+};
+
+// A child that the operation in hand cannot do without. Throws JSONException for null.
+template <class T>
+T& Present(T* child) {
+  CheckJSON(child != nullptr, json_messages::kInvalidValue);
+  return *child;
+}
+
+}  // namespace xelvantis

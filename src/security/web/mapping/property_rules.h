@@ -1,0 +1,43 @@
+#pragma once
+
+#include "security/web/mapping/serializable.h"
+
+namespace xelvantis {
+
+// The place that a JSON value is meant for: a property of an object, or an element of it.
+struct TPropertyTarget {
+  static constexpr int kWhole = -1;
+
+  // Looks the name up. `object` is null inside a value that is being dropped.
+  TPropertyTarget(TSerializable* object, std::string_view name)
+      : Object(object), Name(name), Property(object ? object->Properties().Find(name) : nullptr) {}
+
+  bool IsItem() const { return Index != kWhole; }
+
+  TSerializable* Object;
+  std::string_view Name;
+  const TProperty* Property;  // null when the value has no place
+  int Index = kWhole;
+};
+
+// The rules by which one JSON value lands in one property. They do nothing for an unknown property.
+// A value of the wrong kind throws JSONException; text that does not convert, or a number that does
+// not fit, EConvertError.
+class TCustomObjectDeserializer {
+ public:
+  virtual ~TCustomObjectDeserializer() = default;
+
+ protected:
+  static void SetString(const TPropertyTarget& target, std::string text);
+  static void SetNumber(const TPropertyTarget& target, std::string_view text);
+  static void SetBoolean(const TPropertyTarget& target, bool value);
+  static void SetNull(const TPropertyTarget& target);
+
+  // The new object that is to receive the members; null when they have no place.
+  static TSerializable* CreateObject(const TPropertyTarget& target);
+
+  // Empties an array, but not a list, and returns the target of the first element.
+  static TPropertyTarget BeginArray(TPropertyTarget target);
+};
+
+}  // namespace xelvantis

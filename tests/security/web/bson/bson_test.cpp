@@ -1,0 +1,169 @@
+#include "runtime/text.h"
+#include "security/web/bson/decimal128.h"
+#include "security/web/json/documents.h"
+#include "support/process.h"
+#include "support/raises.h"
+
+namespace xelvantis::test {
+namespace {
+
+TBytes Encode(TCRJSONValue& value) {
+  TMemoryStream stream(TBytes(1000, 0xEE));
+  TJSONSerializer().ToBinary(value, stream);
+  return stream.TakeBytes();
+}
+
+TCRJSONValuePtr Decode(TBytes bytes, bool wide = false) {
+  TMemoryStream stream(std::move(bytes));
+  return TJSONDeserializer().FromBinaryStream(stream, nullptr, wide);
+}
+
+TBytes Hex(std::string_view text) { return TryFromHex(ReplaceAll(text, " ", "")).value(); }
+
+std::string RunBSON(const std::string& script, std::string_view input = {}) {
+  TCommand command =
+      Python("import sys\nfrom bson import *\nfrom datetime import datetime\n" + script);
+  command.Package = "python3-bson";
+  return RunCommand(command, input);
+}
+
+TEST(BSON, AgreesWithPythonByteForByte) {
+  const TBytes theirs = ToBytes(RunBSON(R"py(sys.stdout.buffer.write(BSON.encode({
+    'oid': ObjectId('0123456789abcdef01234567'), 'long': Int64(-5),
+    'date': datetime(2024, 1, 31, 6, 0, 0, 123000), 'old': datetime(1850, 3, 4, 18, 30, 0, 1000),
+    'regex': Regex('a/"b', 'i'), 'stamp': Timestamp(5, 7), 'bin': Binary(b'\xff\xef\0', 128),
+    'code': Code('f;'), 'scoped': Code('g;', {'x': [1]}), 'bare': Code('h', {}),
+    'min': MinKey(), 'max': MaxKey(), 'dec': Decimal128('1.50'),
+    'é😀': ['', 'a\0€', None, True, False, {}, [], 0.1, 1e5, 2**31 - 1, 2**31, -2**63, 1e19]})))py"));
+  const std::string_view shared = kExtendedText.substr(0, kExtendedText.find(R"("undefined")"));
+  EXPECT_EQ(Encode(*Parse(std::string(shared) +
+                          R"("é😀":["","a\u0000€",null,true,false,{},[],0.1,1e5,)"
+                          "2147483647,2147483648,-9223372036854775808,10000000000000000000]}")),
+            theirs);
+  for (const bool wide : {false, true}) {
+    const auto tree = Decode(theirs, wide);
+    EXPECT_THAT(Text(*tree), testing::StartsWith(std::string(shared)));
+    EXPECT_EQ(Encode(*tree), theirs);
+  }
+}
+
+TEST(BSON, DeprecatedKindsRoundTripAndPythonReadsThem) {
+  const TBytes bytes = Encode(*Parse(kExtendedText));
+  EXPECT_EQ(Text(*Decode(bytes)), kExtendedText);
+  EXPECT_EQ(RunBSON("d = BSON(sys.stdin.buffer.read()).decode()\n"
+                    "print(d['undefined'], d['ref'].collection, d['ref'].id)",
+                    AsText(bytes)),
+            "None c\"d 0123456789abcdef01234567\n");
+}
+
+TEST(BSON, ANumberIsWidenedButNeverNarrowed) {
+  TCRJSONObject object;
+  object.AddPair("a", std::make_unique<TCRJSONNumber>(nullptr, "5", jtInt64));
+  object.AddPair("b", std::make_unique<TCRJSONNumber>(nullptr, "4294967296", jtInt32));
+  object.AddPair("c", std::make_unique<TCRJSONNumber>(nullptr, "1,5", jtDouble));
+  EXPECT_EQ(Text(*Decode(Encode(object))),
+            R"({"a":{"$numberLong":"5"},"b":{"$numberLong":"4294967296"},"c":1.5})");
+}
+
+TEST(BSON, RefusesWhatItCannotHold) {
+  EXPECT_RAISES(Encode(*Parse(R"({"a\u0000b":1})")), JSONException, "zero byte");
+  EXPECT_RAISES(Encode(*Parse(R"({"a":{"$regex":"\u0000","$options":""}})")), JSONException,
+                "zero byte");
+  TCRJSONDecimal128 decimal(nullptr, "1..2");
+  EXPECT_RAISES(Encode(decimal), JSONException, "Invalid Decimal128");
+  TCRJSONDateTime date(nullptr, 1e300);
+  EXPECT_RAISES(Encode(date), JSONException, "Invalid DateTime");
+  TCRJSONBytes bytes;
+  EXPECT_RAISES(Encode(bytes), Exception, "TJSONBinaryWriter.CalcSize.\r\nInvalid Value.Tag: 23");
+}
+
+TEST(BSON, RefusesWrongLengthsAndTerminators) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"04000000 00", "Invalid Object"},
+      {"05000000 01", "Invalid Object"},
+      {"06000000 00 00", "Invalid Object"},
+      {"FFFFFF7F 00", "Invalid Object"},
+      {"0D000000 04 6100 06000000 00 00", "Invalid Array"},
+      {"0D000000 02 6100 FFFFFF7F 00 00", "Invalid value"},
+      {"0D000000 02 6100 00000000 00 00", "Invalid value"},
+      {"0D000000 02 6100 01000000 41 00", "Invalid value"},
+      {"0D000000 05 6100 FFFFFFFF 00 00", "Invalid Binary"},
+      {"0B000000 10 6100 010000 00", "Invalid Integer"},
+      {"17000000 0F 6100 0F000000 0100000000 0500000000 00 00", "Invalid JavaScript"},
+      {"0D000000 0E 6100 01000000 00 00", "Invalid Object"}};
+  for (const auto& entry : cases)
+    EXPECT_RAISES(Decode(Hex(entry.first)), JSONException, entry.second) << entry.first;
+  EXPECT_RAISES(Decode(Hex("08000000 20 6100 00")), Exception, "Invalid Tag: 32");
+  EXPECT_EQ(Text(*Decode(Hex("11000000 04 6100 09000000 08 7800 02 00 00"))), R"({"a":[false]})");
+}
+
+TEST(BSON, RefusesEveryPrefixEvenWithAMatchingLength) {
+  const TBytes whole = Encode(*Parse(kExtendedText));
+  for (size_t size = 1; size < whole.size(); ++size) {
+    TBytes prefix = ToBytes(TByteView(whole).first(size));
+    EXPECT_THROW(Decode(prefix), JSONException) << size;
+    if (size < sizeof(int32_t)) continue;
+    StoreLE<int32_t>(prefix.data(), static_cast<int32_t>(size));
+    EXPECT_THROW(Decode(prefix), JSONException) << size;
+  }
+}
+
+TEST(BSON, NestingIsLimited) {
+  const TBytes deepest = Encode(*Parse(NestedArrays(kMaxJSONDepth)));
+  EXPECT_TRUE(Decode(deepest));
+  TBytes deeper = Hex("00000000 03 6100");
+  Append(deeper, deepest);
+  deeper.push_back(0);
+  StoreLE<int32_t>(deeper.data(), static_cast<int32_t>(deeper.size()));
+  EXPECT_RAISES(Decode(deeper), JSONException, "1000 levels");
+}
+
+TEST(BSON, ReadsOneDocumentAfterAnother) {
+  TMemoryStream stream(Hex("05000000 00 08000000 0A 6100 00"));
+  TJSONDeserializer deserializer;
+  EXPECT_EQ(Text(*deserializer.FromBinaryStream(stream)), "{}");
+  EXPECT_EQ(Text(*deserializer.FromBinaryStream(stream)), R"({"a":null})");
+  EXPECT_FALSE(deserializer.FromBinaryStream(stream));
+}
+
+TEST(Decimal128, EncodesAsPythonDoes) {
+  const std::string zeros(50, '0');
+  const std::string nines(34, '9');
+  const std::pair<std::string, std::string> cases[] = {
+      {"15E2", "1.5E3"},
+      {"+0123", "123"},
+      {".001", "0.001"},
+      {"1e-7", "1E-7"},
+      {"-0.5", "-0.5"},
+      {"-0", "-0"},
+      {"0.000001", "0.000001"},
+      {"0E99999", "0E6111"},
+      {"0E-99999", "0E-6176"},
+      {"1E6112", "1.0E6112"},
+      {"10E-6177", "1E-6176"},
+      {nines, nines},
+      {"-inf", "-Infinity"},
+      {"nan", "NaN"},
+      {"0." + zeros + "12", "1.2E-51"},
+      {"1" + zeros, "1." + zeros.substr(17) + "E50"}};
+  std::string texts;
+  std::string encodings;
+  for (const auto& [text, canonical] : cases) {
+    const TBinaryDecimal128 value = StringToDecimal128(text).value();
+    EXPECT_EQ(Decimal128ToString(value), canonical);
+    texts += text + '\n';
+    encodings += IntToHex(value.High, 16) + IntToHex(value.Low, 16) + '\n';
+  }
+  EXPECT_EQ(
+      RunBSON("for t in sys.stdin: print(Decimal128(t.strip()).bid[::-1].hex().upper())", texts),
+      encodings);
+
+  for (const std::string& text : std::vector<std::string>{"", ".", "1..2", "1x", "1e", "infx",
+                                                          "1E6145", "1E-6177", nines + "9"}) {
+    EXPECT_FALSE(StringToDecimal128(text)) << text;
+  }
+  EXPECT_EQ(Decimal128ToString({.Low = 1, .High = 0x6C10'0000'0000'0000}), "0");
+}
+
+}  // namespace
+}  // namespace xelvantis::test

@@ -1,0 +1,187 @@
+#include <cmath>
+#include <random>
+
+#include "runtime/text.h"
+#include "security/web/json/documents.h"
+#include "security/web/json/text_reader.h"
+#include "security/web/json/text_writer.h"
+#include "support/process.h"
+#include "support/raises.h"
+
+namespace xelvantis::test {
+namespace {
+
+// Several lexer blocks of awkward values, the same on every run.
+constexpr char kRandomDocument[] = R"py(
+import json, random, struct, sys
+random.seed(7)
+def text():
+    return ''.join(chr(random.choice([random.randrange(0x80), 0x22, 0x5C, 0xE9, 0x20AC, 0x1F600]))
+                   for _ in range(random.randrange(12)))
+def value(depth):
+    kind = random.randrange(7 if depth < 5 else 5)
+    if kind == 0: return text()
+    if kind == 1: return random.choice([True, False, None])
+    if kind == 2: return random.randrange(-10 ** random.randrange(1, 30), 10 ** 9)
+    if kind <= 4: return random.uniform(-1, 1) * 10.0 ** random.randrange(-300, 300)
+    if kind == 5: return [value(depth + 1) for _ in range(random.randrange(5))]
+    return {'k' + text(): value(depth + 1) for _ in range(random.randrange(5))}
+document = [value(0) for _ in range(3000)]
+)py";
+
+TEST(JSONText, AgreesWithPythonBothWays) {
+  const std::string script = kRandomDocument;
+  for (const std::string options : {"", ", ensure_ascii=False, indent=1"}) {
+    const std::string theirs = RunCommand(
+        Python(script + "sys.stdout.buffer.write(json.dumps(document" + options + ").encode())"));
+    for (const bool wide : {false, true}) {
+      RunCommand(Python(script + "assert json.loads(sys.stdin.buffer.read()) == document"),
+                 Text(*TJSONDeserializer().FromText(theirs, nullptr, wide)));
+    }
+  }
+}
+
+TEST(JSONText, DoublesReadBackExactly) {
+  std::mt19937_64 random(1);
+  TCRJSONArray array;
+  std::string bits;
+  for (double value = -0.0; array.Elements.Count() < 2000;
+       value = std::bit_cast<double>(random())) {
+    if (!std::isfinite(value)) continue;
+    array.AddElement(std::make_unique<TCRJSONDouble>(nullptr, value));
+    bits += IntToHex(std::bit_cast<uint64_t>(value), 16);
+  }
+  EXPECT_EQ(
+      RunCommand(
+          Python(
+              "import json, struct, sys\n"
+              "for x in json.load(sys.stdin): print(struct.pack('>d', x).hex().upper(), end='')"),
+          Text(array)),
+      bits);
+  EXPECT_EQ(Text(TCRJSONDouble(nullptr, 0.1)), "0.1");
+  EXPECT_RAISES(Text(TCRJSONDouble(nullptr, NAN)), JSONException, "Invalid Double");
+  EXPECT_RAISES(Text(TCRJSONDouble(nullptr, -INFINITY)), JSONException, "Invalid Double");
+}
+
+TEST(JSONText, LenientInputIsWrittenStrictly) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {kExtendedText, kExtendedText},
+      {" { a : word , \"b\":TRUE \"c\":Null,, } rest", R"({"a":"word","b":true,"c":null})"},
+      {"[,1 2,]", "[1,2]"},
+      {"[+5,-007,00.5,1e5,1.5E-3 ,0]", "[5,-7,0.5,1e5,1.5E-3,0]"},
+      {R"("\\")", R"("\\")"},
+      {R"("\q\u12/")", R"("\\q\\u12\/")"},
+      {R"("\u001e\u0000\t\ud83d\ude00\ud83dx\ude00")", R"("\u001E\u0000\t😀�x�")"},
+      {"\"\xFF\"", "\"�\""},
+      {R"({"a\":1,\"b":{ "$OID" : "0123456789abcdef01234567" }})",
+       R"({"a\":1,\"b":{"$oid":"0123456789ABCDEF01234567"}})"},
+      {R"({"$type":"0","$binary":""})", R"({"$type":"0","$binary":""})"},
+      {R"({"$date":"0001-01-01 00:00:00.000"})", R"({"$date":"0001-01-01 00:00:00.000"})"}};
+  for (const auto& [input, output] : cases) EXPECT_EQ(Text(*Parse(input)), output);
+  EXPECT_FALSE(Parse(" \n"));
+}
+
+TEST(JSONText, MalformedInputNamesWhatIsWrong) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"'a'", "Invalid value"},
+      {"/* */1", "Invalid value"},
+      {"}", "Invalid value"},
+      {R"("a\")", "Invalid value"},
+      {R"({"":1})", "Invalid value"},
+      {R"({"a":})", "Invalid value"},
+      {R"({"a" 1})", "Invalid Object"},
+      {R"({["a":1})", "Invalid Object"},
+      {"[1}", "Invalid Array"},
+      {"[:]", "Invalid Array"},
+      {"[and]", "Invalid Array"},
+      {"-", "Invalid Number"},
+      {"1abc", "Invalid Number"},
+      {"1.", "Invalid Number"},
+      {"1e+", "Invalid Number"},
+      {"- 1", "Invalid Number"},
+      {R"({"$oid":"0123"})", "Invalid ObjectId"},
+      {R"({"$numberLong":12})", "Invalid Int64"},
+      {R"({"$date":"2024-13-01"})", "Invalid DateTime"},
+      {R"({"$minkey":2})", "Invalid Key"},
+      {R"({"$timestamp":{"i":1,"t":2}})", "Invalid TimeStamp"},
+      {R"({"$ref":"c"})", "Invalid DBPointer"},
+      {R"({"$regex":"a"})", "Invalid Regex"},
+      {R"({"$binary":"","$type":0})", "Invalid Binary"},
+      {R"({"$code":"f","$scope":1})", "Invalid JavaScript"},
+      {R"({"$undefined":1})", "Invalid Undefined"},
+      {R"({"$numberDecimal":"1x"})", "Invalid Decimal128"}};
+  for (const auto& entry : cases)
+    EXPECT_RAISES(Parse(entry.first), JSONException, entry.second) << entry.first;
+  for (size_t size = 1; size < kExtendedText.size(); ++size) {
+    EXPECT_THROW(Parse(kExtendedText.substr(0, size)), JSONException) << size;
+  }
+}
+
+TEST(JSONText, NestingIsLimited) {
+  TCRJSONValuePtr deepest = Parse(NestedArrays(kMaxJSONDepth));
+  EXPECT_EQ(Text(*deepest), NestedArrays(kMaxJSONDepth));
+  EXPECT_RAISES(Parse(NestedArrays(kMaxJSONDepth + 1)), JSONException, "1000 levels");
+
+  TCRJSONObject outer;
+  outer.AddPair("a", std::move(deepest));
+  TMemoryStream stream;
+  EXPECT_RAISES(Text(outer), JSONException, "1000 levels");
+  EXPECT_RAISES(TJSONSerializer().ToBinary(outer, stream), JSONException, "1000 levels");
+}
+
+TEST(JSONText, NodesRecordTheirPlaceAndOwner) {
+  TMemoryStream stream(ToBytes(R"(....{"a":[1],"b":2})"));
+  stream.SetPosition(4);
+  const auto root = TJSONDeserializer().FromStream(stream, &stream);
+  const TCRJSONValue& array = *root->As<TCRJSONObject>().FindValue("a");
+  EXPECT_EQ(array.SourceStream, &stream);
+  EXPECT_EQ(array.Owner, &stream);
+  EXPECT_EQ(
+      AsText(stream.Bytes()).substr(array.StartPosition, array.EndPosition - array.StartPosition),
+      "[1]");
+}
+
+TEST(JSONText, SkipsExactlyOneValueAndLendsTheReader) {
+  TJSONDeserializer deserializer;
+  for (const std::string value :
+       {"-1.5e+3", "\"}\"", "null", "true", "{}", R"([{"a":[]},"]"])", R"({"$minkey":1})"}) {
+    TJSONTextReader reader;
+    reader.SetText(value + " [7]");
+    reader.BeginRead();
+    reader.ReadTag();
+    reader.SkipValue();
+    EXPECT_EQ(Text(*deserializer.FromReader(reader)), "[7]") << value;
+  }
+  EXPECT_EQ(Text(*deserializer.FromText("8")), "8");
+  EXPECT_THROW(TJSONTextReader().BeginRead(), ArgumentException);
+}
+
+TEST(JSONText, WriterDropsNeedlessCommas) {
+  TJSONTextWriter writer;
+  writer.WriteNull();
+  writer.WriteComma();
+  writer.Reset();
+  writer.WriteBeginObject(0);
+  writer.WriteMemberName("a");
+  writer.WriteRegex("x", "");
+  writer.WriteComma();
+  writer.WriteMemberName("b");
+  writer.WriteDecimal128("\"");
+  writer.WriteComma();
+  writer.WriteEndObject();
+  EXPECT_EQ(writer.GetText(), R"({"a":{"$regex":"x","$options":""},"b":{"$numberDecimal":"\""}})");
+  EXPECT_RAISES(writer.WriteNumber("1,\"x\":2", jtInt32), JSONException, "Invalid Number");
+}
+
+TEST(JSONText, SerializerKeepsTheCallersStreamApart) {
+  TJSONSerializer serializer;
+  TMemoryStream stream(ToBytes("what was here before"));
+  serializer.ToStream(Parse("[1]").get(), stream);
+  EXPECT_EQ(serializer.ToText(Parse("[2,3]").get()), "[2,3]");
+  EXPECT_EQ(serializer.ToText(Parse("4").get()), "4");
+  EXPECT_EQ(AsText(stream.Bytes()), "[1]");
+  EXPECT_EQ(Text(TCRJSONBytes()), "");
+}
+
+}  // namespace
+}  // namespace xelvantis::test

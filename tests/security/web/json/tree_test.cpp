@@ -1,0 +1,93 @@
+#include "security/web/json/documents.h"
+#include "support/raises.h"
+
+namespace xelvantis::test {
+namespace {
+
+TEST(Tree, PathsFollowTheStructure) {
+  const auto root = Parse(R"({"a":[10,{"b":11},{"$regex":"r","$options":""}]})");
+  auto& array = root->As<TCRJSONObject>().FindValue("a")->As<TCRJSONArray>();
+  EXPECT_EQ(array.Elements[2].As<TCRJSONRegex>().Pattern()->Path(), "a.2.regex");
+
+  array.DeleteElement(&array.Elements[0]);
+  root->SetPath("root");
+  EXPECT_EQ(array.Elements[0].Path(), "root.a.0");
+  EXPECT_EQ(array.Parent()->Path(), "");
+  EXPECT_EQ(array.Elements[0].Clone()->As<TCRJSONObject>().FindValue("b")->Path(), "root.a.0.b");
+
+  const int index = array.AddElement(array.Elements[0].Clone());
+  EXPECT_EQ(array.Elements[index].Path(), "root.a.2");
+  EXPECT_EQ(array.Elements[index].Parent(), &array);
+}
+
+TEST(Tree, FindsByPathOrByNameInAnyCase) {
+  const auto root =
+      Parse(R"({"x":{"Name":1},"name":2,"é":3,"l":[4,[5]],)"
+            R"("c":{"$code":"f","$scope":{"v":6}},"s":{"$timestamp":{"t":7,"i":8}}})");
+  auto& object = root->As<TCRJSONObject>();
+  for (const auto& [path, text] : {std::pair{"NAME", "1"},
+                                   {"X.name", "1"},
+                                   {"l.1.0", "5"},
+                                   {"c.code", "f"},
+                                   {"c.scope.v", "6"},
+                                   {"v", "6"},
+                                   {"s.i", "8"}}) {
+    ASSERT_TRUE(object.FindValue(path)) << path;
+    EXPECT_EQ(object.FindValue(path)->AsString(), text);
+  }
+  EXPECT_FALSE(object.FindValue("l.2"));
+  EXPECT_FALSE(object.FindPair("É"));
+  EXPECT_EQ(object.FindPair("NAME")->Value()->AsString(), "2");
+  object.DeletePair(object.FindPair("name"));
+  EXPECT_FALSE(object.FindPair("name"));
+}
+
+TEST(Tree, CloneIsDeepAndTakesTheNewOwner) {
+  int owner = 0;
+  const auto clone = Parse(kExtendedText)->Clone(nullptr, &owner);
+  EXPECT_EQ(Text(*clone), kExtendedText);
+  EXPECT_EQ(clone->As<TCRJSONObject>().FindValue("stamp.t")->Owner, &owner);
+
+  const std::u16string lone_surrogate{0xD800, u'x'};
+  EXPECT_EQ(
+      TCRJSONWideString(nullptr, lone_surrogate).Clone()->As<TCRJSONString>().GetAsWideString(),
+      lone_surrogate);
+  EXPECT_RAISES(TCRJSONRegex().Clone(), JSONException, "Invalid value");
+}
+
+TEST(Tree, AssignFillsOnlyWhatMatches) {
+  const auto target = Parse(R"({"a":1,"b":["x","y"],"c":true,"t":{"$timestamp":{"t":1,"i":2}}})");
+  target->Assign(*Parse(R"({"B":["z"],"a":2.5,"d":0,"t":{"$timestamp":{"t":3,"i":4}}})"));
+  EXPECT_EQ(Text(*target), R"({"a":2.5,"B":["z","y"],"c":true,"t":{"$timestamp":{"t":3,"i":4}}})");
+  EXPECT_THROW(target->Assign(*Parse(R"({"a":"text"})")), EInvalidCast);
+  EXPECT_THROW(TCRJSONRegex().Assign(TCRJSONBinary()), EInvalidCast);
+}
+
+TEST(Tree, IsEqualComparesKindsAndNames) {
+  const auto value = Parse(R"({"a":1,"b":[true]})");
+  EXPECT_TRUE(value->IsEqual(*Parse(R"({"a":2,"b":[false]})")));
+  for (const char* other :
+       {R"({"b":[true],"a":1})", R"({"A":1,"b":[true]})", R"({"a":1,"b":[]})", "[]"}) {
+    EXPECT_FALSE(value->IsEqual(*Parse(other))) << other;
+  }
+}
+
+TEST(Tree, StringsKeepTheirSizeAndExposeTheirPayload) {
+  TCRJSONAnsiString narrow;
+  TCRJSONWideString wide;
+  EXPECT_EQ(narrow.GetValuePtr(), nullptr);
+  narrow.SetValue("a\"c");
+  wide.Assign(narrow);
+  EXPECT_EQ(narrow.Size(), 4);
+  EXPECT_EQ(wide.Size(), 8);
+  EXPECT_EQ(wide.AsString(), "a\"c");
+
+  narrow.SetValueSize(2);
+  CopyBytes(AsBytes("hi"), narrow.GetValuePtr());
+  EXPECT_EQ(narrow.Value(), "hi");
+  EXPECT_RAISES(TCRJSONArray().GetValuePtr(), Exception, "Cannot access ValuePtr");
+  EXPECT_RAISES(TCRJSONArray().AddElement(nullptr), JSONException, "Invalid value");
+}
+
+}  // namespace
+}  // namespace xelvantis::test

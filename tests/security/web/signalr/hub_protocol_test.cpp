@@ -1,0 +1,245 @@
+#include "security/web/signalr/hub_protocol.h"
+
+#include <cmath>
+
+#include "security/web/json/documents.h"
+#include "security/web/mapping/property.h"
+#include "security/web/signalr/handshake.h"
+#include "support/raises.h"
+
+namespace xelvantis::test {
+namespace {
+
+struct TPoint : TSerializedObject {
+  int32_t X = 0;
+
+  const TPropertyList& Properties() const override {
+    static const TPropertyList list{Property("X", &TPoint::X)};
+    return list;
+  }
+};
+
+class TBinder : public IScInvocationBinder {
+ public:
+  std::optional<TScParameterTypes> GetParameterTypes(const std::string& target) override {
+    if (target == "Send") return {{{{varInt64}, {varString}}}};
+    if (target == "Move") return {{{{varObjectReference, ObjectClassOf<TPoint>()}}}};
+    if (target == "Sum") return {{{{varInteger}}, true}};
+    return std::nullopt;
+  }
+  TExtTypeInfo GetReturnType(const std::string& /*id*/) override { return {varDouble}; }
+  TExtTypeInfo GetStreamItemType(const std::string& /*id*/) override { return {varInteger}; }
+};
+
+// Bytes in two segments, as a transport may leave them.
+class TSplitInput {
+ public:
+  explicit TSplitInput(std::string_view bytes, size_t split = 0) {
+    Fill(first_, bytes.substr(0, split));
+    Fill(second_, bytes.substr(split));
+    first_.SetNext(&second_);
+  }
+
+  TScReadOnlySequence First() const { return {{&first_, 0}, {&first_, first_.End()}}; }
+  TScReadOnlySequence Whole() const { return {{&first_, 0}, {&second_, second_.End()}}; }
+
+ private:
+  static void Fill(TScBufferSegment& segment, std::string_view bytes) {
+    segment.SetMemory(TScMemoryPool::Shared().Rent(bytes.size()));
+    CopyBytes(AsBytes(bytes), segment.AvailableMemory().data());
+    segment.SetEnd(std::ssize(bytes));
+  }
+
+  TScBufferSegment first_;
+  TScBufferSegment second_;
+};
+
+TScHubMessagePtr TryParse(TScReadOnlySequence& input) {
+  TBinder binder;
+  return TScJsonHubProtocol().TryParseMessage(input, binder);
+}
+
+// What `parse` makes of one record.
+template <class Parser>
+auto ParseRecord(Parser parse, const std::string& json) {
+  const TSplitInput input(json + '\x1E');
+  TScReadOnlySequence sequence = input.Whole();
+  return parse(sequence);
+}
+
+TScHubMessagePtr Receive(const std::string& json) { return ParseRecord(TryParse, json); }
+
+std::string Written(const TScHubMessage& message) {
+  TMemoryStream stream;
+  TScJsonHubProtocol().WriteMessage(message, stream);
+  return std::string(AsText(stream.Bytes()));
+}
+
+TEST(HubProtocol, EveryMessageRoundTripsSplitAtAnyByte) {
+  for (const std::string json :
+       {R"({"type":1,"headers":{"a\"":"é\n","b":""},"invocationId":"1\\","target":"Send",)"
+        R"("arguments":[{"$numberLong":"42"},"\u001E"],"streamIds":["7","\t"]})",
+        R"({"type":1,"target":"Move","arguments":[{"X":3}]})",
+        R"({"type":1,"target":"Sum","arguments":[[1,2,null]]})",
+        R"({"type":1,"target":"\"","arguments":[]})", R"({"type":2,"invocationId":"1","item":42})",
+        R"({"type":3,"invocationId":"1"})", R"({"type":3,"invocationId":"1","result":0.1})",
+        R"({"type":3,"invocationId":"1","result":null})",
+        R"({"type":3,"invocationId":"1","error":"It \"failed\""})",
+        R"({"type":4,"invocationId":"1","target":"Move","arguments":[null]})",
+        R"({"type":5,"headers":{"a":"b"},"invocationId":"1"})", R"({"type":6})", R"({"type":7})",
+        R"({"type":7,"error":"x"})"}) {
+    const std::string record = json + '\x1E';
+    for (size_t split = 0; split < record.size(); ++split) {
+      const TSplitInput input(record + "{\"ty", split);
+      TScReadOnlySequence part = input.First();
+      ASSERT_FALSE(TryParse(part));
+      ASSERT_EQ(part.GetLength(), split);
+
+      TScReadOnlySequence whole = input.Whole();
+      ASSERT_EQ(Written(*TryParse(whole)), record);
+      ASSERT_EQ(AsText(whole.ToArray()), "{\"ty");
+    }
+  }
+}
+
+TEST(HubProtocol, ToleratesOrderBlanksAndUnknownMembers) {
+  const std::pair<const char*, std::string> cases[] = {
+      {R"({ "arguments": [ 42, "x" ], "x": {"y": {}}, "target": "Send", "type": 1, "z": 5 })",
+       R"({"type":1,"target":"Send","arguments":[{"$numberLong":"42"},"x"]})"},
+      {R"({"type":1,"target":"Unknown","arguments":[1]})",
+       R"({"type":1,"target":"Unknown","arguments":[]})"},
+      {R"({"type":1,"target":"Sum","arguments":["[1]"]})",
+       R"({"type":1,"target":"Sum","arguments":[[1]]})"},
+      {R"({"type":3,"invocationId":"1","error":"","result":1,"headers":{"a":"1","A":"2"}})",
+       R"({"type":3,"headers":{"a":"2"},"invocationId":"1","result":1})"}};
+  for (const auto& [input, output] : cases) EXPECT_EQ(Written(*Receive(input)), output + '\x1E');
+
+  const TSplitInput input("{\"type\":8}\x1E{5}\x1E{\"type\":6}\x1E");
+  TScReadOnlySequence sequence = input.Whole();
+  EXPECT_FALSE(TryParse(sequence));
+  EXPECT_THROW(TryParse(sequence), InvalidDataException);
+  EXPECT_EQ(TryParse(sequence)->ToString(), "TScPingMessage");
+}
+
+TEST(HubProtocol, BadMessagesSayWhatIsWrong) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"", "Unexpected end when reading JSON"},
+      {R"({"type":6)", "Unexpected end when reading JSON"},
+      {"[]", "Unexpected JSON token type 'jtArray'. Expected a JSON Object"},
+      {"{true}", "Unexpected token 'jtBoolean'"},
+      {R"({"type" 6})", "Error reading JSON: \r\nInvalid value separator"},
+      {"{}", "Missing required property 'type'. "},
+      {R"({"type":1,"arguments":[]})", "property 'target'"},
+      {R"({"type":1,"target":"Send"})", "property 'arguments'"},
+      {R"({"type":4})", "property 'invocationId'"},
+      {R"({"type":5})", "property 'invocationId'"},
+      {R"({"type":2,"invocationId":"1"})", "property 'item'"},
+      {R"({"invocationId":1})", "Expected 'invocationId' to be of type jtString"},
+      {R"({"arguments":{}})", "Expected 'arguments' to be of type jtArray"},
+      {R"({"streamIds":"1"})", "Expected 'streamIds' to be of type jtArray"},
+      {R"({"streamIds":[1]})", "Expected 'streamIds' to be of type jtString"},
+      {R"({"headers":{"a":1}})", "Expected header 'a' to be of type jtString"},
+      {R"({"headers":{1}})", "Unexpected token 'jtNumber'"},
+      {R"({"headers":{)", "Unexpected end when reading message headers"},
+      {R"({"type":3,"invocationId":"1","error":"x","result":1})", "but not both"},
+      {R"({"type":3,"invocationId":"1","result":"x"})", "Expected a TCRJSONDouble type"},
+      {R"({"type":6,"x":[}})", "Invalid value"},
+      {R"({"type":6,"x":)" + NestedArrays(kMaxJSONDepth + 1) + '}', "1000 levels"}};
+  for (const auto& entry : cases)
+    EXPECT_RAISES(Receive(entry.first), InvalidDataException, entry.second);
+}
+
+TEST(HubProtocol, ValuesThatDoNotBindComeBackAsMessages) {
+  const std::pair<std::string, const char*> cases[] = {
+      {R"("Move","arguments":[1,2])", "Invocation provides 2 argument(s) but target expects 1"},
+      {R"("Move","arguments":[{"X":"a"}])", "Error binding arguments."},
+      {R"("Sum","arguments":[1])", "Error binding arguments."}};
+  for (const auto& entry : cases) {
+    const auto message = Receive(R"({"type":1,"invocationId":"9","target":)" + entry.first + '}');
+    const auto& failure = dynamic_cast<TScInvocationBindingFailureMessage&>(*message);
+    EXPECT_EQ(failure.InvocationId, "9");
+    EXPECT_RAISES(std::rethrow_exception(failure.BindingFailure), InvalidDataException,
+                  entry.second);
+  }
+  const auto item = Receive(R"({"type":2,"invocationId":"9","item":"a"})");
+  EXPECT_EQ(dynamic_cast<TScStreamBindingFailureMessage&>(*item).Id, "9");
+  EXPECT_RAISES(Written(*item), InvalidOperationException,
+                "Unsupported message type: TScStreamBindingFailureMessage");
+}
+
+TEST(HubProtocol, AFailedWriteLeavesTheStreamUntouched) {
+  TMemoryStream stream;
+  EXPECT_THROW(TScJsonHubProtocol().WriteMessage(TScStreamItemMessage("1", NAN), stream),
+               JSONException);
+  EXPECT_EQ(stream.Size(), 0);
+}
+
+TEST(Handshake, RoundTripsThroughAPipeSplitAtAnyByte) {
+  TScPipe pipe;
+  TScHandshakeProtocol::WriteRequestMessage({"json", 1}, pipe.Writer());
+  TScHandshakeProtocol::WriteResponseMessage(TScHandshakeResponseMessage(0), pipe.Writer());
+  TScHandshakeProtocol::WriteResponseMessage(TScHandshakeResponseMessage(2, "\"no\""),
+                                             pipe.Writer());
+  pipe.Writer().Flush();
+  const std::string bytes(AsText(pipe.Reader().Read().Buffer.ToArray()));
+  EXPECT_EQ(bytes,
+            "{\"protocol\":\"json\",\"version\":1}\x1E{\"minorVersion\":0}\x1E"
+            R"({"error":"\"no\"","minorVersion":2})"
+            "\x1E");
+
+  for (size_t split = 0; split <= bytes.size(); ++split) {
+    const TSplitInput input(bytes, split);
+    TScReadOnlySequence buffer = input.Whole();
+    const auto request = TScHandshakeProtocol::TryParseRequestMessage(buffer).value();
+    EXPECT_EQ(std::pair(request.Protocol, request.Version), std::pair(std::string("json"), 1));
+    EXPECT_EQ(TScHandshakeProtocol::TryParseResponseMessage(buffer).value().Error, "");
+    const auto refusal = TScHandshakeProtocol::TryParseResponseMessage(buffer).value();
+    EXPECT_EQ(std::pair(refusal.Error, refusal.MinorVersion), std::pair(std::string("\"no\""), 2));
+    EXPECT_FALSE(TScHandshakeProtocol::TryParseResponseMessage(buffer));
+  }
+}
+
+TEST(Handshake, BadMessagesSayWhatIsWrong) {
+  const auto request = TScHandshakeProtocol::TryParseRequestMessage;
+  const auto response = TScHandshakeProtocol::TryParseResponseMessage;
+  EXPECT_RAISES(ParseRecord(request, R"({"protocol":"json"})"), InvalidDataException,
+                R"(Missing required property 'version'. Message content: {"protocol":"json"})");
+  EXPECT_RAISES(ParseRecord(request, "{5}"), InvalidDataException,
+                "'jtNumber' when reading handshake request JSON. Message content: {5}");
+  EXPECT_RAISES(ParseRecord(response, "{[}"), InvalidDataException,
+                "'jtArray' when reading handshake response");
+  EXPECT_RAISES(ParseRecord(response, R"({"x":{},"type":6})"), InvalidDataException,
+                "Expected a handshake response from the server");
+}
+
+TEST(HubMessages, HaveTextFormsAndCheckTheirArguments) {
+  EXPECT_EQ(
+      TScInvocationMessage("1", "Send", {"a", Variant::Null()}).ToString(),
+      R"(InvocationMessage { InvocationId: "1", Target: "Send", Arguments: [ a, <null> ], StreamIds: [  ] })");
+  EXPECT_EQ(
+      TScStreamInvocationMessage("1", "Get", {5}, {"2", "3"}).ToString(),
+      R"(StreamInvocation { InvocationId: "1", Target: "Get", Arguments: [ 5 ], StreamIds: [ 2, 3 ] })");
+  EXPECT_EQ(TScCompletionMessage::WithResult("7", 5).ToString(),
+            R"(Completion { InvocationId: "7", Error: <null>, Result: 5 })");
+  EXPECT_EQ(TScCompletionMessage::WithError("7", "x").ToString(),
+            R"(Completion { InvocationId: "7", Error: "x" })");
+  EXPECT_EQ(TScStreamItemMessage("7", {}).ToString(),
+            R"(StreamItem { InvocationId: "7", Item: <null> })");
+  EXPECT_RAISES(TScInvocationMessage("1", "", {}), ArgumentException, "Target");
+  EXPECT_RAISES(TScCompletionMessage("1", "x", 5, true), ArgumentException, "but not both");
+}
+
+TEST(HubMessages, ACallbackThatThrowsIsIgnored) {
+  TScInvocationCaller caller;
+  int32_t received = 0;
+  caller.OnWriteItem = [&](TScInvocationCaller&, const Variant& item) {
+    received = item.AsInteger();
+    throw HubException("failed");
+  };
+  caller.DoWriteItem(5);
+  caller.DoComplete(6);
+  EXPECT_EQ(received, 5);
+}
+
+}  // namespace
+}  // namespace xelvantis::test
