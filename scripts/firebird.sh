@@ -73,7 +73,8 @@ CONF
     isql-fb -quiet -bail -user SYSDBA "$1/security.fdb" \
       <<<"create user SYSDBA password '${FIREBIRD_PASSWORD:?}'; commit;"
   fi
-  exec "$unpacked/usr/sbin/firebird"
+  # With a socket as its input, the server takes itself to be started by inetd.
+  exec "$unpacked/usr/sbin/firebird" </dev/null
 }
 
 case ${1-} in

@@ -172,11 +172,12 @@ const ISC_QUAD& TCustomXVCArray::WriteForStatement(TGDSConnection* connection,
                                                    TGDSTransaction* transaction) {
   const TArrayLink link(connection, transaction);
   // An identifier holds in every transaction of its database, and means nothing in another one.
-  const bool foreign =
-      link_.DatabaseHandle() != 0 && link.DatabaseHandle() != link_.DatabaseHandle();
-  if (foreign && cache_.empty()) ReadArray();
+  if (cache_.empty() && !GetIsNull()) {
+    const TClientHandle home = link_.DatabaseHandle();
+    if (home != 0 && home != link.DatabaseHandle()) ReadArray();
+  }
   link_ = link;
-  if (foreign || WorksInCache()) WriteArray();
+  WriteArray();
   return id_;
 }
 
@@ -225,12 +226,21 @@ void TCustomXVCArray::SetSliceFromVariant(const Variant& value) {
   WriteValues(Desc().Slice(array.Bounds()), array.Items());
 }
 
+// The leading elements form at most one slice for each dimension: whole rows, then part of one.
 void TCustomXVCArray::SetLeadingItems(std::span<const Variant> values) {
-  if (values.empty()) return;
-  const size_t size = Desc().SliceSize();
-  TBytes elements = values.size() * desc_.ItemSize() < size ? ReadElements(desc_) : TBytes(size);
-  EncodeElements(desc_, values, elements);
-  WriteElements(desc_, std::move(elements), WorksInCache());
+  TArrayDesc slice = Desc();
+  TBytes elements(slice.SliceSize());
+  EncodeElements(slice, values, elements);
+  TByteView rest = TByteView(elements).first(values.size() * slice.ItemSize());
+  size_t step = elements.size();
+  for (TVarArrayBound& bound : slice.Bounds) {
+    step /= static_cast<size_t>(bound.Count());
+    const size_t count = rest.size() / step;
+    bound.High = bound.Low + static_cast<int32_t>(count) - 1;
+    if (count > 0) WriteElements(slice, ToBytes(rest.first(count * step)), WorksInCache());
+    rest = rest.subspan(count * step);
+    bound.Low = ++bound.High;
+  }
 }
 
 Variant TCustomXVCArray::GetItem(const TArrayIndices& indices) {

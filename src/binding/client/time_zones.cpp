@@ -59,8 +59,10 @@ std::string ToText(std::string_view format, const TZonedDateTime& time) {
 }
 
 // The client takes an offset only with a sign, which FormatOffset does not give to zero.
-const char* ClientZoneName(const std::string& zone) {
-  return zone == "00:00" ? "+00:00" : zone.c_str();
+std::string ClientZoneName(const std::string& zone) {
+  const std::optional<int> offset = TTimeZoneUtils::TryParseOffset(zone);
+  if (!offset) return zone;
+  return *offset == 0 ? "+00:00" : TTimeZoneUtils::FormatOffset(*offset);
 }
 
 TZonedDateTime Parse(std::string_view text, bool needs_time) {
@@ -322,7 +324,7 @@ ISC_TIME_TZ TTimeZoneUtils::ClientEncodeTime(const TZonedDateTime& time) const {
   const TDateTimeFields at = ToFields(time.Value);
   ISC_TIME_TZ value{};
   util.Call().encodeTimeTz(&util, status.Get(), &value, at.Hour, at.Minute, at.Second,
-                           at.Fractions / kMicrosecondsPerTick, ClientZoneName(time.Zone));
+                           at.Fractions / kMicrosecondsPerTick, ClientZoneName(time.Zone).c_str());
   status.Check();
   return value;
 }
@@ -334,7 +336,7 @@ ISC_TIMESTAMP_TZ TTimeZoneUtils::ClientEncodeTimeStamp(const TZonedDateTime& tim
   ISC_TIMESTAMP_TZ value{};
   util.Call().encodeTimeStampTz(&util, status.Get(), &value, at.Year, at.Month, at.Day, at.Hour,
                                 at.Minute, at.Second, at.Fractions / kMicrosecondsPerTick,
-                                ClientZoneName(time.Zone));
+                                ClientZoneName(time.Zone).c_str());
   status.Check();
   return value;
 }

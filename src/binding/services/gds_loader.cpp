@@ -136,7 +136,7 @@ void TGDSLoader::LoadPendingRows() {
 
 void TGDSLoader::Reset() {
   TCRLoader::Reset();
-  command_.SetSQL({});
+  command_.Unprepare();
   command_.ClearParams();
 }
 

@@ -3,6 +3,7 @@
 #include "access/sql/quoting.h"
 #include "binding/sql/xvc_parser.h"
 #include "foundation/base/functions.h"
+#include "runtime/text.h"
 
 namespace xelvantis {
 namespace {
@@ -37,6 +38,8 @@ class TStatementScanner {
       if (code == lxINSERT) type = qtInsert;
       if (code == lxUPDATE) type = qtUpdate;
       if (code == lxDELETE) type = qtDelete;
+      // The lexer has no keyword for it, and the bounds of an array column would read as a marker.
+      in_ddl_ = StartsText(sql_.substr(parser_.LexemStart()), "RECREATE");
     }
     if (previous_ == lxEXECUTE && !in_ddl_) {
       if (code == lxBLOCK) type = qtExecuteBlock;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "binding/array/xvc_array.h"
 #include "binding/connection/gds_connection.h"
 #include "binding/record_set/xvc_field_desc.h"
 #include "binding/sql/xvc_parser.h"
@@ -168,6 +169,12 @@ bool TCustomXVCSQLGenerator::FieldIsNull(const TCRFieldDesc& field, bool use_old
   uint8_t* record = use_old ? Service().GetOldRecBuf() : Service().GetNewRecBuf();
   Require(RecordSet() && record, "There is no record");
   return FieldIsNullInRecord(field, *RecordSet(), record);
+}
+
+bool TCustomXVCSQLGenerator::FieldModified(const TCRFieldDesc& field) {
+  TSharedObject* object = field.DataType() == dtArray ? Service().GetFieldObject(field) : nullptr;
+  const auto* array = dynamic_cast<TCustomXVCArray*>(object);
+  return array ? array->Modified() : TDASQLGenerator::FieldModified(field);
 }
 
 void TCustomXVCSQLGenerator::GenerateLockSQL(TDAParamsInfo& params_info,

@@ -28,6 +28,8 @@ class TCustomXVCSQLGenerator : public TDASQLGenerator {
   std::string GenerateEmptyResultSQL();
 
   bool FieldIsNull(const TCRFieldDesc& field, bool use_old) override;
+  // An array field has changed when its array says so.
+  bool FieldModified(const TCRFieldDesc& field) override;
   int DecodeFieldIndex(std::string_view alias) const override { return FieldIndexFromAlias(alias); }
   // The number in an alias such as "XVC$12", or -1.
   static int FieldIndexFromAlias(std::string_view alias);

@@ -1,0 +1,146 @@
+// Time zones, DECFLOAT and INT128, against a double: they have met no real Firebird 4.
+
+#include <cstdlib>
+#include <ctime>
+
+#include "binding/database_test_base.h"
+#include "binding/firebird4/firebird4_double.h"
+#include "binding/services/gds_loader.h"
+#include "binding/values/timestamp_tz.h"
+#include "runtime/date_time_text.h"
+
+namespace xelvantis {
+namespace {
+
+using testing::ElementsAre;
+
+// The parameter tells whether the client can name zones; without that the server is asked.
+class Firebird4 : public test::TDatabaseTestBase, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "<+02>-2", 1);
+    tzset();
+    database_.Isql(std::string(test::kFirebird4Domains) + R"(
+        create table T (ID integer, AT_TIME TIME_TZ, STAMP TIMESTAMP_TZ,
+                        BIG NUMERIC_38_2, D16 DECFLOAT_16, D34 DECFLOAT_34);)");
+    connection_ = NewConnection(test::Client::kFirebird);
+    connection_->SetProp(prClientLibrary, test::AddFirebird4Double(GetParam()));
+    connection_->TimeZoneObjects = true;
+    connection_->EnableFMTBCD = true;
+    connection_->Connect();
+    Transaction().StartTransaction();
+  }
+
+  Ref<TXVCTimeStampTZ> Zoned(TDataType type, std::string_view text) {
+    auto value = MakeRef<TXVCTimeStampTZ>(connection_.get(), type);
+    value->SetAsString(text);
+    return value;
+  }
+
+  // One row at a time: a block would declare the types that only Firebird 4 knows.
+  void LoadRows(std::initializer_list<const char*> columns, const TQueryRows& rows) {
+    TGDSLoader loader;
+    loader.SetConnection(connection_.get());
+    loader.SetTransaction(&Transaction());
+    loader.TableName = "T";
+    for (const char* column : columns) loader.AddColumn(column);
+    loader.PrepareBatch(1);
+    for (int row = 0; row < std::ssize(rows); ++row) {
+      for (int i = 0; i < std::ssize(columns); ++i) loader.PutColumnData(i, row + 1, rows[row][i]);
+    }
+    loader.LoadPendingRows();
+  }
+};
+INSTANTIATE_TEST_SUITE_P(, Firebird4, testing::Bool(), [](const auto& info) {
+  return info.param ? "ClientZones" : "ServerZones";
+});
+
+TEST_P(Firebird4, ZonedValuesKeepTheirZoneAndTheirMoment) {
+  EXPECT_EQ(connection_->GDS().TimeZoneUtils()->UseClientTimeZones(), GetParam());
+  const TQueryRows rows = {
+      {1, "00:10:00.0001 Africa/Lagos", "2024-01-01 00:30:00.1234 Africa/Lagos"},
+      {2, "23:59:59.9999 -00:30", "1880-02-28 23:59:59.9999 -14:00"},
+      {3, Variant::Null(), "9999-12-30 23:59:59.9999 +05:45"}};
+  LoadRows({"ID", "AT_TIME", "STAMP"}, rows);
+  EXPECT_EQ(Query("select ID, AT_TIME, STAMP from T order by ID"), rows);
+
+  connection_->TimeZoneObjects = false;
+  const std::vector<Variant> local = Query("select AT_TIME, STAMP from T where ID = 1").at(0);
+  EXPECT_EQ(TimeToStr(local[0].AsDateTime()), "01:10:00");
+  EXPECT_EQ(DateTimeToStr(local[1].AsDateTime()), "2024-01-01 01:30:00");
+
+  // A plain date is in the process's zone.
+  LoadRows({"ID", "STAMP"}, {{4, Variant::FromDateTime(StrToDateTime("2024-06-01 12:00"))}});
+  connection_->TimeZoneObjects = true;
+  EXPECT_EQ(QueryValue("select STAMP from T where ID = 4"), "2024-06-01 12:00:00.0000 +02:00");
+}
+
+TEST_P(Firebird4, ZonedValuesSortByMomentAndComeBackFromStatements) {
+  LoadRows({"ID", "STAMP"}, {{1, "2024-01-01 12:00 -05:00"}, {2, "2024-01-01 13:00 +05:00"}});
+  const auto rows = NewRecordSet("select ID, STAMP from T");
+  rows->Open();
+  rows->SetIndexFieldNames("STAMP");
+  rows->SetToBegin();
+  EXPECT_EQ(ReadRows(*rows).at(0).at(0), 2);
+
+  const auto insert = NewCommand("insert into T (STAMP) values (?) returning STAMP");
+  Bind(*insert, {{dtTimeStampTZ, Zoned(dtTimeStampTZ, "2024-03-04")->ToVariant()}});
+  insert->Execute();
+  EXPECT_EQ(TXVCTimeStampTZ::From(insert->Params[1].GetObject()).GetAsString(),
+            "2024-03-04 00:00:00.0000 +02:00");
+}
+
+TEST_P(Firebird4, TextThatIsRefusedLeavesTheValueAsItWas) {
+  const Ref<TXVCTimeStampTZ> value = Zoned(dtTimeTZ, "12:00 +01:00");
+  EXPECT_RAISES(value->SetAsString("noon"), Exception, "Invalid data conversion");
+  EXPECT_RAISES(value->SetAsString("25:00 +01:00"), Exception, "Invalid data conversion");
+  EXPECT_RAISES(value->SetAsString("13:00 Mars/Olympus"), Exception,
+                GetParam() ? "Invalid time zone region" : "Invalid Time Zone Name: Mars/Olympus");
+  for (const char* text : {"13:00 +14:01", "13:00 -15:00", "13:00 +0530", "13:00 +01:-5"}) {
+    EXPECT_RAISES(value->SetAsString(text), Exception, "Invalid Time Zone offset");
+  }
+  EXPECT_EQ(value->GetAsString(), "12:00:00.0000 +01:00");
+  EXPECT_EQ(value->GetTimeZoneID(), 1499);
+
+  value->Assign(*Zoned(dtTimeStampTZ, "2024-01-01 10:00 Africa/Lagos"));
+  EXPECT_EQ(value->GetTimeZoneName(), "Africa/Lagos");
+  value->Assign(*Zoned(dtTimeTZ, ""));
+  EXPECT_TRUE(value->IsNull());
+}
+
+TEST_P(Firebird4, OnlyARegionThatTheClientCannotNameNeedsTheServer) {
+  connection_->Disconnect();
+  EXPECT_EQ(Zoned(dtTimeTZ, "12:00 00:00")->GetTimeZoneName(), GetParam() ? "+00:00" : "00:00");
+  if (GetParam()) {
+    EXPECT_EQ(Zoned(dtTimeTZ, "12:00 Africa/Lagos")->GetTimeZoneID(), test::kRegionId);
+  } else {
+    EXPECT_RAISES(Zoned(dtTimeTZ, "12:00 Africa/Lagos"), Exception, "needs an open connection");
+  }
+}
+
+TEST_P(Firebird4, WideNumbersKeepEveryDigit) {
+  const std::vector<std::string> texts = {"-999999999999999999999999999999999999.99",
+                                          "1234567890.123456",
+                                          "-0.1234567890123456789012345678901234"};
+  LoadRows({"BIG", "D16", "D34"}, {{StrToBcd(texts[0]), texts[1], StrToBcd(texts[2])}});
+  const std::vector<Variant> row = Query("select BIG, D16, D34 from T").at(0);
+  for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(row[i].AsString(), texts[i]);
+
+  const auto update = NewCommand("update T set ID = 1 returning BIG");
+  update->AddParam().SetParamType(pdOutput);
+  update->Execute();
+  EXPECT_EQ(update->Params[0].GetValue().AsString(), texts[0]);
+
+  EXPECT_RAISES(LoadRows({"BIG"}, {{std::string(37, '9')}}), EXVCError, "out of range");
+  EXPECT_EQ(QueryValue("select count(*) from T"), 1);
+}
+
+TEST(TimeZones, TheEndOfTheCalendarDoesNotRoundIntoTheYear10000) {
+  const TDateTime last = TTimeZoneUtils::TimeStampTZToUtc({{2'973'483, 863'999'999}, 1439, 0});
+  EXPECT_EQ(FormatDateTime("ddddd tt.zzz", last), "9999-12-31 23:59:59.999");
+  EXPECT_RAISES(TTimeZoneUtils::EncodeTimeValue(24, 0, 0, 0), Exception,
+                "24:0:0.0 is not a valid time specification");
+}
+
+}  // namespace
+}  // namespace xelvantis

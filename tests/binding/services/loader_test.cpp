@@ -1,0 +1,89 @@
+#include "binding/services/gds_loader.h"
+
+#include "binding/database_test_base.h"
+#include "foundation/blob/blob.h"
+
+namespace xelvantis {
+namespace {
+
+using testing::ElementsAre;
+
+class Loader : public test::TEachClientTest {
+ protected:
+  void SetUp() override {
+    TEachClientTest::SetUp();
+    Define({R"(create table T (ID integer primary key, "a name" varchar(10),
+                               NOTE blob sub_type text))"});
+    loader_ = connection_->GetLoaderClass()();
+    loader_->SetConnection(connection_.get());
+    loader_->SetTransaction(&Transaction());
+    loader_->TableName = "t";
+    for (const char* name : {"id", "\"a name\"", "note"}) loader_->AddColumn(name);
+  }
+
+  void PutRow(int row, const std::vector<Variant>& values) {
+    int column = 0;
+    for (const Variant& value : values) loader_->PutColumnData(column++, row, value);
+  }
+
+  std::unique_ptr<TCRLoader> loader_;
+};
+FOR_EACH_CLIENT(Loader);
+
+TEST_P(Loader, SendsEachBatchWhenTheNextBegins) {
+  loader_->Prepare();
+  for (int row = 1; row <= 120; ++row) {
+    // What a row leaves out is null, not the value of the batch before.
+    const std::string text = std::to_string(row);
+    PutRow(row,
+           row <= 60 ? std::vector<Variant>{row, text, "note " + text} : std::vector<Variant>{row});
+  }
+  EXPECT_EQ(QueryValue("select count(*) from T"), OnFirebird() ? 100 : 119);
+  loader_->LoadPendingRows();
+  loader_->LoadPendingRows();
+  loader_->Finish();
+  EXPECT_THAT(Query(R"(select count(*), sum(ID), count(NOTE),
+                         sum(iif("a name" = ID and NOTE = 'note ' || ID, 1, 0)) from T)"),
+              ElementsAre(ElementsAre(120, 7260, 60, 60)));
+  EXPECT_THROW(PutRow(1, {1}), Exception);
+  Define({"drop table T"});
+}
+
+TEST_P(Loader, TakesBlobsInEveryFormAndCanReplaceRows) {
+  const auto wide = MakeRef<TBlob>(true);
+  wide->SetAsWideString(u"wide \U0001F600");
+  const std::string large(100'000, 'x');
+  const std::vector<Variant> notes = {wide->ToVariant(), ToBytes("bytes"), u"é", large, "",
+                                      Variant::Null()};
+  Execute("insert into T values (1, 'old', 'old')");
+  loader_->SetProp(prInsertMode, imUpdateOrInsert);
+  loader_->SetProp(prRowsPerBatch, 4);
+  loader_->Prepare();
+  for (int row = 1; const Variant& note : notes) {
+    PutRow(row, {row, "new", note});
+    ++row;
+  }
+  loader_->LoadPendingRows();
+  EXPECT_EQ(Query("select NOTE from T order by ID"),
+            (TQueryRows{{"wide \U0001F600"}, {"bytes"}, {"é"}, {large}, {""}, {Variant::Null()}}));
+}
+
+TEST_P(Loader, AFailedLoadReportsItsErrorAndLoadsNoPartOfItsBatch) {
+  loader_->Prepare();
+  EXPECT_RAISES(loader_->PutColumnData(-1, 1, 1), Exception, "Invalid column number");
+  PutRow(1, {1});
+  PutRow(2, {1});
+  EXPECT_RAISES(loader_->LoadPendingRows(), EXVCError, "violation of PRIMARY");
+  EXPECT_EQ(QueryValue("select count(*) from T"), loader_->LoadedRows());
+
+  PutRow(2, {2});
+  loader_->LoadPendingRows();
+  EXPECT_EQ(QueryValue("select count(*) from T"), 2);
+
+  loader_->TableName = "missing";
+  EXPECT_RAISES(loader_->Prepare(), EXVCError, "Table unknown");
+  EXPECT_THROW(PutRow(1, {3}), Exception);
+}
+
+}  // namespace
+}  // namespace xelvantis

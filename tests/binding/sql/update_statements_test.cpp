@@ -1,0 +1,168 @@
+// The statements that write a changed record back, run on the real engine.
+
+#include "binding/array/xvc_array.h"
+#include "binding/database_test_base.h"
+#include "binding/sql/xvc_sql_generator.h"
+#include "runtime/format.h"
+
+namespace xelvantis {
+namespace {
+
+using testing::ElementsAre;
+
+// Holds one record before and after its change.
+struct TRecordService : TSQLGeneratorService {
+  uint8_t* GetOldRecBuf() override { return Old.data(); }
+  uint8_t* GetNewRecBuf() override { return New.data(); }
+  TSharedObject* GetFieldObject(const TCRFieldDesc& field) override {
+    return Rows->GetFieldObject(field, New.data());
+  }
+  std::string GetSQL() override { return Rows->Command().SQL(); }
+  std::string GetFinalSQL() override { return Rows->Command().FinalSQL(); }
+
+  TGDSRecordSet* Rows = nullptr;
+  TBytes Old;
+  TBytes New;
+};
+
+// The names need quoting, and each half of the key is shared with another row.
+class UpdateStatements : public test::TEachClientTest {
+ protected:
+  static constexpr char kTable[] = R"("it's a.""T""")";
+
+  void SetUp() override {
+    TEachClientTest::SetUp();
+    Define({Format(R"(create table %s ("key 1" integer not null, "key.2" varchar(5) not null,
+                      "v""" varchar(10), N integer, primary key ("key 1", "key.2")))",
+                   kTable)});
+    for (const char* row : {"1, 'a', 'one', null", "1, 'b', 'two', null", "2, 'b', 'two', 3"}) {
+      Define({Format("insert into %s values (%s)", kTable, row)});
+    }
+    Open(Format("select * from %s order by 1, 2", kTable), R"(key 1;key.2)", 2);
+  }
+
+  // Makes the row of that number, counted from 1, the record to be written.
+  void Open(const std::string& sql, const std::string& key_fields, int row) {
+    rows_ = NewRecordSet(sql);
+    rows_->SetProp(prKeyFields, key_fields);
+    rows_->Open();
+    generator_.SetRecordSet(rows_.get());
+    record_.Rows = rows_.get();
+    record_.Old = rows_->AllocRecBuf();
+    for (int i = 0; i < row; ++i) rows_->GetNextRecord(record_.Old.data());
+    record_.New = record_.Old;
+  }
+
+  void Change(int field, const Variant& value) {
+    rows_->PutFieldAsVariant(rows_->Field(field), record_.New.data(), value, false);
+  }
+
+  // The generated statement, with the record's values in its parameters.
+  std::unique_ptr<TGDSRecordSet> Statement(_TStatementType type, bool modified_only = true) {
+    TDAParamsInfo markers;
+    auto statement = NewRecordSet(generator_.GenerateSQL(markers, type, modified_only));
+    for (int i = 0; i < std::ssize(markers) && markers[i].ParamType == pdInput; ++i) {
+      const TCRFieldDesc& field = *markers[i].Field;
+      uint8_t* record = (markers[i].Old ? record_.Old : record_.New).data();
+      TParamDesc& param = statement->Command().Params[i];
+      param.SetDataType(field.DataType());
+      param.SetValue(field.IsObject() ? rows_->GetFieldObject(field, record)->ToVariant()
+                                      : rows_->GetFieldAsVariant(field, record, false));
+    }
+    return statement;
+  }
+
+  int Apply(_TStatementType type, bool modified_only = true) {
+    const auto statement = Statement(type, modified_only);
+    statement->ExecCommand();
+    return statement->Command().RowCounts().Total();
+  }
+
+  std::string Table() {
+    return QueryValue(Format(R"(select list(ROW_TEXT, ' ') from (select "key 1" || "key.2" || ':' ||
+        coalesce("v""", '-') || coalesce(N, '-') as ROW_TEXT from %s order by 1))",
+                             kTable))
+        .AsString();
+  }
+
+  TCustomXVCSQLGenerator generator_{ClassOf<TRecordService>};
+  TRecordService& record_ = static_cast<TRecordService&>(generator_.Service());
+  std::unique_ptr<TGDSRecordSet> rows_;
+};
+FOR_EACH_CLIENT(UpdateStatements);
+
+TEST_P(UpdateStatements, InsertUpdateAndDeleteTouchOnlyTheirRow) {
+  Change(1, "c");
+  Change(2, "it's");
+  EXPECT_EQ(Apply(_stUpdate), 1);
+  EXPECT_EQ(Table(), "1a:one- 1c:it's- 2b:two3");
+
+  record_.New = record_.Old;
+  Change(3, 7);
+  EXPECT_EQ(Apply(_stInsert), 1);
+  EXPECT_EQ(Table(), "1a:one- 1b:two7 1c:it's- 2b:two3");
+
+  EXPECT_EQ(Apply(_stDelete), 1);
+  EXPECT_EQ(Table(), "1a:one- 1c:it's- 2b:two3");
+}
+
+TEST_P(UpdateStatements, WithoutAKeyEveryFieldFindsTheRow) {
+  Open(Format(R"(select "v""", N from %s order by "key 1", "key.2")", kTable), "", 2);
+  Change(1, 5);
+  EXPECT_EQ(Apply(_stUpdate, false), 1);
+  EXPECT_EQ(Table(), "1a:one- 1b:two5 2b:two3");
+}
+
+TEST_P(UpdateStatements, RefreshReadsTheRowAsItIsNow) {
+  Execute(Format(R"(update %s set N = "key 1" * 10)", kTable));
+  EXPECT_THAT(ReadRows(*Statement(_stRefresh)), ElementsAre(ElementsAre(1, "b", "two", 10)));
+  EXPECT_THAT(ReadRows(*Statement(_stRefreshQuick)), ElementsAre(ElementsAre(1, "b", "two", 10)));
+  EXPECT_EQ(ReadRows(*Statement(_stRefreshCheckDeleted)),
+            (TQueryRows{{1, "a"}, {1, "b"}, {2, "b"}}));
+}
+
+TEST_P(UpdateStatements, ALockKeepsOthersFromThatRowAlone) {
+  if (OnFirebird()) {
+    EXPECT_EQ(ReadRows(*Statement(_stLock)).size(), 1);
+  } else {
+    EXPECT_EQ(Apply(_stLock), 1);
+  }
+  const auto other = NewConnection(GetParam());
+  other->Connect();
+  other->InternalTransaction().StartTransaction();
+  const auto update = [&](const char* condition) {
+    other->ExecSQL(Format("update %s set N = 0 where %s", kTable, condition));
+  };
+  update(R"("key 1" = 2 or "key.2" = 'a')");
+  EXPECT_RAISES(update(R"("key 1" = 1 and "key.2" = 'b')"), EXVCError, "conflict");
+}
+
+TEST_P(UpdateStatements, AnArrayIsWrittenOnlyWhenItHasChanged) {
+  Define(
+      {"create table S (ID integer primary key, A integer[2])", "insert into S (ID) values (1)"});
+  Open("select * from S", "ID", 1);
+  TDAParamsInfo markers;
+  EXPECT_EQ(generator_.GenerateSQL(markers, _stUpdate, true), "");
+  static_cast<TCustomXVCArray*>(record_.GetFieldObject(rows_->Field(1)))->SetItem({2}, 42);
+  EXPECT_EQ(Apply(_stUpdate), 1);
+  EXPECT_THAT(Query("select A[1], A[2] from S"), ElementsAre(ElementsAre(0, 42)));
+}
+
+TEST_P(UpdateStatements, OnFirebirdAnInsertTakesItsKeyFromASequence) {
+  Define({"create table S (ID integer primary key, V integer)", "insert into S values (0, 5)",
+          R"(create sequence "next id")", R"(alter sequence "next id" restart with 40)"});
+  Open("select * from S", "ID", 1);
+  Change(0, Variant::Null());
+  generator_.KeySequence = R"("next id")";
+  const auto insert = Statement(_stInsert);
+  if (!OnFirebird()) {
+    EXPECT_THROW(insert->ExecCommand(), EXVCError);
+    return;
+  }
+  insert->ExecCommand();
+  EXPECT_EQ(insert->Command().Params.ParamByName("RET_ID").GetValue(), 41);
+  EXPECT_EQ(QueryValue("select V from S where ID = 41"), 5);
+}
+
+}  // namespace
+}  // namespace xelvantis
