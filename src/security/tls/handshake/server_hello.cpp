@@ -1,0 +1,255 @@
+// What the server chooses from a client's offer.
+
+#include "crypto/byte_utils.h"
+#include "security/core/utils/environment.h"
+#include "security/tls/handshake/server_handshake.h"
+#include "security/tls/protocol/session_tickets.h"
+#include "security/tls/protocol/signatures.h"
+#include "security/tls/protocol/tls13_protocol.h"
+
+namespace xelvantis {
+namespace {
+
+constexpr uint16_t kEmptyRenegotiationInfoCode = 0x00FF;
+constexpr size_t kMaxCompressionMethods = 3;
+constexpr uint16_t kMinRecordSizeLimit = 64;
+constexpr uint16_t kMaxRecordSizeLimit = 16384;
+
+}  // namespace
+
+void TServerHandshakeLayer::ProcessClientHello(TMessageReader& message) {
+  BeginHandshake();
+  offer_ = {};
+  offer_.LegacyVersion = message.ReadInt16();
+  state_.ClientRandom = ToBytes(message.ReadBytes(kRandomSize));
+  state_.Session.SessionId = ToBytes(message.ReadBuf8());
+  RequireDecodable(state_.Session.SessionId.size() <= kMaxSessionIdSize);
+
+  TMessageReader suites = message.ReadVector16();
+  do {
+    const uint16_t code = suites.ReadInt16();
+    const TScSSLCipherAlgorithm suite = TCipherSuites::CodeToCipherAlgorithm(code);
+    if (suite != caNone && !IsOffered(suite)) offer_.Suites.push_back(suite);
+    offer_.SignalsSecureRenegotiation |= code == kEmptyRenegotiationInfoCode;
+  } while (!suites.AtEnd());
+
+  const TByteView methods = message.ReadBuf8();
+  RequireDecodable(!methods.empty() && methods.size() <= kMaxCompressionMethods);
+  for (const uint8_t method : methods) offer_.NullCompression |= IsNullCompression(method);
+
+  client_extensions_ = TTLSHelloExtensions::Parse(message, ebClientHello);
+}
+
+void TServerHandshakeLayer::Negotiate() {
+  AlertUnless(OwnKey().GetIsPrivate(), adHandshakeFailure, seCertificateMustBePrivate);
+  server_extensions_.Clear();
+  for (const TTLSHelloExtension& extension : options_.ServerHelloExtensions) {
+    if (client_extensions_.HasType(KindOf(extension).Type)) server_extensions_.Add(extension);
+  }
+  const auto* schemes = client_extensions_.Find<TTLSSignatureAlgorithmsExtension>();
+  state_.PeerSchemes = schemes != nullptr
+                           ? schemes->Schemes
+                           : TScSSLSignatureSchemes{ssRSA_PKCS1_SHA256, ssECDSA_SECP256r1_SHA256};
+  state_.Session.PeerCertificate.reset();
+
+  NegotiateVersion();
+  NegotiateFragmentLimits();
+  if (IsTls13()) {
+    AlertUnless(schemes != nullptr, adMissingExtension, seMissingExtension);
+    NegotiateKeyShare();
+  } else {
+    NegotiateRenegotiation();
+    NegotiateExtendedMasterSecret();
+  }
+  state_.Session.Abbreviated = IsTls13() ? ResumeFromPsk() : ResumeFromTicket();
+  if (!IsAbbreviated()) NegotiateSuite();
+  AlertUnless(offer_.NullCompression && options_.Compression != csRequired, adHandshakeFailure,
+              seVerifyCompressAlgFailed);
+
+  bool cancel = false;
+  if (options_.OnClientHello) options_.OnClientHello(*this, cancel);
+  AlertUnless(!cancel, adHandshakeFailure, seSSLNegotiationCommandFailed);
+}
+
+void TServerHandshakeLayer::NegotiateVersion() {
+  const TScSSLProtocol legacy_version = TScSSLVersionHelper::FromLegacyCode(offer_.LegacyVersion);
+  const auto* offered = client_extensions_.Find<TTLSSupportedVersionsExtension>();
+  TScSSLProtocols common;
+  for (const TScSSLProtocol protocol : {spSsl3, spTls1, spTls11, spTls12, spTls13}) {
+    const bool theirs =
+        offered != nullptr ? offered->Protocols.Has(protocol) : protocol <= legacy_version;
+    if (theirs && options_.Protocols.Has(protocol)) common.Add(protocol);
+  }
+  SetProtocol(TScSSLVersionHelper::Highest(common, IsRenegotiation() ? spTls12 : spTls13));
+  if (IsTls13()) {
+    server_extensions_.FindOrAdd<TTLSSupportedVersionsExtension>().Protocols = {spTls13};
+  }
+}
+
+// record_size_limit supersedes max_fragment_length (RFC 8449, section 5).
+void TServerHandshakeLayer::NegotiateFragmentLimits() {
+  server_extensions_.Remove<TTLSMaxFragmentLengthExtension>();
+  if (client_extensions_.Has<TTLSRecordSizeLimitExtension>()) {
+    if (options_.RecordSizeLimit == 0) return;
+    server_extensions_.FindOrAdd<TTLSRecordSizeLimitExtension>().Limit =
+        std::clamp(options_.RecordSizeLimit, kMinRecordSizeLimit, kMaxRecordSizeLimit);
+  } else if (const auto* length = client_extensions_.Find<TTLSMaxFragmentLengthExtension>()) {
+    server_extensions_.Add(*length);
+  }
+}
+
+void TServerHandshakeLayer::NegotiateRenegotiation() {
+  const auto* info = client_extensions_.Find<TTLSRenegotiationIndicationExtension>();
+  if (IsRenegotiation()) {
+    AlertUnless(!offer_.SignalsSecureRenegotiation, adHandshakeFailure, seRenegotiationDenied);
+    AlertUnless(info != nullptr, adMissingExtension, seRenegotiationDenied);
+  }
+  if (info == nullptr && !offer_.SignalsSecureRenegotiation) return;
+  VerifyRenegotiationInfo(info != nullptr ? *info : TTLSRenegotiationIndicationExtension());
+  server_extensions_.FindOrAdd<TTLSRenegotiationIndicationExtension>().VerifyData =
+      RenegotiationInfo(true);
+}
+
+void TServerHandshakeLayer::NegotiateExtendedMasterSecret() {
+  const TScExtendedMasterSecretMode mode =
+      GetProtocol() == spSsl3 ? emsmDisable : options_.ExtendedMasterSecretMode;
+  const bool extended =
+      mode != emsmDisable && client_extensions_.Has<TTLSExtendedMasterSecretExtension>();
+  AlertUnless((extended || mode != emsmRequire) &&
+                  (!IsRenegotiation() || extended == state_.Session.ExtendedMasterSecret),
+              adHandshakeFailure, seExtendedMasterSecretModeRequired);
+  state_.Session.ExtendedMasterSecret = extended;
+  server_extensions_.Remove<TTLSExtendedMasterSecretExtension>();
+  if (extended) server_extensions_.FindOrAdd<TTLSExtendedMasterSecretExtension>();
+}
+
+void TServerHandshakeLayer::NegotiateKeyShare() {
+  const auto* groups = client_extensions_.Find<TTLSSupportedGroupsExtension>();
+  const auto* shares = client_extensions_.Find<TTLSKeyShareExtension>();
+  if (groups == nullptr || shares == nullptr) {
+    throw EScAlertError(adMissingExtension, seMissingExtension);
+  }
+  const auto accepted = [&](auto group) { return options_.KeyShareGroups.Has(group); };
+  const auto share = std::ranges::find_if(shares->Entries, accepted, &TScKeyShareEntry::Group);
+  const auto group = std::ranges::find_if(groups->Groups, accepted);
+  const bool has_share = share != shares->Entries.end();
+  const bool has_group = group != groups->Groups.end();
+  // A second hello must bring a share of the group that the first was asked for.
+  AlertUnless(
+      retry_requested_ ? has_share && has_group && share->Group == *group : has_share || has_group,
+      adIllegalParameter, seVerifyKeyExAlgFailed);
+
+  retry_requested_ = !has_share;
+  auto& answer = server_extensions_.FindOrAdd<TTLSKeyShareExtension>();
+  if (retry_requested_) {
+    answer.Entries = {{*group}};
+    return;
+  }
+  client_share_ = share->PublicValue;
+  answer.Entries = {{share->Group, ephemeral_key_.emplace(share->Group).PublicValue()}};
+}
+
+// The client's order wins.
+void TServerHandshakeLayer::NegotiateSuite() {
+  TScSSLCipherAlgorithm& suite = state_.Session.CipherAlgorithm;
+  const auto chosen = std::ranges::find_if(offer_.Suites, [&](TScSSLCipherAlgorithm candidate) {
+    return (!parameters_fixed_ || candidate == suite) && CanServe(candidate);
+  });
+  AlertUnless(chosen != offer_.Suites.end(), adHandshakeFailure, seVerifyEncAlgFailed);
+  suite = *chosen;
+  AlertUnless(!IsEcdhe(KeyExchange()) || client_extensions_.Has<TTLSSupportedGroupsExtension>(),
+              adMissingExtension, seMissingExtension);
+}
+
+bool TServerHandshakeLayer::IsOffered(TScSSLCipherAlgorithm suite) const {
+  return std::ranges::count(offer_.Suites, suite) > 0;
+}
+
+bool TServerHandshakeLayer::CanServe(TScSSLCipherAlgorithm suite) const {
+  const TScSSLProtocol protocol = GetProtocol();
+  const bool names_scheme = protocol >= spTls12 && KeyExchangeOf(suite) != kxRsa;
+  return IsConfigured(suite) && TCipherSuites::Definition(suite).Protocols.Has(protocol) &&
+         KeyFitsSuite(OwnKey(), suite, protocol) &&
+         (!names_scheme || ChooseScheme(state_.PeerSchemes, OwnKey(), protocol));
+}
+
+// A ticket does not say who its client was, and may come from another listener of this process.
+bool TServerHandshakeLayer::CanResume(const TScSSLSessionInfo& session) const {
+  const TScSSLCipherAlgorithm suite = session.CipherAlgorithm;
+  return !options_.RequestClientCertificate && session.Protocol == GetProtocol() &&
+         IsOffered(suite) && IsConfigured(suite) &&
+         TCipherSuites::Definition(suite).Protocols.Has(GetProtocol());
+}
+
+// Tickets are issued and honoured only with the extended master secret (RFC 7627, section 5.3).
+bool TServerHandshakeLayer::ResumeFromTicket() {
+  server_extensions_.Remove<TTLSSessionTicketExtension>();
+  const auto* offered = client_extensions_.Find<TTLSSessionTicketExtension>();
+  if (offered == nullptr || !state_.Session.ExtendedMasterSecret || IsRenegotiation()) return false;
+  if (options_.SessionTicketCount > 0) server_extensions_.FindOrAdd<TTLSSessionTicketExtension>();
+  if (offered->Ticket.empty()) return false;
+
+  const auto opened = OpenTicket(options_, offered->Ticket, std::nullopt, GetUtcUnixTime());
+  if (!opened || !CanResume(opened->Session) ||
+      opened->Session.MasterSecret.size() != kMasterSecretSize) {
+    return false;
+  }
+  state_.Session.CipherAlgorithm = opened->Session.CipherAlgorithm;
+  state_.Session.MasterSecret = opened->Session.MasterSecret;
+  return true;
+}
+
+// Only a first hello that needs no retry can resume, so the transcript is just that hello.
+bool TServerHandshakeLayer::ResumeFromPsk() {
+  server_extensions_.Remove<TTLSPreSharedKeyExtension>();
+  const auto* psk = client_extensions_.Find<TTLSPreSharedKeyExtension>();
+  const auto* modes = client_extensions_.Find<TTLSPskKeyExchangeModesExtension>();
+  if (psk == nullptr || retry_requested_ || parameters_fixed_ ||
+      (modes != nullptr && !modes->Modes.Has(kemPskWithECDHE))) {
+    return false;
+  }
+  const TByteView hello =
+      TByteView(state_.Transcript).first(state_.Transcript.size() - psk->BindersSize());
+  for (size_t i = 0; i < psk->Identities.size(); ++i) {
+    const TScPskIdentity& identity = psk->Identities[i];
+    const auto opened =
+        OpenTicket(options_, identity.Ticket, identity.ObfuscatedAge, GetUtcUnixTime());
+    if (!opened || !CanResume(opened->Session)) continue;
+    state_.Session.CipherAlgorithm = opened->Session.CipherAlgorithm;
+    const TBytes binder =
+        Tls13().ComputePskBinder(hello, opened->Session.MasterSecret, opened->Nonce);
+    if (!ConstantTimeEquals(binder, identity.Binder)) continue;
+    server_extensions_.FindOrAdd<TTLSPreSharedKeyExtension>().SelectedIdentity =
+        static_cast<uint16_t>(i);
+    return true;
+  }
+  return false;
+}
+
+void TServerHandshakeLayer::SendServerHello() {
+  TScSSLSessionInfo& session = state_.Session;
+  // Sessions are resumed by ticket alone, so a new one gets no ID.
+  if (!IsTls13() && !IsAbbreviated()) session.SessionId.clear();
+
+  state_.ServerRandom = retry_requested_ ? ToBytes(HelloRetryRandom()) : NewRandom();
+  const TScSSLProtocol best = TScSSLVersionHelper::Highest(options_.Protocols);
+  if (best >= spTls12 && GetProtocol() < best) {
+    const TByteView sentinel = DowngradeSentinel(GetProtocol());
+    CopyToStart(sentinel, TByteSpan(state_.ServerRandom).last(sentinel.size()));
+  }
+  // The client learns of the limits only with the real hello.
+  if (!retry_requested_) ApplyFragmentLimits();
+
+  THandshakeMessage message(htServerHello);
+  message.WriteInt16(TScSSLVersionHelper::ToLegacyCode(GetProtocol()));
+  message.WriteBytes(state_.ServerRandom);
+  message.WriteBuf8(session.SessionId);
+  message.WriteInt16(TCipherSuites::CipherAlgorithmToCode(session.CipherAlgorithm));
+  message.WriteInt8(kNullCompression);
+  const TExtensionBlock block = IsTls13() ? ebTls13ServerHello : ebServerHello;
+  server_extensions_.Write(message, retry_requested_ ? ebHelloRetryRequest : block);
+  Send(message);
+  parameters_fixed_ = true;
+}
+
+}  // namespace xelvantis
