@@ -1,6 +1,5 @@
 #include "access/pool/connection_pool.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "access/messages.h"
@@ -119,37 +118,27 @@ bool TCRLocalConnectionPool::PutConnection(std::unique_ptr<TCRConnection> connec
 
 void TCRLocalConnectionPool::Validate() {
   const int min_size = ConnectionParameters().MinPoolSize;
-  int64_t last_stamp = 0;
-  int64_t oldest_stamp = 0;
-  int64_t to_close = 0;
-  int64_t to_visit = 0;
+  TPoolAging::TPass pass;
   {
     const std::lock_guard guard(lock_);
-    last_stamp = statistics_.front();
-    oldest_stamp = statistics_.back();
-    std::shift_right(statistics_.begin(), statistics_.end(), 1);
-    statistics_.front() = return_counter_;
-    // About an eighth of the surplus goes at each pass.
-    to_close = std::max<int64_t>(0, (surplus_ + kPassesKept - 2) / kPassesKept);
-    to_visit = std::ssize(idle_);
-    surplus_ = to_visit - min_size - to_close;
+    pass = aging_.BeginPass(std::ssize(idle_), min_size);
   }
 
-  for (; to_visit > 0; --to_visit) {
+  for (; pass.ToVisit > 0; --pass.ToVisit) {
     TIdleConnection entry = TakeIdle();
     if (!entry.connection) break;
-    const bool unused_since_last_pass = entry.stamp <= last_stamp;
-    if (entry.stamp > oldest_stamp && IsLive(*entry.connection) &&
+    const bool unused_since_last_pass = entry.stamp <= pass.LastStamp;
+    if (entry.stamp > pass.OldestStamp && IsLive(*entry.connection) &&
         IsUsable(*entry.connection, unused_since_last_pass)) {
       // A pool with a minimum never lets its connections age out; it only trims the surplus.
       InternalPutConnection(std::move(entry), /*restamp=*/min_size > 0);
     } else {
       Discard(std::move(entry.connection));
-      --to_close;
+      --pass.ToClose;
     }
   }
 
-  for (; to_close > 0; --to_close) {
+  for (; pass.ToClose > 0; --pass.ToClose) {
     TIdleConnection entry = TakeIdle();
     if (!entry.connection) break;
     Discard(std::move(entry.connection));
@@ -242,7 +231,7 @@ bool TCRLocalConnectionPool::InternalPutConnection(TIdleConnection entry, bool r
     const std::lock_guard guard(lock_);
     if (!closed_ && std::ssize(idle_) < ConnectionParameters().MaxPoolSize &&
         entry.connection->PoolVersion >= invalidate_version_) {
-      if (restamp) entry.stamp = ++return_counter_;
+      if (restamp) entry.stamp = aging_.NextStamp();
       idle_.push_back(std::move(entry));
       --taken_count_;
       slot_released_.notify_one();

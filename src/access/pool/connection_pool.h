@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -9,6 +8,7 @@
 
 #include "access/connection.h"
 #include "access/pool/connection_parameters.h"
+#include "runtime/pool_aging.h"
 
 namespace xelvantis {
 
@@ -90,12 +90,9 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   virtual void OpenConnector(TCRConnection& connection);
 
  private:
-  // How many validation passes an unused connection survives.
-  static constexpr int kPassesKept = 8;
-
   struct TIdleConnection {
     std::unique_ptr<TCRConnection> connection;
-    int64_t stamp = 0;  // `return_counter_` when it was put back.
+    int64_t stamp = 0;  // From `aging_`, when it was put back.
   };
 
   TIdleConnection PopIdle();
@@ -106,9 +103,7 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
   bool IsUsable(TCRConnection& connection, bool force_check);
 
   std::deque<TIdleConnection> idle_;  // Oldest first.
-  int64_t return_counter_ = 0;
-  std::array<int64_t, kPassesKept> statistics_{};  // `return_counter_` at each pass, newest first.
-  int64_t surplus_ = 0;             // Idle connections above `MinPoolSize` after the last pass.
+  TPoolAging aging_;
   int64_t validate_version_ = 0;    // Connections stamped below it are checked.
   int64_t invalidate_version_ = 0;  // Connections stamped below it are discarded.
 };

@@ -11,7 +11,9 @@ std::unique_ptr<TCRVio> CreateVio(const THttpOptions* http, const TProxyOptions*
                                   const std::string& user_agent, const std::string& host, int port,
                                   TIPVersion ip_version, const TTunnelFactory& create_tunnel) {
   if (http == nullptr || !http->Enabled) {
-    return std::make_unique<TCRVioTcp>(proxy, user_agent, host, port, ip_version);
+    auto tcp = std::make_unique<TCRVioTcp>(proxy, user_agent, host, port, ip_version);
+    tcp->UseSystemBufferSizes();
+    return tcp;
   }
   if (!create_tunnel) throw EScError(seEventHandlerNotDefined, "CreateTunnel");
   return create_tunnel(*http, proxy, user_agent, host, port, ip_version);

@@ -164,7 +164,9 @@ void TSocket::SetSendBufferOption(int size) const {
   if (size > 0) SetOption(SOL_SOCKET, SO_SNDBUF, size);
 }
 
-void TSocket::SetReceiveBufferOption(int size) const { SetOption(SOL_SOCKET, SO_RCVBUF, size); }
+void TSocket::SetReceiveBufferOption(int size) const {
+  if (size >= 0) SetOption(SOL_SOCKET, SO_RCVBUF, size);
+}
 
 void TSocket::SetKeepAliveOption(bool on) const { SetOption(SOL_SOCKET, SO_KEEPALIVE, on); }
 

@@ -42,6 +42,8 @@ class TCRVioSocket : public TCRVio {
   void SetSendBufferSize(int size);
   int GetReceiveBufferSize() const { return receive_buffer_size_; }
   void SetReceiveBufferSize(int size);
+  // Leaves the sizes of the sockets opened from now on to the system, which fits them to the link.
+  void UseSystemBufferSizes() { send_buffer_size_ = receive_buffer_size_ = -1; }
 
   bool GetConnected() const override { return GetSocket() != nullptr; }
   void Shutdown() override;

@@ -1,0 +1,261 @@
+// What no real server does on demand: odd and broken replies, and a record of the exact request.
+
+#include <deque>
+
+#include "foundation/base/cancellation_token.h"
+#include "foundation/base/errors.h"
+#include "runtime/text.h"
+#include "security/web/http/request.h"
+#include "security/web/web_server.h"
+#include "support/raises.h"
+
+namespace xelvantis::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+const std::string kOk = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+const std::string kChunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n";
+
+std::string Reply(int status, const std::string& headers) {
+  return Format("HTTP/1.1 %d Reason\r\n%s\r\nContent-Length: 0\r\n\r\n", status, headers);
+}
+
+// Answers each request with the next reply, a byte at a time, and hangs up after the last one or
+// one that ends with "|".
+class TScriptedServer {
+ public:
+  explicit TScriptedServer(std::deque<std::string> replies) : replies_(std::move(replies)) {}
+
+  std::string Url(std::string_view path = "/") const { return UrlOf(server_, path); }
+  const TLoopbackServer& Server() const { return server_; }
+  std::string Request(size_t index) {
+    const std::lock_guard lock(mutex_);
+    return requests_.at(index);
+  }
+
+ private:
+  bool Answer(TScriptPeer& peer) {
+    std::string request = peer.ReceiveUntil("\r\n\r\n");
+    if (request.find("chunked") != request.npos) request += peer.ReceiveUntil("0\r\n\r\n");
+    if (const size_t at = request.find("Content-Length: "); at != request.npos) {
+      request += peer.Receive(std::stoi(request.substr(request.find(' ', at))));
+    }
+    const std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+    const std::string reply = replies_.at(requests_.size() - 1);
+    for (const char c : reply) {
+      if (c != '|') peer.Send({&c, 1});
+    }
+    return requests_.size() < replies_.size() && !reply.ends_with('|');
+  }
+
+  std::mutex mutex_;
+  std::deque<std::string> replies_;
+  std::vector<std::string> requests_;
+  TLoopbackServer server_{[this](TScriptPeer& peer) {
+    while (Answer(peer)) continue;
+  }};
+};
+
+std::string Fetch(TScHttpWebRequest& request) { return request.GetResponse()->ReadAsString(); }
+
+std::string BodyOf(const std::string& reply) {
+  const TScriptedServer server({reply});
+  TScHttpWebRequest request(server.Url());
+  return Fetch(request);
+}
+
+TEST(HttpReply, ReadsEachKindOfBody) {
+  EXPECT_EQ(BodyOf("http/1.0 200\r\n\r\nto the end"), "to the end");
+  EXPECT_EQ(BodyOf("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Hints\r\nA: b\r\n\r\n" + kOk), "ok");
+  EXPECT_EQ(BodyOf("HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n"), "");
+
+  const TScriptedServer server(
+      {kChunked + "2\r\nab\r\nA;x=y\r\n0123456789\r\n0\r\nSum: 1\r\n\r\n"});
+  TScHttpWebRequest request(server.Url());
+  const auto response = request.GetResponse();
+  response->OnReadProgress = [](auto&, int64_t, int64_t read, bool& cancel) { cancel = read == 2; };
+  EXPECT_RAISES(response->ReadAsString(), OperationCanceledException, "Data reading canceled");
+  EXPECT_EQ(response->ReadAsString(), "0123456789");
+  EXPECT_EQ(response->ContentLength(), 12);
+  EXPECT_EQ(response->GetResponseHeader("sum"), "1");
+}
+
+TEST(HttpReply, CutOrMalformedIsNeverASuccess) {
+  const std::string length = "HTTP/1.1 200 OK\r\nContent-Length: ";
+  for (const auto& [reply, error] : std::vector<std::pair<std::string, std::string>>{
+           {"ICY 200 OK\r\n\r\n", "Unknown protocol"},
+           {"HTTP/1.1 500\r\n\r\n", "500"},
+           {"HTTP/1.1 OK\r\n\r\n", "message is invalid"},
+           {"HTTP/1.1 304 Not Modified\r\n\r\n", "Not Modified"},
+           {"HTTP/1.1 200 OK\r\nA: b\r\n", "forcibly closed"},
+           {length + "5\r\n\r\nabc", "length is invalid"},
+           {length + "five\r\n\r\n", "length is invalid"},
+           {length + "-1\r\n\r\n", "length is invalid"},
+           {length + "1\r\nContent-Length: 2\r\n\r\nab", "length is invalid"},
+           {kChunked + "\r\n\r\n", "length is invalid"},
+           {kChunked + "5\r\nabc", "length is invalid"},
+           {kChunked + "1\r\na\r\n7FFFFFFFFFFFFFFF\r\n", "length is invalid"},
+           {kChunked + "1\r\nabc\r\n0\r\n\r\n", "message is invalid"},
+           {kChunked + "1\r\na\r\n", "forcibly closed"}}) {
+    const std::string& text = reply;
+    EXPECT_RAISES(BodyOf(text), Exception, error) << reply;
+  }
+}
+
+TEST(HttpReply, AStallOrAnotherThreadsAbortIsAnError) {
+  const TLoopbackServer server([](TScriptPeer& peer) {
+    if (peer.ReceiveUntil("\r\n\r\n").starts_with("GET /body")) peer.Send("HTTP/1.0 200\r\n\r\nab");
+    peer.ReceiveToEnd();
+  });
+  TScHttpWebRequest request(UrlOf(server, "/body"));
+  request.SetReadWriteTimeout(2);
+  EXPECT_THROW(Fetch(request), SocketException);
+
+  request.Disconnect();
+  request.SetReadWriteTimeout(0);
+  request.SetRequestUri(UrlOf(server));
+  TScCancellationToken token;
+  std::jthread other;
+  request.AfterSendRequest = [&](auto&) { other = std::jthread([&] { token.Cancel(); }); };
+  EXPECT_THROW(request.GetResponse(&token), OperationCanceledException);
+
+  request.AfterSendRequest = nullptr;
+  request.SetRequestUri(UrlOf(server, "/body"));
+  const auto response = request.GetResponse();
+  other = std::jthread([&] { request.Abort(); });
+  EXPECT_THROW(response->ReadAsString(), SocketException);
+  EXPECT_RAISES(request.GetResponse(), OperationCanceledException, "Operation canceled");
+  other.join();
+}
+
+TEST(HttpRequest, WritesItsHeadersInOrderAndKeepsTheProxysLoginOutOfTheTunnel) {
+  TScriptedServer proxy({"HTTP/1.1 200\r\n\r\n", kOk});
+  TScHttpWebRequest request("http://u:p@origin/a b.txt?q#fragment");
+  request.SetProxy({"127.0.0.1", {watBasic, "", "x", "y", ""}, proxy.Server().Port()});
+  request.SetMethod(rmPOST);
+  request.SetCachePolicy({clReload});
+  request.SetConnection("Upgrade");
+  request.SetDate(34644);
+  request.SetCookies({"a=1", "b=\"2\""});
+  request.SetContentType("form");
+  request.SetUserAgent("agent");
+  request.Headers().Add("X", "1");
+  request.WriteFormData({"k=a=b", "c d"});
+  request.SetContentLength(11);
+  EXPECT_EQ(Fetch(request), "ok");
+
+  const std::string common = "Host: origin\r\nProxy-Connection: keep-alive\r\nPort: 80\r\n";
+  EXPECT_EQ(proxy.Request(0), "CONNECT origin:80 HTTP/1.1\r\n" + common +
+                                  "Proxy-Authorization: Basic eDp5\r\nUser-Agent: agent\r\n\r\n");
+  EXPECT_EQ(proxy.Request(1),
+            "POST /a+b.txt?q HTTP/1.1\r\n" + common +
+                "Cache-Control: no-cache\r\nPragma: no-cache\r\nAuthorization: Basic dTpw\r\n"
+                "Connection: Upgrade, keep-alive\r\nDate: Sun, 06 Nov 1994 00:00:00 GMT\r\n"
+                "Cookie: a=1;\"b=\"\"2\"\"\"\r\nContent-Type: form\r\nContent-Length: 11\r\n"
+                "X: 1\r\nUser-Agent: agent\r\n\r\nk=a%3Db&c+d");
+}
+
+TEST(HttpRequest, RefusesWhatItCannotSendSoundly) {
+  const TScriptedServer server({Reply(302, "Location: /a\nX: y")});
+  using R = TScHttpWebRequest;
+  for (const auto& [spoil, error] : std::vector<std::pair<std::function<void(R&)>, std::string>>{
+           {[](R& r) { r.SetContentLength(0); }, "with the GET verb-type"},
+           {[](R& r) { r.SetMethod(rmPUT); }, "ContentLength must be set"},
+           {[](R& r) { r.SetMethod(rmPUT), r.SetContentLength(1); }, "You must write"},
+           {[](R& r) { r.SetMethod(rmPUT), r.SetSendChunked(true); }, "RequestStream must be"},
+           {[](R& r) { r.SetTransferEncoding("chunked"); }, "SendChunked must be set"},
+           {[](R& r) { r.SetRequestUri(r.RequestUri() + "\r\nX: y"); }, "cannot be sent"},
+           {[](R& r) { r.SetCookies({"a\nb"}); }, "cannot be sent"},
+           {[](R& r) { r.Headers().Add("Host: a", ""); }, "cannot be sent"},
+           {[](R& r) { r.Headers().Add("A", {'\0'}); }, "cannot be sent"},
+           {[](R& r) {
+              r.SetCredentials({watBearerToken, "", "", "", "a\rb"});
+            },
+            "cannot be sent"},
+           {[](R&) { /* The redirect's address. */ }, "The URL contains"}}) {
+    TScHttpWebRequest request(server.Url());
+    spoil(request);
+    EXPECT_RAISES(request.GetResponse(), HttpException, error);
+  }
+}
+
+TEST(HttpRedirect, KeepsSecretsToTheirOrigin) {
+  TScriptedServer other({Reply(302, "Location: /x\r\nSet-Cookie: theirs=1"), kOk});
+  TScriptedServer own({Reply(302, "Location: next\r\nSet-Cookie: id=secret"),
+                       Reply(302, "Location: " + other.Url())});
+  TScHttpWebRequest request(own.Url("/dir/page"));
+  request.SetCredentials({watBearerToken, "", "", "", "secret"});
+  request.Headers().Add("authorization", "secret");
+  request.SetHost("secret");
+  EXPECT_EQ(Fetch(request), "ok");
+
+  EXPECT_THAT(own.Request(1), AllOf(StartsWith("GET /dir/next "), HasSubstr("Bearer secret"),
+                                    HasSubstr("Cookie: id=secret")));
+  EXPECT_THAT(other.Request(0) + other.Request(1), Not(HasSubstr("secret")));
+  EXPECT_EQ(request.Credentials().Token, "secret");
+  EXPECT_THAT(request.Cookies(), testing::ElementsAre("id=secret"));
+
+  request.Disconnect();
+  request.SetRequestUri("http://u:p@127.0.0.1:1/");
+  EXPECT_THROW(request.GetResponse(), SocketException);
+  request.SetRequestUri(other.Url());
+  EXPECT_EQ(request.Credentials().Password, "");
+}
+
+TEST(HttpRedirect, ResendsTheWholeBodyOrFailsOrDropsIt) {
+  TScriptedServer server(
+      {Reply(307, "Location: /b"), Reply(303, "Location: /c"), kOk, Reply(307, "Location: /b")});
+  TMemoryStream source(ToBytes("--abcde"));
+  source.SetPosition(2);
+  TScHttpWebRequest request(server.Url());
+  request.SetMethod(rmPOST);
+  request.SetSendChunked(true);
+  request.SetSendBlockSize(3);
+  request.SetRequestStream(&source);
+  EXPECT_EQ(Fetch(request), "ok");
+  EXPECT_THAT(server.Request(1),
+              AllOf(StartsWith("POST /b"), testing::EndsWith("3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n")));
+  EXPECT_THAT(server.Request(2), AllOf(StartsWith("GET /c"), Not(HasSubstr("chunked"))));
+
+  request.Disconnect();
+  request.SetRequestStream(nullptr);
+  std::string_view chunk = "once";
+  request.OnGetNextChunkData = [&](auto&) { return AsBytes(std::exchange(chunk, {})); };
+  EXPECT_RAISES(request.GetResponse(), HttpException, "cannot be sent again");
+}
+
+TEST(HttpRetry, StopsAtItsLimits) {
+  const std::string moved = Reply(301, "Location: /a");
+  for (const auto& [replies, status] : std::vector<std::pair<std::deque<std::string>, int>>{
+           {{moved, moved, kOk}, 301},
+           {{Reply(305, "Location: /a"), kOk}, 305},
+           {{Reply(502, "A: b"), Reply(504, "A: b"), kOk}, 504},
+           {{Reply(503, "Retry-After: 1"), Reply(410, "A: b")}, 410},
+           {{Reply(503, "Retry-After: 16"), kOk}, 503}}) {
+    const TScriptedServer server(replies);
+    TScHttpWebRequest request(server.Url());
+    request.SetMaximumAutomaticRedirections(1);
+    request.SetMaximumAutomaticReconnections(1);
+    EXPECT_THAT([&] { request.GetResponse(); },
+                testing::Throws<HttpException>(testing::Field(&HttpException::StatusCode, status)));
+  }
+}
+
+TEST(HttpPooling, KeepsOnlyConnectionsThatCanServeAgainAndReplacesADeadOne) {
+  const std::string closing = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+  const std::string endless = "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n";
+  const TScriptedServer server({closing, endless, kChunked + "x\r\n", kOk, kOk + "|", kOk});
+  TScHttpWebRequest request(server.Url());
+  request.SetConnectionGroupName("g");
+  for (const int connections : {1, 2, 3, 4, 4, 5}) {
+    request.GetResponse();
+    EXPECT_EQ(server.Server().Connections(), connections);
+  }
+}
+
+}  // namespace
+}  // namespace xelvantis::test

@@ -1,0 +1,232 @@
+#include "security/web/websocket/client.h"
+
+#include "runtime/event.h"
+#include "runtime/process.h"
+#include "runtime/text.h"
+#include "security/web/web_server.h"
+#include "security/web/websocket/handshake.h"
+#include "support/ports.h"
+#include "support/raises.h"
+#include "support/wait.h"
+
+namespace xelvantis::test {
+namespace {
+
+using testing::HasSubstr;
+using namespace std::string_literals;
+
+std::string NextText(TScWebSocketClient& client) {
+  return std::string(AsText(client.ReceiveMessage().Data));
+}
+
+// Against python3-websockets, with TLS when the parameter is true.
+class WebSocketThreads : public testing::TestWithParam<bool> {
+ protected:
+  WebSocketThreads() {
+    StartServer();
+    client_.SetSSLOptions(identity_.Trust());
+    client_.SetEventsCallMode(ecDirectly);
+    client_.AfterConnect = [this](auto&) { ++connects_; };
+    client_.AfterDisconnect = [this](auto&) { ++disconnects_; };
+    client_.OnAsyncError = [this](auto&, auto) { ++errors_; };
+  }
+
+  void StartServer() {
+    std::vector<std::string> arguments = {std::to_string(port_)};
+    if (GetParam()) {
+      arguments.insert(arguments.end(), {identity_.Leaf.CertificateFile, identity_.Leaf.KeyFile});
+    }
+    server_.emplace(
+        Python(ReadFile(SourceDir() / "tests/security/web/websocket/echo_server.py"), arguments));
+    server_->WaitForPort(port_);
+  }
+
+  const TServerIdentity identity_;
+  const int port_ = FreePort();
+  std::optional<TChildProcess> server_;
+  std::atomic<int> connects_ = 0;
+  std::atomic<int> disconnects_ = 0;
+  std::atomic<int> errors_ = 0;
+  std::atomic<int> events_ = 0;
+  TScWebSocketClient client_{Format("%s://127.0.0.1:%d/", GetParam() ? "wss" : "ws", port_)};
+};
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTls, WebSocketThreads, testing::Bool());
+
+TEST_P(WebSocketThreads, ExchangesMessagesAndClosesFromEitherSide) {
+  client_.Options().SetSubProtocols("other, chat");
+  client_.Options().SetCookies("a=1; b=2");
+  client_.Connect();
+  EXPECT_EQ(client_.SubProtocol(), "chat");
+  EXPECT_EQ(client_.IsSecure(), GetParam());
+  EXPECT_RAISES(client_.Options().SetOrigin("x"), WebSocketException, "Changing an option");
+  EXPECT_RAISES(client_.Connect(), WebSocketException, "when the client is open");
+  client_.Send("headers");
+  EXPECT_THAT(NextText(client_), HasSubstr("Cookie: a=1;b=2"));
+  client_.Ping(AsBytes("data"));
+  client_.Send("ping me");
+  EXPECT_EQ(NextText(client_), "ponged");
+
+  const TBytes large = ToBytes(NumberedText(3000000));
+  for (const uint32_t limit : {0, 70000}) {
+    client_.Options().MaxFragmentSize = limit;
+    client_.Send(large, mtBinary);
+    TMemoryStream echo;
+    EXPECT_EQ(client_.ReceiveMessage(echo), mtBinary);
+    EXPECT_TRUE(echo.Bytes() == large);
+  }
+  client_.Send("fragments");
+  TBytes buffer(3);
+  EXPECT_FALSE(client_.Receive(buffer).EndOfMessage);
+  EXPECT_EQ(std::string(AsText(buffer)) + NextText(client_), "one two three");
+
+  client_.Send(AsBytes("left open"), mtBinary, false);
+  client_.Close(csNormalClosure, "done");
+  EXPECT_EQ(client_.State(), sClosed);
+  EXPECT_EQ(client_.CloseStatusDescription(), "done");
+  EXPECT_EQ(disconnects_, 1);
+  EXPECT_RAISES(client_.Send("x"), WebSocketException, "when the client is closed");
+
+  client_.Connect();
+  client_.Send("close");
+  EXPECT_EQ(client_.ReceiveMessage().MessageType, mtClose);
+  EXPECT_TRUE(Eventually([&] { return disconnects_ == 2; }));
+  EXPECT_EQ(client_.State(), sClosed);
+  EXPECT_EQ(client_.CloseStatus(), csEndpointUnavailable);
+  EXPECT_RAISES(client_.Receive(buffer), WebSocketException, "no enough data");
+  EXPECT_EQ(errors_, 0);
+}
+
+TEST_P(WebSocketThreads, AHandlerMayCloseInEveryCallMode) {
+  for (const TScEventCallMode mode : {ecDirectly, ecSynchronous, ecAsynchronous}) {
+    client_.SetEventsCallMode(mode);
+    client_.OnMessage = [&, mode](auto& client, TByteView, auto type, bool) {
+      EXPECT_EQ(IsMainThread(), mode != ecDirectly);
+      if (type == mtText) client.Close();
+    };
+    client_.Connect();
+    client_.Send("hello");
+    EXPECT_TRUE(Eventually([&] { return CheckSynchronize(), disconnects_ == connects_; }));
+    EXPECT_EQ(client_.State(), sClosed);
+  }
+}
+
+TEST_P(WebSocketThreads, QueuedEventsDieWithTheClient) {
+  for (const TScEventCallMode mode : {ecSynchronous, ecAsynchronous}) {
+    TScWebSocketClient client;
+    client.Assign(client_);
+    client.SetEventsCallMode(mode);
+    client.OnMessage = [&](auto&&...) { ++events_; };
+    client.Connect();
+    client.Send("hello");
+    client.Ping();
+    client.Ping();
+  }
+  CheckSynchronize();
+  EXPECT_EQ(events_, 0);
+}
+
+TEST_P(WebSocketThreads, HeartbeatNoticesASilentPeer) {
+  client_.HeartBeatOptions().SetEnabled(true);
+  client_.HeartBeatOptions().SetInterval(1);
+  client_.HeartBeatOptions().SetTimeout(2);
+  client_.OnControlMessage = [&](auto&, auto type) { events_ += type == cmtPong; };
+  client_.Connect();
+  ASSERT_TRUE(Eventually([&] { return events_ > 0; }));
+  server_->Kill(SIGSTOP);
+  EXPECT_TRUE(Eventually([&] { return disconnects_ == 1; }));
+  EXPECT_EQ(client_.State(), sAborted);
+  EXPECT_EQ(client_.CloseStatus(), csAbnormalClosure);
+}
+
+TEST_P(WebSocketThreads, WatchdogReconnectsAfterARestartUntilItIsClosed) {
+  client_.WatchDogOptions().SetEnabled(true);
+  client_.WatchDogOptions().SetInterval(1);
+  client_.Connect();
+  server_.reset();
+  ASSERT_TRUE(Eventually([&] { return errors_ >= 2; }));
+  StartServer();
+  ASSERT_TRUE(Eventually([&] { return connects_ == 2; }));
+  client_.Send("again");
+  EXPECT_EQ(NextText(client_), "again");
+
+  server_.reset();
+  ASSERT_TRUE(Eventually([&] { return disconnects_ == 2; }));
+  client_.Close();
+  StartServer();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(connects_, 2);
+}
+
+TEST_P(WebSocketThreads, WatchdogGivesUpAfterItsAttempts) {
+  client_.WatchDogOptions().SetEnabled(true);
+  client_.WatchDogOptions().SetInterval(0);
+  client_.WatchDogOptions().SetAttempts(3);
+  client_.OnConnectFail = [&](auto&) { ++events_; };
+  client_.Connect();
+  server_.reset();
+  ASSERT_TRUE(Eventually([&] { return events_ == 1; }));
+  EXPECT_EQ(errors_, 1 + 3);  // The loss, and each attempt.
+}
+
+// Reads the opening request and returns the headers that accept it.
+std::string AcceptHeaders(TScriptPeer& peer) {
+  peer.ReceiveUntil("Sec-WebSocket-Key: ");
+  const std::string key(Trim(peer.ReceiveUntil("\r\n")));
+  peer.ReceiveUntil("\r\n\r\n");
+  return "HTTP/1.1 101 Go\r\nUpgrade: WebSocket\r\nConnection: keep-alive, Upgrade\r\n"
+         "Sec-WebSocket-Accept: " +
+         WebSocketAcceptOf(key) + "\r\nX: y\r\n\r\n";
+}
+
+TEST(WebSocketScripted, RefusesAWrongHandshake) {
+  for (const auto& change : std::vector<std::array<std::string, 3>>{
+           {"101", "200", "is not used by the server"},
+           {"Upgrade:", "U:", "\"Upgrade\" header field is not found"},
+           {", Upgrade", "", "\"Connection\" header field is incorrect"},
+           {"Accept: ", "Accept: x", "\"Sec-WebSocket-Accept\" header field is incorrect"},
+           {"X: y", "Sec-WebSocket-Protocol: y", "Protocol\" header field is incorrect"}}) {
+    const TLoopbackServer server([&](TScriptPeer& peer) {
+      peer.Send(ReplaceAll(AcceptHeaders(peer), change[0], change[1]));
+    });
+    TScWebSocketClient client(UrlOf(server));
+    EXPECT_RAISES(client.Connect(), WebSocketException, change[2]);
+    EXPECT_EQ(client.State(), sAborted);
+  }
+}
+
+TEST(WebSocketScripted, ThreadTakesFramesThatCameWithTheHandshakeAndAnswersAnEnd) {
+  // An unlisted close code is echoed; after one that may not be sent, or a bad frame, none is.
+  for (const auto& end : std::vector<std::pair<std::string, size_t>>{
+           {"\x88\x02\x0F\xA0", 2}, {"\x88\x02\x03\xEE", 0}, {"\x83\x00"s, 0}}) {
+    std::promise<std::string> answer;
+    const TLoopbackServer server([&](TScriptPeer& peer) {
+      peer.Send(AcceptHeaders(peer) + "\x81\x02hi" + end.first);
+      answer.set_value(peer.ReceiveToEnd());
+    });
+    TScWebSocketClient client(UrlOf(server));
+    client.Connect();
+    EXPECT_EQ(NextText(client), "hi");
+    EXPECT_THAT(answer.get_future().get(),
+                AllOf(testing::StartsWith("\x88"), testing::SizeIs(6 + end.second)));
+  }
+}
+
+TEST(WebSocketScripted, ThreadsTimeOutOnAServerThatSaysNothing) {
+  const TLoopbackServer server([](TScriptPeer& peer) {
+    peer.Send(AcceptHeaders(peer));
+    peer.ReceiveToEnd();
+  });
+  TScWebSocketClient client(UrlOf(server));
+  client.Connect();
+  client.Options().SetReadWriteTimeout(1);
+  EXPECT_EQ(client.Receive({}).Count, 0);
+  EXPECT_RAISES(client.Ping(), WebSocketException, "Timeout expired");
+  EXPECT_EQ(client.State(), sOpen);
+  client.Close();
+  EXPECT_EQ(client.State(), sAborted);
+  EXPECT_EQ(client.CloseStatus(), csAbnormalClosure);
+}
+
+}  // namespace
+}  // namespace xelvantis::test

@@ -1,0 +1,89 @@
+#include "security/web/websocket/frames.h"
+
+#include "runtime/text.h"
+#include "security/web/websocket/handshake.h"
+#include "security/web/websocket/receive_queue.h"
+#include "support/raises.h"
+
+namespace xelvantis {
+namespace {
+
+using testing::ElementsAre;
+
+TEST(WebSocketFrames, AcceptMatchesRfc6455) {
+  EXPECT_EQ(WebSocketAcceptOf("dGhlIHNhbXBsZSBub25jZQ=="), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
+}
+
+TEST(WebSocketFrames, WritesLengthsAndFragments) {
+  TScWebSocketFrameWriter writer;
+  const auto headers = [&](size_t size, TScWebSocketFrameType type, bool end, uint32_t limit = 0) {
+    std::vector<std::string> result;
+    writer.SendFrames(TBytes(size), type, end, limit, [&](TByteView frame) {
+      result.push_back(ToHex(frame.first(limit != 0 ? 2 : frame.size() - size - 4)));
+    });
+    return result;
+  };
+  EXPECT_THAT(headers(0, ftText, true), ElementsAre("8180"));
+  EXPECT_THAT(headers(125, ftText, true), ElementsAre("81FD"));
+  EXPECT_THAT(headers(126, ftText, true), ElementsAre("81FE007E"));
+  EXPECT_THAT(headers(65535, ftText, true), ElementsAre("81FEFFFF"));
+  EXPECT_THAT(headers(65536, ftText, true), ElementsAre("81FF0000000000010000"));
+  EXPECT_THAT(headers(20, ftBinary, false, 10), ElementsAre("028A", "008A"));
+  EXPECT_THAT(headers(20, ftPing, true, 10), ElementsAre("8994"));
+  EXPECT_RAISES(headers(1, ftText, true), WebSocketException, "not equal to the previous");
+  EXPECT_RAISES(headers(126, ftPing, true), WebSocketException, "Invalid input argument: Data");
+  EXPECT_THAT(headers(15, ftBinary, true, 10), ElementsAre("008A", "8085"));
+}
+
+TEST(WebSocketFrames, ReadsFramesThatArriveByteByByte) {
+  TScWebSocketFrameReader reader;
+  std::vector<std::string> frames;
+  const TBytes bytes = *TryFromHex(
+      "710348656C"
+      "8900"
+      "807E00026C6F");
+  for (const uint8_t byte : bytes) {
+    reader.Feed({&byte, 1});
+    if (const auto frame = reader.ReadFrame()) {
+      frames.push_back(Format("%d %d %s", frame->Type, int{frame->Fin}, AsText(frame->Payload)));
+    }
+  }
+  EXPECT_THAT(frames, ElementsAre("1 0 Hel", "4 1 ", "0 1 lo"));
+}
+
+TEST(WebSocketFrames, RefusesMalformedFrames) {
+  for (const auto& [hex, error] : std::vector<std::pair<std::string, std::string>>{
+           {"8300", "type is invalid"},
+           {"0900", "type is invalid"},
+           {"01008200", "type is invalid"},
+           {"8180", "masked frame"},
+           {"897E007E", "length is invalid"},
+           {"827F0000000100000001", "length is invalid"},
+           {"827F0000000080000000", "length is invalid"}}) {
+    TScWebSocketFrameReader reader;
+    reader.Feed(*TryFromHex(hex));
+    EXPECT_RAISES(while (reader.ReadFrame()) continue, WebSocketException, error) << hex;
+  }
+}
+
+TEST(WebSocketFrames, SendsOnlyCloseCodesThatMayBeSent) {
+  using R = TScWebSocketCloseReason;
+  EXPECT_EQ(ToHex(R{4000, "a"}.ToPayload()), "0FA061");
+  EXPECT_EQ((R{1000, std::string(200, 'a')}.ToPayload().size()), 125);
+  for (const int code : {0, 1005, 1006, 1015, 2999})
+    EXPECT_TRUE((R{code, "a"}.ToPayload().empty()));
+  EXPECT_EQ(R::FromPayload(TBytes{3}).Code, 1005);
+}
+
+TEST(WebSocketQueue, KeepsACloseApartFromTheMessageThatItCuts) {
+  TScWebSocketReceiveQueue queue;
+  queue.Push({ToBytes("half"), 0, mtText, false});
+  EXPECT_FALSE(queue.HasMessage());
+  queue.Push({ToBytes("bye"), 0, mtClose, true});
+  TBytes buffer(10);
+  EXPECT_EQ(TScWebSocketReceiveQueue(queue).Read(buffer).Count, 4);
+  EXPECT_EQ(queue.TakeMessage().Data, ToBytes("bye"));
+}
+
+}  // namespace
+}  // namespace xelvantis
