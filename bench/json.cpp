@@ -1,5 +1,7 @@
 // A 10 MB document into a tree and back into text, against nlohmann/json.
 
+#include <malloc.h>
+
 #include <nlohmann/json.hpp>
 #include <random>
 
@@ -26,10 +28,12 @@ std::string Document() {
   return text;
 }
 
-// Freeing the result stays outside the time.
+// Freeing stays outside the time. The allocator puts much of that work off until later allocations,
+// so each round starts from a trimmed heap.
 template <class Work>
 TRound Timed(Work work) {
   return [work] {
+    malloc_trim(0);
     decltype(work()) result;
     return Seconds([&] { result = work(); });
   };

@@ -22,7 +22,9 @@ std::span<const int> TLexemList::GetLexemsOfLength(size_t length) const {
 
 int TLexemList::FindLexem(std::string_view text) const {
   for (const int index : GetLexemsOfLength(text.size())) {
-    if (SameText(GetString(index), text)) return index;
+    const std::string& key = begin()[index].Key;
+    // The first character settles nearly every comparison.
+    if (UpperCase(key[0]) == UpperCase(text[0]) && SameText(key, text)) return index;
   }
   return -1;
 }

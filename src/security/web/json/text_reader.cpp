@@ -48,9 +48,17 @@ T Converted(const std::optional<T>& value, const char* message) {
 
 }  // namespace
 
-TJSONParser::TJSONParser(std::string_view text) : TParser(text) { QuotedString = true; }
+TJSONParser::TJSONParser(std::string_view text) : TParser(text) { InitParser(); }
 
 TJSONParser::TJSONParser(TStream& stream, int64_t size) : TParser(stream, size, &Encoding::UTF8()) {
+  InitParser();
+}
+
+void TJSONParser::InitParser() {
+  static const TLexemList symbols{
+      {",", lxComma}, {":", lxColon}, {"[", lxLeftSquareBracket}, {"]", lxRightSquareBracket},
+      {"+", lxPlus},  {"-", lxMinus}};
+  symbols_ = &symbols;
   QuotedString = true;
 }
 

@@ -21,6 +21,8 @@ class TJSONParser final : public TParser {
   void ScanToChar(char quote) override { SkipToChar(quote); }
 
  private:
+  void InitParser();
+
   bool string_closed_ = true;
 };
 

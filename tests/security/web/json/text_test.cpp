@@ -133,7 +133,7 @@ TEST(JSONText, NodesRecordTheirPlaceAndOwner) {
   TMemoryStream stream(ToBytes(R"(....{"a":[1],"b":2})"));
   stream.SetPosition(4);
   const auto root = TJSONDeserializer().FromStream(stream, &stream);
-  const TCRJSONValue& array = *root->As<TCRJSONObject>().FindValue("a");
+  const auto& array = root->As<TCRJSONObject>().FindValue("a")->As<TCRJSONArray>();
   EXPECT_EQ(array.SourceStream, &stream);
   EXPECT_EQ(array.Owner, &stream);
   EXPECT_EQ(

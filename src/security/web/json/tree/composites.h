@@ -42,7 +42,7 @@ class TCRJSONJavaScopeCode : public TCRJSONJavaCode {
   std::unique_ptr<TCRJSONObject> scope_;
 };
 
-class TCRJSONRegex : public TCRJSONValue {
+class TCRJSONRegex : public TCRJSONValue, public TJSONSourceRange {
  public:
   explicit TCRJSONRegex(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtRegex, parent) {}
 
@@ -62,7 +62,7 @@ class TCRJSONRegex : public TCRJSONValue {
   TCRJSONStringPtr options_;
 };
 
-class TCRJSONTimestamp : public TCRJSONValue {
+class TCRJSONTimestamp : public TCRJSONValue, public TJSONSourceRange {
  public:
   explicit TCRJSONTimestamp(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtTimestamp, parent) {}
 
@@ -104,7 +104,7 @@ class TCRJSONBinary : public TCRJSONValue {
 };
 
 // The name of a collection and the id of a document in it.
-class TCRJSONDBPointer : public TCRJSONValue {
+class TCRJSONDBPointer : public TCRJSONValue, public TJSONSourceRange {
  public:
   explicit TCRJSONDBPointer(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtDBPointer, parent) {}
 

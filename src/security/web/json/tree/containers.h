@@ -6,7 +6,7 @@
 namespace xelvantis {
 
 // A member of an object. Its value has a path; the pair itself and its name have none.
-class TCRJSONPair : public TCRJSONValue {
+class TCRJSONPair : public TCRJSONValue, public TJSONSourceRange {
  public:
   explicit TCRJSONPair(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtPair, parent) {}
   TCRJSONPair(TCRJSONValue* parent, std::string name, bool name_is_wide = false);
@@ -32,7 +32,7 @@ using TCRJSONPairs = TCRObjectList<TCRJSONPair>;
 using TCRJSONElements = TCRObjectList<TCRJSONValue>;
 
 // Pairs in the order in which they were added. Names may repeat, and searches ignore ASCII case.
-class TCRJSONObject : public TCRJSONValue {
+class TCRJSONObject : public TCRJSONValue, public TJSONSourceRange {
  public:
   explicit TCRJSONObject(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtObject, parent) {}
 
@@ -57,7 +57,7 @@ class TCRJSONObject : public TCRJSONValue {
   TCRJSONValue* FindBelow(std::string& path, std::string_view wanted) const override;
 };
 
-class TCRJSONArray : public TCRJSONValue {
+class TCRJSONArray : public TCRJSONValue, public TJSONSourceRange {
  public:
   explicit TCRJSONArray(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtArray, parent) {}
 

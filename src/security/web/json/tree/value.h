@@ -70,11 +70,6 @@ class TCRJSONValue {
   // The caller's own pointer. A node starts with its parent's.
   void* Owner = nullptr;
 
-  // Where the deserializer found a composite value. The stream may be gone by now.
-  TStream* SourceStream = nullptr;
-  int64_t StartPosition = 0;
-  int64_t EndPosition = 0;
-
  protected:
   // A fixed part of a composite value, with its name in paths.
   struct TSubValue {
@@ -123,6 +118,14 @@ class TCRJSONValue {
   std::unique_ptr<std::string> path_;  // null for nearly every node
   int32_t size_;
   TCRJSONTag tag_;
+};
+
+// Where the deserializer found a node. Only the kinds that record it carry it, which keeps the many
+// strings and numbers of a tree small.
+struct TJSONSourceRange {
+  TStream* SourceStream = nullptr;  // may be gone by now
+  int64_t StartPosition = 0;
+  int64_t EndPosition = 0;
 };
 
 // A child that the operation in hand cannot do without. Throws JSONException for null.
