@@ -43,7 +43,9 @@ ISC_ARRAY_DESC Classic(const ISC_ARRAY_DESC_V2* descriptor) {
 // Lets `describe` fill a classic descriptor, and hands the outcome to the caller's.
 template <class Describe>
 ISC_STATUS Describing(ISC_ARRAY_DESC_V2* descriptor, Describe describe) {
-  ISC_ARRAY_DESC classic{};
+  // A failure's status vector points at the names in it, so it must outlive the call.
+  thread_local ISC_ARRAY_DESC classic;
+  classic = {};
   if (const ISC_STATUS result = describe(&classic)) return result;
   CopyDescriptor(classic, *descriptor);
   if (classic.array_desc_dtype == blr_bool) {
