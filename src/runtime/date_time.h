@@ -36,6 +36,7 @@ struct TDateTimeFields {
   uint16_t Second = 0;
   uint32_t Fractions = 0;  // Microseconds.
 
+  // NOLINTNEXTLINE(modernize-use-nullptr): it sees the 0 that a defaulted comparison implies.
   auto operator<=>(const TDateTimeFields&) const = default;
 };
 static_assert(sizeof(TDateTimeFields) == 16);

@@ -57,9 +57,7 @@ Variant::Variant(std::shared_ptr<const TCustomVariantData> data)
 Variant::Variant(const Variant& other) = default;
 
 Variant::Variant(Variant&& other) noexcept
-    : type_(std::exchange(other.type_, varEmpty)), value_(std::move(other.value_)) {
-  other.value_.emplace<int64_t>();
-}
+    : type_(std::exchange(other.type_, varEmpty)), value_(std::exchange(other.value_, {})) {}
 
 Variant& Variant::operator=(Variant other) noexcept {
   type_ = other.type_;

@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "runtime/date_time.h"
 #include "runtime/event.h"
 #include "runtime/exception.h"
 #include "runtime/text.h"
@@ -42,6 +43,15 @@ TEST(Process, KnowsItsUserAndItsFile) {
   const auto program = std::filesystem::canonical("/proc/self/exe");
   EXPECT_EQ(GetLibraryFileName(), program);
   EXPECT_EQ(GetLibraryFolder(), program.parent_path() / "");
+}
+
+TEST(Process, KnowsItsThreadAndZone) {
+  EXPECT_TRUE(IsCurrentThread(std::this_thread::get_id()));
+  EXPECT_TRUE(CreateEvent(true)->WaitFor(0));
+  setenv("TZ", "NST3:30", 1);
+  tzset();
+  EXPECT_EQ(GetTimeZoneSeconds(), -12'600);
+  EXPECT_EQ(GetUtcOffsetMinutes(), -210);
 }
 
 }  // namespace

@@ -108,5 +108,11 @@ TEST(Variant, HoldsArraysOfAnyShape) {
   EXPECT_THROW(TVariantArray({{0, INT32_MAX - 1}, {0, 1}}, varByte), EVariantError);
 }
 
+TEST(Variant, ArraysHaveAnElementForEachPlaceInTheirBounds) {
+  EXPECT_EQ(VarArrayCreate({{1, 2}, {-1, 1}}, varInteger).Array().Items().size(), 6);
+  EXPECT_THROW(VarArrayCreate({{2, 0}}, varInteger), EVariantError);
+  EXPECT_THROW(VarArrayCreate({{0, 99'999}, {0, 99'999}}, varByte), EVariantError);
+}
+
 }  // namespace
 }  // namespace xelvantis

@@ -31,7 +31,7 @@ constexpr TLanguage kLanguages[] = {
 
 std::string GetLocaleName() {
   const char* lang = std::getenv("LANG");
-  const std::string name = lang ? lang : "en_US";
+  std::string name = lang ? lang : "en_US";
   const size_t dot = name.find('.');
   if (dot == std::string::npos) return name;
   return dot == 0 ? "" : name.substr(0, dot) + ".utf8";

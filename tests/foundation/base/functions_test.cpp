@@ -60,6 +60,7 @@ TEST(Buffers, TrimBlanksAndZerosAtAnyAlignment) {
   EXPECT_EQ(TrimTrailing(narrow, 4), 1);
   EXPECT_STREQ(narrow, "A");
   EXPECT_EQ(TrimTrailingToString("  "), "");
+  EXPECT_EQ(TrimTrailingToWideString({u" a\0 ", 4}), u" a");
 
   TBytes slot{0xFF, 'a', 0, ' ', 0x20, ' ', 0, 9, 9};
   EXPECT_EQ(TrimTrailingWide(&slot[1], 3), 2);
@@ -82,6 +83,9 @@ TEST(Buffers, ConvertHexUntilABadPair) {
   std::u16string text(4, u' ');
   BinToHexW(TByteView(bytes).first(2), text.data());
   EXPECT_EQ(text, u"0F6B");
+  std::string narrow(3, '.');
+  BinToHexA(TByteView(bytes).first(1), narrow.data());
+  EXPECT_EQ(narrow, "0F.");
 }
 
 TEST(Buffers, RefuseTextThatIsNotHex) {

@@ -43,5 +43,11 @@ TEST(SharedObject, ComesOnlyOutOfItsOwnKindOfVariant) {
                 "Invalid SharedObject");
 }
 
+TEST(SharedObject, VariantsCompareByIdentity) {
+  const auto object = MakeRef<TVariantObject>();
+  EXPECT_TRUE(object->ToVariant() == object->ToVariant());
+  EXPECT_FALSE(object->ToVariant() == MakeRef<TVariantObject>()->ToVariant());
+}
+
 }  // namespace
 }  // namespace xelvantis

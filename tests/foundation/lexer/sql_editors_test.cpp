@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/stream.h"
 #include "runtime/text.h"
 #include "support/firebird.h"
 
@@ -27,6 +28,16 @@ struct TEdit {
   const char* Argument;
   const char* Result;
 };
+
+TEST(SQLParser, FindsKeywordsOutsideBracketsInAStream) {
+  TMemoryStream stream(ToBytes("(select 1) select distinct 'x' left"));
+  TSQLParser parser(stream);
+  EXPECT_EQ(parser.ToLexemOneOf({lxWITH, lxSELECT}), lxSELECT);
+  EXPECT_TRUE(TSQLParser::IsSelectModifier(parser.GetNextCode()));
+  EXPECT_FALSE(TSQLParser::IsNotStringLexem(parser.GetNextCode()));
+  EXPECT_TRUE(TSQLParser::IsJoinLexem(parser.GetNextCode()));
+  EXPECT_FALSE(TSQLParser::IsNullText("null"));
+}
 
 TEST(SQLEditors, ReadClausesOfTheMainSelect) {
   const TEdit cases[] = {

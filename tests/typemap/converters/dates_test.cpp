@@ -121,6 +121,7 @@ TEST_F(Dates, Parse) {
       {dtString, "31.01.2024", dtDate, "738916", csSuccess, Formatted("dd.mm.yyyy")},
       {dtString, "2024-02-30", dtDate, kZeroDay, csInvalidDateTimeValue},
       {dtString, "2024-01-31 10:00:01", dtTime, "36001000"},
+      {dtString, "10:00:01.5", dtTime, "36001500", csSuccess, Formatted("hh:nn:ss.zzz")},
       {dtString, "08:30", dtDateTime, "59926552200000"},
       {dtString, "1899-12-29 06:00", dtDateTime, "59926456800000"},
       {dtString, "", dtDateTime, kZeroDateTime, csInvalidDateTimeValue},

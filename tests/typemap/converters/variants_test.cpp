@@ -1,3 +1,5 @@
+#include "typemap/converters/variants.h"
+#include "runtime/text.h"
 #include "typemap/converters/slot.h"
 
 namespace xelvantis::test {
@@ -79,6 +81,21 @@ TEST(Variants, ConvertOrGiveTheDestinationsEmptyValue) {
     info.IgnoreErrors = true;
     EXPECT_EQ(Convert(TSlot(c.Source), dest, info), c.Status);
     EXPECT_EQ(dest.Show(), c.Result);
+  }
+}
+
+TEST(VariantData, IsTheImageOfItsKind) {
+  const std::pair<Variant, std::string_view> cases[] = {
+      {true, "FF"},
+      {uint8_t{200}, "C8"},
+      {int64_t{-2}, "FEFFFFFFFFFFFFFF"},
+      {uint64_t{1} << 63, "0000000000000080"},
+      {1.0F, "0000803F"},
+      {Variant::FromDateTime(2), "0000000000000040"},
+      {TCurrency{1}, "0100000000000000"},
+      {TBytes{1, 2}, "0102"}};
+  for (const auto& [value, image] : cases) {
+    EXPECT_EQ(ToHex(TDataConverters::GetVariantData(value).value()), image);
   }
 }
 

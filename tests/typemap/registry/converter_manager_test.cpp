@@ -39,7 +39,7 @@ TEST(ConverterDictionary, RoundsItsCapacityUp) {
 TEST(ConverterManager, PrefersTheFetchConverterAddedFirstEvenAfterGrowing) {
   TConverterManager manager;
   manager.AddFetchConverter(kNumeric, 19, kAnySize, kAnySize, 4, dtInt64, dtDecimal);
-  manager.AddFetchConverter(kNumeric, dtInt64);
+  manager.AddFetchConverter(kNumeric, kAnySize, kAnySize, kAnySize, kAnySize, dtInt64);
   for (uint16_t other = 0; other < 300; ++other) manager.AddFetchConverter(other, dtInt64);
 
   const auto fetch_type = [&](int length, int scale) {
