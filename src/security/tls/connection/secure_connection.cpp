@@ -73,19 +73,20 @@ void TCustomSecureConnection::StartSecure() {
     if (controller->ShutdownReceived()) controller->Reconnect(options_);
     return;
   }
-  const auto controller =
-      CreateController(options_.IsServer ? HandshakeLayerClassOf<TServerHandshakeLayer>
-                                         : HandshakeLayerClassOf<TClientHandshakeLayer>,
-                       {[this](TByteView data) { SendDataToTarget(data); },
-                        [this](TByteSpan buffer) { return ReceiveDataFromSource(buffer); },
-                        [this] { CloseTransport(); }});
-  controller->SetOnAsyncReceive(OnAsyncReceive());
-  // Set first, so that another thread can abort the handshake and a handler can read.
-  SetController(controller);
   try {
+    const auto controller =
+        CreateController(options_.IsServer ? HandshakeLayerClassOf<TServerHandshakeLayer>
+                                           : HandshakeLayerClassOf<TClientHandshakeLayer>,
+                         {[this](TByteView data) { SendDataToTarget(data); },
+                          [this](TByteSpan buffer) { return ReceiveDataFromSource(buffer); },
+                          [this] { CloseTransport(); }});
+    controller->SetOnAsyncReceive(OnAsyncReceive());
+    // Set first, so that another thread can abort the handshake and a handler can read.
+    SetController(controller);
     controller->Connect();
   } catch (...) {
     SetController(nullptr);
+    CloseTransport();
     throw;
   }
 }

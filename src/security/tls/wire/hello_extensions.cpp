@@ -71,7 +71,8 @@ void TTLSHelloExtensions::Write(THandshakeMessage& message, TExtensionBlock bloc
     if (KindOf(extension).Blocks.Has(block)) chosen.push_back(&extension);
   }
   if (chosen.empty() && MayBeLeftOut(block)) return;
-  std::ranges::stable_partition(chosen, [](const auto* item) { return !IsPreSharedKey(*item); });
+  std::stable_partition(chosen.begin(), chosen.end(),
+                        [](const auto* item) { return !IsPreSharedKey(*item); });
 
   message.WriteVector16([&] {
     for (const TTLSHelloExtension* extension : chosen) {

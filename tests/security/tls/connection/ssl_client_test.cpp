@@ -1,0 +1,299 @@
+// The client and the secure socket over TCP, against our own server.
+
+#include "security/tls/connection/ssl_client.h"
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <future>
+
+#include "runtime/process.h"
+#include "security/core/fails_with.h"
+#include "security/pki/storage.h"
+#include "security/tls/connection/secure_socket.h"
+#include "security/tls/loopback.h"
+#include "security/tls/test_pki.h"
+#include "support/ports.h"
+#include "support/process.h"
+#include "support/raises.h"
+#include "support/wait.h"
+
+namespace xelvantis::test {
+namespace {
+
+void Echo(TSecureSocket& socket) {
+  TBytes buffer(5000);
+  while (const size_t count = socket.Read(buffer)) socket.Write(TByteView(buffer).first(count));
+}
+
+std::string ReadSome(TScSSLClient& client) {
+  TBytes buffer(100);
+  return std::string(AsText(TByteView(buffer).first(client.ReadNoWait(buffer))));
+}
+
+// The parameter says whether the client, and the server with it, receives in the background.
+class SslClientThreads : public testing::TestWithParam<bool> {
+ protected:
+  using TScript = std::function<void(TSecureSocket&, TScriptPeer&)>;
+
+  static bool InBackground() { return GetParam(); }
+
+  SslClientThreads() {
+    options_.Storage = std::make_shared<TScStorage>();
+    options_.Storage->ImportCertificatesFromFile(pki_.Root.CertificateFile, "root");
+    options_.TrustStorageCertificates = true;
+    server_options_.AsyncReceive = InBackground();
+  }
+
+  // Starts a server that runs `script` after its handshake, and connects to it in the clear.
+  void Connect(const TScript& script) {
+    server_.emplace([options = server_options_, script](TScriptPeer& peer) {
+      TSecureSocket socket(peer.Vio());
+      socket.SetSecurityOptions(options);
+      socket.SetIsSecure(true);
+      script(socket, peer);
+    });
+    Reconnect();
+  }
+
+  void Reconnect() {
+    client_.Disconnect();
+    client_.HostName = server_->Host();
+    client_.Port = server_->Port();
+    client_.AssignOptions(options_);
+    client_.SetSynchronous(!InBackground());
+    client_.Connect();
+  }
+
+  void ConnectToEcho() {
+    Connect([](TSecureSocket& socket, TScriptPeer&) { Echo(socket); });
+    client_.SetIsSecure(true);
+  }
+
+  bool Echoes(std::string_view text) {
+    client_.Write(AsBytes(text));
+    return ReadSome(client_) == text;
+  }
+
+  TTestPki pki_;
+  TScSecurityOptions server_options_ = pki_.Server();
+  TScSSLClientOptions options_;
+  std::atomic<int> events_ = 0;
+  std::optional<TLoopbackServer> server_;
+  TScSSLClient client_;
+};
+
+INSTANTIATE_TEST_SUITE_P(, SslClientThreads, testing::Bool(),
+                         [](const auto& info) { return info.param ? "InBackground" : "InCaller"; });
+
+TEST_P(SslClientThreads, OneThreadReadsWhileAnotherWritesAndChangesKeys) {
+  ConnectToEcho();
+  const TBytes sent = Pattern(600000);
+  const std::jthread writer([&] {
+    client_.Renegotiate();
+    client_.Write(sent);
+  });
+  TBytes received(sent.size());
+  for (TByteSpan rest = received; !rest.empty();) rest = rest.subspan(client_.ReadNoWait(rest));
+  EXPECT_TRUE(received == sent);
+}
+
+TEST_P(SslClientThreads, AWriteWaitsForTheRenegotiationBeforeIt) {
+  options_.Protocols = {spTls12};
+  server_options_.AllowRenegotiation = true;
+  ConnectToEcho();
+  const TSecretBytes first = client_.GetSessionInfo()->MasterSecret;
+  client_.Renegotiate();
+  EXPECT_TRUE(Echoes("after"));
+  EXPECT_NE(client_.GetSessionInfo()->MasterSecret, first);
+}
+
+TEST_P(SslClientThreads, TimeOutsLeaveTheConnectionOpen) {
+  options_.Protocols = {spTls12};
+  ConnectToEcho();
+  client_.SetTimeout(1);
+  EXPECT_FALSE(client_.WaitForData(10));
+  EXPECT_THROW(ReadSome(client_), SocketException);
+  client_.SetTimeout(0);
+  client_.Write(AsBytes("late"));
+  EXPECT_TRUE(client_.WaitForData(-1));
+  EXPECT_EQ(ReadSome(client_), "late");
+
+  client_.SetTimeout(1);
+  client_.Renegotiate();  // Which this server ignores.
+  EXPECT_FAILS_WITH(client_.Write(AsBytes("never")), seTimeoutSession);
+}
+
+TEST_P(SslClientThreads, AServerThatIsRefusedGetsNoData) {
+  const auto expired = pki_.Factory.Issue(pki_.Root, {.NotAfter = kLongAgo}).Certificate;
+  const std::pair<std::function<void()>, TScErrorCode> cases[] = {
+      {[&] { server_options_.Certificates = {expired}; }, seCertNotValidityPeriod},
+      {[&] { options_.ServerName = "example.org"; }, seInvalidSubjectName},
+      {[&] { options_ = {}; }, seCertNotTrusted}};
+  for (const auto& [change, error] : cases) {
+    change();
+    Connect([&](TSecureSocket& socket, TScriptPeer&) { events_ += socket.WaitForData(-1); });
+    EXPECT_FAILS_WITH(client_.SetIsSecure(true), error);
+    EXPECT_TRUE(client_.GetLastException());
+    EXPECT_FALSE(client_.GetConnected() || client_.GetIsSecure() || client_.GetSessionInfo());
+    EXPECT_THROW(client_.Write(AsBytes("secret")), SocketException);
+  }
+  server_.reset();
+  EXPECT_EQ(events_, 0);
+}
+
+TEST_P(SslClientThreads, DataBeforeTheEndIsDeliveredAndOnlyAnOrderlyEndReadsAsZero) {
+  server_options_.AsyncReceive = false;
+  const std::tuple<TScript, std::optional<TScErrorCode>> cases[] = {
+      {[](TSecureSocket& socket, TScriptPeer&) { socket.ShutdownSecure(); }, std::nullopt},
+      {[](TSecureSocket&, TScriptPeer&) {},
+       InBackground() ? std::nullopt : std::optional(seConnectionClosed)},
+      {[](TSecureSocket&, TScriptPeer& peer) { peer.Send("\x17\x03"); }, seConnectionClosed},
+      {[](TSecureSocket&, TScriptPeer& peer) {
+         peer.Send({"\x17\x03\x03\x00\x01x", 6});
+       },
+       seInvalidMessageLength}};
+  for (const auto& [end, error] : cases) {
+    Connect([end = end](TSecureSocket& socket, TScriptPeer& peer) {
+      uint8_t request[1];
+      socket.Read(request);
+      socket.Write(AsBytes("data"));
+      end(socket, peer);
+    });
+    events_ = 0;
+    client_.SetAfterDisconnect([&](TScSSLClient&) { ++events_; });
+    client_.SetIsSecure(true);
+    client_.Write(AsBytes("?"));
+    ASSERT_TRUE(!InBackground() || Eventually([&] { return events_ > 0; }));
+    EXPECT_EQ(ReadSome(client_), "data");
+    if (error) {
+      EXPECT_FAILS_WITH(ReadSome(client_), *error);
+      EXPECT_FAILS_WITH(ReadSome(client_), seConnectionClosed);
+    } else {
+      EXPECT_EQ(ReadSome(client_) + ReadSome(client_), "");
+    }
+    client_.Disconnect();
+    EXPECT_EQ(events_, 1);
+  }
+}
+
+TEST_P(SslClientThreads, DisconnectEndsAReadOrAHandshakeOnAnotherThread) {
+  ConnectToEcho();
+  auto read = std::async(std::launch::async, [&] { return ReadSome(client_); });
+  EXPECT_EQ(read.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  client_.Disconnect();
+  EXPECT_EQ(read.get(), "");
+
+  server_.emplace([&](TScriptPeer& peer) {
+    peer.Receive(1);
+    client_.Disconnect();
+  });
+  Reconnect();
+  EXPECT_THROW(client_.SetIsSecure(true), Exception);
+  server_.reset();
+}
+
+TEST_P(SslClientThreads, TlsStartsOnAnAttachedTransportAndEndsOnlyWithCloseNotify) {
+  server_options_.DisableCloseSocketOnShutdownAlert = true;
+  server_.emplace([options = server_options_](TScriptPeer& peer) {
+    TSecureSocket socket(peer.Vio());
+    socket.SetSecurityOptions(options);
+    for (int round = 0; round < 2; ++round) {
+      peer.ReceiveUntil("STARTTLS");
+      socket.Write(AsBytes("GO"));
+      socket.SetIsSecure(true);
+      uint8_t secret[6];
+      socket.ReadWithTimeout(secret);
+      socket.Write(secret);
+      socket.ShutdownSecure();
+      // The client's answer comes alone: it waits for us before it speaks again.
+      socket.Read(secret);
+      socket.SetIsSecure(false);
+      socket.Write(AsBytes("PLAIN"));
+    }
+    peer.ReceiveToEnd();
+  });
+  client_.AssignOptions(options_);
+  client_.SetSynchronous(!InBackground());
+  client_.SetDisableCloseSocketOnShutdownAlert(true);
+  TScSSLClientUtils::AttachVio(client_, server_->Connect());
+  EXPECT_FAILS_WITH(client_.Renegotiate(), seConnectionNotSecure);
+  for (int round = 0; round < 2; ++round) {
+    client_.Write(AsBytes("STARTTLS"));
+    ASSERT_EQ(ReadSome(client_), "GO");
+    client_.SetIsSecure(true);
+    client_.SetIsSecure(false);
+    client_.Write(AsBytes("sec"));
+    client_.SetIsSecure(true);
+    client_.Write(AsBytes("ret"));
+    EXPECT_EQ(ReadSome(client_), "secret");
+    EXPECT_EQ(ReadSome(client_), "");
+    client_.SetIsSecure(false);
+    EXPECT_FALSE(client_.GetIsSecure());
+    EXPECT_EQ(ReadSome(client_), "PLAIN");
+  }
+}
+
+TEST_P(SslClientThreads, TheNextConnectionResumesAndEventsReachTheMainThread) {
+  server_options_.SessionTicketCount = 1;
+  client_.EventsCallMode = ecAsynchronous;
+  ConnectToEcho();
+  client_.SetOnAsyncReceive([&](TScSSLClient&) { ++events_; });
+  ASSERT_TRUE(Echoes("first"));
+  EXPECT_EQ(events_, 0);
+  EXPECT_TRUE(Eventually([&] { return CheckSynchronize(), events_ > 0; }));
+
+  client_.SetSessionInfo(client_.GetSessionInfo().value());
+  Reconnect();
+  client_.SetIsSecure(true);
+  EXPECT_TRUE(client_.GetSessionInfo()->Abbreviated);
+  EXPECT_TRUE(Echoes("second"));
+}
+
+TEST(SecureConnection, NeverReportsAHandshakeThatDidNotEnd) {
+  TSecureConnection connection;
+  int closes = 0;
+  connection.OnClose = [&] { ++closes; };
+  connection.OnSendDataToTarget = [](TByteView) { throw EStreamError("no route"); };
+  connection.SetIsSecure(true);
+  EXPECT_RAISES(connection.Write(AsBytes("early")), SocketException, "Socket error");
+  EXPECT_RAISES(connection.Connect(), EScError, "OnReceiveDataFromSource");
+
+  TBytes answer;
+  connection.OnReceiveDataFromSource = [&](TByteSpan buffer) {
+    CopyBytes(answer, buffer.data());
+    return std::ssize(std::exchange(answer, {}));
+  };
+  EXPECT_RAISES(connection.Connect(), EStreamError, "no route");
+  connection.OnSendDataToTarget = [](TByteView) {};
+  EXPECT_FAILS_WITH(connection.Connect(), seConnectionClosed);
+  answer = {ctAlert, 3, 3, 0, 2, alWarning, adCloseNotify};
+  EXPECT_FAILS_WITH(connection.Connect(), seConnectionClosed);
+  answer = {ctAlert, 3, 3, 0, 2, alFatal, adHandshakeFailure};
+  EXPECT_RAISES(connection.Connect(), EScError, "failure alert: [40]");
+  EXPECT_EQ(closes, 5);
+}
+
+TEST(Examples, TalkToEachOtherAndToOpenSsl) {
+  TTestPki pki;
+  const TIssuedCertificate& leaf = pki.Leaf();
+  const std::string root = pki.Root.CertificateFile;
+  const int port = FreePort();
+  TChildProcess server({{BuildDir() / "bin/example-tls_server", std::to_string(port),
+                         leaf.CertificateFile, leaf.KeyFile, root}});
+  server.WaitForPort(port);
+  EXPECT_EQ(RunCommand({{BuildDir() / "bin/example-tls_client", "localhost", std::to_string(port),
+                         root, leaf.CertificateFile, leaf.KeyFile}},
+                       "one\ntwo\n"),
+            "one\ntwo\n");
+
+  TChildProcess client({{"openssl", "s_client", "-quiet", "-verify_return_error", "-connect",
+                         Format("127.0.0.1:%d", port), "-CAfile", root, "-cert",
+                         leaf.CertificateFile, "-key", leaf.KeyFile},
+                        "openssl"});
+  client.Write("from outside\n");
+  client.WaitForOutput("from outside");
+}
+
+}  // namespace
+}  // namespace xelvantis::test

@@ -1,0 +1,431 @@
+// Peers that lie. No real implementation does these things, so the peers are our own engine with
+// its records changed on the way, or a scripted layer that holds the keys and skips messages.
+
+#include <gmock/gmock.h>
+
+#include "security/tls/handshake/handshake_layer.h"
+#include "security/tls/memory_end.h"
+#include "security/tls/protocol/key_exchange.h"
+#include "security/tls/protocol/tls13_protocol.h"
+#include "security/tls/test_pki.h"
+
+namespace xelvantis::test {
+namespace {
+
+using TScript = std::vector<TScHandshakeType>;
+
+// A TLS 1.3 peer that agrees on keys honestly and then sends the flight in Script.
+class TScriptedLayer final : public THandshakeLayer {
+ public:
+  static inline TScript Script;
+  static inline TScCertificatePtr Signer;
+
+  TScriptedLayer(TRecordLayer& records, const TScSecurityOptions& options)
+      : THandshakeLayer(records, options, options.IsServer) {
+    state_.Session.CipherAlgorithm = caAES_128_GCM_SHA256;
+    state_.PeerSchemes = DefaultSignatureSchemes();
+  }
+
+  void StartHandshake() override {
+    if (state_.IsServer) return;
+    THello hello(TMemoryEnd(options_).Take()[0]);
+    SendHello(hello, ebClientHello);
+  }
+
+ private:
+  bool Accepts(TScHandshakeType) const override { return true; }
+  void RequestRenegotiation() override {}
+
+  void ProcessMessage(TScHandshakeType type, TMessageReader& message) override {
+    THandshakeMessage copy(type);
+    copy.WriteBytes(message.ReadRest());
+    if (type <= htServerHello) peer_.emplace(MakeRecord(ctHandshake, copy.Complete()));
+  }
+
+  void AfterMessage(TScHandshakeType type) override {
+    if (type == htClientHello) {
+      THello hello = *peer_;
+      hello.Type = htServerHello;
+      hello.Suites = {0x13, 0x01};
+      hello.Extensions.Clear();
+      hello.Extensions.FindOrAdd<TTLSSupportedVersionsExtension>().Protocols = {spTls13};
+      SendHello(hello, ebTls13ServerHello);
+    }
+    if (type <= htServerHello) {
+      const auto& share = peer_->Extensions.FindOrAdd<TTLSKeyShareExtension>().Entries.at(0);
+      Tls13().ComputeEarlySecret();
+      Tls13().ComputeHandshakeSecrets(key_.SharedSecret(share.PublicValue));
+      ApplyKeys(kdWrite);
+      ApplyKeys(kdRead);
+    }
+    if (type == (state_.IsServer ? htClientHello : htFinished)) {
+      for (const TScHandshakeType step : Script) SendScripted(step);
+    }
+  }
+
+  void SendHello(THello& hello, TExtensionBlock block) {
+    hello.Extensions.FindOrAdd<TTLSKeyShareExtension>().Entries = {
+        {kex_x25519, key_.PublicValue()}};
+    const TBytes record = hello.Record(block);
+    THandshakeMessage message(hello.Type);
+    message.WriteBytes(BodyOf(record).subspan(THandshakeMessage::kHeaderSize));
+    Send(message);
+  }
+
+  void SendScripted(TScHandshakeType type) {
+    if (type == htCertificate) return SendCertificate(options_.Certificates);
+    if (type == htCertificateVerify) return SendCertificateVerify(*Signer);
+    if (type == htFinished) return SendFinished();
+    if (type == htNothing) return SendEmptyRecord();
+    THandshakeMessage message(type);
+    type == htKeyUpdate ? message.WriteInt8(0) : message.WriteInt16(0);
+    Send(message);
+  }
+
+  const TEphemeralKey key_{kex_x25519};
+  std::optional<THello> peer_;
+};
+
+class HostilePeer : public testing::Test {
+ protected:
+  struct TScriptCase {
+    TScript Script;
+    std::optional<TScAlertDescription> Alert;
+    bool StolenCertificate = false;
+  };
+
+  void ExpectOutcome(const TScSecurityOptions& ours, TScSecurityOptions theirs,
+                     const TScriptCase& item) {
+    SCOPED_TRACE(testing::PrintToString(item.Script));
+    theirs.Certificates = {pki_.Leaf().Certificate};
+    TScriptedLayer::Script = item.Script;
+    TScriptedLayer::Signer =
+        item.StolenCertificate ? pki_.Root.Certificate : theirs.Certificates[0];
+    TMemoryEnd victim(ours);
+    TMemoryEnd rogue(Only(theirs, spTls13), HandshakeLayerClassOf<TScriptedLayer>);
+    ours.IsServer ? TMemoryPair::Converse(rogue, victim) : TMemoryPair::Converse(victim, rogue);
+    EXPECT_EQ(victim.Alert, item.Alert);
+    EXPECT_EQ(victim.Layer.GetSessionInfo().has_value(), !item.Alert);
+  }
+
+  // A pair whose TLS 1.2 handshake has every message that there is.
+  TMemoryPair FullTls12(TScSSLCipherAlgorithm suite = caECDHE_RSA_AES_128_GCM_SHA256) {
+    TScSecurityOptions client = Only(pki_.Client(), spTls12, suite);
+    TScSecurityOptions server = Only(pki_.Server("RSA"), spTls12, suite);
+    pki_.AuthenticateClient(client, server);
+    server.SessionTicketCount = 1;
+    return {client, server};
+  }
+
+  // Runs `pair`, changing one flight, and returns the end that received it.
+  static TMemoryEnd& Victim(TMemoryPair& pair, int flight,
+                            const std::function<void(TRecords&)>& change) {
+    EXPECT_FALSE(pair.Run([&](int current, TRecords& records) {
+      if (current == flight) change(records);
+    }));
+    return flight % 2 == 0 ? pair.Server : pair.Client;
+  }
+
+  TTestPki pki_;
+};
+
+TEST_F(HostilePeer, Tls13ServerMustProveItselfInOrder) {
+  const TScriptCase cases[] = {
+      {{htEncryptedExtensions, htCertificate, htCertificateVerify, htFinished}, {}},
+      {{htEncryptedExtensions, htCertificate, htCertificateVerify, htFinished},
+       adDecryptError,
+       true},
+      {{htEncryptedExtensions, htFinished}, adUnexpectedMessage},
+      {{htEncryptedExtensions, htCertificate, htFinished}, adUnexpectedMessage},
+      {{htEncryptedExtensions, htCertificateVerify}, adUnexpectedMessage},
+      {{htCertificate, htCertificateVerify, htFinished}, adUnexpectedMessage},
+      {{htEncryptedExtensions, htEncryptedExtensions}, adUnexpectedMessage},
+      {{htEncryptedExtensions, htKeyUpdate}, adUnexpectedMessage},
+      {{htEncryptedExtensions, htNewSessionTicket}, adUnexpectedMessage},
+      {{htEncryptedExtensions, htNothing}, adUnexpectedMessage}};
+  for (const TScriptCase& item : cases) ExpectOutcome(pki_.Client(), pki_.Server(), item);
+}
+
+TEST_F(HostilePeer, Tls13ClientMustProveItsCertificateAndSendNoneUnasked) {
+  TScSecurityOptions server = pki_.Server();
+  const TScript full = {htCertificate, htCertificateVerify, htFinished};
+  const TScriptCase unasked[] = {{{htFinished}, {}},
+                                 {full, adUnexpectedMessage},
+                                 {{htKeyUpdate, htFinished}, adUnexpectedMessage},
+                                 {{htNothing, htFinished}, adUnexpectedMessage}};
+  for (const TScriptCase& item : unasked) ExpectOutcome(server, pki_.Client(), item);
+
+  server.RequestClientCertificate = true;
+  const TScriptCase asked[] = {{full, {}},
+                               {full, adDecryptError, true},
+                               {{htCertificate, htFinished}, adUnexpectedMessage},
+                               {{htFinished}, adUnexpectedMessage}};
+  for (const TScriptCase& item : asked) ExpectOutcome(server, pki_.Client(), item);
+}
+
+TEST_F(HostilePeer, NoTls12MessageCanBeOmittedRepeatedOrMoved) {
+  // The flights, and how many records each has.
+  for (const auto& [flight, count] : {std::pair{1, 5}, {2, 5}, {3, 3}}) {
+    for (int i = 0; i + 1 < count; ++i) {
+      const std::function<void(TRecords&)> changes[] = {
+          [&](TRecords& records) { records.erase(records.begin() + i); },
+          [&](TRecords& records) { records.insert(records.begin() + i, TBytes(records[i])); },
+          [&](TRecords& records) { std::swap(records[i], records[i + 1]); }};
+      for (const auto& change : changes) {
+        SCOPED_TRACE(Format("flight %d, record %d, change %d", flight, i, &change - changes));
+        TMemoryPair pair = FullTls12();
+        const TMemoryEnd& victim = Victim(pair, flight, change);
+        // Without the optional messages it is only the other side, or Finished, that notices.
+        EXPECT_TRUE(victim.Alert || pair.Server.Alert || victim.Layer.HandshakeActive());
+        EXPECT_FALSE(victim.Established());
+      }
+    }
+  }
+  for (const auto suite : {caECDHE_RSA_AES_128_GCM_SHA256, caDHE_RSA_AES_128_GCM_SHA256}) {
+    TMemoryPair pair = FullTls12(suite);
+    const auto skip_key_exchange = [](TRecords& records) { records.erase(records.begin() + 2); };
+    EXPECT_EQ(Victim(pair, 1, skip_key_exchange).Alert, adUnexpectedMessage);
+  }
+  TMemoryPair pair = FullTls12();
+  const auto skip_verify = [](TRecords& records) { records.erase(records.begin() + 2); };
+  EXPECT_EQ(Victim(pair, 2, skip_verify).Alert, adUnexpectedMessage);
+}
+
+TEST_F(HostilePeer, AMessageOfTheWrongLengthIsADecodeError) {
+  for (const auto& [flight, count] : {std::pair{0, 1}, {1, 5}, {2, 3}, {3, 1}}) {
+    for (int i = 0; i < count; ++i) {
+      for (const int change : {-1, 1}) {
+        SCOPED_TRACE(Format("flight %d, record %d, change %d", flight, i, change));
+        TMemoryPair pair = FullTls12();
+        const auto resize = [&](TRecords& records) {
+          TBytes body = ToBytes(BodyOf(records[i]).subspan(THandshakeMessage::kHeaderSize));
+          if (change > 0 || body.empty()) {
+            body.push_back(0);
+          } else {
+            body.pop_back();
+          }
+          THandshakeMessage message(static_cast<TScHandshakeType>(BodyOf(records[i])[0]));
+          message.WriteBytes(body);
+          records[i] = MakeRecord(ctHandshake, message.Complete());
+        };
+        EXPECT_EQ(Victim(pair, flight, resize).Alert, adDecodeError);
+      }
+    }
+  }
+}
+
+TEST_F(HostilePeer, ForgedSignaturesAndAChangedHelloAreFound) {
+  for (const int flight : {1, 2}) {  // ServerKeyExchange, CertificateVerify
+    TMemoryPair pair = FullTls12();
+    EXPECT_EQ(Victim(pair, flight, [](TRecords& records) { records[2].back() ^= 1; }).Alert,
+              adDecryptError);
+  }
+  TScSecurityOptions server = Only(pki_.Server(), spTls12);
+  server.ExtendedMasterSecretMode = emsmDisable;  // So that only Finished covers the hello.
+  TMemoryPair pair(pki_.Client(), server);
+  Victim(pair, 0, [](TRecords& records) { records[0][44] ^= 1; });
+  EXPECT_EQ(pair.Server.Error, seHashVerificationNotCorrespond);
+}
+
+TEST_F(HostilePeer, ABadRsaSecretShowsOnlyAtFinished) {
+  const TMemoryPair::TTamper changes[] = {
+      [](int flight, TRecords& records) { records[0].back() ^= flight == 2; },
+      // The client's secret then starts with another version than the hello that arrived.
+      [](int flight, TRecords& records) { records[0][10] += flight == 0; }};
+  for (const auto& change : changes) {
+    TScSecurityOptions server = Only(pki_.Server("RSA"), spTls12, caRSA_AES_128_GCM_SHA256);
+    server.ExtendedMasterSecretMode = emsmDisable;
+    TMemoryPair pair(Only(pki_.Client(), spTls12, caRSA_AES_128_GCM_SHA256), server);
+    EXPECT_FALSE(pair.Run(change));
+    EXPECT_EQ(pair.Server.Alert, adBadRecordMac);
+  }
+}
+
+TEST_F(HostilePeer, WeakDiffieHellmanValuesAreRefused) {
+  const TBigInteger prime = FfdhePrimeOf(kex_ffDHE2048);
+  const TBigInteger small = TBigInteger(1).ShiftLeft(1022).AddInt(1);
+  const std::tuple<TBigInteger, TBigInteger, TBigInteger, TScErrorCode> cases[] = {
+      {prime, 2, 1, seWrongExtensionData},
+      {prime, 2, prime.SubtractInt(1), seWrongExtensionData},
+      {prime, 1, 4, seWrongExtensionData},
+      {prime.AddInt(1), 2, 4, seWrongExtensionData},
+      {small, 2, 4, seErrorDiffieHelmanKeyLength}};
+  for (const auto& [p, g, y, error] : cases) {
+    // An anonymous suite, whose parameters need no signature.
+    TMemoryEnd client(Only(pki_.Client(), spTls12, caAnon_AES_128_CBC_SHA));
+    THello hello(client.Take()[0]);
+    hello.Type = htServerHello;
+    hello.Extensions.Clear();
+    THandshakeMessage parameters(htServerKeyExchange);
+    for (const TBigInteger& value : {p, g, y}) parameters.WriteBuf16(value.GetBytesPadded(256));
+    client.Give({hello.Record(ebServerHello), MakeRecord(ctHandshake, parameters.Complete())});
+    EXPECT_EQ(client.Error, error);
+  }
+}
+
+TEST_F(HostilePeer, RecordsThatAreNotAllowedGetTheirAlert) {
+  const std::tuple<TBytes, TScAlertDescription> cases[] = {
+      {MakeRecord(ctHandshake, {}), adDecodeError},
+      {MakeRecord(ctAlert, {}), adDecodeError},
+      {MakeRecord(ctChangeCipherSpec, TBytes{2}), adDecodeError},
+      {MakeRecord(ctChangeCipherSpec, TBytes{1}), adUnexpectedMessage},
+      {MakeRecord(ctHandshake, TBytes{htChangeCipherSpec, 0, 0, 0}), adUnexpectedMessage},
+      {MakeRecord(ctApplicationData, TBytes{1}), adUnexpectedMessage},
+      {MakeRecord(ctHeartBeat, TBytes{1}), adUnexpectedMessage},
+      {MakeRecord(ctHandshake, TBytes(16385)), adRecordOverflow},
+      {ToBytes("HTTP/1.1 400 Bad Request"), adRecordOverflow}};
+  for (const auto& [record, alert] : cases) {
+    for (const TScSecurityOptions& options : {pki_.Client(), pki_.Server()}) {
+      TMemoryEnd end(options);
+      end.Give({record});
+      EXPECT_EQ(ToBytes(BodyOf(end.Take().back())), (TBytes{alFatal, alert}));
+    }
+  }
+}
+
+TEST_F(HostilePeer, PlainBytesMayNotStraddleAChangeOfKeys) {
+  for (const int flight : {0, 1}) {
+    TMemoryPair pair(pki_.Client(), pki_.Server());
+    const auto append = [](TRecords& records) {
+      TBytes body = ToBytes(BodyOf(records[0]));
+      body.push_back(htEncryptedExtensions);
+      records[0] = MakeRecord(ctHandshake, body);
+    };
+    EXPECT_EQ(Victim(pair, flight, append).Alert, adUnexpectedMessage);
+  }
+}
+
+TEST_F(HostilePeer, AChangedServerHelloIsRefused) {
+  struct TCase {
+    TScSSLProtocol Protocol;
+    std::function<void(THello&)> Change;
+    TScErrorCode Error;
+  };
+  const TCase cases[] = {
+      {spTls13, [](THello& h) { h.SessionId[0] ^= 1; }, seIllegalSessionIDParameter},
+      {spTls13,
+       [](THello& h) {
+         h.Suites = {0x00, 0x2F};
+       },
+       seVerifyEncAlgFailed},
+      {spTls13,
+       [](THello& h) {
+         h.Suites = {0xC0, 0x2B};
+       },
+       seInvalidCipherAlgorithm},
+      {spTls13, [](THello& h) { h.Compression = {1}; }, seVerifyCompressAlgFailed},
+      {spTls13, [](THello& h) { h.Extensions.FindOrAdd<TTLSPreSharedKeyExtension>(); },
+       seUnsupportedExtension},
+      {spTls13, [](THello& h) { h.Extensions.Remove<TTLSKeyShareExtension>(); },
+       seIllegalKeyShareParameters},
+      {spTls13,
+       [](THello& h) {
+         h.Extensions.Find<TTLSKeyShareExtension>()->Entries[0].PublicValue = TBytes(32);
+       },
+       seIllegalKeyShareParameters},
+      {spTls12, [](THello& h) { h.Version = 0x0301; }, seNotAgreeOnProtocol},
+      {spTls12,
+       [](THello& h) {
+         h.Suites = {0xC0, 0x2F};
+       },
+       seInvalidPublicKeyAlgorithm},
+      {spTls12, [](THello& h) { h.Extensions.FindOrAdd<TTLSRecordSizeLimitExtension>(); },
+       seUnsupportedExtension},
+      {spTls12,
+       [](THello& h) {
+         h.Extensions.Find<TTLSRenegotiationIndicationExtension>()->VerifyData = {1};
+       },
+       seInvalidRenegotiationInfo}};
+  for (const TCase& item : cases) {
+    TMemoryPair pair(pki_.Client(), Only(pki_.Server(), item.Protocol));
+    const auto change = [&](TRecords& records) {
+      THello hello(records[0]);
+      item.Change(hello);
+      records[0] = hello.Record(item.Protocol == spTls13 ? ebTls13ServerHello : ebServerHello);
+    };
+    EXPECT_EQ(Victim(pair, 1, change).Error, item.Error);
+  }
+}
+
+TEST_F(HostilePeer, AChangedClientHelloIsRefused) {
+  struct TCase {
+    std::function<void(TTLSHelloExtensions&)> Change;
+    TScErrorCode Error;
+  };
+  using TList = TTLSHelloExtensions;
+  const TCase cases[] = {
+      {[](TList& l) { l.Remove<TTLSKeyShareExtension>(); }, seMissingExtension},
+      {[](TList& l) { l.Remove<TTLSSignatureAlgorithmsExtension>(); }, seMissingExtension},
+      {[](TList& l) { l.FindOrAdd<TTLSRecordSizeLimitExtension>().Limit = 0; },
+       seWrongExtensionData},
+      {[](TList& l) { l.Find<TTLSSupportedVersionsExtension>()->Protocols = {spTls1}; },
+       seNotAgreeOnProtocol},
+      {[](TList& l) { l.Find<TTLSSignatureAlgorithmsExtension>()->Schemes = {ssEd25519}; },
+       seVerifyEncAlgFailed},
+      {[](TList& l) { l.Find<TTLSUnknownExtension>()->Kind.Type = 23; },
+       seReceivedExtensionDuplicated},
+      // The server then settles for TLS 1.2, and says so in its random.
+      {[](TList& l) { l.Remove<TTLSSupportedVersionsExtension>(); }, seIllegalRandomParameter}};
+  for (const TCase& item : cases) {
+    TMemoryPair pair(pki_.Client(), pki_.Server());
+    Victim(pair, 0, [&](TRecords& records) {
+      THello hello(records[0]);
+      item.Change(hello.Extensions);
+      records[0] = hello.Record(ebClientHello);
+    });
+    EXPECT_EQ(pair.Server.Alert ? pair.Server.Error : pair.Client.Error, item.Error);
+  }
+}
+
+TEST_F(HostilePeer, AnImpostorCannotClaimTheTicketThatARetryWithdrew) {
+  TScSecurityOptions client = pki_.Client();
+  TScSecurityOptions server = pki_.Server();
+  server.SessionTicketCount = 1;
+  TMemoryPair first(client, server);
+  ASSERT_TRUE(first.Run());
+  client.SavedSession = first.Client.Session();
+  server.KeyShareGroups = {kex_secp256r1};
+
+  TMemoryPair pair(client, server);
+  const auto claim = [](TRecords& records) {
+    THello hello(records[0]);
+    hello.Extensions.FindOrAdd<TTLSPreSharedKeyExtension>();
+    records[0] = hello.Record(ebTls13ServerHello);
+  };
+  EXPECT_EQ(Victim(pair, 3, claim).Alert, adUnsupportedExtension);
+}
+
+TEST_F(HostilePeer, AChangedRepeatedOrShortenedRecordHasABadMac) {
+  const std::pair<TScSSLProtocol, TScSSLCipherAlgorithm> suites[] = {
+      {spSsl3, caRSA_RC4_128_SHA},
+      {spTls1, caRSA_AES_128_CBC_SHA},
+      {spTls12, caRSA_AES_128_CBC_SHA},
+      {spTls12, caRSA_AES_128_GCM_SHA256},
+      {spTls13, caCHACHA20_POLY1305_SHA256}};
+  const auto cut = [](size_t size) {
+    return [size](TRecords& r) { r[0] = MakeRecord(ctApplicationData, BodyOf(r[0]).first(size)); };
+  };
+  const std::function<void(TRecords&)> changes[] = {
+      [](TRecords& r) { r[0].back() ^= 1; },
+      [](TRecords& r) { r[0][5] ^= 1; },
+      [](TRecords& r) { r[0][r[0].size() - 18] ^= 1; },  // With CBC, one byte of the padding.
+      [](TRecords& r) { r[0][0] = ctHandshake; },
+      [](TRecords& r) { r.push_back(r[0]); },
+      cut(0),
+      cut(16),
+      cut(32)};
+  for (const auto& [protocol, suite] : suites) {
+    for (const auto& change : changes) {
+      SCOPED_TRACE(Format("suite %d, change %d", static_cast<int>(suite), &change - changes));
+      TMemoryPair pair(Only(pki_.Client(), protocol, suite),
+                       Only(pki_.Server("RSA"), protocol, suite));
+      ASSERT_TRUE(pair.Run());
+      pair.Client.Layer.TrySendApplicationData(Pattern(50));
+      EXPECT_EQ(Victim(pair, 0, change).Alert, adBadRecordMac);
+      EXPECT_EQ(pair.Client.Error, seFailureAlert);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace xelvantis::test

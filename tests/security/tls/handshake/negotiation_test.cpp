@@ -1,0 +1,189 @@
+// What our client and our server agree on.
+
+#include <gmock/gmock.h>
+
+#include "security/core/fails_with.h"
+#include "security/tls/handshake/handshake_layer.h"
+#include "security/tls/memory_end.h"
+#include "security/tls/test_pki.h"
+
+namespace xelvantis::test {
+namespace {
+
+class Negotiation : public testing::Test {
+ protected:
+  // Runs a handshake and has the client offer its session from then on.
+  void SaveSession() {
+    server_.SessionTicketCount = 1;
+    TMemoryPair pair(client_, server_);
+    ASSERT_TRUE(pair.Run());
+    client_.SavedSession = pair.Client.Session();
+  }
+
+  static bool Resumes(const TScSecurityOptions& client, const TScSecurityOptions& server) {
+    TMemoryPair pair(client, server);
+    EXPECT_TRUE(pair.Run() && pair.CarriesData());
+    EXPECT_EQ(pair.Server.Session().PeerCertificate != nullptr, server.RequestClientCertificate);
+    return pair.Client.Session().Abbreviated;
+  }
+
+  TTestPki pki_;
+  TScSecurityOptions client_ = pki_.Client();
+  TScSecurityOptions server_ = pki_.Server();
+};
+
+TEST_F(Negotiation, TheClientsFirstSuiteThatTheCertificateCanServeWins) {
+  client_.CipherSuites = {caAnon_AES_128_CBC_SHA, caECDHE_RSA_AES_128_GCM_SHA256,
+                          caECDHE_ECDSA_AES_256_GCM_SHA384, caECDHE_ECDSA_AES_128_GCM_SHA256};
+  server_.CipherSuites.assign(client_.CipherSuites.rbegin(), client_.CipherSuites.rend());
+  TMemoryPair pair(Only(client_, spTls12), server_);
+  ASSERT_TRUE(pair.Run());
+  EXPECT_EQ(pair.Server.Session().CipherAlgorithm, caECDHE_ECDSA_AES_256_GCM_SHA384);
+}
+
+TEST_F(Negotiation, OptionsThatCannotBeMetFailTheHandshake) {
+  using TChange = void (*)(TScSecurityOptions & client, TScSecurityOptions & server);
+  const std::pair<TChange, TScErrorCode> cases[] = {
+      {[](auto& c, auto&) { c = Only(c, spTls11, caRSA_AES_128_CBC_SHA); }, seNotAgreeOnProtocol},
+      {[](auto& c, auto&) { c = Only(c, spTls12, caRSA_AES_128_CBC_SHA); }, seVerifyEncAlgFailed},
+      {[](auto&, auto& s) { s.KeyShareGroups = {kex_sect163k1}; }, seVerifyKeyExAlgFailed},
+      {[](auto&, auto& s) { s.Compression = csRequired; }, seVerifyCompressAlgFailed},
+      {[](auto& c, auto& s) {
+         c = Only(c, spTls12);
+         c.ClientHelloExtensions.template Remove<TTLSExtendedMasterSecretExtension>();
+         s.ExtendedMasterSecretMode = emsmRequire;
+       },
+       seExtendedMasterSecretModeRequired},
+      {[](auto&, auto& s) {
+         s.OnClientHello = [](const THandshakeLayer& layer, bool& cancel) {
+           const auto* names = layer.ClientHelloExtensions().Find<TTLSServerNameExtension>();
+           cancel = names->ServerNames[0] == "localhost";
+         };
+       },
+       seSSLNegotiationCommandFailed},
+      {[](auto&, auto& s) {
+         s.RequestClientCertificate = true;
+         s.OnValidateCertificate = [](auto*, auto&, auto& errors) { errors.Add(csOtherError); };
+       },
+       seCertificateNotValid}};
+  for (const auto& [change, error] : cases) {
+    TScSecurityOptions client = client_, server = server_;
+    change(client, server);
+    TMemoryPair pair(client, server);
+    EXPECT_FALSE(pair.Run());
+    EXPECT_EQ(pair.Server.Error, error);
+  }
+  client_.Compression = csRequired;
+  EXPECT_FAILS_WITH(TMemoryEnd{client_}, seVerifyCompressAlgFailed);
+}
+
+TEST_F(Negotiation, TheHelloOffersWhatItsSuitesAndHostNeed) {
+  client_.Compression = csAllowed;
+  const THello usual(TMemoryEnd(client_).Take()[0]);
+  EXPECT_EQ(usual.Version, 0x0303);
+  EXPECT_EQ(usual.Compression, TBytes{0});
+  EXPECT_EQ(usual.SessionId.size(), 32);
+  EXPECT_EQ(usual.Extensions.Find<TTLSSupportedGroupsExtension>()->Groups.size(), 16);
+
+  client_.HostName = "127.0.0.1";
+  const THello rsa(TMemoryEnd(Only(client_, spTls12, caRSA_AES_128_CBC_SHA)).Take()[0]);
+  for (const uint16_t type : {0, 10, 11, 43, 51})
+    EXPECT_FALSE(rsa.Extensions.HasType(type)) << type;
+
+  client_.ClientHelloExtensions.FindOrAdd<TTLSSupportedGroupsExtension>().Add(kex_secp384r1);
+  const THello own(TMemoryEnd(client_).Take()[0]);
+  EXPECT_EQ(own.Extensions.Find<TTLSKeyShareExtension>()->Entries.at(0).Group, kex_secp384r1);
+}
+
+TEST_F(Negotiation, MessagesMayBeCutAnywhereAndWarningsAreIgnored) {
+  for (const TScSSLProtocol protocol : {spTls12, spTls13}) {
+    TMemoryPair pair(client_, Only(server_, protocol));
+    EXPECT_TRUE(pair.Run([](int flight, TRecords& records) {
+      if (flight > 1) return;
+      TRecords pieces = {MakeRecord(ctAlert, TBytes{alWarning, adUnrecognizedName})};
+      for (const uint8_t byte : BodyOf(records[0]))
+        pieces.push_back(MakeRecord(ctHandshake, {&byte, 1}));
+      pieces.insert(pieces.end(), records.begin() + 1, records.end());
+      records = pieces;
+    }));
+  }
+}
+
+TEST_F(Negotiation, RecordSizeLimitBindsWhatIsSentEvenInTheHandshake) {
+  client_.ClientHelloExtensions.FindOrAdd<TTLSRecordSizeLimitExtension>().Limit = 64;
+  server_.RecordSizeLimit = 65535;
+  TMemoryPair pair(client_, server_);
+  ASSERT_TRUE(pair.Run() && pair.CarriesData());
+  for (const auto& [end, size] : {std::pair{&pair.Server, 64}, {&pair.Client, 16384}}) {
+    end->Layer.TrySendApplicationData(Pattern(20000));
+    EXPECT_EQ(BodyOf(end->Take()[0]).size(), size + TSymmetricAlgorithm::kTagSize);
+  }
+}
+
+TEST_F(Negotiation, AnEmptyRecordFollowsOnlyACbcHandshake) {
+  const std::tuple<TScSSLCipherAlgorithm, bool, TScContentType> cases[] = {
+      {caECDHE_ECDSA_AES_128_CBC_SHA, false, ctApplicationData},
+      {caECDHE_ECDSA_AES_128_CBC_SHA, true, ctHandshake},
+      {caECDHE_ECDSA_AES_128_GCM_SHA256, false, ctHandshake}};
+  for (const auto& [suite, disabled, last] : cases) {
+    client_.DisableInsertEmptyFragment = disabled;
+    TMemoryPair pair(Only(client_, spTls12, suite), Only(server_, spTls12, suite));
+    pair.Server.Give(pair.Client.Take());
+    pair.Client.Give(pair.Server.Take());
+    EXPECT_EQ(pair.Client.Take().back()[0], last);
+  }
+}
+
+TEST_F(Negotiation, ASessionIsResumedOnlyWhereItIsSafe) {
+  for (const TScSSLProtocol protocol : {spTls12, spTls13}) {
+    SCOPED_TRACE(protocol);
+    client_.SavedSession = {};
+    server_.Protocols = {protocol};
+    SaveSession();
+    EXPECT_TRUE(Resumes(client_, server_));
+
+    TScSecurityOptions client = client_, server = server_;
+    pki_.AuthenticateClient(client, server);
+    EXPECT_FALSE(Resumes(client, server)) << "past a request for a certificate";
+    client = client_;
+    client.HostName = "127.0.0.1";
+    EXPECT_FALSE(Resumes(client, server_)) << "with another host";
+    client = client_;
+    client.SavedSession.Tickets[0].Ticket[100] ^= 1;
+    EXPECT_FALSE(Resumes(client, server_)) << "with a changed ticket";
+    client = client_;
+    client.SavedSession.MasterSecret.clear();
+    EXPECT_FALSE(Resumes(client, server_)) << "without its secret";
+  }
+  client_.SavedSession.MasterSecret[0] ^= 1;
+  EXPECT_FALSE(Resumes(client_, server_)) << "with a wrong binder";
+}
+
+TEST_F(Negotiation, ATicketIsNoWayRoundTheServersSuites) {
+  SaveSession();
+  server_.CipherSuites = {caCHACHA20_POLY1305_SHA256};
+  TMemoryPair pair(client_, server_);
+  EXPECT_FALSE(pair.Run());
+  EXPECT_EQ(pair.Server.Error, seVerifyEncAlgFailed);
+}
+
+TEST_F(Negotiation, RenegotiationNeedsTheServersLeaveAndTheSecureForm) {
+  client_.Protocols = {spTls12};
+  TMemoryPair forbidden(client_, server_);
+  ASSERT_TRUE(forbidden.Run());
+  forbidden.Client.Layer.Renegotiate();
+  forbidden.Server.Give(forbidden.Client.Take());
+  EXPECT_THAT(forbidden.Server.Take(), testing::IsEmpty());
+  EXPECT_TRUE(forbidden.Server.Established());
+
+  server_.AllowRenegotiation = true;
+  client_.ClientHelloExtensions.Remove<TTLSRenegotiationIndicationExtension>();
+  TMemoryPair insecure(client_, server_);
+  ASSERT_TRUE(insecure.Run());
+  EXPECT_FAILS_WITH(insecure.Client.Layer.Renegotiate(), seRenegotiationDenied);
+  EXPECT_FAILS_WITH(insecure.Server.Layer.Renegotiate(), seRenegotiationDenied);
+  EXPECT_TRUE(insecure.CarriesData());
+}
+
+}  // namespace
+}  // namespace xelvantis::test

@@ -1,0 +1,213 @@
+// Each case runs twice: our client with libssl's server, and our server with libssl's client.
+
+#include <gmock/gmock.h>
+
+#include "security/core/suites/cipher_suites.h"
+#include "security/tls/openssl_peer.h"
+#include "security/tls/protocol/key_exchange.h"
+#include "security/tls/test_pki.h"
+
+namespace xelvantis::test {
+namespace {
+
+class WithOpenSsl : public testing::TestWithParam<bool> {
+ protected:
+  static bool WeServe() { return GetParam(); }
+
+  TScSecurityOptions Ours(TScSSLProtocol protocol, const std::string& key = "P-256") {
+    TScSecurityOptions options = Only(WeServe() ? pki_.Server(key) : pki_.Client(), protocol);
+    options.CipherSuites.insert(options.CipherSuites.end(),
+                                {caECDHE_ECDSA_AES_128_CBC_SHA, caECDHE_RSA_AES_128_CBC_SHA});
+    return options;
+  }
+
+  TOpenSslContext Theirs(TOpenSslSettings settings = {}, const std::string& key = "P-256") {
+    return OpenSslContext(!WeServe(), pki_.Root, &pki_.Leaf(key), settings);
+  }
+
+  static void ExpectEcho(TOpenSslLink& link, size_t size = 100) {
+    EXPECT_NO_THROW({
+      if (!link.Ours.GetConnected()) link.Connect();
+      EXPECT_TRUE(link.Echoes(size));
+    }) << link.TheirErrors();
+  }
+
+  TTestPki pki_;
+};
+
+INSTANTIATE_TEST_SUITE_P(, WithOpenSsl, testing::Bool(),
+                         [](const auto& info) { return info.param ? "AsServer" : "AsClient"; });
+
+bool OpenSslHas(TScSSLCipherAlgorithm suite, TScSSLProtocol protocol) {
+  const std::string_view name = TCipherSuites::CipherAlgorithmToName(suite);
+  const TCipherDefinition& definition = TCipherSuites::Definition(suite);
+  return definition.Protocols.Has(protocol) &&
+         (name.find("AES") != name.npos || name.find("CHACHA") != name.npos) &&
+         (protocol >= spTls12 || definition.HashAlgorithm == haSHA1);
+}
+
+TEST_P(WithOpenSsl, EverySharedSuiteCarriesDataInEveryVersion) {
+  for (const TScSSLProtocol protocol : {spTls1, spTls11, spTls12, spTls13}) {
+    for (int i = caAnon_RC4_128_MD5; i <= caCHACHA20_POLY1305_SHA256; ++i) {
+      const auto suite = static_cast<TScSSLCipherAlgorithm>(i);
+      const TKeyExchangeKind kind = KeyExchangeOf(suite);
+      if (!OpenSslHas(suite, protocol) || (WeServe() && kind == kxAnonymous)) continue;
+      SCOPED_TRACE(Format("%s, protocol %d", TCipherSuites::CipherAlgorithmToName(suite),
+                          static_cast<int>(protocol)));
+      const std::string key = kind == kxEcdheEcdsa ? "P-256" : "RSA";
+      TOpenSslLink link(Only(Ours(protocol, key), protocol, suite), Theirs({}, key));
+      ExpectEcho(link, 40000);
+      EXPECT_EQ(SSL_version(link.Theirs()), TScSSLVersionHelper::ToCode(protocol));
+    }
+  }
+}
+
+TEST_P(WithOpenSsl, EveryKindOfKeyAuthenticatesBothSides) {
+  for (const std::string key :
+       {"RSA", "RSA:1024", "RSA-PSS", "P-256", "P-384", "P-521", "ED25519"}) {
+    for (const TScSSLProtocol protocol : {spTls1, spTls12, spTls13}) {
+      if (protocol < spTls12 && (key == "RSA-PSS" || key == "ED25519")) continue;
+      SCOPED_TRACE(Format("%s, protocol %d", key, static_cast<int>(protocol)));
+      TScSecurityOptions options = Ours(protocol, key);
+      pki_.AuthenticateClient(options, options, key);
+      TOpenSslLink link(options, Theirs({{"VerifyMode", WeServe() ? "Peer" : "Require"}}, key));
+      ExpectEcho(link);
+      EXPECT_NE(SSL_get0_peer_certificate(link.Theirs()), nullptr);
+      EXPECT_EQ(link.Ours.GetSessionInfo().value().PeerCertificate->GetRawData(),
+                pki_.Leaf(key).Certificate->GetRawData());
+    }
+  }
+}
+
+TEST_P(WithOpenSsl, EveryGroupAgreesIfNeedBeAfterARetry) {
+  const std::tuple<TScSSLProtocol, TScKExNamedGroupType, std::string> cases[] = {
+      {spTls13, kex_secp256r1, "P-256"},     {spTls13, kex_secp384r1, "P-384"},
+      {spTls13, kex_secp521r1, "P-521"},     {spTls13, kex_ffDHE2048, "ffdhe2048"},
+      {spTls13, kex_ffDHE3072, "ffdhe3072"}, {spTls12, kex_secp521r1, "P-521"},
+      {spTls12, kex_secp256k1, "secp256k1"}, {spTls12, kex_sect283k1, "sect283k1"}};
+  for (const auto& [protocol, group, name] : cases) {
+    SCOPED_TRACE(name);
+    TScSecurityOptions options = Ours(protocol, "RSA");
+    options.KeyShareGroups = {group};
+    // A client's first share is for a group that the server does not take.
+    TOpenSslLink link(options, Theirs({{"Groups", WeServe() ? "X448:" + name : name}}, "RSA"));
+    ExpectEcho(link);
+    EXPECT_STRCASEEQ(SSL_group_to_name(link.Theirs(), SSL_get_negotiated_group(link.Theirs())),
+                     name[0] == 'P' ? ("secp" + name.substr(2) + "r1").c_str() : name.c_str());
+  }
+}
+
+TEST_P(WithOpenSsl, SessionsAreResumed) {
+  const std::tuple<TScSSLProtocol, TOpenSslSettings> cases[] = {
+      {spTls1, {}},
+      {spTls12, {}},
+      {spTls12, {{"Options", WeServe() ? "SessionTicket" : "-SessionTicket"}}},
+      {spTls13, {}},
+      {spTls13, {{"Ciphersuites", "TLS_AES_256_GCM_SHA384"}}}};
+  for (const auto& [protocol, settings] : cases) {
+    SCOPED_TRACE(protocol);
+    TScSecurityOptions options = Ours(protocol);
+    options.SessionTicketCount = 2;
+    const TOpenSslContext context = Theirs(settings);
+    std::shared_ptr<SSL_SESSION> theirs;
+    for (const bool resumed : {false, true, true}) {
+      TOpenSslLink link(options, context);
+      if (WeServe()) SSL_set_session(link.Theirs(), theirs.get());
+      ExpectEcho(link);
+      options.SavedSession = link.Ours.GetSessionInfo().value();
+      EXPECT_EQ(options.SavedSession.Abbreviated, resumed);
+      EXPECT_EQ(SSL_session_reused(link.Theirs()), resumed);
+      theirs.reset(SSL_get1_session(link.Theirs()), SSL_SESSION_free);
+      SSL_shutdown(link.Theirs());
+    }
+  }
+}
+
+TEST_P(WithOpenSsl, ARetryTurnsAResumptionIntoAFullHandshake) {
+  TScSecurityOptions options = Ours(spTls13);
+  options.SessionTicketCount = 1;
+  options.KeyShareGroups = {kex_secp384r1};
+  const TOpenSslContext context = Theirs({{"Groups", WeServe() ? "X25519:P-384" : "P-384"}});
+  TOpenSslLink first(options, context);
+  ExpectEcho(first);
+
+  options.SavedSession = first.Ours.GetSessionInfo().value();
+  TOpenSslLink second(options, context);
+  if (WeServe()) SSL_set_session(second.Theirs(), SSL_get_session(first.Theirs()));
+  ExpectEcho(second);
+  EXPECT_FALSE(SSL_session_reused(second.Theirs()));
+}
+
+TEST_P(WithOpenSsl, EitherSideUpdatesTheKeys) {
+  TOpenSslLink link(Ours(spTls13), Theirs());
+  ExpectEcho(link);
+  for (const int kind : {SSL_KEY_UPDATE_REQUESTED, SSL_KEY_UPDATE_NOT_REQUESTED}) {
+    link.Ours.Renegotiate();
+    ExpectEcho(link);
+    ASSERT_EQ(SSL_key_update(link.Theirs(), kind), 1);
+    ExpectEcho(link);
+    ExpectEcho(link);
+  }
+}
+
+TEST_P(WithOpenSsl, EitherSideRenegotiates) {
+  TScSecurityOptions options = Ours(spTls12);
+  options.AllowRenegotiation = true;
+  TOpenSslLink link(options, Theirs({{"Options", "ClientRenegotiation"}}));
+  ExpectEcho(link);
+  for (const bool we_start : {true, false, true, false}) {
+    const TSecretBytes before = link.Ours.GetSessionInfo().value().MasterSecret;
+    if (we_start) {
+      link.Ours.Renegotiate();
+    } else {
+      SSL_renegotiate(link.Theirs());
+      SSL_do_handshake(link.Theirs());
+    }
+    // Our client's next write drives its own request; every other needs us to read.
+    if (!we_start || WeServe()) link.Drain();
+    ExpectEcho(link);
+    EXPECT_NE(link.Ours.GetSessionInfo().value().MasterSecret, before);
+  }
+}
+
+TEST_P(WithOpenSsl, MaxFragmentLengthLimitsRecords) {
+  for (const TScSSLProtocol protocol : {spTls12, spTls13}) {
+    TScSecurityOptions options = Ours(protocol, "RSA");
+    options.ClientHelloExtensions.FindOrAdd<TTLSMaxFragmentLengthExtension>().Length = mfl512;
+    TOpenSslLink link(options, Theirs({}, "RSA"));
+    if (WeServe())
+      SSL_set_tlsext_max_fragment_length(link.Theirs(), TLSEXT_max_fragment_length_512);
+    ExpectEcho(link, 5000);
+    EXPECT_EQ(SSL_SESSION_get_max_fragment_length(SSL_get_session(link.Theirs())), mfl512);
+  }
+}
+
+TEST(OpenSslServer, GetsTheClientsCertificateAfterTheHandshakeAsOftenAsItAsks) {
+  TTestPki pki;
+  TScSecurityOptions options = pki.Client();
+  pki.AuthenticateClient(options, options);
+  options.ClientHelloExtensions.FindOrAdd<TTLSPostHandshakeAuthExtension>();
+  TOpenSslLink link(options, OpenSslContext(true, pki.Root, &pki.Leaf(),
+                                            {{"VerifyMode", "RequirePostHandshake"}}));
+  link.Connect();
+  ASSERT_TRUE(link.Echoes());
+  EXPECT_STREQ(SSL_get_servername(link.Theirs(), TLSEXT_NAMETYPE_host_name), "localhost");
+  EXPECT_EQ(SSL_get0_peer_certificate(link.Theirs()), nullptr);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(SSL_verify_client_post_handshake(link.Theirs()), 1);
+    SSL_do_handshake(link.Theirs());
+    EXPECT_TRUE(link.Echoes() && link.Echoes()) << link.TheirErrors();
+    EXPECT_NE(SSL_get0_peer_certificate(link.Theirs()), nullptr);
+  }
+}
+
+TEST(OpenSslServer, ThatRefusesToRenegotiateStillGetsOurData) {
+  TTestPki pki;
+  TOpenSslLink link(Only(pki.Client(), spTls12), OpenSslContext(true, pki.Root, &pki.Leaf()));
+  link.Connect();
+  link.Ours.Renegotiate();
+  EXPECT_TRUE(link.Echoes()) << link.TheirErrors();
+}
+
+}  // namespace
+}  // namespace xelvantis::test
