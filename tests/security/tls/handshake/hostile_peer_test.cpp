@@ -231,7 +231,9 @@ TEST_F(HostilePeer, ABadRsaSecretShowsOnlyAtFinished) {
   const TMemoryPair::TTamper changes[] = {
       [](int flight, TRecords& records) { records[0].back() ^= flight == 2; },
       // The client's secret then starts with another version than the hello that arrived.
-      [](int flight, TRecords& records) { records[0][10] += flight == 0; }};
+      [](int flight, TRecords& records) {
+        if (flight == 0) ++records[0][10];
+      }};
   for (const auto& change : changes) {
     TScSecurityOptions server = Only(pki_.Server("RSA"), spTls12, caRSA_AES_128_GCM_SHA256);
     server.ExtendedMasterSecretMode = emsmDisable;
