@@ -91,7 +91,8 @@ bool TCRRecordSet::GetConvertEOL() {
 void TCRRecordSet::Prepare() {
   if (Prepared()) return;
   TMemData::Prepare();
-  if (!NeedInitFieldsOnPrepare()) return;
+  // An open set's rows and filter depend on the fields that it has.
+  if (Active() || !NeedInitFieldsOnPrepare()) return;
   try {
     InitFields();
   } catch (...) {

@@ -81,6 +81,7 @@ class TCRRecordSet : public TMemData {
   // With a null `record` this only moves, and `CurrentRecord` gives the row where it lies.
   void GetNextRecord(uint8_t* record) override;
   void GetPriorRecord(uint8_t* record) override;
+  void DeleteRecord() override;
   void FilterUpdated() override;
   void SortItems() override;
 
@@ -94,6 +95,12 @@ class TCRRecordSet : public TMemData {
   // With `prFieldStates`: whether the field was assigned since the record was fetched or begun.
   bool GetFieldStateBit(const TFieldDesc& field, const uint8_t* record) override;
   void SetFieldStateBit(const TFieldDesc& field, uint8_t* record, bool value) override;
+
+  // What the layers above may assume of the driver's fields.
+  virtual bool IsColumnsInfoSupported() const { return true; }
+  virtual bool IsCaseSensitiveFieldNames() const { return true; }
+  // Lets a driver ask its server for more than the statement's description tells.
+  virtual void RequestFieldsInfo() {}
 
   // These rules come before the connection's; both apply when the fields are built.
   TCRMapRules& MapRules() const { return *map_rules_; }
@@ -240,6 +247,7 @@ class TCRRecordSet : public TMemData {
   void ReleaseListedRecords();
   void AutoUnprepare();
   TItemHeader* FetchNextItem();
+  TCRRecordSet& Fetcher();
 
   int FieldStatesOffset() const { return DataSize() + GetIndicatorSize(); }
   int FieldStatesSize() const;
@@ -265,11 +273,11 @@ class TCRRecordSet : public TMemData {
 
   uint16_t fetch_rows_ = kDefaultFetchRows;
   uint16_t block_rows_ = kDefaultFetchRows;  // A reused block keeps the size that it began with.
-  bool reuses_block_ = false;                // Decided with the first block of a result.
+  bool reuses_block_ = false;                // Decided with the first block; an edit may end it.
   bool all_rows_fetched_ = false;
   std::atomic<bool> fetch_canceled_ = false;
 
-  // The last value that was mapped to a BLOB or a variant, which its reader only borrows.
+  // The last value that was mapped to a BLOB or a variant, which `GetField`'s caller borrows.
   Ref<TSharedObject> mapped_object_;
 
   std::string key_fields_;

@@ -72,6 +72,8 @@ bool TCRRecordSet::InternalFetch(bool fetch_back) {
 bool TCRRecordSet::FillBlock(bool fetch_back) {
   TBlockHeader* block = BlockManager().FirstBlock();
   if (!block) reuses_block_ = uni_directional_ || IsServerCursor();
+  // Cached changes, and rows inserted into a second block, would not survive a refill.
+  if (CachedUpdates() || (block && block->Next)) reuses_block_ = false;
   const bool reused = block && reuses_block_;
   if (reused) {
     ReleaseListedRecords();
@@ -183,12 +185,23 @@ void TCRRecordSet::GetNextRecord(uint8_t* record) {
 // The first item of the next block. Without one, the position is past the end.
 TItemHeader* TCRRecordSet::FetchNextItem() {
   const TItemHeader* last = GetLastItem();
-  const auto* source = dynamic_cast<const TCRRecordSet*>(Source());
-  const bool appends = last && !(source ? source : this)->reuses_block_;
   current_item_ = nullptr;
-  if (Fetch()) return appends ? last->Next : GetFirstItem();
-  eof_ = true;
-  return nullptr;
+  // Also when the fetch throws, or the next step would start again from the first row.
+  const TScopeExit past_end([this] { eof_ = true; });
+  if (!Fetch()) return nullptr;
+  return last && !Fetcher().reuses_block_ ? last->Next : GetFirstItem();
+}
+
+// The record set whose command brings the rows: this one, or the source of a clone.
+TCRRecordSet& TCRRecordSet::Fetcher() {
+  auto* source = dynamic_cast<TCRRecordSet*>(Source());
+  return source ? source->Fetcher() : *this;
+}
+
+void TCRRecordSet::DeleteRecord() {
+  // Deleting the last row fetches first, which must not overwrite that row.
+  if (current_item_ && current_item_ == GetLastItem()) Fetcher().reuses_block_ = false;
+  TMemData::DeleteRecord();
 }
 
 void TCRRecordSet::GetPriorRecord(uint8_t* record) {

@@ -37,12 +37,7 @@ TDataType StoredConverterType(TDataType type) {
   return type == dtHeapVarBytes ? dtHeapBytes : type;
 }
 
-// A mapped value goes to its reader's buffer, never to the string heap.
-TDataType InlineType(TDataType type) {
-  if (type == dtHeapString) return dtString;
-  if (type == dtHeapWideString) return dtWideString;
-  return type == dtHeapVarBytes ? dtVarBytes : type;
-}
+bool IsMappedToObject(TDataType type) { return type == dtVariant || IsBlobType(type); }
 
 const TCRFieldDesc* Mapped(const TFieldDesc& field) {
   const auto& driver_field = static_cast<const TCRFieldDesc&>(field);
@@ -107,6 +102,7 @@ bool TCRRecordSet::RuleFitsType(const TCRMapRule& rule, TDataType data_type) {
 
 const TOnDemandConverter* TCRRecordSet::FindConverter(const TCRMapRule& rule,
                                                       TDataType data_type) const {
+  // A mapped value goes to its reader's buffer, never to the string heap.
   return MapRules().GetConverterManager().GetOnDemandConverter(StoredConverterType(data_type),
                                                                InlineType(rule.FieldType));
 }
@@ -151,6 +147,7 @@ void TCRRecordSet::TransformFieldValue(const TFieldDesc& field, TFieldValue& val
   uint8_t* buffer = result.Own(std::max<size_t>(
       RecordSetClass().GetFieldSize(type, mapped->GetLength()), sizeof(TSQLTimeStampOffset)));
   result.Len = ReadMapped(*mapped, value.Data, value.Len, buffer);
+  if (IsMappedToObject(type)) result.Object = mapped_object_;
   PutConvertedBuffer(buffer, buffer, type);
   if (type == dtVarBytes) result.Data = buffer + kLengthPrefixSize;
   result.DataType = type;
@@ -182,7 +179,7 @@ void TCRRecordSet::PutDataToRecord(const TFieldDesc& field, uint8_t* dest, uint8
 uint16_t TCRRecordSet::ReadMapped(const TCRFieldDesc& field, const void* source, uint16_t len,
                                   void* dest) {
   const TDataType type = field.GetDataType();
-  if (type == dtVariant || IsBlobType(type)) {
+  if (IsMappedToObject(type)) {
     mapped_object_ = type == dtVariant
                          ? Ref<TSharedObject>(MakeRef<TVariantObject>())
                          : Ref<TSharedObject>(MakeRef<TCompressedBlob>(type == dtWideTextBlob));

@@ -92,8 +92,16 @@ TEST(Transaction, ListsEachConnectionOnceAndRefusesWhatTheDriverLacks) {
   EXPECT_TRUE(transaction.RemoveConnection(&connection));
   EXPECT_FALSE(transaction.RemoveConnection(&connection));
   EXPECT_RAISES(transaction.CheckActive(), Exception, "on inactive transaction");
-  EXPECT_RAISES(transaction.Commit(), Exception, "The TCRTransaction.Commit procedure must be");
-  EXPECT_RAISES(transaction.Savepoint("A"), Exception, "Operation is not supported");
+  using T = TCRTransaction;
+  for (const auto step : {&T::StartTransaction, &T::Commit, &T::Rollback}) {
+    EXPECT_RAISES((transaction.*step)(), Exception, "procedure must be overriden");
+  }
+  for (const auto step : {&T::CommitRetaining, &T::RollbackRetaining}) {
+    EXPECT_RAISES((transaction.*step)(), Exception, "Operation is not supported");
+  }
+  for (const auto step : {&T::Savepoint, &T::ReleaseSavepoint, &T::RollbackToSavepoint}) {
+    EXPECT_RAISES((transaction.*step)("A"), Exception, "Operation is not supported");
+  }
 
   transaction.AssignConnect(connection.GetInternalTransaction());
   EXPECT_TRUE(transaction.NativeTransaction());
@@ -101,6 +109,32 @@ TEST(Transaction, ListsEachConnectionOnceAndRefusesWhatTheDriverLacks) {
   transaction.AssignConnect(connection.GetInternalTransaction());
   EXPECT_FALSE(transaction.NativeTransaction());
   EXPECT_RAISES(transaction.CheckInactive(), Exception, "on active transaction");
+  transaction.Reset();
+  EXPECT_FALSE(transaction.GetActive());
+}
+
+TEST(Connection, TakesAnothersSettingsButNotItsState) {
+  const std::pair<int, Variant> settings[] = {
+      {prServer, "s"},  {prUsername, "u"}, {prPassword, "p"},  {prTimeKind, 1},  {prOption47, false},
+      {prUseSSL, true}, {prHttpUrl, "h"},  {prProxyPort, 3128}, {prSSHPath, "/"}};
+  TFakeConnection source;
+  for (const auto& [prop, value] : settings) source.SetProp(prop, value);
+  source.SetConnected(true);
+  TFakeConnection copy;
+  copy.Assign(source);
+  for (const auto& [prop, value] : settings) EXPECT_TRUE(copy.GetProp(prop) == value) << prop;
+  EXPECT_FALSE(copy.GetConnected());
+  source.SetConnected(false);
+  EXPECT_THAT(source.Log, ElementsAre("connect", "disconnect"));
+}
+
+TEST(Connection, RefusesWhatItsDriverLacks) {
+  TFakeConnection connection;
+  EXPECT_RAISES(connection.CreateDBObject(dtArray, nullptr), Exception, "not supported");
+  EXPECT_RAISES(connection.GetLoaderClass(), Exception, "GetLoaderClass function must be");
+  EXPECT_RAISES(connection.GetMetaDataClass(), Exception, "GetMetaDataClass function must be");
+  EXPECT_RAISES(TFakeCommand().TCRCommand::GetParserClass(), Exception, "GetParserClass function");
+  EXPECT_EQ(TParamDesc::GetMaxStringSize(connection), 0);
 }
 
 TEST(Connection, ReusesItsInternalCommandEvenAfterAFailure) {

@@ -86,6 +86,38 @@ TEST_F(Fetching, ForwardOnlyNumbersOnAndNeverGoesBack) {
   EXPECT_RAISES(rows_.SetProp(prIndexFieldNames, "N"), Exception, "IndexFieldNames must be empty");
 }
 
+TEST_F(Fetching, ForwardOnlyLosesNoEdit) {
+  Serve(12);
+  rows_.SetProp(prUniDirectional, true);
+  for (const bool cached : {false, true}) {
+    rows_.SetCachedUpdates(cached);
+    rows_.Open();
+    rows_.SetRecordNo(2);
+    rows_.DeleteRecord();
+    rows_.SetRecordNo(4);
+    rows_.DeleteRecord();  // The last of its block.
+    if (cached) rows_.GetNextRecord(nullptr);
+    EXPECT_EQ(rows_.GetFieldAsVariant(rows_.Field(0), rows_.CurrentRecord(), false), 5);
+    EXPECT_EQ(rows_.ReadRest(), Numbers(6, 6));
+    EXPECT_EQ(rows_.GetRecordCount(), 10);
+    EXPECT_EQ(rows_.GetUpdatesPending(), cached);
+    rows_.Close();
+  }
+}
+
+TEST_F(Fetching, AnOpenSetKeepsItsFieldsAndFilterThroughPrepareAndUnprepare) {
+  Serve(3);
+  rows_.SetProp(prFetchAll, true);
+  rows_.SetFilterText("N <> 1");
+  rows_.Open();
+  rows_.Prepare();
+  rows_.Unprepare();
+  rows_.FilterUpdated();
+  EXPECT_THAT(rows_.ReadRest(), ElementsAre(0, 2));
+  rows_.Close();
+  EXPECT_EQ(rows_.Fields().Count(), 0);
+}
+
 TEST_F(Fetching, RefusesABlockWithoutRows) {
   for (const int rows : {0, -1, 65536}) {
     EXPECT_RAISES(rows_.SetProp(prFetchRows, rows), Exception, "1 - 65535");
@@ -125,6 +157,7 @@ TEST_F(Fetching, CanBeBrokenOffUntilTheNextExecution) {
   rows_.Open();
   rows_.BreakFetch();
   EXPECT_RAISES(rows_.ReadRest(), Exception, "Query opening was canceled during data fetching");
+  EXPECT_THAT(rows_.ReadRest(), ElementsAre()) << "no row may be given twice";
 
   Serve(6);
   rows_.Reopen();
@@ -138,6 +171,28 @@ TEST_F(Fetching, ExecutesABatchOnlyForSeveralRows) {
   rows_.GetCommand().Params[0].SetArraySize(3);
   rows_.ExecCommand();
   EXPECT_THAT(connection_.Log, ElementsAre("DELETE FROM T WHERE N = ?", "batch 1 from 0"));
+}
+
+TEST_F(Fetching, RowsOutliveTheirStatementAndCopiesOutliveTheirRow) {
+  Serve(3);
+  rows_.Prepare();
+  rows_.Open();
+  rows_.ExecuteBase();
+  EXPECT_FALSE(rows_.Prepared() || rows_.GetCommand().GetPrepared());
+
+  TBytes copy = rows_.AllocRecBuf();
+  rows_.GetNextRecord(copy.data());
+  rows_.AddRefRecord(copy.data());
+  rows_.DeleteRecord();
+  EXPECT_EQ(rows_.GetFieldAsVariant(rows_.Field(2), copy.data(), false), "blob");
+  rows_.ReleaseRecord(copy.data(), /*with_blobs=*/true);
+}
+
+TEST_F(Fetching, BackwardsPutsTheNewRowsFirst) {
+  Serve(7);
+  rows_.Open();
+  EXPECT_TRUE(rows_.Fetch(/*fetch_back=*/true));
+  EXPECT_THAT(rows_.ReadRest(), ElementsAre(5, 6, 0, 1, 2, 3, 4));
 }
 
 }  // namespace

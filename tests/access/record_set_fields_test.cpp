@@ -115,6 +115,19 @@ TEST_F(Fields, AreReadAndWrittenThroughTheirConverter) {
   }
 }
 
+TEST_F(Fields, MappedToObjectsCompareByContent) {
+  connection_.Columns = {{"F", dtString, 5}};
+  connection_.Rows = {{"a"}, {"b"}};
+  for (const TDataType type : {dtTextBlob, dtVariant}) {
+    rows_.MapRules().Clear();
+    Map(rows_.MapRules(), "F", 0, type);
+    uint8_t* first = OpenFirstRow();
+    rows_.GetNextRecord(nullptr);
+    EXPECT_EQ(rows_.CompareFields(first, rows_.CurrentRecord(), rows_.Field(0), {}, true), -1);
+    rows_.Close();
+  }
+}
+
 TEST_F(Fields, ReportAValueThatDoesNotConvertUnlessTheRuleIgnoresErrors) {
   connection_.Columns = {{"STRICT"}, {"LENIENT"}, {"CODE", dtString, 2}};
   connection_.Rows = {{300, 300, "12"}};
@@ -184,6 +197,31 @@ TEST_F(Fields, OfAnEarlierStatementAreForgottenWithItsTables) {
   rows_.Unprepare();
   EXPECT_EQ(GetFieldTableName(rows_.Field(0)), "");
   EXPECT_EQ(rows_.GetUpdatingTableInfo(), nullptr);
+}
+
+TEST_F(Fields, OfOtherTablesAreReadOnlyWhileUpdatingAndOtherwiseNotRequired) {
+  OpenJoin();
+  for (const int index : {0, 1}) {
+    TCRFieldDesc& field = rows_.Field(index);
+    const bool own = index == 0;
+    field.Required = true;
+    field.UpdateTableFlags(/*is_updating=*/true, rows_.GetUpdatingTableInfo());
+    EXPECT_EQ(field.ReadOnly, !own);
+    field.UpdateTableFlags(/*is_updating=*/false, rows_.GetUpdatingTableInfo());
+    EXPECT_FALSE(field.ReadOnly);
+    EXPECT_EQ(field.Required, own);
+  }
+}
+
+TEST_F(Fields, AreCopiedWithTheirMapping) {
+  connection_.Columns = {{"F"}};
+  Map(rows_.MapRules(), "F", 0, dtString);
+  rows_.Open();
+  TCRFieldDesc copy;
+  copy.Assign(rows_.Field(0));
+  EXPECT_EQ(copy.GetDataType(), dtString);
+  EXPECT_EQ(copy.GetLength(), rows_.Field(0).GetLength());
+  EXPECT_THROW(copy.Assign(TFieldDesc()), EAssertionFailed);
 }
 
 }  // namespace

@@ -94,6 +94,8 @@ class TConnectionStringBuilder {
 
   // `value` as it must be written after the equals sign to read back unchanged.
   static std::string QuoteValue(std::string_view value);
+  // The characters that a value can hold only inside quotes.
+  static constexpr std::string_view GetQuoteChars() { return "\";="; }
   // Whether `text` is one well-formed quoted value.
   static bool IsQuoted(std::string_view text);
   // The value that a quoted text stands for; any other text is returned as it is.

@@ -17,7 +17,7 @@ void TBlockManager::SetRecordSize(int size) {
 TBlockHeader* TBlockManager::AllocBlock(uint16_t item_count, bool stand_alone) {
   const size_t size = sizeof(TBlockHeader) + item_count * ItemStride();
   if (size > std::numeric_limits<int32_t>::max()) {
-    throw Exception(Format(kBlockTooLarge, item_count, record_size_));
+    RaiseMemDataError(Format(kBlockTooLarge, item_count, record_size_));
   }
   auto memory = std::make_unique_for_overwrite<uint8_t[]>(size);
   auto* block = reinterpret_cast<TBlockHeader*>(memory.get());

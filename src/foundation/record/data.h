@@ -140,6 +140,11 @@ class TData {
                                bool exact_value);
   size_t GetFieldBufferSize(TDataType type, uint16_t length) const;
 
+  // Where a top-level field's value lies; `len_ptr` becomes its length prefix, or null.
+  static uint8_t* GetFieldValuePtr(uint8_t* record, const TFieldDesc& field, uint8_t*& len_ptr) {
+    len_ptr = field.LenPtr(record);
+    return field.ValuePtr(record);
+  }
   // The value in slot form, as stored, and after TransformFieldValue.
   TFieldValue GetFieldBuf(uint8_t* record, const TFieldDesc& field);
   TFieldValue GetFieldValue(uint8_t* record, const TFieldDesc& field);
@@ -348,6 +353,8 @@ class TData {
   virtual void FreeInternalObjects() { shared_.reset(); }
   virtual void SyncWithSource();
   virtual void SourceChanged() { SyncWithSource(); }
+  // Like GetRecord, but stays on a record that has become hidden.
+  virtual void GetEditedRecord(uint8_t* record) { GetRecord(record); }
   // Lets a subclass complete a partly fetched record.
   virtual void CheckFetched(uint8_t* /*record*/, bool /*flag*/) {}
 

@@ -103,6 +103,13 @@ constexpr bool IsHeapType(TDataType type) {
   return type == dtHeapString || type == dtHeapWideString || type == dtHeapVarBytes;
 }
 
+// The type that holds a heap type's values in the slot itself; any other type as it is.
+constexpr TDataType InlineType(TDataType type) {
+  if (type == dtHeapString) return dtString;
+  if (type == dtHeapWideString) return dtWideString;
+  return type == dtHeapVarBytes ? dtVarBytes : type;
+}
+
 // Whether a record slot of this type starts with a length.
 constexpr bool IsPrefixedType(TDataType type) {
   return (type >= dtString && type <= dtFixedWideString) || type == dtBytes || type == dtVarBytes ||

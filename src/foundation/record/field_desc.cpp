@@ -129,7 +129,7 @@ TFieldDesc* TFieldDescs::FindField(std::string_view name) const {
 
 TFieldDesc& TFieldDescs::FieldByName(std::string_view name) const {
   TFieldDesc* field = FindField(name);
-  if (field == nullptr) throw Exception(Format(kFieldNotFound, name));
+  if (field == nullptr) RaiseMemDataError(Format(kFieldNotFound, name));
   return *field;
 }
 

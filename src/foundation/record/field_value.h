@@ -34,6 +34,7 @@ struct TFieldValue : TValueRef {
 
   bool IsBlank = true;
   std::unique_ptr<uint8_t[]> Buffer;
+  Ref<TSharedObject> Object{};  // Keeps alive an object that only Buffer refers to.
 };
 
 // The object whose handle a slot holds, or null. Neither function touches a reference count.

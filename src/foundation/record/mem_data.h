@@ -108,6 +108,7 @@ class TMemData : public TData {
   void FreeData() override;
   void CreateInternalObjects() override;
   void FreeInternalObjects() override;
+  void GetEditedRecord(uint8_t* record) override;
 
   // Asked for more records when the last item is reached. True when some arrived.
   virtual bool FetchNext(bool /*fetch_back*/) { return false; }

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "runtime/exception.h"
+
 namespace xelvantis {
 
 inline constexpr std::string_view kFieldNotFound = "Field %s not found";
@@ -23,5 +25,7 @@ inline constexpr std::string_view kBlockTooLarge =
 inline constexpr std::string_view kInvalidIndexFieldNames = "Invalid IndexFieldNames format!";
 inline constexpr std::string_view kRecordSetIsClosed = "Record set is not open";
 inline constexpr std::string_view kNoCurrentRecord = "There is no current record";
+
+[[noreturn]] inline void RaiseMemDataError(std::string_view message) { throw Exception(message); }
 
 }  // namespace xelvantis

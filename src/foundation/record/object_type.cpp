@@ -100,13 +100,13 @@ TAttribute* TObjectType::FindAttribute(std::string_view name) const {
 
 TAttributeChain TObjectType::AttributeChainByName(std::string_view name) const {
   auto chain = FindAttributeChain(name);
-  if (!chain) throw Exception(Format(kAttributeNotFound, name));
+  if (!chain) RaiseMemDataError(Format(kAttributeNotFound, name));
   return *std::move(chain);
 }
 
 TAttribute& TObjectType::AttributeByName(std::string_view name) const {
   TAttribute* attribute = FindAttribute(name);
-  if (attribute == nullptr) throw Exception(Format(kAttributeNotFound, name));
+  if (attribute == nullptr) RaiseMemDataError(Format(kAttributeNotFound, name));
   return *attribute;
 }
 

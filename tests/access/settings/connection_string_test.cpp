@@ -142,5 +142,29 @@ TEST_F(ConnectionString, NamesTheParameterThatCannotBePrinted) {
                 "Connection parameter: Use SSL\r\nCould not convert into boolean value");
 }
 
+TEST_F(ConnectionString, KnowsOnlyTheKeywordsThatItHasNow) {
+  builder_.SetExtBuilderClassIfChanged(ClassOf<TInnerBuilder>);
+  builder_.AddParam(ppHighest, "Renamed", {}, kOuter, ptInteger, 0);
+  EXPECT_EQ(builder_.GetItem(builder_.GetCount() - 1).Name, "Renamed");
+  EXPECT_EQ(Normalized("Port=1;renamed=2"), "Renamed=2;Port=1");
+  builder_.RemoveParam(kOuter);
+  EXPECT_THAT(ErrorOf("Renamed=3"), HasSubstr("name is unknown: Renamed"));
+  builder_.FreeExtBuilder();
+  EXPECT_THAT(ErrorOf("Port=2"), HasSubstr("name is unknown: Port"));
+}
+
+TEST(ConnectionStringDefaults, AreTheOwnersToChangeInTheNestedBuilderToo) {
+  std::map<int, Variant> values;
+  TConnectionStringBuilder builder(
+      [&](int prop) { return values.at(prop); },
+      [&](int prop, const Variant& value) { values[prop] = value; },
+      [](int prop, Variant& value) { value = prop == kPort ? Variant(1) : value; });
+  builder.SetExtBuilderClass(ClassOf<TInnerBuilder>);
+  values = {{kServer, ""}, {kPassword, ""}, {kPort, 3050}, {kSSL, false}, {kKind, 0}};
+  EXPECT_EQ(builder.GetConnectionString(), "Port=3050");
+  builder.SetConnectionString("");
+  EXPECT_EQ(values[kPort].AsInteger(), 1);
+}
+
 }  // namespace
 }  // namespace xelvantis::test

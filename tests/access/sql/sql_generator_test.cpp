@@ -89,6 +89,9 @@ TEST_F(Generator, WritesTheUtilityStatements) {
   EXPECT_EQ(generator_.GenerateTableSQL("t", " A, B "), "SELECT * FROM T\nORDER BY A, B\n");
   EXPECT_EQ(generator_.CloneGenerator()->GenerateEmptyTableSQL("t; drop"),
             "DELETE FROM \"T; DROP\"");
+  EXPECT_EQ(generator_.GenerateSelectValuesSQL("1, 2"), "SELECT 1, 2");
+  EXPECT_EQ(generator_.QuoteName("A") + generator_.QuoteName("b"), "A\"b\"");
+  EXPECT_EQ(generator_.SetOrderBy("SELECT a FROM t ORDER BY a", "b"), "SELECT a FROM t ORDER BY b");
   EXPECT_EQ(generator_.DecodeFieldIndex("_12"), 12);
   for (const char* alias : {"_x1", "_", "12"}) EXPECT_EQ(generator_.DecodeFieldIndex(alias), -1);
 

@@ -107,6 +107,11 @@ TEST(Tables, AreFoundDuringAndAfterAnUpdate) {
   tables.SetCaseSensitive(true);
   EXPECT_EQ(tables.IndexByName("A"), 2);
   EXPECT_EQ(tables.FindByNameAndAlias("Z", "X", /*require_alias=*/true), nullptr);
+  auto other = std::make_unique<TCRTableInfo>();
+  other->SetTableName("B");
+  tables.SetItem(0, std::move(other));
+  EXPECT_EQ(tables.IndexOf(tables.FindByName("B")), 0);
+  EXPECT_EQ(tables.IndexByName("Z"), -1);
   EXPECT_RAISES(tables.GetItem(3), EListError, "List index (3) out of bounds");
 }
 

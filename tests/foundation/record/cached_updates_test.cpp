@@ -137,6 +137,28 @@ TEST_F(CachedUpdates, RestoreReachesBackPastLaterChanges) {
   EXPECT_EQ(table_.Column("s") + table_.Column("b"), "a b c da b c d");
 }
 
+TEST_F(CachedUpdates, TellTheirOwnerOfEachStep) {
+  table_.OnApplyUpdatesDone = [&] { log_ += "done "; };
+  table_.OnAfterApplyUpdates = [&] { log_ += "applied "; };
+  table_.OnBeforeCancelUpdates = [&] { log_ += "cancel "; };
+  table_.OnAfterRevertRecord = [&] { log_ += "reverted "; };
+  table_.CancelUpdates();
+  for (const int n : {1, 2}) Edit(n, n);
+  table_.CancelUpdates();
+  EXPECT_EQ(Apply(), "cancel reverted reverted done applied ");
+}
+
+TEST_F(CachedUpdates, AreNotMadeOfWhatTheServerAlreadyHas) {
+  Edit(1, "a1");
+  table_.GetRecord(new_.data());
+  table_.RefreshCurrentRecord(new_.data());
+  table_.InternalInsert(table_.NewRecord({"z"}).data());
+  Edit(3, "b1");
+  table_.RemoveRecord();
+  EXPECT_FALSE(table_.GetUpdatesPending());
+  EXPECT_EQ(table_.Column("s"), "z a1 c d");
+}
+
 // The store against a vector of keys, under random edits, filters, commits and cancels. Every
 // field of a record holds its key. A clone stands on some record all the while.
 class TModelRun {

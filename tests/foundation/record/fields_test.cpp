@@ -53,6 +53,21 @@ TEST(Fields, GetUniqueNames) {
   EXPECT_RAISES(data.FieldByName("B"), Exception, "Field B not found");
 }
 
+TEST(Fields, AreFoundByNumberAndCopyOnlyBetweenEqualTypes) {
+  TMemData data;
+  TFieldDesc& short_bytes = data.AddField("a", dtBytes, 2);
+  TFieldDesc& long_bytes = data.AddField("b", dtBytes, 3);
+  TFieldDesc& blob = data.AddField("c", dtBlob);
+  EXPECT_TRUE(TData::CanCopyFieldValue(short_bytes, short_bytes));
+  EXPECT_FALSE(TData::CanCopyFieldValue(short_bytes, long_bytes));
+  EXPECT_FALSE(TData::CanCopyFieldValue(blob, blob));
+
+  blob.ActualFieldNo = 7;
+  data.Fields().Delete(0);
+  EXPECT_EQ(data.Fields().IndexOf(data.Fields().FindFieldByActualFieldNo(7)), 1);
+  EXPECT_EQ(data.Fields().FindFieldByActualFieldNo(8), nullptr);
+}
+
 struct TArrayRecordSetClass : TRecordSetClass {
   bool IsObjectDataType(TDataType type) const override { return IsStructuredType(type); }
 };

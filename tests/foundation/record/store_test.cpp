@@ -164,6 +164,7 @@ TEST(Sorting, ARefusedIndexChangesNothing) {
     EXPECT_RAISES(table.SetIndexFieldNames(index), Exception, "Invalid IndexFieldNames format!");
   }
   EXPECT_EQ(table.IndexFieldNames(), "n DESC");
+  EXPECT_TRUE(table.GetSortColumn(0).DescendingOrder);
   table.Add({2});
   EXPECT_EQ(table.Column("n"), "3 2 2 1");
 }
@@ -211,6 +212,16 @@ TEST(Editing, CancelAndRefusalLeaveTheRecordAsItWas) {
   EXPECT_THROW(table.DeleteRecord(), EAbort);
   EXPECT_THROW(table.AppendBlankRecord(), EAbort);
   EXPECT_EQ(table.Column("n") + table.Column("s") + table.Column("b"), "111");
+}
+
+TEST(Editing, PostsToItsOwnRecordWhenAFilterHasHiddenThatMeanwhile) {
+  TNumbers table(3);
+  table.SetRecordNo(1);
+  TBytes record = table.BeginEdit();
+  table.PutFieldAsVariant(table.Fields()[0], record.data(), 7, false);
+  table.Filter("n > 1");
+  table.PostRecord(record.data());
+  EXPECT_EQ(table.Column("n"), "7 2 3");
 }
 
 TEST(Editing, NeedsAnOpenSetAndACurrentRecord) {
@@ -295,6 +306,16 @@ TEST(Clones, ShareTheRecordsAndLeaveThemWhenTheyClose) {
   EXPECT_EQ(source.GetSortColumnCount(), 1);
   source.CancelUpdates();
   EXPECT_EQ(source.Column("b"), "1 3");
+}
+
+TEST(Clones, FollowTheirSourceToAnEndWhenNotified) {
+  TNumbers source(1);
+  TTable clone;
+  clone.CloneFrom(&source);
+  source.SetToEnd();
+  EXPECT_FALSE(clone.GetEof());
+  source.NotifyClones();
+  EXPECT_TRUE(clone.GetEof());
 }
 
 TEST(Clones, CloseWithTheirSourceUnlessTheyTakeItsDataOver) {

@@ -220,6 +220,13 @@ TEST(FieldVariants, AreRefusedWithoutTouchingTheRecord) {
   EXPECT_RAISES(cell.Get("f"), EConvertError, "Cannot convert type 36");
 }
 
+TEST(FieldVariants, AreMadeOfACallersBufferToo) {
+  TCell cell(dtHeapString, 9);
+  const char* text = "abc";
+  EXPECT_EQ(cell.GetValueAsVariant(cell.Field, &text, 2, false, /*inline_heap_value=*/false), "ab");
+  EXPECT_EQ(cell.GetValueAsVariant(cell.Field, text, 2, false, /*inline_heap_value=*/true), "ab");
+}
+
 TEST(BlobField, IsNullOnlyWhileItHoldsNothing) {
   TCell cell(dtBlob);
   TBlob& blob = cell.GetBlob(cell.Field, cell.Record);
@@ -237,6 +244,10 @@ TEST(BlobField, IsNullOnlyWhileItHoldsNothing) {
   cell.GetRecord(copy.data());
   cell.AddRefComplexFields(copy.data(), /*create_missing=*/true);
   EXPECT_TRUE(cell.GetBlob(cell.Field, copy.data()).IsNull());
+  cell.FreeComplexFields(copy.data(), /*with_blobs=*/true);
+  blob.AddRef();
+  TData::SetBlob(cell.Field, copy.data(), blob);
+  EXPECT_EQ(&cell.GetBlob(cell.Field, copy.data()), &blob);
   cell.FreeComplexFields(copy.data(), /*with_blobs=*/true);
 
   TCell number(dtInt32);
@@ -313,6 +324,7 @@ TEST(Comparison, ReadsEachValueByItsOwnType) {
       {dtBytes, TBytes{1, 2}, dtBytes, TBytes{1, 2, 0, 0}, 0},
       {dtVarBytes, TBytes{1, 2}, dtHeapVarBytes, TBytes{1, 2, 0}, -1},
       {dtVarBytes, TBytes{2}, dtVarBytes, TBytes{1, 2}, 0, {coPartialCompare}},
+      {dtVarBytes, TBytes{1}, dtVarBytes, TBytes{1, 2}, 0, {coPartialKey}},
       {dtVariant, uint64_t{1}, dtVariant, 2, -1},
       {dtVariant, TBytes{9}, dtVariant, TBytes{1, 1}, -1},
       {dtVariant, TBytes{}, dtVariant, "z", 1},

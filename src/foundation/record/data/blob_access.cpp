@@ -12,7 +12,7 @@ namespace xelvantis {
 namespace {
 
 void RequireBlobField(const TFieldDesc& field) {
-  if (!field.IsBlob()) throw Exception(kNeedBlobType);
+  if (!field.IsBlob()) RaiseMemDataError(kNeedBlobType);
 }
 
 // Turns a position in the caller's units into the BLOB's own.
@@ -39,7 +39,7 @@ TBlob& TData::GetBlob(const TFieldDesc& field, uint8_t* record) {
   if (object == nullptr)
     RaiseAssertionFailed(Format(kNoFieldObject, field.Name, field.FieldNo - 1));
   auto* blob = dynamic_cast<TBlob*>(object);
-  if (blob == nullptr) throw Exception(kNeedBlobType);
+  if (blob == nullptr) RaiseMemDataError(kNeedBlobType);
   return *blob;
 }
 

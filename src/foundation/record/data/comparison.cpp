@@ -7,7 +7,6 @@
 #include "foundation/blob/blob.h"
 #include "foundation/record/data.h"
 #include "foundation/record/data/integer_slot.h"
-#include "foundation/record/data/slot_writer.h"
 #include "foundation/record/messages.h"
 #include "foundation/record/text_slot.h"
 #include "foundation/timestamp/timestamp_text.h"
@@ -141,7 +140,7 @@ TComparableVector& VectorIn(const TValueRef& value) {
   auto* vector = IsVectorType(value.DataType)
                      ? dynamic_cast<TComparableVector*>(GetSharedObject(value.Data))
                      : nullptr;
-  if (vector == nullptr) throw Exception(Format(kInvalidVectorOperand, value.DataType));
+  if (vector == nullptr) RaiseMemDataError(Format(kInvalidVectorOperand, value.DataType));
   return *vector;
 }
 
@@ -238,7 +237,7 @@ int TData::CompareValues(const TValueRef& first, const TValueRef& second, TCompa
   if (RecordSetClass().IsBlobDataType(a)) return CompareBlobAsText(*this, first, second, options);
 
   const bool is_known = (a >= dtInt8 && a <= dtBoolean) || IsBytes(a) || a == dtVariant;
-  if (!is_known) throw Exception(Format(kInvalidComparedType, a));
+  if (!is_known) RaiseMemDataError(Format(kInvalidComparedType, a));
   // Values of different families are each read by their own type.
   const Variant x = GetDataAsVariant(first, 0, /*use_rollback=*/false);
   const Variant y = GetDataAsVariant(second, 0, /*use_rollback=*/false);

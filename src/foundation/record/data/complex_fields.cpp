@@ -135,7 +135,7 @@ void TData::AppendBlankRecord() {
 void TData::CopyComplexFieldsToRecord(uint8_t* record) {
   CheckFetched(record, false);
   TBytes copy = AllocRecBuf();
-  GetRecord(copy.data());
+  GetEditedRecord(copy.data());
   CreateStoredValues(copy.data(), /*with_blobs=*/false);
   try {
     CopyComplexFields(record, copy.data(), /*with_blobs=*/false);
@@ -150,7 +150,7 @@ void TData::PostRecord(uint8_t* record) {
   updating_ = true;
   const TScopeExit updated([this] { updating_ = false; });
   TBytes old_record = AllocRecBuf();
-  GetRecord(old_record.data());
+  GetEditedRecord(old_record.data());
   UpdateRecord(record);
   ForEachBlob(record, &TBlob::Commit);
   FreeStoredValues(old_record.data(), /*with_blobs=*/false);

@@ -169,8 +169,9 @@ void TData::WriteField(const TFieldDesc& field, uint8_t* record, const void* val
                        bool need_convert, bool exact_value) {
   if (value != nullptr) {
     if (field.HasParent()) return PutChildFieldFromCaller(field, record, value, len, exact_value);
-    PutDataToRecord(field, field.ValuePtr(record), field.LenPtr(record), value, len, need_convert,
-                    exact_value);
+    uint8_t* len_ptr = nullptr;
+    uint8_t* dest = GetFieldValuePtr(record, field, len_ptr);
+    PutDataToRecord(field, dest, len_ptr, value, len, need_convert, exact_value);
   }
   SetNull(field, record, value == nullptr);
   SetFieldStateBit(field, record, true);

@@ -45,7 +45,8 @@ void TData::Prepare() {
 void TData::Unprepare() {
   if (!prepared_) return;
   prepared_ = false;
-  if (AutoInitFields) ClearFields();
+  // Only the fields can release what an open set's records hold; Close drops them.
+  if (AutoInitFields && !active_) ClearFields();
   InternalUnprepare();
 }
 

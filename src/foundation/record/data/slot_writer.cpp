@@ -48,10 +48,4 @@ double RoundToScale(double value, int scale) {
   return scaled == std::trunc(scaled) ? value : std::round(scaled) / power;
 }
 
-TDataType InlineType(TDataType type) {
-  if (type == dtHeapString) return dtString;
-  if (type == dtHeapWideString) return dtWideString;
-  return type == dtHeapVarBytes ? dtVarBytes : type;
-}
-
 }  // namespace xelvantis

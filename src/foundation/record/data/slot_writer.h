@@ -26,7 +26,4 @@ struct TSlotWriter {
 // Rounds half away from zero. At scale 0 the value stays as it is.
 double RoundToScale(double value, int scale);
 
-// The type that holds a heap type's values in the slot itself; any other type as it is.
-TDataType InlineType(TDataType type);
-
 }  // namespace xelvantis

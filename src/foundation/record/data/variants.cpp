@@ -75,6 +75,7 @@ void PutInteger(uint8_t* dest, const Variant& value) {
 template <class T>
 void PutByte(uint8_t* dest, int slot_size, const Variant& value) {
   Require(slot_size == 1 || slot_size == 2, "");
+  // NOLINTNEXTLINE(bugprone-signed-char-misuse): a number, whose sign fills the second byte.
   const auto wide = static_cast<int16_t>(InRange<T>(value));
   std::memcpy(dest, &wide, slot_size);
 }

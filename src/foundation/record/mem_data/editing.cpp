@@ -15,6 +15,10 @@ TItemHeader& TMemData::RequireCurrentItem() const {
   return *current_item_;
 }
 
+void TMemData::GetEditedRecord(uint8_t* record) {
+  BlockManager().GetRecord(&RequireCurrentItem(), record);
+}
+
 // Lets a filter text that cannot judge the record fail before anything has changed.
 void TMemData::CheckFilterable(uint8_t* record) {
   if (GetFilterExpressionRoot() == nullptr) return;

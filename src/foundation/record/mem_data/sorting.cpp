@@ -63,7 +63,7 @@ TFieldDesc& ReadIndexField(TBoolParser& parser, const TFieldDescs& fields) {
   if (parser.Code() == bxLeftSquareBracket) {
     name = parser.ReadBracketedName();
   } else if (parser.Code() != lcIdent && parser.Code() != lcNumber && parser.Code() != lcString) {
-    throw Exception(kInvalidIndexFieldNames);
+    RaiseMemDataError(kInvalidIndexFieldNames);
   }
   if (TFieldDesc* field = fields.FindField(name)) return *field;
   const bool is_quoted =
@@ -85,7 +85,7 @@ void ReadModifiers(TBoolParser& parser, TSortColumn& column) {
                         : word == "CIS" ? stCaseInsensitive
                                         : stBinary;
     } else {
-      throw Exception(kInvalidIndexFieldNames);
+      RaiseMemDataError(kInvalidIndexFieldNames);
     }
   }
 }
