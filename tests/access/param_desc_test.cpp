@@ -81,6 +81,9 @@ TEST(Parameter, AChangeOfTypeLetsGoOfTheBlob) {
   TParamDesc param;
   param.SetDataType(dtBlob);
   param.SetObject(blob.Get());
+  blob->SetAsString("x");
+  param.Clear();
+  EXPECT_TRUE(blob->IsNull());
   param.SetNull(false);
   param.SetDataType(dtInt32);
   EXPECT_EQ(blob->RefCount(), 1);

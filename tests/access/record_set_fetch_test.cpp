@@ -195,5 +195,29 @@ TEST_F(Fetching, BackwardsPutsTheNewRowsFirst) {
   EXPECT_THAT(rows_.ReadRest(), ElementsAre(5, 6, 0, 1, 2, 3, 4));
 }
 
+TEST_F(Fetching, CanFreeTheStatementWithTheLastRowAndCompleteEachRow) {
+  struct TFrugal : TFakeRecordSet {
+    using TFakeRecordSet::TFakeRecordSet;
+    bool GetAutoUnprepare() override { return true; }
+  } rows(connection_);
+  int completed = 0;
+  rows.OnGetCachedBuffer = [&](uint8_t*, const uint8_t*) { ++completed; };
+  Serve(30);
+  rows.Prepare();
+  rows.Open();
+  EXPECT_TRUE(rows.Prepared());
+  EXPECT_EQ(rows.ReadRest(), Numbers(30));
+  EXPECT_TRUE(!rows.Prepared() && rows.IsCursor());
+  EXPECT_EQ(completed, 30);
+  rows.GetPriorRecord(nullptr);
+  EXPECT_EQ(rows.GetRecordNo(), 30);
+}
+
+TEST_F(Fetching, AStatementWhoseFieldsFailIsNotLeftPrepared) {
+  rows_.OnGetCachedFields = [] { throw EAbort(); };
+  EXPECT_THROW(rows_.Prepare(), EAbort);
+  EXPECT_FALSE(rows_.Prepared() || rows_.GetCommand().GetPrepared());
+}
+
 }  // namespace
 }  // namespace xelvantis::test

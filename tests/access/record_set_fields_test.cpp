@@ -224,5 +224,17 @@ TEST_F(Fields, AreCopiedWithTheirMapping) {
   EXPECT_THROW(copy.Assign(TFieldDesc()), EAssertionFailed);
 }
 
+TEST_F(Fields, FollowTheConnectionsLineBreaksAndTellTheCommandOfTrimming) {
+  connection_.Columns = {{"F", dtString, 9}};
+  connection_.Rows = {{"a\nb"}};
+  connection_.SetProp(prConvertEOL, true);
+  char text[10];
+  uint8_t* record = OpenFirstRow();
+  rows_.GetField(rows_.Field(0), record, text, false);
+  EXPECT_STREQ(text, "a\r\nb");
+  rows_.SetTrimFixedChar(true);
+  EXPECT_TRUE(rows_.GetCommand().TrimFixedChar);
+}
+
 }  // namespace
 }  // namespace xelvantis::test

@@ -128,6 +128,11 @@ TEST_F(Filter, CalculatesValues) {
   EXPECT_RAISES(Calculate("1 +"), Exception, "Illegal internal calc expression");
 }
 
+TEST_F(Filter, ComparesABooleanFieldAsABoolean) {
+  EXPECT_EQ(Select("ok = +2"), "1 4");
+  EXPECT_EQ(Select("ok = 'False'"), "2 5");
+}
+
 TEST_F(Filter, ABadTextLeavesTheOldFilterInForce) {
   Select("a > 0");
   for (const char* text : {"a =",

@@ -137,6 +137,18 @@ TEST_F(CachedUpdates, RestoreReachesBackPastLaterChanges) {
   EXPECT_EQ(table_.Column("s") + table_.Column("b"), "a b c da b c d");
 }
 
+TEST_F(CachedUpdates, AreOfferedOnlyOnceAndRestoredToBeforeTheFirstApply) {
+  for (const char* value : {"a1", "a2"}) {
+    Edit(1, value);
+    Apply();
+  }
+  table_.SetToEnd();
+  EXPECT_EQ(Apply(), "");
+  EXPECT_TRUE(table_.GetEof());
+  table_.RestoreUpdates();
+  EXPECT_EQ(Apply(), "U(a>a2). ");
+}
+
 TEST_F(CachedUpdates, TellTheirOwnerOfEachStep) {
   table_.OnApplyUpdatesDone = [&] { log_ += "done "; };
   table_.OnAfterApplyUpdates = [&] { log_ += "applied "; };

@@ -129,6 +129,21 @@ TEST(FieldAccess, GivesDatesAsDayNumbersAndNeverRoundsIntoTheNextDay) {
   EXPECT_THROW(date.Write(&no_day), EConvertError);
 }
 
+TEST(FieldAccess, TakesBackWhatItGaveOut) {
+  const std::pair<TDataType, Variant> cases[] = {{dtTime, Variant::FromDateTime(0.25)},
+                                                 {dtGuid, "{6B29FC40-CA47-1067-B31D-00DD010662DA}"},
+                                                 {dtVariant, 1.5}};
+  for (const auto& [type, value] : cases) {
+    TCell from(type, kGuidTextLength), to(type, kGuidTextLength);
+    from.Put(value);
+    Variant variant;
+    TBytes bytes(from.GetFieldBufferSize(type, kGuidTextLength));
+    void* buffer = type == dtVariant ? static_cast<void*>(&variant) : bytes.data();
+    to.Write(buffer, from.GetField(from.Field, from.Record, buffer, false).Len);
+    EXPECT_EQ(to.Get("f"), value) << type;
+  }
+}
+
 TEST(FieldVariants, ComeBackInTheFieldsOwnKind) {
   const Variant stamp = VarSQLTimeStampCreate(StrToSQLTimeStamp("2020-02-29 01:02:03.456789"));
   const Variant offset =
@@ -302,7 +317,11 @@ TEST(Comparison, ReadsEachValueByItsOwnType) {
       {dtCurrency, TCurrency{INT64_MAX}, dtCurrency, TCurrency{INT64_MAX - 1}, 1},
       {dtCurrency, 2, dtInt16, 2, 0},
       {dtDecimal, "18446744073709551615.1", dtUInt64, UINT64_MAX, 1},
+      {dtCurrency, "0.5", dtDouble, 0.5, 0},
+      {dtDecimal, "0.75", dtSingle, 0.5, 1},
       {dtInt32, 9, dtString, "10", -1},
+      {dtString, "06:00:00", dtTime, date(0.25), 0},
+      {dtString, "1900-01-01 06:00:00", dtDateTime, date(2.25), 0},
       {dtDateTime, date(1), dtDateTime, date(1 + millisecond / 2), 0},
       {dtDouble, 1, dtDateTime, date(1 + millisecond * 2), -1},
       {dtDateTime, date(-1.75), dtDateTime, date(-1.25), 1},
