@@ -211,8 +211,9 @@ void RegisterDBTypeInfos() {
     for (uint16_t type = xvcBoolean; type <= xvcTimeStampTZEx; ++type) {
       const bool has_scale = type == xvcDecimal || type == xvcNumeric;
       const bool has_length = has_scale || (type >= xvcChar && type <= xvcVarbinary);
-      if (type != xvcArray)
+      if (type != xvcArray) {
         DBTypeInfos().Add(type, kNames[type - xvcBoolean], has_length, has_scale);
+      }
     }
   });
 }

@@ -21,6 +21,8 @@ inline constexpr char SUnsupportedIsolationLevel[] = "Unsupported transaction is
 inline constexpr char STransactionNotAssigned[] = "Transaction not assigned";
 inline constexpr char SSSLNeedsTCPPath[] =
     "SSL can be used only with the TCP protocol and the IP version ivIPBoth";
+inline constexpr char SSSLNeedsServer[] =
+    "SSL can be used only when the server is named apart from the database";
 inline constexpr char SDPBConstantUnknown[] = "Unknown DPB constant (%s)";
 inline constexpr char SDPBConstantNotSupported[] = "Unsupported DPB constant (isc_dpb_%s)";
 inline constexpr char STPBConstantUnknown[] = "Unknown TPB constant (%s)";

@@ -33,7 +33,7 @@ class TArrayCall {
 
  private:
   void Check(ISC_STATUS result) const {
-    if (result != 0) throw gds_.GetError(status_.data(), utf8_);
+    if (result != 0) throw gds_.GetErrorText(status_.data(), utf8_);
   }
 
   bool utf8_;

@@ -96,6 +96,7 @@ inline constexpr ISC_STATUS kIscSegmentEof = 335544367;
 inline constexpr ISC_STATUS kIscFieldNotDefined = 335544396;
 inline constexpr ISC_STATUS kIscCursorAlreadyClosed = 335544577;
 inline constexpr ISC_STATUS kIscLostDbConnection = 335544741;
+inline constexpr ISC_STATUS kIscCancelled = 335544794;
 inline constexpr ISC_STATUS kIscNothingToCancel = 335544933;
 
 // Items of every information reply.

@@ -29,6 +29,11 @@ size_t AnsiToUtf8Buf(std::string_view source, TByteSpan dest);
 // The whole of `bytes`, decoded as by TakeUtf16.
 std::u16string ClientBytesToWideString(std::string_view bytes);
 
+// Fixed-length text without the blanks that fill it up.
+inline std::string_view WithoutPadding(std::string_view text) {
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
 // With `utf8`, ill-formed sequences become U+FFFD.
 std::string ToClientText(std::string_view text, bool utf8);
 std::string ClientBytesToString(std::string_view bytes, bool utf8);

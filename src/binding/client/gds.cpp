@@ -205,7 +205,7 @@ TOOApi& TGDS::OOApi() const {
 
 TTimeZoneUtils* TGDS::TimeZoneUtils() const { return oo_api_ ? oo_api_->TimeZoneUtils() : nullptr; }
 
-EXVCError TGDS::GetError(const ISC_STATUS* status, bool utf8) const {
+EXVCError TGDS::GetErrorText(const ISC_STATUS* status, bool utf8) const {
   constexpr int16_t kBufferSize = 4096;
   std::array<char, kBufferSize + 1> buffer{};
   const auto take_text = [&] {

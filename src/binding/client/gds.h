@@ -51,7 +51,7 @@ class TGDS : public TGDSEntryPoints {
   TTimeZoneUtils* TimeZoneUtils() const;
 
   // The failure that `status` describes. With `utf8`, bytes that are not UTF-8 become U+FFFD.
-  EXVCError GetError(const ISC_STATUS* status, bool utf8) const;
+  EXVCError GetErrorText(const ISC_STATUS* status, bool utf8) const;
 
   // Marks a library that its user cannot work with, so that only its own name finds it again.
   void Refuse() { refused_ = true; }

@@ -54,15 +54,23 @@ void TGDSCommand::SetSQL(std::string_view value) {
   TCRCommand::SetSQL(value);
 }
 
-TGDSConnection& TGDSCommand::Connection() const {
+void TGDSCommand::CheckConnection() const {
   if (!GetConnection()) throw Exception(kConnectionNotDefined);
   if (!GetConnection()->GetConnected()) throw Exception(SConnectionClosed);
+}
+
+void TGDSCommand::CheckTransaction() const {
+  if (!transaction_) throw Exception(STransactionNotAssigned);
+  transaction_->CheckActive();
+}
+
+TGDSConnection& TGDSCommand::Connection() const {
+  CheckConnection();
   return *static_cast<TGDSConnection*>(GetConnection());
 }
 
 TGDSTransaction& TGDSCommand::Transaction() const {
-  if (!transaction_) throw Exception(STransactionNotAssigned);
-  transaction_->CheckActive();
+  CheckTransaction();
   return *transaction_;
 }
 
@@ -272,7 +280,7 @@ void TGDSCommand::CancelExecution() {
   TStatusVector status{};
   const ISC_STATUS result = gds.CancelOperation(status.data(), target, option);
   if (result > 0 && result != kIscNothingToCancel) {
-    throw gds.GetError(status.data(), connection->UseUnicode());
+    throw gds.GetErrorText(status.data(), connection->UseUnicode());
   }
 }
 

@@ -44,7 +44,10 @@ class TGDSCommand : public TCRCommand {
   void SetTransaction(TCRTransaction* transaction) override;
   void SetSQL(std::string_view value) override;
   TCRTransaction* GetTransaction() const override { return transaction_; }
-  // These two throw unless the connection is open and the transaction runs.
+  // These throw unless the connection is open, and unless the transaction runs.
+  void CheckConnection() const;
+  void CheckTransaction() const;
+  // Each makes its check first.
   TGDSConnection& Connection() const;
   TGDSTransaction& Transaction() const;
 

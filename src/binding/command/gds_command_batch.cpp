@@ -161,7 +161,8 @@ bool TGDSCommand::PrepareBlock(int rows) {
   try {
     child.Prepare();
   } catch (const EXVCError& error) {
-    if (EXVCError::IsLostConnection(error.IscErrorCode())) throw;
+    const int32_t code = error.IscErrorCode();
+    if (code == kIscCancelled || EXVCError::IsLostConnection(code)) throw;
     return false;
   }
   BatchProcessed = rows;

@@ -82,8 +82,9 @@ std::string TGDSCommand::QuoteRoutineName(std::string_view name, std::string& st
   std::vector<std::string> stored;
   for (const std::string_view part : SplitPackage(Trim(name))) {
     const bool plain = IsPlainIdentifier(part);
-    if (part.empty() || (!has_quotes && !plain))
+    if (part.empty() || (!has_quotes && !plain)) {
       throw Exception(Format(SInvalidProcedureName, name));
+    }
     const bool as_written = has_quotes && (QuoteNames || !plain);
     quoted.push_back(as_written ? info.Quote(part) : UpperCase(part));
     stored.push_back(info.UnQuote(quoted.back()));

@@ -1,5 +1,6 @@
 #include "binding/command/param_transfer.h"
 
+#include <cmath>
 #include <utility>
 
 #include "binding/array/xvc_array.h"
@@ -128,7 +129,7 @@ void TParamTransfer::WriteByDataType(const Variant& value) {
     case dtInt64:
     case dtUInt32:
     case dtUInt64: return Put(kSqlInt64, value.AsInt64());
-    case dtSingle: return Put(kSqlFloat, static_cast<float>(value.AsDouble()));
+    case dtSingle: return WriteSingle(value.AsDouble());
     case dtDouble:
       if (!WriteDecimalAsText(value)) Put(kSqlDouble, value.AsDouble());
       return;
@@ -159,6 +160,12 @@ template <class T>
 void TParamTransfer::WriteInteger(int sql_type, int64_t value) {
   if (!std::in_range<T>(value)) RaiseOutOfRange();
   Put(sql_type, static_cast<T>(value));
+}
+
+void TParamTransfer::WriteSingle(double value) {
+  const auto single = static_cast<float>(value);
+  if (std::isinf(single) && !std::isinf(value)) RaiseOutOfRange();
+  Put(kSqlFloat, single);
 }
 
 void TParamTransfer::WriteBytes(TByteView bytes, int charset_id) {
@@ -229,8 +236,9 @@ void TParamTransfer::WriteZoned(const Variant& value) {
   const auto write = [this](const TXVCTimeStampTZ& zoned) {
     CopyBytes(zoned.Value(), Label(TimeZoneSqlType(zoned.DataType()), zoned.ValueSize()));
   };
-  if (value.VarType() == varObject)
+  if (value.VarType() == varObject) {
     return write(TXVCTimeStampTZ::From(TSharedObject::FromVariant(value)));
+  }
   TXVCTimeStampTZ zoned(&connection_, param_.GetTZKind());
   zoned.SetAsDateTime(DecodeTimeStamp(ToClientTimeStamp(value)));
   write(zoned);
@@ -350,8 +358,9 @@ Variant TParamTransfer::ReadPlainValue() const {
   const int type = entry_.SqlType();
   const uint8_t* data = entry_.SqlData();
   if (IsTextSqlType(type)) return ReadText();
-  if (param_.GetDataType() == dtBoolean)
+  if (param_.GetDataType() == dtBoolean) {
     return data[0] != 0 || (entry_.SqlLen() > 1 && data[1] != 0);
+  }
   if (IsIntegerSqlType(type)) return ReadInteger();
   if (IsWideNumberSqlType(type)) {
     return StrToBcd(connection_.GDS().OOApi().WideNumberToString(data, entry_));
@@ -369,7 +378,7 @@ Variant TParamTransfer::ReadText() const {
   if (type == dtBytes || type == dtVarBytes) return ToBytes(text);
 
   if (command_.TrimFixedChar && (type == dtFixedString || type == dtFixedWideString)) {
-    text = text.substr(0, text.find_last_not_of(' ') + 1);
+    text = WithoutPadding(text);
   }
   const bool is_utf8 = connection_.UseUnicode() && entry_.CharsetID() != kCharsetOctets;
   if (!is_utf8) return text;

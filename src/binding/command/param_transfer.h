@@ -37,6 +37,7 @@ class TParamTransfer {
   void WriteByDataType(const Variant& value);
   template <class T>
   void WriteInteger(int sql_type, int64_t value);
+  void WriteSingle(double value);
   void WriteBytes(TByteView bytes, int charset_id);
   void WriteText(const Variant& value);
   void WriteGuid(const Variant& value);

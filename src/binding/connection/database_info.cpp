@@ -77,8 +77,9 @@ std::vector<std::string> TGDSDatabaseInfo::GetUserNames() const {
   std::vector<std::string> names;
   for (const TBytes& value : GetValues(kInfoUserNames)) {
     TByteView rest = value;
-    if (const std::optional<std::string_view> name = TakeCountedText(rest))
+    if (const std::optional<std::string_view> name = TakeCountedText(rest)) {
       names.emplace_back(*name);
+    }
   }
   return names;
 }

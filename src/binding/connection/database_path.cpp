@@ -8,6 +8,7 @@ namespace xelvantis {
 namespace {
 
 constexpr char kDefaultService[] = "gds_db";
+constexpr std::string_view kSSLMark = "?ssl=true";
 constexpr std::string_view kNetBEUIPrefix = "\\\\";
 
 void AppendPathOption(std::string& text, std::string_view name, std::string_view value) {
@@ -52,6 +53,12 @@ std::string BuildURL(const TDatabaseAddress& address, TIPVersion ip_version) {
   return (ip_version == ivIPv4 ? "inet4://" : "inet6://") + host + address.Database;
 }
 
+// Whether `database` is a whole TCP path, like "host:file", that does not ask for SSL.
+bool IsUnprotectedTCPPath(std::string_view database) {
+  const std::optional<size_t> start = FindDatabaseFileStart(database);
+  return start && database[*start - 1] == ':' && database.find(kSSLMark) > *start;
+}
+
 void SplitOffPort(TDatabaseAddress& address, char separator, std::string_view default_port) {
   address.Port = default_port;
   if (const auto at = FindInnerSeparator(address.Server, separator)) {
@@ -62,13 +69,15 @@ void SplitOffPort(TDatabaseAddress& address, char separator, std::string_view de
 
 }  // namespace
 
-std::string TGDSSSLOptions::GetPathOptions() const {
-  if (!Enabled) return {};
-  std::string text = "?ssl=true";
-  AppendPathOption(text, "serverPublicFile", ServerPublicFile);
-  AppendPathOption(text, "serverPublicPath", ServerPublicPath);
-  AppendPathOption(text, "clientCertFile", ClientCertFile);
-  AppendPathOption(text, "clientPassPhraseFile", ClientPassPhraseFile);
+std::string TGDSSSLOptions::GetPathOptions() const { return BuildSSLPathOptions(*this); }
+
+std::string BuildSSLPathOptions(const TGDSSSLOptions& options) {
+  if (!options.Enabled) return {};
+  std::string text(kSSLMark);
+  AppendPathOption(text, "serverPublicFile", options.ServerPublicFile);
+  AppendPathOption(text, "serverPublicPath", options.ServerPublicPath);
+  AppendPathOption(text, "clientCertFile", options.ClientCertFile);
+  AppendPathOption(text, "clientPassPhraseFile", options.ClientPassPhraseFile);
   return text + "??";
 }
 
@@ -80,9 +89,13 @@ std::string BuildDatabasePath(const TDatabaseAddress& address, TIPVersion ip_ver
                               std::string_view ssl_text) {
   const std::string& database = address.Database;
   const bool local = address.Server.empty() ? ip_version == ivIPBoth : address.Protocol == _Local;
-  if (local || IsURLDatabasePath(database)) return database;
-
   const bool ssl = !ssl_text.empty();
+  if (IsURLDatabasePath(database)) return database;
+  if (local) {
+    if (ssl && IsUnprotectedTCPPath(database)) throw Exception(SSSLNeedsServer);
+    return database;
+  }
+
   if (ip_version == ivIPBoth && address.Protocol == _TCP) {
     return Format("%s%s:%s", ServerWithPort(address, '/', ssl), ssl_text, database);
   }

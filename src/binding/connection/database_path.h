@@ -24,7 +24,6 @@ struct TGDSSSLOptions {
   void AssignTo(TGDSSSLOptions& dest) const { dest = *this; }
   bool EqualsTo(const TGDSSSLOptions* other) const { return other && *this == *other; }
 
-  // Empty when SSL is off. The pass phrase stays out, because error texts echo the path.
   std::string GetPathOptions() const;
 
   bool Enabled = false;
@@ -34,6 +33,9 @@ struct TGDSSSLOptions {
   std::string ClientPassPhraseFile;
   std::string ClientPassPhrase;
 };
+
+// Empty when SSL is off. The pass phrase stays out, because error texts echo the path.
+std::string BuildSSLPathOptions(const TGDSSSLOptions& options);
 
 struct TDatabaseAddress {
   bool operator==(const TDatabaseAddress&) const = default;
@@ -47,7 +49,7 @@ struct TDatabaseAddress {
 bool IsURLDatabasePath(std::string_view database);
 
 // A URL passes unchanged. Only the TCP form can carry `ssl_text`: rather than connect unprotected,
-// the other network forms throw when it is not empty.
+// the other network forms throw when it is not empty, as does a database that names its own server.
 std::string BuildDatabasePath(const TDatabaseAddress& address, TIPVersion ip_version,
                               std::string_view ssl_text);
 

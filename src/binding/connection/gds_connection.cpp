@@ -122,7 +122,7 @@ void TGDSConnection::Attach(TClientHandle& handle, const TParamLines& params) {
                                 &handle, static_cast<int16_t>(dpb.size()), dpb.data()) > 0) {
     handle = 0;
     // No character set has been agreed on yet.
-    HandleError(GDS().GetError(status_.data(), false), true);
+    HandleError(GDS().GetErrorText(status_.data(), false), true);
   }
 }
 
@@ -136,7 +136,14 @@ void TGDSConnection::Connect(std::string_view connect_string) {
     return;  // The error handler has connected in the meantime.
   }
   TCRConnection::Connect(connect_string);
-  ReadServerInfo();
+  try {
+    ReadServerInfo();
+  } catch (const EFailOver&) {
+    return;
+  } catch (...) {
+    Abandon();  // Left open, it would pass the next Connect without knowing its character set.
+    throw;
+  }
 }
 
 void TGDSConnection::Disconnect() {
@@ -299,7 +306,7 @@ void TGDSConnection::SetFormat(TSQLDA& area) const {
 }
 
 void TGDSConnection::ProcessError(const ISC_STATUS* status, bool raise_error) {
-  HandleError(GDS().GetError(status, use_unicode_), raise_error);
+  HandleError(GDS().GetErrorText(status, use_unicode_), raise_error);
 }
 
 void TGDSConnection::HandleError(const EXVCError& error, bool raise_error) {

@@ -62,10 +62,10 @@ void TGDSTransaction::StartTransaction() {
   }
 
   gds_ = &GetConnectionAt(0).GDS();
-  TClientHandle started = 0;
-  CheckStatus(gds_->isc_start_multiple(status_.data(), &started,
-                                       static_cast<int16_t>(databases.size()), databases.data()));
-  handle_ = started;
+  const ISC_STATUS result = gds_->isc_start_multiple(
+      status_.data(), &handle_, static_cast<int16_t>(databases.size()), databases.data());
+  if (result > 0) handle_ = 0;
+  CheckStatus(result);
   native_transaction_ = true;
 }
 
@@ -174,7 +174,7 @@ void TGDSTransaction::CheckStatus(ISC_STATUS result) {
 }
 
 void TGDSTransaction::ProcessError(const ISC_STATUS* status, bool raise_error) {
-  const EXVCError error = gds_->GetError(status, false);
+  const EXVCError error = gds_->GetErrorText(status, false);
   LastErrorCode = error.ErrorCode();
   bool fail = true;
   if (raise_error && OnError) OnError(error, fail);

@@ -228,7 +228,10 @@ void TColumnMapper::SizeText() {
   // Only Firebird gives an expression its length in bytes.
   if (is_wide && (field_.TableInfo || connection_.IsFirebirdServer())) {
     field_.CharCount = width_ / field_.BytesPerChar;
-    length_ = field_.CharCount * (field_.BytesPerChar == 4 ? 2 : 1);
+    // A server may limit UNICODE_FSS by bytes alone, and then each byte can be a character.
+    if (field_.CharsetID != kCharsetUnicodeFss) {
+      length_ = field_.CharCount * (field_.BytesPerChar == 4 ? 2 : 1);
+    }
   }
 
   const bool too_long = type_ == dtWideString && length_ > kLongestInlineWideString;

@@ -52,8 +52,9 @@ int CompareZoned(const TXVCTimeStampTZ& first, const TXVCTimeStampTZ& second) {
     return value < 0 ? 2 * std::trunc(value) - value : value;
   };
   double difference = linear(first.GetAsDateTime()) - linear(second.GetAsDateTime());
-  if (std::abs(difference) <= kTolerance)
+  if (std::abs(difference) <= kTolerance) {
     difference = first.GetTimeZoneID() - second.GetTimeZoneID();
+  }
   return (difference > 0) - (difference < 0);
 }
 
@@ -217,7 +218,15 @@ void TGDSRecordSet::InitRecordSize() {
 int TGDSRecordSet::FetchBlock(TBlockHeader* block, bool /*fetch_back*/) {
   if (!reader_) reader_.emplace(*this, columns_);
   int rows = 0;
-  while (rows < FetchRows() && reader_->Read(BlockManager().ItemAt(block, rows)->Record())) ++rows;
+  try {
+    while (rows < FetchRows() && reader_->Read(BlockManager().ItemAt(block, rows)->Record())) {
+      ++rows;
+    }
+  } catch (...) {
+    // The rows of this block are lost with it, so reading on would leave a gap.
+    if (Command().GetPrepared()) Command().SetCursorState(csFetched);
+    throw;
+  }
   return rows;
 }
 
@@ -245,8 +254,9 @@ void TGDSRecordSet::SetNull(const TFieldDesc& field, uint8_t* record, bool value
 
 Variant TGDSRecordSet::GetDataAsVariant(const TValueRef& value, uint16_t sub_data_type,
                                         bool use_rollback) {
-  if (IsTimeZoneType(value.DataType))
+  if (IsTimeZoneType(value.DataType)) {
     return TXVCTimeStampTZ::From(ZonedIn(value.Data)).GetAsString();
+  }
   if (value.DataType == dtArray) {
     TCustomXVCArray* array = ArrayIn(value.Data);
     return array ? array->GetAsVariant() : Variant::Null();
@@ -290,8 +300,9 @@ TCompareOptions TGDSRecordSet::GetSortOptions(const TSortColumn& column) {
 
 Ref<TSharedObject> TGDSRecordSet::CreateFieldObject(const TXVCFieldDesc& field) {
   auto* connection = static_cast<TGDSConnection*>(Command().GetConnection());
-  if (IsTimeZoneType(field.DataType()))
+  if (IsTimeZoneType(field.DataType())) {
     return MakeRef<TXVCTimeStampTZ>(connection, field.DataType());
+  }
   if (field.DataType() == dtArray) {
     auto array = MakeRef<TCustomXVCArray>(
         connection, static_cast<TGDSTransaction*>(Command().GetTransaction()));

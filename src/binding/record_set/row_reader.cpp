@@ -23,10 +23,6 @@ void StoreLength(const TFieldDesc& field, uint8_t* record, size_t length) {
   Store(field.LenPtr(record), static_cast<uint16_t>(length));
 }
 
-std::string_view WithoutPadding(std::string_view text) {
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 // The server pads fixed text to the most bytes that its characters could take.
 std::string_view WithoutSurplusPadding(std::string_view text, size_t char_count) {
   const auto held = static_cast<size_t>(
@@ -56,8 +52,9 @@ TRowReader::TRowReader(TGDSRecordSet& record_set, TSQLDA& area)
     const bool fits = entry.DataSize() <= static_cast<size_t>(field.Offset + field.Size - offset);
     const bool buffered = field.NeedsFetchBuffer() || !fits;
     const TFinisher finish = ChooseFinisher(field, entry);
-    if (!fits && !field.NeedsFetchBuffer() && (!finish || field.HasValueLen()))
+    if (!fits && !field.NeedsFetchBuffer() && (!finish || field.HasValueLen())) {
       RaiseDoesNotFit(field);
+    }
     columns_.push_back({&field, &entry, finish, buffered,
                         buffered ? static_cast<int>(buffer_size) : offset,
                         record_set.IndicatorOffset(field)});
@@ -70,8 +67,9 @@ TRowReader::TRowReader(TGDSRecordSet& record_set, TSQLDA& area)
 TRowReader::TFinisher TRowReader::ChooseFinisher(const TXVCFieldDesc& field,
                                                  const TSQLVARAccessor& entry) {
   const TDataType type = field.DataType();
-  if (field.IsBlob())
+  if (field.IsBlob()) {
     return field.IsStringMemo() ? &TRowReader::FinishMemo : &TRowReader::FinishBlob;
+  }
   if (IsDateTimeType(type)) return &TRowReader::FinishDateTime;
   if (IsTimeZoneType(type)) return &TRowReader::FinishZoned;
   switch (type) {

@@ -8,7 +8,7 @@
 namespace xelvantis {
 
 // A field of a TGDSRecordSet. For wide text, Length counts the UTF-16 units that a value may take,
-// which is twice CharCount where one character can need two.
+// which can be more than CharCount: twice in UTF-8, and one for each byte in UNICODE_FSS.
 class TXVCFieldDesc : public TCRFieldDesc {
  public:
   using TCRFieldDesc::TCRFieldDesc;

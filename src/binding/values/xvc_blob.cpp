@@ -128,7 +128,8 @@ void TXVCBlob::Truncate(size_t size) {
 }
 
 void TXVCBlob::Check(ISC_STATUS result) const {
-  if (result > 0) throw gds_->GetError(status_.data(), connection_ && connection_->UseUnicode());
+  if (result > 0)
+    throw gds_->GetErrorText(status_.data(), connection_ && connection_->UseUnicode());
 }
 
 void TXVCBlob::CheckHandles() const {

@@ -66,7 +66,7 @@ TEST(ClientLibrary, DecodesAnErrorWhateverItsBytes) {
   const TStatusVector status{kArgGds,    kIscRandom,
                              kArgString, reinterpret_cast<ISC_STATUS>("a\xFF"),
                              kArgGds,    kIscLostDbConnection};
-  const EXVCError error = Altered({{"fb_sqlstate", nullptr}})->GetError(status.data(), true);
+  const EXVCError error = Altered({{"fb_sqlstate", nullptr}})->GetErrorText(status.data(), true);
   EXPECT_EQ(error.Message(), "a\uFFFD\rconnection lost to database");
   EXPECT_EQ(error.IscErrorCode(), kIscRandom);
   EXPECT_EQ(error.SqlState(), "");
@@ -98,12 +98,24 @@ TEST(LibraryList, SharesLibrariesByNameAndSkipsRefusedOnes) {
   EXPECT_EQ(notices, "ca");
 }
 
-using MissingEntryPoint = test::TDatabaseTestBase;
+class MissingEntryPoint : public test::TDatabaseTestBase {
+ protected:
+  void UseClientWithout(const char* function) {
+    GDSList().Shutdown();
+    GDSList().Add(Altered({{function, nullptr}}));
+    connection_ = NewConnection(Client::kCurrent);
+    connection_->SetProp(prClientLibrary, "altered");
+  }
+};
+
+TEST_F(MissingEntryPoint, ThatConnectingNeedsLeavesTheConnectionClosed) {
+  UseClientWithout("isc_dsql_fetch");
+  EXPECT_RAISES(connection_->Connect(), Exception, "GDS function is not linked");
+  EXPECT_FALSE(connection_->GetConnected());
+}
 
 TEST_F(MissingEntryPoint, FailsItsOperationAndLeavesTheConnectionUsable) {
-  GDSList().Add(Altered({{"isc_create_blob2", nullptr}}));
-  connection_ = NewConnection(Client::kCurrent);
-  connection_->SetProp(prClientLibrary, "altered");
+  UseClientWithout("isc_create_blob2");
   connection_->Connect();
   Transaction().StartTransaction();
   Define({"CREATE TABLE T (B BLOB)"});

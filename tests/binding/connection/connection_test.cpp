@@ -40,6 +40,13 @@ TEST_P(Connection, KnowsItsClientAndItsServer) {
   EXPECT_FALSE(info.GetDBSiteName().empty() || info.IsRemoteConnect());
   EXPECT_THAT(info.GetUserNames(), Contains("SYSDBA"));
   EXPECT_THAT(info.GetInsertCount(), Contains("128=2"));
+  Execute("UPDATE T SET N = 3 WHERE N = 1");
+  Execute("DELETE FROM T");
+  EXPECT_THAT(info.GetUpdateCount(), Contains("128=1"));
+  EXPECT_THAT(info.GetDeleteCount(), Contains("128=2"));
+  EXPECT_THAT(info.GetReadSeqCount(), Contains("128=4"));
+  EXPECT_GT(info.GetImplementationCode(), 0);
+  EXPECT_EQ(connection_->GetBytesPerChar(kCharsetUnicodeFss, "RDB$RELATION_NAME"), 3);
   EXPECT_EQ(Transaction().GetTransactionId(),
             QueryValue("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE"));
   EXPECT_THAT(info.GetActiveTransactions(),
@@ -145,6 +152,11 @@ TEST_P(Connection, SharesAHandleWithoutOwningIt) {
   guest.Ping();
   guest.Disconnect();
   EXPECT_TRUE(connection_->CheckIsValid());
+
+  TGDSTransaction borrower;
+  borrower.AssignHandle(&Transaction());
+  EXPECT_EQ(borrower.GetTransactionId(), Transaction().GetTransactionId());
+  EXPECT_RAISES(borrower.AssignHandle(nullptr), Exception, "on active transaction");
   EXPECT_RAISES(connection_->SetDatabaseHandle(12345), Exception, "on an opened connection");
 }
 

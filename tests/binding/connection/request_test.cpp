@@ -30,6 +30,7 @@ TEST(DatabasePath, JoinsEachForm) {
       {{"srv", "3051", _SPX, "D"}, ivIPBoth, "", "srv@D"},
       {{"srv", "3051", _Local, "D"}, ivIPv4, "?s??", "D"},
       {{"", "3051", _TCP, "D"}, ivIPBoth, "", "D"},
+      {{"", "3050", _TCP, "h/1?ssl=true??:D"}, ivIPBoth, "?s??", "h/1?ssl=true??:D"},
       {{"srv", "3051", _TCP, "xnet://D"}, ivIPBoth, "?s??", "xnet://D"},
   };
   for (const auto& c : cases) EXPECT_EQ(BuildDatabasePath(c.Address, c.IPVersion, c.SSL), c.Path);
@@ -45,6 +46,8 @@ TEST(DatabasePath, RefusesToDropSSL) {
     EXPECT_THROW(BuildDatabasePath({"srv", "3051", protocol, "D"}, version, "?ssl=true??"),
                  Exception);
   }
+  EXPECT_RAISES(BuildDatabasePath({"", "3050", _TCP, "srv:/data/D"}, ivIPBoth, "?ssl=true??"),
+                Exception, "apart from the database");
 }
 
 TEST(DatabasePath, SplitsWhatItJoins) {

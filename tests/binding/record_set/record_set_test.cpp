@@ -81,6 +81,11 @@ TEST_P(RecordSet, APreparedQueryRunsAgainAndAfterACommit) {
 TEST_P(RecordSet, AResultThatIsCutShortNeverLooksComplete) {
   DefineNumbers(60);
   EXPECT_RAISES(Query("SELECT 1 / (N - 40) FROM T"), EXVCError, "divide by zero");
+  const auto all_at_once = NewRecordSet("SELECT 1 / (N - 40) FROM T");
+  all_at_once->SetProp(prFetchAll, true);
+  EXPECT_RAISES(all_at_once->Open(), EXVCError, "divide by zero");
+  EXPECT_FALSE(all_at_once->Active());
+  EXPECT_EQ(all_at_once->GetRecordCount(), 0);
   EXPECT_RAISES(Query("UPDATE T SET N = 0 WHERE N < 0"), Exception, "doesn't return rows");
 
   const auto rows = NewRecordSet("SELECT N FROM T");
@@ -89,6 +94,16 @@ TEST_P(RecordSet, AResultThatIsCutShortNeverLooksComplete) {
   connection_->Disconnect();
   EXPECT_RAISES(rows->ReadRows(), Exception, "Cursor must be opened");
   connection_.reset();  // The record set outlives its connection.
+}
+
+TEST_P(RecordSet, AValueThatCannotBeReadEndsTheResultInsteadOfLeavingAGap) {
+  DefineNumbers(60);
+  Reconnect(prUseUnicode, true);
+  const auto rows = NewRecordSet(
+      "SELECT N, CAST(IIF(N = 30, x'FF', x'41') AS CHAR(1) CHARACTER SET NONE) FROM T");
+  EXPECT_RAISES(ReadRows(*rows), Exception, "out of range char");
+  rows->SetToBegin();
+  EXPECT_EQ(rows->ReadRows().size(), 25U);
 }
 
 TEST_P(RecordSet, NumbersFollowTheMappingOptions) {

@@ -114,6 +114,8 @@ TEST_P(Values, AValueThatDoesNotFitIsRefusedWhole) {
                 Exception, "parameter s is longer than");
   EXPECT_RAISES(Execute("INSERT INTO T (N) VALUES (:n)", {{dtInt16, 70'000}}), Exception,
                 "parameter n is out of range");
+  EXPECT_RAISES(Execute("INSERT INTO T (N) VALUES (:n)", {{dtSingle, 1e300}}), Exception,
+                "parameter n is out of range");
   EXPECT_RAISES(Execute("INSERT INTO T (N) VALUES (:n)", {{dtUnknown, 1}}), Exception,
                 "Unknown data type of parameter n");
   EXPECT_RAISES(Execute("INSERT INTO T (B) VALUES (?)", {{dtBytes, 1}}), Exception,
@@ -165,6 +167,42 @@ TEST_P(Values, UnicodeFssReadsEveryCharacterAndRefusesThoseThatItWouldSpoil) {
   }
 }
 
+TEST_P(Values, TextIsReadWholeFromTheNarrowestAndTheWidestColumns) {
+  // The server limits a UNICODE_FSS column by its bytes alone.
+  const std::string widest(32'765, 'w');
+  Define(
+      {"CREATE TABLE T (F VARCHAR(2) CHARACTER SET UNICODE_FSS, "
+       "W VARCHAR(32765) CHARACTER SET NONE)"});
+  connection_->SetProp(prUseUnicode, true);
+  Reconnect(prCharset, "");
+  Execute("INSERT INTO T VALUES (?, ?)", {{dtString, "sixsix"}, {dtString, widest}});
+  EXPECT_EQ(Query("SELECT '', F, W FROM T"), (TQueryRows{{"", "sixsix", widest}}));
+}
+
+TEST_P(Values, TextBlobsAreConvertedToTheirColumnsCharacterSet) {
+  Define({"CREATE TABLE T (B BLOB SUB_TYPE TEXT CHARACTER SET WIN1251)"});
+  connection_->EnableMemos = true;
+  const std::string text = Repeat("Ж", 70'000);  // A segment ends inside a character.
+  Execute("INSERT INTO T VALUES (?)", {{dtTextBlob, text}});
+  const auto rows = NewRecordSet("SELECT B FROM T");
+  rows->Open();
+  rows->GetNextRecord(nullptr);
+  TBlob& fetched = rows->GetBlob(rows->Field(0), rows->CurrentRecord());
+  Execute("INSERT INTO T VALUES (?)", {{dtTextBlob, fetched.ToVariant()}});
+  EXPECT_EQ(Query("SELECT OCTET_LENGTH(B), B FROM T"), TQueryRows(2, {70'000, text}));
+}
+
+TEST(BlobParameters, ListWhatWasSet) {
+  TXVCBlob blob;
+  EXPECT_EQ(blob.BuildBPB(), TBytes());
+  blob.SetStreamed(true);
+  blob.SetTargetCharsetID(4);
+  blob.SetCharsetID(52);
+  blob.SetTargetSubType(1);
+  blob.SetSubType(-1);
+  EXPECT_EQ(ToHex(blob.BuildBPB()), "010101FF020101040134050104030101");
+}
+
 TEST_P(Values, ADeferredBlobIsReadWhenAsked) {
   Define({"CREATE TABLE T (B BLOB)"});
   const TBytes content = Pattern(100'000);
@@ -182,6 +220,15 @@ TEST_P(Values, ADeferredBlobIsReadWhenAsked) {
   EXPECT_EQ(blob.AsBytes(), content);
   EXPECT_EQ(QueryValue("SELECT SUM(OCTET_LENGTH(B)) FROM T"), 200'000);
   EXPECT_RAISES(blob.SetCached(false), Exception, "Can't disable BLOB cache");
+
+  // Changing a part of what has not been read keeps the rest.
+  TXVCBlob cut(connection_.get(), &Transaction());
+  cut.SetFetchedID(blob.GetID());
+  cut.Truncate(3);
+  EXPECT_EQ(cut.AsBytes(), Pattern(3));
+  cut.SetFetchedID(blob.GetID());
+  cut.Write(0, Pattern(3));
+  EXPECT_EQ(cut.AsBytes(), content);
 }
 
 TEST_P(Values, ABlobWithoutCacheIsWrittenAndReadOnTheServer) {
