@@ -115,8 +115,9 @@ TEST(Transaction, ListsEachConnectionOnceAndRefusesWhatTheDriverLacks) {
 
 TEST(Connection, TakesAnothersSettingsButNotItsState) {
   const std::pair<int, Variant> settings[] = {
-      {prServer, "s"},  {prUsername, "u"}, {prPassword, "p"},  {prTimeKind, 1},  {prOption47, false},
-      {prUseSSL, true}, {prHttpUrl, "h"},  {prProxyPort, 3128}, {prSSHPath, "/"}};
+      {prServer, "s"},  {prUsername, "u"},   {prPassword, "p"},
+      {prTimeKind, 1},  {prOption47, false}, {prUseSSL, true},
+      {prHttpUrl, "h"}, {prProxyPort, 3128}, {prSSHPath, "/"}};
   TFakeConnection source;
   for (const auto& [prop, value] : settings) source.SetProp(prop, value);
   source.SetConnected(true);

@@ -197,8 +197,8 @@ std::vector<const TConnectionStringParam*> TConnectionStringBuilder::ActiveParam
 }
 
 std::string TConnectionStringBuilder::QuoteValue(std::string_view value) {
-  const bool plain =
-      value.find_first_of(GetQuoteChars()) == std::string_view::npos && Trim(value).size() == value.size();
+  const bool plain = value.find_first_of(GetQuoteChars()) == std::string_view::npos &&
+                     Trim(value).size() == value.size();
   return plain ? std::string(value) : QuotedStr(value, kQuote);
 }
 

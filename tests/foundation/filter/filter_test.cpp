@@ -161,7 +161,8 @@ TEST_F(Filter, ABadTextLeavesTheOldFilterInForce) {
   }
   EXPECT_RAISES(TAggregateExpression(table_.Fields(), "(").Parse(), Exception, "Illegal aggregate");
   EXPECT_RAISES(Calculate("("), Exception, "Illegal internal calc expression");
-  EXPECT_RAISES(TConstraint(table_.Fields(), "(", "", true).Root(), Exception, "Illegal constraint");
+  EXPECT_RAISES(TConstraint(table_.Fields(), "(", "", true).Root(), Exception,
+                "Illegal constraint");
   EXPECT_RAISES(Select("[no such] = 1"), Exception, "Field no such not found");
   EXPECT_EQ(table_.GetFilterText(), "a > 0");
   EXPECT_EQ(table_.Column("id"), "1 2");
