@@ -91,3 +91,25 @@ TQueryRows TDatabaseTestBase::ReadRows(TGDSRecordSet& record_set) {
 
 }  // namespace test
 }  // namespace xelvantis
+
+// NOLINTBEGIN(bugprone-reserved-identifier)
+
+// Firebird is not built for ThreadSanitizer, which cannot see how it orders its own locks and
+// sockets. Only its direct calls to the C library and the engine's lock order are ignored; our
+// callbacks are still checked.
+extern "C" [[gnu::visibility("default")]] const char* __tsan_default_suppressions() {
+  return "called_from_lib:libfbclient.so\ndeadlock:libEngine12.so";
+}
+
+// Creating a database makes the engine load ICU, which never frees its tables.
+extern "C" [[gnu::visibility("default")]] const char* __lsan_default_suppressions() {
+  return "leak:libicuuc.so";
+}
+
+// LeakSanitizer guesses the bounds of a loaded library's thread-local storage from its address, and
+// crashes when it guesses wrong.
+extern "C" [[gnu::visibility("default")]] const char* __asan_default_options() {
+  return "intercept_tls_get_addr=0";
+}
+
+// NOLINTEND(bugprone-reserved-identifier)

@@ -137,10 +137,3 @@ TEST_F(Alerter, RefusesLongNamesAndServersThatCannotSend) {
 
 }  // namespace
 }  // namespace xelvantis
-
-// Firebird's client is not built for ThreadSanitizer, which cannot see how it orders its own locks
-// and sockets. Only its direct calls to the C library are ignored; our callback is still checked.
-// NOLINTNEXTLINE(bugprone-reserved-identifier)
-extern "C" [[gnu::visibility("default")]] const char* __tsan_default_suppressions() {
-  return "called_from_lib:libfbclient.so";
-}
