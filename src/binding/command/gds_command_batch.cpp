@@ -33,7 +33,7 @@ std::string DeclaredType(const TSQLVARAccessor& entry, TGDSCommand& command) {
                   entry.SqlLen() / std::max(charset->BytesPerChar, 1), charset->Name);
   }
   if (IsBlobSqlType(sql_type)) {
-    const std::string blob = Format("BLOB SUB_TYPE %d", entry.SqlSubType());
+    std::string blob = Format("BLOB SUB_TYPE %d", entry.SqlSubType());
     if (entry.SqlSubType() != kSubTypeTextBlob) return blob;
     const TCharsetInfo* charset = find_charset(entry.SqlScale());  // A blob's lies there.
     return charset ? blob + " CHARACTER SET " + charset->Name : std::string();

@@ -11,6 +11,7 @@
 // The one text that tells the client library the server, the protocol, the port and the file.
 namespace xelvantis {
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): connection strings know them by these names.
 enum TXVCProtocol : uint8_t { _TCP, _NetBEUI, _SPX, _Local };
 
 inline constexpr char kDefaultPort[] = "3050";

@@ -141,7 +141,7 @@ std::string TCustomXVCSQLGenerator::GenerateRecCountSQL(bool use_sql) {
 }
 
 std::string TCustomXVCSQLGenerator::GenerateEmptyResultSQL() {
-  const std::string sql = RecordSet() ? RecordSet()->GetCommand().SQL() : Service().GetSQL();
+  std::string sql = RecordSet() ? RecordSet()->GetCommand().SQL() : Service().GetSQL();
   const TQueryTail query(sql);
   if (!query.IsQuery()) return sql;
 
