@@ -6,6 +6,7 @@
 #include "access/messages.h"
 #include "access/sql/sql_generator.h"
 #include "foundation/blob/blob.h"
+#include "runtime/scope_exit.h"
 #include "runtime/text.h"
 
 namespace xelvantis {
@@ -29,14 +30,15 @@ TCRFieldDescArray ChildrenOf(const TCRFieldDesc& parent, const TCRRecordSet& rec
 
 }  // namespace
 
+// A buffer is kept only while a statement is being written: the next may be of another record.
 uint8_t* TDASQLGenerator::OldRecBuf() {
-  if (!old_rec_buf_) old_rec_buf_ = service_->GetOldRecBuf();
+  if (!old_rec_buf_ || !table_info_) old_rec_buf_ = service_->GetOldRecBuf();
   Require(old_rec_buf_ != nullptr, "There is no old record");
   return old_rec_buf_;
 }
 
 uint8_t* TDASQLGenerator::NewRecBuf() {
-  if (!new_rec_buf_) new_rec_buf_ = service_->GetNewRecBuf();
+  if (!new_rec_buf_ || !table_info_) new_rec_buf_ = service_->GetNewRecBuf();
   Require(new_rec_buf_ != nullptr, "There is no new record");
   return new_rec_buf_;
 }
@@ -258,7 +260,8 @@ void TDASQLGenerator::GenerateRefreshCheckDeletedSQL(const TKeyAndDataFields& fi
   if (const std::string where = GetWhereClause(sql); !where.empty()) {
     middle_part_ += " WHERE " + where;
   }
-  middle_part_ += " ORDER BY ";
+  // The query may end in a comment that runs to the end of its line.
+  middle_part_ += middle_part_.find("--") == std::string::npos ? " ORDER BY " : "\nORDER BY ";
 }
 
 std::string TDASQLGenerator::GenerateSQLforUpdTable(TDAParamsInfo& params_info,
@@ -270,6 +273,7 @@ std::string TDASQLGenerator::GenerateSQLforUpdTable(TDAParamsInfo& params_info,
   Clear();
   params_info.clear();
   table_info_ = &table;
+  const TScopeExit done([this] { table_info_ = nullptr; });
   switch (type) {
     case _stInsert:
       GenerateInsertSQL(params_info, fields, modified_fields_only, param_index);

@@ -156,4 +156,12 @@ class TCRVector : public TCRSharedObject, public TComparableVector {
   std::vector<int> sparse_positions_;  // Of the stored elements, ascending, from 0.
 };
 
+// The vector that a record holds. It owns its elements, so it outlives its connection unchanged.
+class TInternalVector : public TCRVector {
+ public:
+  using TCRVector::TCRVector;
+
+  void Disconnect() override {}
+};
+
 }  // namespace xelvantis

@@ -16,4 +16,10 @@ void ArrayToText(TCustomXVCArray& array, std::string& text);
 // elements after them. A value of the wrong kind, or one too many, throws and changes nothing.
 void TextToArray(TCustomXVCArray& array, std::string_view text);
 
+inline void SetArrayDesc(TCustomXVCArray& array, const TArrayDesc& desc) { array.SetDesc(desc); }
+// Only for reading: a new identifier must go through SetArrayID, which drops the old elements.
+inline const ISC_QUAD* GetArrayIDAddress(const TCustomXVCArray& array) {
+  return &array.GetArrayID();
+}
+
 }  // namespace xelvantis::TXVCArrayUtils

@@ -65,8 +65,7 @@ std::string ClientZoneName(const std::string& zone) {
   return *offset == 0 ? "+00:00" : TTimeZoneUtils::FormatOffset(*offset);
 }
 
-TZonedDateTime Parse(std::string_view text, bool needs_time) {
-  std::optional<TZonedDateTime> time = TTimeZoneUtils::ParseDateTimeTZ(text, needs_time);
+TZonedDateTime Parsed(std::optional<TZonedDateTime> time) {
   if (!time) throw Exception(SInvalidClientDataConversion);
   return *std::move(time);
 }
@@ -88,6 +87,33 @@ double TakeFraction(std::string_view& text) {
     text.remove_prefix(1);
   }
   return DecodeTime(ticks);
+}
+
+// Takes a date off `text`, if it begins with one.
+std::optional<TDateTime> TakeDate(std::string_view& text) {
+  const char separator = DefaultFormatSettings().DateSeparator;
+  text = TrimLeft(text);
+  const std::string_view date_text = LeadingNumbers(text, separator);
+  if (date_text.find(separator) == std::string_view::npos) return std::nullopt;
+  const std::optional<TDateTime> date = TryStrToDate(date_text);
+  if (date) text.remove_prefix(date_text.size());
+  return date;
+}
+
+// Only with a date may the time be left out.
+std::optional<TZonedDateTime> ParseTimeAndZone(std::string_view text,
+                                               std::optional<TDateTime> date) {
+  text = TrimLeft(text);
+  const std::string_view time_text = LeadingNumbers(text, DefaultFormatSettings().TimeSeparator);
+  TDateTime value = date.value_or(0);
+  if (!date || !time_text.empty()) {
+    const std::optional<TDateTime> time = TryStrToTime(time_text);
+    if (!time) return std::nullopt;
+    text.remove_prefix(time_text.size());
+    value = ComposeDateTime(value, *time + TakeFraction(text));
+  }
+  text = TrimLeft(text);
+  return TZonedDateTime{value, std::string(text.substr(0, text.find(' ')))};
 }
 
 }  // namespace
@@ -190,6 +216,11 @@ TDateTime TTimeZoneUtils::EncodeTimeValue(unsigned hours, unsigned minutes, unsi
   return DecodeTime(((hours * 60 + minutes) * 60 + seconds) * kTicksPerSecond + fractions);
 }
 
+TTimeValue TTimeZoneUtils::DecodeTimeValue(TDateTime value) {
+  const TDateTimeFields at = DecodeTimeStampFields({kClientDateDelta, EncodeClientTime(value)});
+  return {at.Hour, at.Minute, at.Second, at.Fractions / kMicrosecondsPerTick};
+}
+
 ISC_TIMESTAMP TTimeZoneUtils::EncodeClientTimeStamp(TDateTime value) {
   if (!(std::abs(value) <= kMaxDayNumber)) throw Exception(SInvalidClientDataConversion);
   const double day = std::trunc(value);
@@ -204,8 +235,24 @@ TDateTime TTimeZoneUtils::DecodeClientTimeStamp(ISC_TIMESTAMP value) {
   return DecodeTimeStamp(value);
 }
 
+ISC_DATE TTimeZoneUtils::EncodeClientDate(TDateTime value) {
+  return EncodeClientTimeStamp(value).timestamp_date;
+}
+
+TDateTime TTimeZoneUtils::DecodeClientDate(ISC_DATE value) {
+  return DecodeClientTimeStamp({value, 0});
+}
+
+ISC_TIME TTimeZoneUtils::EncodeClientTime(TDateTime value) {
+  return EncodeClientTimeStamp(value).timestamp_time;
+}
+
+TDateTime TTimeZoneUtils::DecodeClientTime(ISC_TIME value) {
+  return DecodeClientTimeStamp({kClientDateDelta, value});
+}
+
 TDateTime TTimeZoneUtils::TimeTZToUtc(const ISC_TIME_TZ& value) {
-  return DecodeClientTimeStamp({kClientDateDelta, value.utc_time});
+  return DecodeClientTime(value.utc_time);
 }
 
 TDateTime TTimeZoneUtils::TimeStampTZToUtc(const ISC_TIMESTAMP_TZ& value) {
@@ -246,7 +293,7 @@ std::string TTimeZoneUtils::TimeStampTZToString(const ISC_TIMESTAMP_TZ& value) c
 
 ISC_TIME_TZ TTimeZoneUtils::EncodeTimeTZ(TZonedDateTime time,
                                          const TZoneOffsetLookup& lookup) const {
-  const ISC_TIME local = EncodeClientTimeStamp(time.Value).timestamp_time;
+  const ISC_TIME local = EncodeClientTime(time.Value);
   if (time.Zone.empty()) time.Zone = GetLocalOffsetText(DecodeTime(local));
   if (use_client_time_zones_) return ClientEncodeTime(time);
   const ISC_TIMESTAMP_TZ value = EncodeByOffset({kTimeZoneBaseDate, local}, time.Zone, lookup);
@@ -262,35 +309,19 @@ ISC_TIMESTAMP_TZ TTimeZoneUtils::EncodeTimeStampTZ(TZonedDateTime time,
 
 ISC_TIME_TZ TTimeZoneUtils::StrToTimeTZ(std::string_view text,
                                         const TZoneOffsetLookup& lookup) const {
-  return EncodeTimeTZ(Parse(text, true), lookup);
+  TakeDate(text);  // Allowed, but of no account.
+  return EncodeTimeTZ(Parsed(ParseDateTimeTZ(text, /*time_only=*/true)), lookup);
 }
 
 ISC_TIMESTAMP_TZ TTimeZoneUtils::StrToTimeStampTZ(std::string_view text,
                                                   const TZoneOffsetLookup& lookup) const {
-  return EncodeTimeStampTZ(Parse(text, false), lookup);
+  return EncodeTimeStampTZ(Parsed(ParseDateTimeTZ(text)), lookup);
 }
 
 std::optional<TZonedDateTime> TTimeZoneUtils::ParseDateTimeTZ(std::string_view text,
-                                                              bool needs_time) {
-  const TFormatSettings& settings = DefaultFormatSettings();
-  text = TrimLeft(text);
-  const std::string_view date_text = LeadingNumbers(text, settings.DateSeparator);
-  std::optional<TDateTime> date;
-  if (date_text.find(settings.DateSeparator) != std::string_view::npos) {
-    date = TryStrToDate(date_text);
-  }
-  if (date) text = TrimLeft(text.substr(date_text.size()));
-
-  const std::string_view time_text = LeadingNumbers(text, settings.TimeSeparator);
-  TDateTime value = date.value_or(0);
-  if (!date || needs_time || !time_text.empty()) {
-    const std::optional<TDateTime> time = TryStrToTime(time_text);
-    if (!time) return std::nullopt;
-    text.remove_prefix(time_text.size());
-    value = ComposeDateTime(value, *time + TakeFraction(text));
-  }
-  text = TrimLeft(text);
-  return TZonedDateTime{value, std::string(text.substr(0, text.find(' ')))};
+                                                              bool time_only) {
+  const std::optional<TDateTime> date = time_only ? std::nullopt : TakeDate(text);
+  return ParseTimeAndZone(text, date);
 }
 
 TZonedDateTime TTimeZoneUtils::ClientDecode(const ISC_TIME_TZ& value) const {
@@ -321,10 +352,10 @@ TZonedDateTime TTimeZoneUtils::ClientDecode(const ISC_TIMESTAMP_TZ& value) const
 ISC_TIME_TZ TTimeZoneUtils::ClientEncodeTime(const TZonedDateTime& time) const {
   IUtil& util = api_.GetUtil(TUtilMethods::kTimeZoneVersion);
   const TOOStatus status = api_.GetStatus();
-  const TDateTimeFields at = ToFields(time.Value);
+  const TTimeValue at = DecodeTimeValue(time.Value);
   ISC_TIME_TZ value{};
-  util.Call().encodeTimeTz(&util, status.Get(), &value, at.Hour, at.Minute, at.Second,
-                           at.Fractions / kMicrosecondsPerTick, ClientZoneName(time.Zone).c_str());
+  util.Call().encodeTimeTz(&util, status.Get(), &value, at.Hours, at.Minutes, at.Seconds,
+                           at.Fractions, ClientZoneName(time.Zone).c_str());
   status.Check();
   return value;
 }

@@ -21,6 +21,14 @@ struct TZonedDateTime {
   std::string Zone;
 };
 
+// A time of day; `Fractions` are ten-thousandths of a second.
+struct TTimeValue {
+  unsigned Hours = 0;
+  unsigned Minutes = 0;
+  unsigned Seconds = 0;
+  unsigned Fractions = 0;
+};
+
 // The offset from UTC, in minutes, that a region has at a moment, as a server knows it. Empty when
 // there is no open connection to ask.
 using TZoneOffsetLookup = std::function<int(std::string_view zone, TDateTime moment)>;
@@ -41,6 +49,8 @@ class TTimeZoneUtils {
   uint16_t TimeZoneNameToId(std::string_view name) const;
   std::string GetTimeTZZoneName(const ISC_TIME_TZ& value) const;
   std::string GetTimeStampTZZoneName(const ISC_TIMESTAMP_TZ& value) const;
+  static uint16_t GetTimeTZZoneId(const ISC_TIME_TZ& value) { return value.time_zone; }
+  static uint16_t GetTimeStampTZZoneId(const ISC_TIMESTAMP_TZ& value) { return value.time_zone; }
 
   // "+05:30", "-00:30", and for no offset "00:00".
   static std::string FormatOffset(int minutes);
@@ -55,9 +65,14 @@ class TTimeZoneUtils {
   // `fractions` are ten-thousandths of a second. Throws for a time that no day has.
   static TDateTime EncodeTimeValue(unsigned hours, unsigned minutes, unsigned seconds,
                                    unsigned fractions);
+  static TTimeValue DecodeTimeValue(TDateTime value);
   // These keep ten-thousandths of a second. The date and the time are rounded as one.
   static ISC_TIMESTAMP EncodeClientTimeStamp(TDateTime value);
   static TDateTime DecodeClientTimeStamp(ISC_TIMESTAMP value);
+  static ISC_DATE EncodeClientDate(TDateTime value);
+  static TDateTime DecodeClientDate(ISC_DATE value);
+  static ISC_TIME EncodeClientTime(TDateTime value);
+  static TDateTime DecodeClientTime(ISC_TIME value);
 
   static TDateTime TimeTZToUtc(const ISC_TIME_TZ& value);
   static TDateTime TimeStampTZToUtc(const ISC_TIMESTAMP_TZ& value);
@@ -78,9 +93,10 @@ class TTimeZoneUtils {
   ISC_TIME_TZ StrToTimeTZ(std::string_view text, const TZoneOffsetLookup& lookup) const;
   ISC_TIMESTAMP_TZ StrToTimeStampTZ(std::string_view text, const TZoneOffsetLookup& lookup) const;
 
-  // Reads "[date] time[.fraction] [zone]". The time may be left out after a date, unless
-  // `needs_time`.
-  static std::optional<TZonedDateTime> ParseDateTimeTZ(std::string_view text, bool needs_time);
+  // Reads "[date] time[.fraction] [zone]". The time may be left out after a date; with
+  // `time_only` there may be no date.
+  static std::optional<TZonedDateTime> ParseDateTimeTZ(std::string_view text,
+                                                       bool time_only = false);
 
  private:
   TZonedDateTime ClientDecode(const ISC_TIME_TZ& value) const;

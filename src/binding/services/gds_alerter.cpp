@@ -21,6 +21,21 @@ constexpr char kPostEventSQL[] =
 // Such a thread waits for no other: two callbacks could be stopping each other.
 thread_local bool on_alerter_thread = false;
 
+// Nobody could catch what is thrown on this thread.
+void Listen(TEventWatcher& watcher, const TCRAlerterErrorCallback& on_error) {
+  on_alerter_thread = true;
+  try {
+    try {
+      watcher.Run();
+    } catch (const Exception& error) {
+      watcher.Stop();
+      if (on_error) on_error(error);
+    }
+  } catch (...) {
+    watcher.Stop();
+  }
+}
+
 }  // namespace
 
 TGDSAlerter::~TGDSAlerter() {
@@ -74,15 +89,8 @@ void TGDSAlerter::StartThread(std::vector<std::string> names) {
   };
   const auto watcher = std::make_shared<TEventWatcher>(OpenConnection(), std::move(names), report);
   threads_.push_back({watcher, {}});
-  threads_.back().Thread = std::thread([watcher] {
-    on_alerter_thread = true;
-    try {
-      watcher->Run();
-    } catch (...) {
-      // The connection's OnError has seen a server error, and there is nobody else to tell.
-      watcher->Stop();
-    }
-  });
+  threads_.back().Thread =
+      std::thread([watcher, on_error = OnError] { Listen(*watcher, on_error); });
 }
 
 void TGDSAlerter::Register() {

@@ -34,7 +34,7 @@ size_t TXVCTimeStampTZ::ValueSize() const {
 
 void TXVCTimeStampTZ::SetValue(const void* value) {
   if (!value_) AllocValue();
-  std::memmove(value_->data(), value, ValueSize());
+  std::memmove(GetValueAddress(), value, ValueSize());
 }
 
 template <class Raw>
@@ -82,7 +82,8 @@ std::string TXVCTimeStampTZ::GetTimeZoneName() const {
 
 uint16_t TXVCTimeStampTZ::GetTimeZoneID() const {
   if (IsNull()) return 0;
-  return IsTime() ? AsTime().time_zone : AsTimeStamp().time_zone;
+  return IsTime() ? TTimeZoneUtils::GetTimeTZZoneId(AsTime())
+                  : TTimeZoneUtils::GetTimeStampTZZoneId(AsTimeStamp());
 }
 
 void TXVCTimeStampTZ::Assign(const TXVCTimeStampTZ& source) {

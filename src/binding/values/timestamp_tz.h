@@ -36,6 +36,8 @@ class TXVCTimeStampTZ : public TSharedObject {
   void AllocValue() { value_.emplace(); }
   // An ISC_TIME_TZ or an ISC_TIMESTAMP_TZ; empty when null.
   TByteView Value() const { return value_ ? TByteView(*value_).first(ValueSize()) : TByteView(); }
+  // The same bytes, to be written in place; null when the value is.
+  uint8_t* GetValueAddress() { return value_ ? value_->data() : nullptr; }
   void SetValue(const void* value);
   size_t ValueSize() const;
 

@@ -124,5 +124,21 @@ TEST(Loader, TakesOnlyKnownColumnsOfTheCurrentOrNextRow) {
   EXPECT_RAISES(loader.SetProp(prAutoCommit, true), Exception, "TCRLoader.SetProp");
 }
 
+TEST(Loader, DescribesANumberByItsDigitsAndTextByItsSize) {
+  TCRLoader loader;
+  TCRLoaderColumn& column = loader.AddColumn();
+  TFieldDesc field(TRecordSetClass::Default());
+  field.Name = "A";
+  field.SetDataType(dtDecimal);
+  field.Length = 9;
+  field.Scale = 2;
+  loader.FillColumn(column, field);
+  EXPECT_THAT(std::tie(column.Name, column.Precision, column.Scale, column.Size),
+              ::testing::FieldsAre("A", 9, 2, 0));
+  field.SetDataType(dtString);
+  loader.FillColumn(column, field);
+  EXPECT_EQ(column.Size, 9);
+}
+
 }  // namespace
 }  // namespace xelvantis::test

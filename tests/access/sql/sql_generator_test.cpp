@@ -161,6 +161,16 @@ TEST_F(Generator, RefreshesAJoinThroughItsOwnText) {
   EXPECT_THAT(ParamNames(), ElementsAre("Old_ID_1"));
   EXPECT_EQ(Generate(_stRefreshCheckDeleted),
             "SELECT L.ID AS ID_1 FROM ORDERS, LINES L WHERE X = 1 ORDER BY L.ID");
+  service_.SQL = "SELECT * FROM ORDERS, LINES L -- all";
+  EXPECT_THAT(Generate(_stRefreshCheckDeleted), ::testing::EndsWith("\nORDER BY L.ID"));
+}
+
+TEST_F(Generator, LooksAtThePresentRecordBetweenStatements) {
+  EditSample("K");
+  EXPECT_EQ(Generate(_stUpdate), "");
+  const TBytes previous = std::exchange(service_.New, TBytes(service_.New));
+  Change(2, 7);
+  EXPECT_TRUE(generator_.FieldModified(rows_.Field(2)));
 }
 
 // An object with two attributes, followed by a field of its own.

@@ -65,6 +65,30 @@ TEST(Vector, PrintsTheShortestTextThatReadsBack) {
   EXPECT_EQ(other.GetAsString(), "{0,50;1,00}");
 }
 
+TEST(Vector, TakesAndGivesArraysAndElementsOfItsType) {
+  TCRVector halves(dtFloat16Vector, 0);
+  halves.SetAsHalfArray({0x3C00, 0xC000});
+  EXPECT_THAT(halves.AsDoubleArray(), ElementsAre(1, -2));
+  halves.SetAsDoubleArray({0.5, 3, 4});
+  EXPECT_EQ(halves.AsVariant(1), 0x3800);
+  EXPECT_EQ(halves.Dimensions(), 3);
+
+  TCRVector bytes(dtUInt8Vector, 0);
+  bytes.SetAsByteArray({255, 1});
+  EXPECT_THAT(bytes.AsByteArray(), ElementsAre(255, 1));
+  TCRVector signed_bytes(dtInt8Vector, 0);
+  signed_bytes.SetAsShortIntArray({-128, 1});
+  EXPECT_EQ(signed_bytes.AsVariant(1), -128);
+
+  TCRVector bits(dtBitVector, 0);
+  bits.SetAsBitArray({0, 7, 0, 0, 0, 0, 0, 1});
+  bits.SetAsBit(8, false);
+  bits.SetAsVariant(3, true);
+  EXPECT_TRUE(bits.AsBit(2));
+  EXPECT_THAT(bits.AsBitArray(), ElementsAre(0, 1, 1, 0, 0, 0, 0, 0));
+  EXPECT_THAT(ToBytes(bits.GetBuffer()), ElementsAre(0b110));
+}
+
 TEST(Vector, ARefusedChangeLeavesItAsItWas) {
   const auto bits = Parse(dtBitVector, "[1,0,0,0,0,0,0,0]");
   const auto bytes = Parse(dtInt8Vector, "[1,2]");
@@ -115,12 +139,13 @@ TEST(Vector, ASparseOneKeepsEachIndexOnceAndInOrder) {
 }
 
 TEST(Vector, CopiesTakeTheShapeAndNeverChangeTheSource) {
-  const auto source = MakeRef<TCRVector>(dtSparseUInt8Vector, 4);
+  const auto source = MakeRef<TInternalVector>(dtSparseUInt8Vector, 4);
   const auto copy = Parse(dtSparseUInt8Vector, "[1,2]");
   copy->Assign(*source);
   EXPECT_TRUE(source->GetBuffer().empty() && source->GetIsNull() && copy->GetIsNull());
 
   source->SetAsByte(3, 9);
+  source->Disconnect();
   copy->Assign(*source);
   copy->SetBuffer(TBytes{7});
   EXPECT_EQ(copy->GetAsString(), "[0,0,7,0]");

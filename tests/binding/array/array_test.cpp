@@ -205,6 +205,29 @@ TEST_P(Arrays, ElementsAreChildFieldsNamedByTheirIndices) {
   EXPECT_EQ(TextOf(*Fetch()), "((2020-01-01; 2020-01-02), (1999-12-31; 2020-01-04))");
 }
 
+TEST_P(Arrays, TextAndScaledElementsAreChildFieldsToo) {
+  struct TCase {
+    const char* Type;
+    const char* Before;
+    Variant Second;
+    const char* After;
+  };
+  for (const TCase& c : {TCase{"varchar(4)[2]", "('full'; 'b')", "full", "('full'; 'full')"},
+                         TCase{"numeric(4,2)[2]", "(-1.25; 2)", -1.25, "(-1.25; -1.25)"}}) {
+    DefineColumn(c.Type, c.Before);
+    const auto rows = NewRecordSet("select A from T");
+    rows->Command().CacheArrays = Cached();
+    rows->ComplexArrayFields = true;
+    rows->Open();
+    rows->GetNextRecord(nullptr);
+    uint8_t* record = rows->CurrentRecord();
+    EXPECT_EQ(rows->GetFieldAsVariant(rows->Field(1), record, false), c.Second);
+    rows->PutFieldAsVariant(rows->Field(2), record, c.Second, false);
+    Save(static_cast<TCustomXVCArray&>(*rows->GetFieldObject(rows->Field(0), record)));
+    EXPECT_EQ(TextOf(*Fetch()), c.After);
+  }
+}
+
 TEST_P(Arrays, ComeBackThroughAnOutputParameter) {
   DefineColumn("integer[2]", "(1; 2)");
   const auto command = NewCommand("insert into T (A) values (:A) returning A");
@@ -229,9 +252,47 @@ TEST_P(CachedArrays, SlicesThatAreWrittenInTurnKeepTheOtherElements) {
   array->WriteSlice({{1, 1}, {1, 1}});
 
   const auto written = MakeRef<TCustomXVCArray>();
-  written->SetArrayID(array->GetArrayID());
+  written->SetArrayID(*TXVCArrayUtils::GetArrayIDAddress(*array));
   Save(*written);
   EXPECT_EQ(TextOf(*Fetch()), "((5; 6), (3; 8))");
+}
+
+// Puts `value` into an array that lives in its cache alone, and reads it back.
+template <class In, class Out>
+Out ThroughAccessor(TElementType type, uint16_t length,
+                    void (TCustomXVCArray::*set)(const TArrayIndices&, In),
+                    Out (TCustomXVCArray::*get)(const TArrayIndices&),
+                    std::type_identity_t<In> value) {
+  TCustomXVCArray array;
+  TXVCArrayUtils::SetArrayDesc(array, {0, type, 0, length, "A", "T", {{1, 2}}});
+  array.SetCached(true);
+  (array.*set)({2}, value);
+  return (array.*get)({2});
+}
+
+TEST(ArrayElements, TypedAccessorsServeOnlyTheirOwnType) {
+  using A = TCustomXVCArray;
+  EXPECT_EQ(ThroughAccessor(etShort, 2, &A::SetItemAsSmallInt, &A::GetItemAsSmallInt, -7), -7);
+  EXPECT_EQ(ThroughAccessor(etLong, 4, &A::SetItemAsInteger, &A::GetItemAsInteger, 70000), 70000);
+  EXPECT_EQ(ThroughAccessor(etDFloat, 4, &A::SetItemAsFloat, &A::GetItemAsFloat, 0.1), 0.1);
+  EXPECT_EQ(ThroughAccessor(etInt64, 8, &A::SetItemAsFloat, &A::GetItemAsFloat, 1e15), 1e15);
+  EXPECT_EQ(ThroughAccessor(etTimeStamp, 8, &A::SetItemAsDateTime, &A::GetItemAsDateTime, -2.25),
+            -2.25);
+  EXPECT_EQ(ThroughAccessor(etVarying, 4, &A::SetItemAsString, &A::GetItemAsWideString, "é"), u"é");
+  EXPECT_EQ(ThroughAccessor(etText, 3, &A::SetItemAsString, &A::GetItemAsString, "a"),
+            std::string("a\0\0", 3));
+  EXPECT_EQ(ThroughAccessor(etShort, 2, &A::SetItemAsInteger, &A::GetItemAsSmallInt, 7), 0);
+}
+
+TEST_P(Arrays, MovingToAnotherTransactionForgetsTheIdentifier) {
+  DefineColumn("integer[2]", "(1; 2)");
+  const Ref<TCustomXVCArray> array = Fetch();
+  array->SetConnection(connection_.get());
+  array->SetTransaction(&Transaction());
+  array->SetDatabaseHandle(connection_->GetDatabaseHandle());
+  EXPECT_FALSE(array->GetIsNull());
+  array->SetTransactionHandle(0);
+  EXPECT_TRUE(array->GetIsNull());
 }
 
 TEST(ArrayDescriptors, RefuseWhatNoLayoutOrBufferCanHold) {

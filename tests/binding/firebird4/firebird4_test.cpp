@@ -92,8 +92,9 @@ TEST_P(Firebird4, ZonedValuesSortByMomentAndComeBackFromStatements) {
 
 TEST_P(Firebird4, TextThatIsRefusedLeavesTheValueAsItWas) {
   const Ref<TXVCTimeStampTZ> value = Zoned(dtTimeTZ, "12:00 +01:00");
-  EXPECT_RAISES(value->SetAsString("noon"), Exception, "Invalid data conversion");
-  EXPECT_RAISES(value->SetAsString("25:00 +01:00"), Exception, "Invalid data conversion");
+  for (const char* text : {"noon", "25:00 +01:00", "2024-01-01 +01:00"}) {
+    EXPECT_RAISES(value->SetAsString(text), Exception, "Invalid data conversion");
+  }
   EXPECT_RAISES(value->SetAsString("13:00 Mars/Olympus"), Exception,
                 GetParam() ? "Invalid time zone region" : "Invalid Time Zone Name: Mars/Olympus");
   for (const char* text : {"13:00 +14:01", "13:00 -15:00", "13:00 +0530", "13:00 +01:-5"}) {
@@ -133,6 +134,18 @@ TEST_P(Firebird4, WideNumbersKeepEveryDigit) {
 
   EXPECT_RAISES(LoadRows({"BIG"}, {{std::string(37, '9')}}), EXVCError, "out of range");
   EXPECT_EQ(QueryValue("select count(*) from T"), 1);
+}
+
+TEST(TimeZones, ADateAndItsTimeAreRoundedAsOne) {
+  const TDateTime almost_midnight = 45'000 - 0.4 / 864'000'000;
+  EXPECT_EQ(TTimeZoneUtils::DecodeClientDate(TTimeZoneUtils::EncodeClientDate(almost_midnight)),
+            45'000);
+  EXPECT_EQ(TTimeZoneUtils::EncodeClientTime(almost_midnight), 0U);
+  EXPECT_THAT(TTimeZoneUtils::DecodeTimeValue(-1 - TTimeZoneUtils::DecodeClientTime(863'999'999)),
+              testing::FieldsAre(23, 59, 59, 9999));
+  EXPECT_RAISES(TTimeZoneUtils::DecodeClientTime(864'000'000), Exception,
+                "Invalid data conversion");
+  EXPECT_FALSE(TTimeZoneUtils::ParseDateTimeTZ("2024-01-01 10:00", /*time_only=*/true));
 }
 
 TEST(TimeZones, TheEndOfTheCalendarDoesNotRoundIntoTheYear10000) {

@@ -121,6 +121,20 @@ TEST_P(AlerterThreads, ACallbackMayUnregisterOrDestroyItsAlerter) {
   EXPECT_TRUE(PostUntilHeard("E"));
 }
 
+TEST_P(AlerterThreads, OnErrorHearsWhyListeningEnded) {
+  alerter_->EventNames = {"E"};
+  alerter_->OnEvent = [](std::string_view, std::string_view) { throw Exception("refused"); };
+  alerter_->OnError = [this](const Exception& error) {
+    alerter_->OnEventCount(error.Message(), 1);
+    throw std::runtime_error("goes nowhere");
+  };
+  alerter_->Register();
+  EXPECT_TRUE(Eventually([&] {
+    Post({"E"});
+    return Count("refused") == 1;
+  }));
+}
+
 class Alerter : public test::TDatabaseTestBase {};
 
 TEST_F(Alerter, RefusesLongNamesAndServersThatCannotSend) {
@@ -133,6 +147,9 @@ TEST_F(Alerter, RefusesLongNamesAndServersThatCannotSend) {
   EXPECT_FALSE(alerter.GetActive());
   EXPECT_RAISES(alerter.SendEvent("E"), Exception,
                 "Sending events is supported starting with Firebird 2");
+  alerter.SetProp(prAutoCommit, true);
+  EXPECT_RAISES(alerter.SetProp(prQuoteNames, true), Exception, "TCRAlerter.SetProp");
+  EXPECT_RAISES(alerter.GetProp(prAutoCommit), Exception, "TCRAlerter.GetProp function");
 }
 
 }  // namespace

@@ -68,6 +68,16 @@ TEST_P(Loader, TakesBlobsInEveryFormAndCanReplaceRows) {
             (TQueryRows{{"wide \U0001F600"}, {"bytes"}, {"é"}, {large}, {""}, {Variant::Null()}}));
 }
 
+TEST_P(Loader, ValuesThatAreNotClearedServeTheNextBatch) {
+  loader_->SetProp(prClearValuesAfterRow, false);
+  loader_->PrepareBatch(2);
+  for (int row = 1; row <= 5; ++row) {
+    PutRow(row, row <= 2 ? std::vector<Variant>{row, "a", "note"} : std::vector<Variant>{row});
+  }
+  loader_->LoadPendingRows();
+  EXPECT_EQ(QueryValue(R"(select count(*) from T where "a name" = 'a' and NOTE = 'note')"), 5);
+}
+
 TEST_P(Loader, AFailedLoadReportsItsErrorAndLoadsNoPartOfItsBatch) {
   loader_->Prepare();
   EXPECT_RAISES(loader_->PutColumnData(-1, 1, 1), Exception, "Invalid column number");

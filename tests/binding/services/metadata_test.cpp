@@ -14,7 +14,7 @@ class MetaData : public test::TEachClientTest {
  protected:
   void SetUp() override {
     database_.Isql(R"(
-      create domain AMOUNT as numeric(12,2) default 1.5;
+      create domain AMOUNT as numeric(12,2) default 1.5 not null;
       create table "O'Hara" (ID integer constraint NOT_NULL_ID not null,
         PART varchar(5) default 'a b' constraint NOT_NULL_PART not null, TOTAL AMOUNT,
         constraint PK primary key (PART, ID), constraint POSITIVE check (TOTAL > 0));
@@ -69,9 +69,9 @@ TEST_P(MetaData, ListsTablesAndColumns) {
 
   EXPECT_THAT(List("Columns", {"TABLE_NAME=\"O'Hara\""}),
               ElementsAre("||O'Hara|ID|0|8|0|4|0|0|0||", "||O'Hara|PART|1|37|0|20||0|0|'a b'|",
-                          "||O'Hara|TOTAL|2|16|1|8|12|-2|1|1.5|"));
-  EXPECT_THAT(List("Columns", {"TABLE_NAME=child", "COLUMN_NAME=id"}, "DESCRIPTION"),
-              ElementsAre("a number"));
+                          "||O'Hara|TOTAL|2|16|1|8|12|-2|0|1.5|"));
+  EXPECT_THAT(List("Columns", {"TABLE_NAME=child", "COLUMN_NAME=id"}, "NULLABLE,DESCRIPTION"),
+              ElementsAre("1|a number"));
 }
 
 TEST_P(MetaData, ListsRoutinesAndTheirParameters) {
