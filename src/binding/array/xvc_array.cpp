@@ -114,6 +114,21 @@ void TCustomXVCArray::SetArrayID(ISC_QUAD id) {
   id_ = id;
   cache_.clear();
   modified_ = false;
+  id_replaced_ = false;
+}
+
+// The server holds the elements as `id`, which the row does not know yet.
+void TCustomXVCArray::ReplaceID(ISC_QUAD id) {
+  id_ = id;
+  modified_ = false;
+  id_replaced_ = true;
+  if (!cached_) cache_.clear();
+}
+
+void TCustomXVCArray::Clear() {
+  if (GetIsNull()) return;
+  ReplaceID({});
+  cache_.clear();
 }
 
 void TCustomXVCArray::Assign(const TCustomXVCArray& source) {
@@ -123,6 +138,7 @@ void TCustomXVCArray::Assign(const TCustomXVCArray& source) {
   cache_ = source.cache_;
   cached_ = source.cached_;
   modified_ = source.modified_;
+  id_replaced_ = source.id_replaced_;
 }
 
 void TCustomXVCArray::SetCached(bool value) {
@@ -148,23 +164,20 @@ TByteSpan TCustomXVCArray::LoadedCache() {
 // The server lets go of an identifier once a statement has stored it, so this never reuses one.
 void TCustomXVCArray::WriteArray() {
   if (cache_.empty()) return;
-  id_ = link_.PutSlice({}, desc_, ToBytes(LoadedCache()));
-  modified_ = false;
-  if (!cached_) cache_.clear();
+  ReplaceID(link_.PutSlice({}, desc_, ToBytes(LoadedCache())));
 }
 
 void TCustomXVCArray::WriteSlice(const TArrayBounds& bounds) {
   if (!cached_) return;
   const TArrayDesc slice = Desc().Slice(bounds);
   if (cache_.empty()) return;
-  id_ = link_.PutSlice(id_, slice, ReadElements(slice));
-  modified_ = false;
+  ReplaceID(link_.PutSlice(id_, slice, ReadElements(slice)));
 }
 
 void TCustomXVCArray::CreateEmpty() {
   TBytes zeros(Desc().SliceSize());
   desc_.Version = kCurrentDescVersion;
-  SetArrayID(link_.PutSlice({}, desc_, zeros));
+  ReplaceID(link_.PutSlice({}, desc_, zeros));
   if (cached_) cache_ = std::move(zeros);
 }
 
@@ -178,6 +191,7 @@ const ISC_QUAD& TCustomXVCArray::WriteForStatement(TGDSConnection* connection,
   }
   link_ = link;
   WriteArray();
+  id_replaced_ = false;
   return id_;
 }
 
@@ -188,8 +202,9 @@ TBytes TCustomXVCArray::ReadElements(const TArrayDesc& slice) {
 
 void TCustomXVCArray::WriteElements(const TArrayDesc& slice, TBytes elements, bool to_cache) {
   const bool whole = slice.Bounds == desc_.Bounds;
-  if (!to_cache)
-    return SetArrayID(link_.PutSlice(whole ? ISC_QUAD{} : id_, slice, std::move(elements)));
+  if (!to_cache) {
+    return ReplaceID(link_.PutSlice(whole ? ISC_QUAD{} : id_, slice, std::move(elements)));
+  }
   if (whole) {
     cache_ = std::move(elements);
   } else {

@@ -62,7 +62,7 @@ class TCustomXVCArray : public TDBObject {
   // Makes this the server's array `id`, dropping the elements held so far.
   void SetArrayID(ISC_QUAD id);
   bool GetIsNull() override { return id_ == ISC_QUAD{} && cache_.empty(); }
-  void Clear() { SetArrayID({}); }
+  void Clear();
   void Assign(const TCustomXVCArray& source);
 
   // Switching on reads the server's elements; switching off needs an empty cache.
@@ -70,6 +70,8 @@ class TCustomXVCArray : public TDBObject {
   void SetCached(bool value);
   // Whether the cache holds changes that have not been written.
   bool Modified() const { return modified_; }
+  // Whether there are changes, written or not, that no statement has taken yet.
+  bool NeedsStoring() const { return modified_ || id_replaced_; }
 
   // Fills the cache from the server. A null array stays null.
   void ReadArray();
@@ -117,6 +119,7 @@ class TCustomXVCArray : public TDBObject {
 
  private:
   void MoveTo(const TArrayLink& link);
+  void ReplaceID(ISC_QUAD id);
   TVarArrayBound& BoundOf(int dimension);
   bool WorksInCache() const { return cached_ || modified_; }
   TByteSpan LoadedCache();
@@ -133,6 +136,7 @@ class TCustomXVCArray : public TDBObject {
   TBytes cache_;  // Empty, or every element.
   bool cached_ = false;
   bool modified_ = false;
+  bool id_replaced_ = false;
 };
 
 }  // namespace xelvantis

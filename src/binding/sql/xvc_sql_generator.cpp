@@ -174,7 +174,7 @@ bool TCustomXVCSQLGenerator::FieldIsNull(const TCRFieldDesc& field, bool use_old
 bool TCustomXVCSQLGenerator::FieldModified(const TCRFieldDesc& field) {
   TSharedObject* object = field.DataType() == dtArray ? Service().GetFieldObject(field) : nullptr;
   const auto* array = dynamic_cast<TCustomXVCArray*>(object);
-  return array ? array->Modified() : TDASQLGenerator::FieldModified(field);
+  return array ? array->NeedsStoring() : TDASQLGenerator::FieldModified(field);
 }
 
 void TCustomXVCSQLGenerator::GenerateLockSQL(TDAParamsInfo& params_info,

@@ -140,12 +140,27 @@ TEST_P(UpdateStatements, ALockKeepsOthersFromThatRowAlone) {
 TEST_P(UpdateStatements, AnArrayIsWrittenOnlyWhenItHasChanged) {
   Define(
       {"create table S (ID integer primary key, A integer[2])", "insert into S (ID) values (1)"});
-  Open("select * from S", "ID", 1);
-  TDAParamsInfo markers;
-  EXPECT_EQ(generator_.GenerateSQL(markers, _stUpdate, true), "");
-  static_cast<TCustomXVCArray*>(record_.GetFieldObject(rows_->Field(1)))->SetItem({2}, 42);
-  EXPECT_EQ(Apply(_stUpdate), 1);
-  EXPECT_THAT(Query("select A[1], A[2] from S"), ElementsAre(ElementsAre(0, 42)));
+  const auto update = [&](const std::function<void(TCustomXVCArray&)>& change) {
+    Open("select * from S", "ID", 1);
+    TDAParamsInfo markers;
+    EXPECT_EQ(generator_.GenerateSQL(markers, _stUpdate, true), "");
+    change(static_cast<TCustomXVCArray&>(*record_.GetFieldObject(rows_->Field(1))));
+    EXPECT_EQ(Apply(_stUpdate), 1);
+    EXPECT_EQ(generator_.GenerateSQL(markers, _stUpdate, true), "");
+    return Query("select A[1], A[2] from S").at(0);
+  };
+  EXPECT_THAT(update([](auto& array) { array.SetItem({2}, 42); }), ElementsAre(0, 42));
+  const auto write_early = [](TCustomXVCArray& array) {
+    array.SetItem({1}, 7);
+    array.WriteArray();
+  };
+  EXPECT_THAT(update(write_early), ElementsAre(7, 42));
+  EXPECT_TRUE(update([](auto& array) { array.Clear(); }).at(0).IsNull());
+  const auto write_uncached = [](TCustomXVCArray& array) {
+    array.SetCached(false);
+    array.SetItem({1}, 5);
+  };
+  EXPECT_THAT(update(write_uncached), ElementsAre(5, 0));
 }
 
 TEST_P(UpdateStatements, OnFirebirdAnInsertTakesItsKeyFromASequence) {
