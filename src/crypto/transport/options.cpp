@@ -73,7 +73,7 @@ std::optional<TProxyAddress> TProxyOptions::GetSystemProxy() {
 }
 
 THttpOptions& THttpOptions::operator=(const THttpOptions& source) {
-  Assign(source);
+  if (this != &source) Assign(source);
   return *this;
 }
 

@@ -107,7 +107,16 @@ bool TParser::IsIdentQuote(char) const { return false; }
 bool TParser::IsInlineComment(char ch, size_t pos) { return ch == '/' && GetChar(pos + 1) == '/'; }
 
 void TParser::SkipToChar(char ch) {
-  while (!AtEnd() && (GetChar(at_.Pos) != ch || IsLineBreak(ch))) Advance();
+  while (!AtEnd()) {
+    const char next = GetChar(at_.Pos);
+    if (IsLineBreak(next)) {
+      Advance();
+    } else if (next == ch) {
+      return;
+    } else {
+      ++at_.Pos;
+    }
+  }
 }
 
 void TParser::ScanToChar(char ch) {
@@ -177,11 +186,12 @@ bool TParser::SkipBlanks() {
 }
 
 bool TParser::SkipComment() {
-  if (!InlineCommentsOff && IsInlineComment(GetChar(at_.Pos), at_.Pos)) {
+  const char ch = GetChar(at_.Pos);
+  if (!InlineCommentsOff && IsInlineComment(ch, at_.Pos)) {
     while (!AtEnd() && !IsLineBreak(GetChar(at_.Pos))) ++at_.Pos;
     return true;
   }
-  if (CommentBegin.empty() || !text_.Matches(at_.Pos, CommentBegin)) return false;
+  if (!CommentBegin.starts_with(ch) || !text_.Matches(at_.Pos, CommentBegin)) return false;
   at_.Pos += CommentBegin.size();
   SkipPast(CommentEnd);
   return true;

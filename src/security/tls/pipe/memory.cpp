@@ -92,4 +92,11 @@ void TScBufferSegment::SetNext(TScBufferSegment* next) {
   }
 }
 
+std::unique_ptr<TScBufferSegment> TScBufferSegmentStack::TryPop() {
+  if (segments_.empty()) return nullptr;
+  auto segment = std::move(segments_.back());
+  segments_.pop_back();
+  return segment;
+}
+
 }  // namespace xelvantis

@@ -97,6 +97,15 @@ class TScBufferSegment {
 };
 
 // Spare segments, the last one in being the first out.
-using TScBufferSegmentStack = std::vector<std::unique_ptr<TScBufferSegment>>;
+class TScBufferSegmentStack {
+ public:
+  size_t Count() const { return segments_.size(); }
+  void Push(std::unique_ptr<TScBufferSegment> segment) { segments_.push_back(std::move(segment)); }
+  // Null when there is none.
+  std::unique_ptr<TScBufferSegment> TryPop();
+
+ private:
+  std::vector<std::unique_ptr<TScBufferSegment>> segments_;
+};
 
 }  // namespace xelvantis

@@ -15,9 +15,8 @@ TScMemoryRef TScPipeBuffer::Reserve(size_t size) {
 }
 
 void TScPipeBuffer::AddSegment(size_t size) {
-  if (spare_segments_.empty()) spare_segments_.push_back(std::make_unique<TScBufferSegment>());
-  auto segment = std::move(spare_segments_.back());
-  spare_segments_.pop_back();
+  auto segment = spare_segments_.TryPop();
+  if (!segment) segment = std::make_unique<TScBufferSegment>();
   segment->SetMemory(TScMemoryPool::Shared().Rent(std::max(size, minimum_segment_size_)));
 
   if (segments_.empty()) {
@@ -99,8 +98,9 @@ bool TScPipeBuffer::Release(TScSequencePosition consumed, TScSequencePosition ex
 
 void TScPipeBuffer::DropFirstSegment() {
   segments_.front()->ResetMemory();
-  if (spare_segments_.size() < kMaxSpareSegments)
-    spare_segments_.push_back(std::move(segments_.front()));
+  if (spare_segments_.Count() < kMaxSpareSegments) {
+    spare_segments_.Push(std::move(segments_.front()));
+  }
   segments_.pop_front();
 }
 

@@ -45,8 +45,8 @@ class TScPipeBuffer {
   void DropFirstSegment();
 
   const size_t minimum_segment_size_;
-  std::deque<std::unique_ptr<TScBufferSegment>>
-      segments_;  // from the read head to the writing head
+  // From the read head to the writing head.
+  std::deque<std::unique_ptr<TScBufferSegment>> segments_;
   TScBufferSegmentStack spare_segments_;
 
   TScSequencePosition read_head_;

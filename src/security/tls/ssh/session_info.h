@@ -113,6 +113,26 @@ struct TScSSHConnectionInfoUtils {
   static void SetSSHPermissions(TScSSHConnectionInfo& info, TScSSHChannelPermissions permissions) {
     info.SSHPermissions = permissions;
   }
+  static bool GetUserFlag(const TScSSHConnectionInfo& info) { return info.UserFlag; }
+  static void SetConnection(TScSSHConnectionInfo& info, TCRVioTcp& vio) { info.SetConnection(vio); }
+};
+
+// Reaches a record's spare members by index. One that it lacks throws std::out_of_range.
+template <class Info>
+struct TScSpareUtils {
+  static int32_t& Number(Info& info, size_t index) { return info.SpareNumbers.at(index); }
+  static void*& Data(Info& info, size_t index) { return info.SpareData.at(index); }
+};
+
+struct TScSSHChannelInfoUtils : TScSpareUtils<TScSSHChannelInfo> {
+  static std::string& Text(TScSSHChannelInfo& info) { return info.SpareText; }
+  static uint8_t& Flag(TScSSHChannelInfo& info, size_t index) { return info.SpareFlags.at(index); }
+};
+
+struct TScSFTPSessionInfoUtils : TScSpareUtils<TScSFTPSessionInfo> {
+  static std::string& Text(TScSFTPSessionInfo& info, size_t index) {
+    return info.SpareTexts.at(index);
+  }
 };
 
 struct TSshUtils {

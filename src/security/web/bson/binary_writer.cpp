@@ -42,7 +42,8 @@ size_t StoreSize(TCRJSONValue& value, size_t size) {
 }
 
 size_t PairSize(const TCRJSONPair& pair, size_t level) {
-  return sizeof(TJSONBinaryType) + NameSize(pair.Name()) + ValueSize(Present(pair.Value()), level);
+  const size_t name_size = pair.NameText().size() + 1;
+  return sizeof(TJSONBinaryType) + name_size + ValueSize(Present(pair.Value()), level);
 }
 
 size_t ObjectSize(TCRJSONObject& object, size_t level) {

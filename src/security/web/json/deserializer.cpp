@@ -155,11 +155,21 @@ std::unique_ptr<TCRJSONObject> TJSONDeserializer::ReadObject(TCRJSONValue* paren
 
 std::unique_ptr<TCRJSONPair> TJSONDeserializer::ReadPair(TCRJSONObject& object, TCRJSONTag tag) {
   auto pair = Begin<TCRJSONPair>(&object);
-  pair->SetName(ReadString(pair.get(), true));
-  CheckJSON(pair->Name()->Size() > 0 || tag == jtArray, kInvalidValue);
+  CheckJSON(ReadName(*pair) > 0 || tag == jtArray, kInvalidValue);
   pair->SetValue(ReadValue(AfterColon(kInvalidObject).ReadValueTag(tag), pair.get()));
   CheckJSON(pair->Value() != nullptr, kInvalidValue);
   return End(std::move(pair));
+}
+
+int32_t TJSONDeserializer::ReadName(TCRJSONPair& pair) {
+  if (wide_strings_) {
+    pair.SetName(ReadString(&pair, true));
+    return pair.Name()->Size();
+  }
+  std::string name = reader_->ReadAnsiString(true, true);
+  const auto size = static_cast<int32_t>(name.size());
+  pair.SetNameText(std::move(name), size);
+  return size;
 }
 
 TCRJSONValuePtr TJSONDeserializer::ReadArray(TCRJSONValue* parent) {

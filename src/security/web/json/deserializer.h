@@ -46,6 +46,8 @@ class TJSONDeserializer {
   TCustomJSONReader& AfterColon(const char* message) const;
 
   std::unique_ptr<TCRJSONObject> ReadObject(TCRJSONValue* parent);
+  // Returns the size of the name.
+  int32_t ReadName(TCRJSONPair& pair);
   TCRJSONValuePtr ReadArray(TCRJSONValue* parent);
   TCRJSONValuePtr ReadNumber(TCRJSONValue* parent);
   TCRJSONValuePtr ReadExtendedValue(TCRJSONTag tag, TCRJSONValue* parent);

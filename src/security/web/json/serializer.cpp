@@ -55,7 +55,7 @@ class TTreeWalk {
       const TCRJSONPair& pair = object.Pairs[i];
       if (i > 0) writer_.WriteComma();
       writer_.WriteTag(Present(pair.Value()));
-      WriteStringValue(pair.Name(), false);
+      WriteName(pair);
       writer_.WriteColon();
       WriteValue(*pair.Value(), level);
     }
@@ -71,6 +71,11 @@ class TTreeWalk {
       WriteValue(array.Elements[i], level);
     }
     writer_.WriteEndArray();
+  }
+
+  void WriteName(const TCRJSONPair& pair) {
+    if (pair.HasWideName()) return WriteStringValue(pair.Name(), false);
+    writer_.WriteAnsiString(pair.NameText(), false, true);
   }
 
   void WriteStringValue(const TCRJSONString* text, bool with_length) {

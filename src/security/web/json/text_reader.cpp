@@ -63,10 +63,12 @@ void TJSONParser::InitParser() {
 }
 
 void TJSONParser::SkipToChar(char quote) {
-  for (bool escaped = false; !AtEnd(); Advance()) {
-    const char ch = GetChar(CurrPos());
-    if (ch == quote && !escaped) break;
-    escaped = ch == '\\' && !escaped;
+  for (TParser::SkipToChar(quote); !AtEnd(); TParser::SkipToChar(quote)) {
+    // The opening quote ends the run at the latest.
+    size_t backslashes = 0;
+    while (GetChar(CurrPos() - backslashes - 1) == '\\') ++backslashes;
+    if (backslashes % 2 == 0) break;
+    Advance();
   }
   string_closed_ = !AtEnd();
 }

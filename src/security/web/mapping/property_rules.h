@@ -27,6 +27,47 @@ class TCustomObjectDeserializer {
  public:
   virtual ~TCustomObjectDeserializer() = default;
 
+  static std::unique_ptr<TSerializable> CreateInstance(const TObjectClass* object_class) {
+    return xelvantis::CreateInstance(object_class);
+  }
+
+  // A value as the whole of the property `name`.
+  static void SetStringValue(TSerializable& object, std::string_view name, std::string text) {
+    SetString({&object, name}, std::move(text));
+  }
+  static void SetNumberValue(TSerializable& object, std::string_view name, std::string_view text) {
+    SetNumber({&object, name}, text);
+  }
+  static void SetBooleanValue(TSerializable& object, std::string_view name, bool value) {
+    SetBoolean({&object, name}, value);
+  }
+  static void SetNullValue(TSerializable& object, std::string_view name) {
+    SetNull({&object, name});
+  }
+  static TSerializable* CreateObjectValue(TSerializable& object, std::string_view name) {
+    return CreateObject({&object, name});
+  }
+
+  // The place of an element. Storing there makes it an array's last; a list is appended to.
+  static TPropertyTarget GetArrayItem(TSerializable& object, std::string_view name, int index);
+  static void SetStringItem(TSerializable& object, std::string_view name, int index,
+                            std::string text) {
+    SetString(GetArrayItem(object, name, index), std::move(text));
+  }
+  static void SetNumberItem(TSerializable& object, std::string_view name, int index,
+                            std::string_view text) {
+    SetNumber(GetArrayItem(object, name, index), text);
+  }
+  static void SetBooleanItem(TSerializable& object, std::string_view name, int index, bool value) {
+    SetBoolean(GetArrayItem(object, name, index), value);
+  }
+  static void SetNullItem(TSerializable& object, std::string_view name) {
+    SetNull(GetArrayItem(object, name, 0));
+  }
+  static TSerializable* CreateObjectItem(TSerializable& object, std::string_view name) {
+    return CreateObject(GetArrayItem(object, name, 0));
+  }
+
  protected:
   static void SetString(const TPropertyTarget& target, std::string text);
   static void SetNumber(const TPropertyTarget& target, std::string_view text);

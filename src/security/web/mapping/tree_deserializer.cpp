@@ -129,7 +129,7 @@ void TJSONToObjectDeserializer::ReadObject(const TCRJSONObject& source, TSeriali
                                            size_t level) {
   level = NestedLevel(level);
   for (const auto& pair : source.Pairs) {
-    const std::string name = Present(pair->Name()).Value();
+    const std::string name = pair->NameText();
     ReadValue(Present(pair->Value()), {object, name}, level);
   }
 }

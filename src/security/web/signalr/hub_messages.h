@@ -51,6 +51,11 @@ class TScHubMethodInvocationMessage : public TScHubInvocationMessage {
   TScHubMethodInvocationMessage(std::string invocation_id, std::string target,
                                 std::vector<Variant> arguments, bool arguments_as_array = false,
                                 std::vector<std::string> stream_ids = {});
+  // One that expects no answer.
+  TScHubMethodInvocationMessage(std::string target, std::vector<Variant> arguments,
+                                bool arguments_as_array)
+      : TScHubMethodInvocationMessage({}, std::move(target), std::move(arguments),
+                                      arguments_as_array) {}
 
   std::string Target;
   std::vector<std::string> StreamIds;
@@ -118,6 +123,7 @@ class TScInvocationBindingFailureMessage : public TScHubInvocationMessage {
   TScInvocationBindingFailureMessage(std::string invocation_id, std::string target,
                                      std::exception_ptr binding_failure)
       : TScHubInvocationMessage(std::move(invocation_id)),
+        // NOLINTNEXTLINE(bugprone-throw-keyword-missing): the failure is kept, not raised.
         BindingFailure(std::move(binding_failure)),
         Target(std::move(target)) {}
 
@@ -129,6 +135,7 @@ class TScInvocationBindingFailureMessage : public TScHubInvocationMessage {
 class TScStreamBindingFailureMessage : public TScHubMessage {
  public:
   TScStreamBindingFailureMessage(std::string id, std::exception_ptr binding_failure)
+      // NOLINTNEXTLINE(bugprone-throw-keyword-missing): the failure is kept, not raised.
       : BindingFailure(std::move(binding_failure)), Id(std::move(id)) {}
 
   std::exception_ptr BindingFailure;

@@ -43,6 +43,19 @@ TEST(SshOptions, AlgorithmListsAreEditedAsTextAndCopiedByValue) {
   EXPECT_EQ(copy.GetAsString(), "curve25519-sha256,curve25519-sha256@libssh.org");
 }
 
+TEST(SshSession, AChannelKeepsTheUserTextThatItsClientHad) {
+  TScSSHClientInfo client;
+  TScSSHConnectionInfoUtils::SetUserText2(client, "home");
+  TScSSHChannelInfo channel(client);
+  TScSSHConnectionInfoUtils::SetUserText2(client, "elsewhere");
+  EXPECT_EQ(channel.UserText2, "home");
+
+  TScSSHChannelInfoUtils::Number(channel, 1) = 7;
+  EXPECT_EQ(channel.SpareNumbers[1], 7);
+  TScSFTPSessionInfo session;
+  EXPECT_THROW(TScSFTPSessionInfoUtils::Text(session, 2), std::out_of_range);
+}
+
 TEST(SshSession, AClientRecordBorrowsItsTransportAndTellsWhenItGoes) {
   TCRVioTcp vio(nullptr, "", "host", 22);
   int destroyed = 0;
@@ -50,7 +63,7 @@ TEST(SshSession, AClientRecordBorrowsItsTransportAndTellsWhenItGoes) {
     TScSSHClientInfo client;
     client.OnDestroy = [&](TCRListItem&) { ++destroyed; };
     EXPECT_EQ(client.Connection().GetHostname(), "");
-    client.SetConnection(vio);
+    TScSSHConnectionInfoUtils::SetConnection(client, vio);
     EXPECT_EQ(client.Connection().GetHostname(), "host");
   }
   EXPECT_EQ(destroyed, 1);

@@ -42,6 +42,25 @@ TEST(Tree, FindsByPathOrByNameInAnyCase) {
   EXPECT_FALSE(object.FindPair("name"));
 }
 
+TEST(Tree, ANameIsANodeThatCanBeChangedInPlace) {
+  for (const bool wide : {false, true}) {
+    int owner = 0;
+    const auto root = TJSONDeserializer().FromText(R"({"abc":1})")->Clone(nullptr, &owner);
+    auto& object = root->As<TCRJSONObject>();
+    auto added = std::make_unique<TCRJSONPair>(&object, "de", wide);
+    added->SetValue(std::make_unique<TCRJSONNull>());
+    EXPECT_EQ(object.AddPair(std::move(added)).Name()->Size(), wide ? 6 : 3);
+
+    TCRJSONString& name = *object.Pairs[0].Name();
+    EXPECT_EQ(name.Size(), 3);
+    EXPECT_EQ(name.Parent(), &object.Pairs[0]);
+    EXPECT_EQ(name.Owner, &owner);
+    name.SetValue("x");
+    EXPECT_EQ(object.FindValue("x")->Path(), "x");
+    EXPECT_EQ(Text(*root->Clone()), R"({"x":1,"de":null})");
+  }
+}
+
 TEST(Tree, CloneIsDeepAndTakesTheNewOwner) {
   int owner = 0;
   const auto clone = Parse(kExtendedText)->Clone(nullptr, &owner);

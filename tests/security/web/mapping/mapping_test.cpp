@@ -175,6 +175,25 @@ TEST_P(Mapping, ReadsKindsThatAreNeverWritten) {
   EXPECT_RAISES(ToJSON(*options), JSONException, "Can not serialize TOptions.X");
 }
 
+TEST(PropertyRules, FillAnObjectWithoutAnyJSON) {
+  using TRules = TCustomObjectDeserializer;
+  TOrder order;
+  TRules::SetStringValue(order, "name", "x");
+  TRules::SetBooleanValue(order, "Done", true);
+  TRules::SetNumberValue(*TRules::CreateObjectValue(order, "Customer"), "Id", "7");
+  TRules::SetNumberValue(*TRules::CreateObjectItem(order, "Items"), "Id", "8");
+  TRules::SetNumberItem(order, "Longs", 1, "5");
+  TRules::SetBooleanItem(order, "Bits", 1, true);
+  TRules::SetStringItem(order, "Lines", 9, "a");
+  TRules::SetNullValue(order, "Price");
+  TRules::SetNullItem(order, "unknown");
+  EXPECT_THAT(ToJSON(order), testing::EndsWith(R"("Longs":[9,5],"Bits":[false,true],"Dates":[],)"
+                                               R"("Lines":["a"],"Customer":{"Id":7},"Items":[{"Id":8}]})"));
+  EXPECT_TRUE(order.Name == "x" && order.Done && order.Price->GetIsNull());
+  EXPECT_RAISES(TRules::SetNumberItem(order, "Id", -1, "1"), JSONException, "Data mismatch");
+  EXPECT_RAISES(TRules::SetNullItem(order, "Longs"), JSONException, "Data mismatch");
+}
+
 TEST(ObjectSerializer, RefusesCyclesAndUnknownKinds) {
   const auto link = std::make_shared<TLink>();
   link->X = link;

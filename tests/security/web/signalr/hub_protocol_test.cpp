@@ -225,6 +225,7 @@ TEST(HubMessages, HaveTextFormsAndCheckTheirArguments) {
             R"(Completion { InvocationId: "7", Error: "x" })");
   EXPECT_EQ(TScStreamItemMessage("7", {}).ToString(),
             R"(StreamItem { InvocationId: "7", Item: <null> })");
+  EXPECT_EQ(TScInvocationMessage("Send", std::vector<Variant>{5}, false).Target, "Send");
   EXPECT_RAISES(TScInvocationMessage("1", "", {}), ArgumentException, "Target");
   EXPECT_RAISES(TScCompletionMessage("1", "x", 5, true), ArgumentException, "but not both");
 }

@@ -11,25 +11,53 @@ bool AllEqual(const TCRObjectList<T>& a, const TCRObjectList<T>& b) {
                     [](const auto& x, const auto& y) { return x->IsEqual(*y); });
 }
 
-std::string NameOf(const TCRJSONPair& pair) { return Present(pair.Name()).Value(); }
-
 }  // namespace
 
 TCRJSONPair::TCRJSONPair(TCRJSONValue* parent, std::string name, bool name_is_wide)
-    : TCRJSONValue(jtPair, parent), name_(CreateJSONString(this, std::move(name), name_is_wide)) {}
+    : TCRJSONValue(jtPair, parent) {
+  if (name_is_wide) {
+    SetName(CreateJSONString(this, std::move(name), true));
+  } else {
+    const auto size = static_cast<int32_t>(name.size() + 1);
+    SetNameText(std::move(name), size);
+  }
+}
+
+TCRJSONString* TCRJSONPair::Name() const {
+  if (const auto* plain = std::get_if<TPlainName>(&name_)) {
+    TCRJSONStringPtr node = CreateJSONString(const_cast<TCRJSONPair*>(this), plain->Text, false);
+    node->SetSize(plain->Size);
+    name_ = std::move(node);
+  }
+  return std::get<TCRJSONStringPtr>(name_).get();
+}
+
+std::string TCRJSONPair::NameText() const {
+  const auto* plain = std::get_if<TPlainName>(&name_);
+  return plain ? plain->Text : Present(Name()).Value();
+}
+
+bool TCRJSONPair::HasWideName() const {
+  const auto* node = std::get_if<TCRJSONStringPtr>(&name_);
+  return node && *node && (*node)->StringType() == jsWideString;
+}
 
 bool TCRJSONPair::IsEqual(const TCRJSONValue& other) const {
   if (!TCRJSONValue::IsEqual(other)) return false;
   const auto& pair = other.As<TCRJSONPair>();
-  const bool same_name = Present(Name()).StringType() == jsWideString
-                             ? name_->GetAsWideString() == Present(pair.Name()).GetAsWideString()
-                             : NameOf(*this) == NameOf(pair);
+  const bool same_name = HasWideName()
+                             ? Name()->GetAsWideString() == Present(pair.Name()).GetAsWideString()
+                             : NameText() == pair.NameText();
   return same_name && Present(Value()).IsEqual(Present(pair.Value()));
 }
 
 TCRJSONValuePtr TCRJSONPair::CreateCopy(TCRJSONValue* parent, void* owner) const {
   auto copy = std::make_unique<TCRJSONPair>(parent);
-  copy->SetName(CloneChild(Name(), copy.get(), owner));
+  if (const auto* plain = std::get_if<TPlainName>(&name_)) {
+    copy->name_ = *plain;
+  } else {
+    copy->SetName(CloneChild(Name(), copy.get(), owner));
+  }
   copy->SetValue(CloneChild(Value(), copy.get(), owner));
   return copy;
 }
@@ -41,12 +69,12 @@ void TCRJSONPair::AssignPayload(const TCRJSONValue& source) {
 }
 
 std::optional<std::string> TCRJSONPair::PathOf(const TCRJSONValue& child) const {
-  if (&child != Value() || !name_ || !Parent()) return std::nullopt;
-  return JoinPath(Parent()->Path(), name_->Value());
+  if (&child != Value() || !HasName() || !Parent()) return std::nullopt;
+  return JoinPath(Parent()->Path(), NameText());
 }
 
 TCRJSONPair& TCRJSONObject::AddPair(std::unique_ptr<TCRJSONPair> pair) {
-  CheckJSON(pair && pair->Name() && pair->Value(), json_messages::kInvalidValue);
+  CheckJSON(pair && pair->HasName() && pair->Value(), json_messages::kInvalidValue);
   return Pairs.Add(Adopt(std::move(pair)));
 }
 
@@ -58,7 +86,7 @@ TCRJSONPair& TCRJSONObject::AddPair(std::string name, TCRJSONValuePtr value) {
 
 TCRJSONPair* TCRJSONObject::FindPair(std::string_view name) const {
   for (const auto& pair : Pairs) {
-    if (SameText(NameOf(*pair), name)) return pair.get();
+    if (SameText(pair->NameText(), name)) return pair.get();
   }
   return nullptr;
 }
@@ -71,7 +99,7 @@ TCRJSONValue* TCRJSONObject::FindValue(std::string_view path) const {
 TCRJSONValue* TCRJSONObject::FindBelow(std::string& path, std::string_view wanted) const {
   for (const auto& pair : Pairs) {
     if (!pair->Value()) continue;
-    const std::string name = NameOf(*pair);
+    const std::string name = pair->NameText();
     if (SameText(name, wanted)) return pair->Value();
     if (TCRJSONValue* found = FindFrom(*pair->Value(), path, name, wanted)) return found;
   }
@@ -91,7 +119,7 @@ TCRJSONValuePtr TCRJSONObject::CreateCopy(TCRJSONValue* parent, void* owner) con
 void TCRJSONObject::AssignPayload(const TCRJSONValue& source) {
   const auto& object = source.As<TCRJSONObject>();
   for (const auto& pair : Pairs) {
-    if (const TCRJSONPair* match = object.FindPair(NameOf(*pair))) AssignChild(pair.get(), match);
+    if (const TCRJSONPair* match = object.FindPair(pair->NameText())) AssignChild(pair.get(), match);
   }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <variant>
+
 #include "foundation/base/object_list.h"
 #include "security/web/json/tree/strings.h"
 
@@ -11,8 +13,15 @@ class TCRJSONPair : public TCRJSONValue, public TJSONSourceRange {
   explicit TCRJSONPair(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtPair, parent) {}
   TCRJSONPair(TCRJSONValue* parent, std::string name, bool name_is_wide = false);
 
-  TCRJSONString* Name() const { return name_.get(); }
+  // Few callers need a name as a node, so a narrow one stays plain text until Name is called.
+  TCRJSONString* Name() const;
   void SetName(TCRJSONStringPtr name) { name_ = Adopt(std::move(name)); }
+  // A narrow name whose node is to have this `size`.
+  void SetNameText(std::string text, int32_t size) { name_ = TPlainName{std::move(text), size}; }
+  // Throws JSONException when there is no name.
+  std::string NameText() const;
+  bool HasName() const { return std::holds_alternative<TPlainName>(name_) || Name(); }
+  bool HasWideName() const;
   TCRJSONValue* Value() const { return value_.get(); }
   void SetValue(TCRJSONValuePtr value) { value_ = Adopt(std::move(value)); }
 
@@ -24,7 +33,12 @@ class TCRJSONPair : public TCRJSONValue, public TJSONSourceRange {
   std::optional<std::string> PathOf(const TCRJSONValue& child) const override;
 
  private:
-  TCRJSONStringPtr name_;
+  struct TPlainName {
+    std::string Text;
+    int32_t Size;
+  };
+
+  mutable std::variant<TCRJSONStringPtr, TPlainName> name_;
   TCRJSONValuePtr value_;
 };
 
