@@ -1,5 +1,7 @@
 """Builds the extension module with CMake."""
 
+import contextlib
+import importlib.util
 import os
 import re
 import subprocess
@@ -10,6 +12,13 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 ROOT = Path(__file__).resolve().parent
+COMMANDS = {}
+
+# Without build isolation, an interpreter built from source has no `wheel`. Debian's serves as well.
+if not importlib.util.find_spec("wheel"):
+    sys.path.append("/usr/lib/python3/dist-packages")
+    with contextlib.suppress(ImportError):
+        COMMANDS["bdist_wheel"] = importlib.import_module("wheel.bdist_wheel").bdist_wheel
 
 
 class CMakeBuild(build_ext):
@@ -31,8 +40,13 @@ class CMakeBuild(build_ext):
 
 
 setup(
+    name="xelvantis",
+    description="DB-API 2.0 driver for Xelvantis database servers",
+    long_description=(ROOT / "README.md").read_text(encoding="utf-8"),
+    long_description_content_type="text/markdown",
+    python_requires=">=3.7",
     version=re.search(r"project\(xelvantis VERSION (\S+)", (ROOT / "CMakeLists.txt").read_text())[1],
     packages=[],
     ext_modules=[Extension("xelvantis", sources=[])],
-    cmdclass={"build_ext": CMakeBuild},
+    cmdclass=dict(COMMANDS, build_ext=CMakeBuild),
 )
