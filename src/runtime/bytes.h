@@ -44,12 +44,12 @@ inline void CopyBytes(TByteView source, void* target) {
 template <class T>
 requires std::is_trivially_copyable_v<T> T Load(const void* address) {
   T value;
-  std::memcpy(&value, address, sizeof(T));
+  std::memcpy(&value, address, sizeof(T));  // NOLINT(bugprone-sizeof-expression): handles too
   return value;
 }
 template <class T>
 requires std::is_trivially_copyable_v<T>
-void Store(void* address, const T& value) { std::memcpy(address, &value, sizeof(T)); }
+void Store(void* address, const T& value) { std::memcpy(address, &value, sizeof(T)); }  // NOLINT
 
 template <std::integral T>
 constexpr T ByteSwap(T value) {
