@@ -15,21 +15,21 @@ struct TDiscarder : TSsh2DataHandler {
 };
 
 std::unique_ptr<ICryptoTransform> Cipher(TScSymmetricAlgorithm algorithm) {
-  return CipherFactory::CreateCipher(algorithm, TBytes(32), TBytes(CipherFactory::GetIVSize(algorithm)));
+  return CipherFactory::CreateCipher(algorithm, TBytes(32),
+                                     TBytes(CipherFactory::GetIVSize(algorithm)));
 }
 
 void Protect(TDiscarder& handler, uint8_t choice) {
   const bool encrypt_then_mac = choice & 4;
   auto mac = choice & 8 ? CipherFactory::CreateHMAC(hmacSHA1, {}) : nullptr;
   switch (choice & 3) {
-    case 0:
-      return handler.SetCipher(nullptr, nullptr, std::move(mac), encrypt_then_mac);
+    case 0: return handler.SetCipher(nullptr, nullptr, std::move(mac), encrypt_then_mac);
     case 1:
       return handler.SetCipher(Cipher(saAES256_ctr), nullptr, std::move(mac), encrypt_then_mac);
-    case 2:
-      return handler.SetCipher(Cipher(saAES256_gcm), nullptr, nullptr, true);
+    case 2: return handler.SetCipher(Cipher(saAES256_gcm), nullptr, nullptr, true);
     default:
-      return handler.SetCipher(Cipher(saChacha20Poly1305), Cipher(saChacha20Poly1305), nullptr, true);
+      return handler.SetCipher(Cipher(saChacha20Poly1305), Cipher(saChacha20Poly1305), nullptr,
+                               true);
   }
 }
 

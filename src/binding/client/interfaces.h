@@ -60,7 +60,7 @@ struct TUtilMethods {
   void (*decodeTime)(IUtil*, ISC_TIME, unsigned* hours, unsigned* minutes, unsigned* seconds,
                      unsigned* fractions);
   ISC_DATE (*encodeDate)(IUtil*, unsigned year, unsigned month, unsigned day);
-  ISC_TIME (*encodeTime)
+  ISC_TIME(*encodeTime)
   (IUtil*, unsigned hours, unsigned minutes, unsigned seconds, unsigned fractions);
   void* also_unused[4];
   IDecFloat* (*getDecFloat16)(IUtil*, IStatus*);

@@ -165,7 +165,8 @@ size_t TSsh2Packet::ReadLength(TByteSpan first_piece) const {
     length_cipher_->Decode(field);
   }
   const size_t length = LoadBE<uint32_t>(field.data());
-  if (length < 1 || length > kMaxSshPacketSize || (AlignedLengthSize() + length) % BlockSize() != 0) {
+  if (length < 1 || length > kMaxSshPacketSize ||
+      (AlignedLengthSize() + length) % BlockSize() != 0) {
     throw EScError(seInvalidPacketSize, length);
   }
   return length;
@@ -227,13 +228,13 @@ void TSsh2Packet::Decompress(TByteView source) {
   constexpr size_t kLimit = kMaxSshPacketSize;
   size_t total = 0;
   RunCompressor(kPacketDecompressionFailed, [&] {
-    for (size_t room = 4 * source.size(); total <= kLimit;
- room = std::min(2 * room, kLimit)) {
+    for (size_t room = 4 * source.size(); total <= kLimit; room = std::min(2 * room, kLimit)) {
       // One byte beyond the limit shows that it was passed.
       buffer_.resize(std::min(total + room, kLimit + 1));
       const size_t unread = source.size();
       size_t written = 0;
-      const bool done = compression_->Decompress(source, TByteSpan(buffer_).subspan(total), written);
+      const bool done =
+          compression_->Decompress(source, TByteSpan(buffer_).subspan(total), written);
       total += written;
       if (done) return total > 0;
       if (written == 0 && source.size() == unread) return false;

@@ -86,7 +86,8 @@ class TSsh2DataHandler : public TDataHandler {
   void SetCipher(std::unique_ptr<ICryptoTransform> cipher,
                  std::unique_ptr<ICryptoTransform> second_cipher,
                  std::unique_ptr<IHashTransform> mac, bool encrypt_then_mac) {
-    packet_.SetCipher(std::move(cipher), std::move(second_cipher), std::move(mac), encrypt_then_mac);
+    packet_.SetCipher(std::move(cipher), std::move(second_cipher), std::move(mac),
+                      encrypt_then_mac);
   }
   void SetCompression(std::unique_ptr<IScCompression> compression) {
     packet_.SetCompression(std::move(compression));

@@ -39,8 +39,8 @@ void StoreNumber(const TPropertyTarget& target, T value, std::string_view text) 
 
 }  // namespace
 
-TPropertyTarget TCustomObjectDeserializer::GetArrayItem(TSerializable& object, std::string_view name,
-                                                        int index) {
+TPropertyTarget TCustomObjectDeserializer::GetArrayItem(TSerializable& object,
+                                                        std::string_view name, int index) {
   TPropertyTarget target(&object, name);
   if (target.Property && index < 0) Raise(kDataMismatch, target);
   target.Index = index;

@@ -36,20 +36,25 @@ struct TSuite {
   TScHMACAlgorithm mac;
 
   std::string Name() const {
-    return Format("%s %s", CipherFactory::CipherAlgorithmToSSHName(cipher), CipherFactory::HMACAlgorithmToSSHName(mac));
+    return Format("%s %s", CipherFactory::CipherAlgorithmToSSHName(cipher),
+                  CipherFactory::HMACAlgorithmToSSHName(mac));
   }
 
   // With the keys of reference_packets.py.
   template <class Target>
   void Install(Target& target) const {
     const auto make = [&](size_t key_size, uint8_t first) {
-      return CipherFactory::CreateCipher(cipher, Counting(key_size, first), Counting(CipherFactory::GetIVSize(cipher), 101));
+      return CipherFactory::CreateCipher(cipher, Counting(key_size, first),
+                                         Counting(CipherFactory::GetIVSize(cipher), 101));
     };
-    if (cipher == saChacha20Poly1305) return target.SetCipher(make(32, 33), make(32, 1), nullptr, true);
+    if (cipher == saChacha20Poly1305)
+      return target.SetCipher(make(32, 33), make(32, 1), nullptr, true);
     const bool blowfish = cipher == saBlowfish_cbc || cipher == saBlowfish_ctr;
     auto keyed = make(blowfish ? 16 : CipherFactory::GetKeySize(cipher), 1);
-    if (keyed->GetMode() == cmGCM) return target.SetCipher(std::move(keyed), nullptr, nullptr, true);
-    target.SetCipher(std::move(keyed), nullptr, CipherFactory::CreateHMAC(mac, Counting(16)), Name().find("-etm") != std::string::npos);
+    if (keyed->GetMode() == cmGCM)
+      return target.SetCipher(std::move(keyed), nullptr, nullptr, true);
+    target.SetCipher(std::move(keyed), nullptr, CipherFactory::CreateHMAC(mac, Counting(16)),
+                     Name().find("-etm") != std::string::npos);
   }
 };
 
@@ -67,7 +72,9 @@ bool Decodes(TSsh2Packet& receiver, std::string_view wire) {
 }
 
 struct TRecorder : TSsh2DataHandler {
-  void PacketReceived(const TSsh2Packet& packet) override { log.emplace_back(AsText(packet.Payload())); }
+  void PacketReceived(const TSsh2Packet& packet) override {
+    log.emplace_back(AsText(packet.Payload()));
+  }
   void HandleError(const std::exception& error) override { log.push_back(error.what()); }
   void Disconnected() override {
     log.push_back("disconnected");
@@ -87,7 +94,8 @@ TEST(SshPacket, EveryCipherAndMacMatchesAnotherImplementationBothWays) {
       names += suites.back().Name() + '\n';
     }
   }
-  const std::string output = RunCommand(Python(ReadFile(SourceDir() / "tests/security/tls/ssh/reference_packets.py")), names);
+  const std::string output = RunCommand(
+      Python(ReadFile(SourceDir() / "tests/security/tls/ssh/reference_packets.py")), names);
   const auto references = SplitLines(output);
   ASSERT_EQ(references.size(), suites.size());
 
@@ -115,8 +123,10 @@ TEST(SshPacket, EveryCipherAndMacMatchesAnotherImplementationBothWays) {
 }
 
 TEST(SshPacket, NoChangedByteIsAccepted) {
-  for (const TSuite suite : {TSuite{saAES128_ctr, hmacSHA1}, {saTripleDES_cbc, hmacSHA2_256_etm},
-                             {saAES256_gcm, {}}, {saChacha20Poly1305, {}}}) {
+  for (const TSuite suite : {TSuite{saAES128_ctr, hmacSHA1},
+                             {saTripleDES_cbc, hmacSHA2_256_etm},
+                             {saAES256_gcm, {}},
+                             {saChacha20Poly1305, {}}}) {
     TSsh2Packet sender;
     suite.Install(sender);
     const std::string wire = Encoded(sender, Counting(20));
@@ -203,7 +213,8 @@ TEST(PlainSocketThread, DeliversPacketsThenReportsDamageOnceAndCloses) {
     ASSERT_TRUE(Eventually([&] { return socket.IsDisconnected(); }));
     EXPECT_THROW(socket.Write(AsBytes("x")), SocketException);
   }
-  EXPECT_THAT(recorder.log, ElementsAre(large, "small", HasSubstr("hash verification"), "disconnected"));
+  EXPECT_THAT(recorder.log,
+              ElementsAre(large, "small", HasSubstr("hash verification"), "disconnected"));
   EXPECT_EQ(closes, 1);
 }
 

@@ -187,8 +187,9 @@ TEST(PropertyRules, FillAnObjectWithoutAnyJSON) {
   TRules::SetStringItem(order, "Lines", 9, "a");
   TRules::SetNullValue(order, "Price");
   TRules::SetNullItem(order, "unknown");
-  EXPECT_THAT(ToJSON(order), testing::EndsWith(R"("Longs":[9,5],"Bits":[false,true],"Dates":[],)"
-                                               R"("Lines":["a"],"Customer":{"Id":7},"Items":[{"Id":8}]})"));
+  EXPECT_THAT(ToJSON(order),
+              testing::EndsWith(R"("Longs":[9,5],"Bits":[false,true],"Dates":[],)"
+                                R"("Lines":["a"],"Customer":{"Id":7},"Items":[{"Id":8}]})"));
   EXPECT_TRUE(order.Name == "x" && order.Done && order.Price->GetIsNull());
   EXPECT_RAISES(TRules::SetNumberItem(order, "Id", -1, "1"), JSONException, "Data mismatch");
   EXPECT_RAISES(TRules::SetNullItem(order, "Longs"), JSONException, "Data mismatch");

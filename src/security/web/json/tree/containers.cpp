@@ -119,7 +119,8 @@ TCRJSONValuePtr TCRJSONObject::CreateCopy(TCRJSONValue* parent, void* owner) con
 void TCRJSONObject::AssignPayload(const TCRJSONValue& source) {
   const auto& object = source.As<TCRJSONObject>();
   for (const auto& pair : Pairs) {
-    if (const TCRJSONPair* match = object.FindPair(pair->NameText())) AssignChild(pair.get(), match);
+    if (const TCRJSONPair* match = object.FindPair(pair->NameText()))
+      AssignChild(pair.get(), match);
   }
 }
 
