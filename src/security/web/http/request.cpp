@@ -71,9 +71,12 @@ void TScHttpWebRequest::CheckNotExecuted() const {
 
 void TScHttpWebRequest::SetRequestUri(std::string_view value) {
   CheckNotExecuted();
-  // A login that came from the old URL is not meant for the new one.
+  // A login that came from the old URL is not meant for the new one, nor is its Digest answer.
   const TScUrl old = TScHttpParser::ParseURL(request_uri_);
   if (old.User == credentials_.UserName && old.Password == credentials_.Password) {
+    if (!old.User.empty() && credentials_.AuthenticationType == watDigest) {
+      headers_.Remove("Authorization");
+    }
     credentials_.UserName.clear();
     credentials_.Password.clear();
   }

@@ -145,7 +145,8 @@ class TScHttpWebRequest {
   TNotifyEvent AfterSendRequest;
   TNotifyEvent OnConnected;
   TNotifyEvent AfterRetrieveHeaders;
-  // After a 401. The request is sent again if the handler changes Credentials or Headers.
+  // After a 401 from RequestUri's own server, not from one that a redirect led to. The request is
+  // sent again if the handler changes Credentials or Headers.
   TNotifyEvent OnAuthenticationNeeded;
   // Before each block of the body, with the bytes sent so far and ContentLength.
   std::function<void(TScHttpWebRequest& sender, int64_t offset, int64_t count, bool& cancel)>

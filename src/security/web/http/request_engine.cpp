@@ -1,6 +1,7 @@
 #include "security/web/http/request_engine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 #include "crypto/error.h"
@@ -28,6 +29,13 @@ TProxyScheme ProxySchemeFor(const TScUrl& url, TCRSocksVersion socks_version) {
   if (socks_version != svNoSocks) return pxSocks;
   if (url.Protocol.empty() || SameText(url.Protocol, "http:")) return pxHttp;
   return SameText(url.Protocol, "https:") ? pxHttps : pxSocks;
+}
+
+// As opposed to a time-out, during which the server may be at work on the request.
+bool IsHangUp(const SocketException& error) {
+  const int code = error.ErrorCode();
+  return code == 0 || code == ECONNRESET || code == ECONNABORTED || code == EPIPE ||
+         code == ENOTCONN;
 }
 
 std::optional<int64_t> TryGetPosition(TStream* stream) {
@@ -134,13 +142,18 @@ void THttpRequestEngine::Attempt() {
   }
 
   // A pooled connection may have died while it was idle, which is worth another attempt.
+  // A request that would take effect twice is sent again only when that is the likely cause.
+  const auto may_repeat = [&](bool hung_up) {
+    const bool idempotent = Method() != rmPOST && Method() != rmPATCH;
+    return UsesPool() && (idempotent || (hung_up && !is_new));
+  };
   try {
     Exchange(*connection);
-  } catch (const SocketException&) {
-    if (!UsesPool()) throw;
+  } catch (const SocketException& error) {
+    if (!may_repeat(IsHangUp(error))) throw;
     socket_failure_ = std::current_exception();
   } catch (const EScError& error) {
-    if (!UsesPool() || error.ErrorCode != seConnectionClosed) throw;
+    if (error.ErrorCode != seConnectionClosed || !may_repeat(/*hung_up=*/true)) throw;
     socket_failure_ = std::current_exception();
   }
 }
@@ -303,6 +316,11 @@ void THttpRequestEngine::ComeBackToOrigin() {
 THttpRequestEngine::TOutcome THttpRequestEngine::Authenticate() {
   if (!digest_tried_ && AnswerDigest()) return kRetry;
 
+  // The handler cannot see where a redirect has led, so its login is meant for RequestUri's server.
+  const TScUrl own = TScHttpParser::ParseURL(request_.request_uri_);
+  const bool moved_to_tls = !own.IsSecure() && url_.IsSecure() && SameText(own.Host, url_.Host);
+  if (!own.SameOrigin(url_) && !moved_to_tls) return kRefused;
+
   const TScNetworkCredential credentials = request_.credentials_;
   const std::string headers = request_.headers_.GetTextWithEquals();
   Fire(request_.OnAuthenticationNeeded);
@@ -343,8 +361,9 @@ int THttpRequestEngine::Status() const {
   return response_ ? response_->StatusNumber() : 0;
 }
 
+// A CONNECT carries the proxy's login, and a pooled connection already leads past the proxy.
 bool THttpRequestEngine::UsesPool() const {
-  return !request_.connection_group_name_.empty() && request_.keep_alive_;
+  return !request_.connection_group_name_.empty() && request_.keep_alive_ && Method() != rmCONNECT;
 }
 
 bool THttpRequestEngine::IsAllowed() const {

@@ -81,6 +81,13 @@ class TScWebSocketClientOptions : public TScWebSocketOptionGroup {
   std::atomic<int> read_write_timeout_ = 30;
 };
 
+// Leads from the options back to their client.
+struct TScWebSocketClientUtils {
+  static TScWebSocketClient& GetClient(const TScWebSocketClientOptions& options) {
+    return options.GetClient();
+  }
+};
+
 // A ping every Interval seconds. One that goes unanswered for over Timeout drops the connection.
 class TScHeartBeatOptions : public TScWebSocketOptionGroup {
  public:

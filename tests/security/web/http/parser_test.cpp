@@ -101,6 +101,9 @@ TEST(Digest, MatchesTheExamplesOfRfc7616) {
   EXPECT_THAT(answer("qop=auth, algorithm=SHA-256, userhash=true"),
               AllOf(HasSubstr("753927fa0e85d155564e2e272a28d1802ca10daf4496794697cf8db5856cb6c1"),
                     HasSubstr("algorithm=SHA-256"), Not(HasSubstr("Mufasa"))));
+  // The same example, worked out with Python's hashlib.
+  EXPECT_THAT(answer("qop=auth, algorithm=SHA-512-256"),
+              HasSubstr("430d05014cecc49cab6fbe03176d41a1da86cbfe24a16580e22aaad928d960d0"));
   EXPECT_EQ(answer("qop=auth-int"), "none");
   EXPECT_EQ(answer("qop=auth, algorithm=MD5-sess"), "none");
 }

@@ -51,6 +51,24 @@ TEST_P(Lighttpd, FollowsARedirectAndReportsErrors) {
   EXPECT_EQ(request->StatusCode(), scNotFound);
 }
 
+TEST_P(Lighttpd, APooledPostThatTimesOutIsNotSentAgain) {
+  WriteFile(server_.File("slow.cgi"), "cat >/dev/null; sleep 10");
+  for (const bool synchronous : {true, false}) {
+    const auto request = Request("/hello.txt", "g");
+    request->SetSynchronous(synchronous);
+    EXPECT_EQ(Fetch(request), "hello");
+
+    int attempts = 0;
+    request->BeforeSendRequest = [&](auto&) { ++attempts; };
+    request->SetRequestUri(server_.Url("/slow.cgi", GetParam()));
+    request->SetMethod(rmPOST);
+    request->SetContentLength(0);
+    request->SetReadWriteTimeout(1);
+    EXPECT_THROW(request->GetResponse(), SocketException);
+    EXPECT_EQ(attempts, 1);
+  }
+}
+
 TEST_P(Lighttpd, SendsBufferedAndChunkedBodiesAndReadsAChunkedOne) {
   const std::string body = NumberedText(300000);
   const auto put = Request("/echo.cgi");

@@ -206,6 +206,25 @@ TEST(HttpRedirect, KeepsSecretsToTheirOrigin) {
   EXPECT_EQ(request.Credentials().Password, "");
 }
 
+TEST(HttpLogin, NeverGoesToAnotherServer) {
+  const std::string challenge = R"(WWW-Authenticate: Digest realm="r", nonce="n", qop="auth")";
+  TScriptedServer other({kOk, Reply(401, "WWW-Authenticate: Basic"), kOk});
+  TScriptedServer own({Reply(401, challenge), kOk, Reply(302, "Location: " + other.Url())});
+  TScHttpWebRequest request(ReplaceAll(own.Url(), "//", "//u:p@"));
+  EXPECT_EQ(Fetch(request), "ok");
+  request.Disconnect();
+  request.SetRequestUri(other.Url());
+  EXPECT_EQ(Fetch(request), "ok");
+  EXPECT_THAT(other.Request(0), Not(HasSubstr("Authorization")));
+
+  TScHttpWebRequest redirected(own.Url());
+  redirected.OnAuthenticationNeeded = [](auto& sender) {
+    sender.Credentials() = {watBasic, "", "u", "p", ""};
+  };
+  EXPECT_RAISES(redirected.GetResponse(), HttpException, "Reason");
+  EXPECT_EQ(redirected.StatusCode(), scUnauthorized);
+}
+
 TEST(HttpRedirect, ResendsTheWholeBodyOrFailsOrDropsIt) {
   TScriptedServer server(
       {Reply(307, "Location: /b"), Reply(303, "Location: /c"), kOk, Reply(307, "Location: /b")});
@@ -255,6 +274,32 @@ TEST(HttpPooling, KeepsOnlyConnectionsThatCanServeAgainAndReplacesADeadOne) {
     request.GetResponse();
     EXPECT_EQ(server.Server().Connections(), connections);
   }
+}
+
+TEST(HttpPooling, RepeatsAPostOnlyOnAConnectionThatDiedIdle) {
+  // In turn: a hang-up on a new connection, one on an idle connection, and silence.
+  const TScriptedServer server({"|", kOk + "|", kOk, "", kOk});
+  TScHttpWebRequest request(server.Url());
+  request.SetConnectionGroupName("g");
+  request.SetMethod(rmPOST);
+  request.SetContentLength(0);
+  request.SetReadWriteTimeout(2);
+  EXPECT_THROW(Fetch(request), SocketException);
+  EXPECT_EQ(Fetch(request), "ok");
+  EXPECT_EQ(Fetch(request), "ok");
+  EXPECT_THROW(Fetch(request), SocketException);
+  EXPECT_EQ(server.Server().Connections(), 3);
+}
+
+TEST(HttpPooling, SendsNoConnectIntoAnOpenTunnel) {
+  const TScriptedServer proxy({"HTTP/1.1 200\r\n\r\n", kOk, kOk});
+  TScHttpWebRequest request("http://origin/");
+  request.SetProxy({"127.0.0.1", {watBasic, "", "x", "y", ""}, proxy.Server().Port()});
+  request.SetConnectionGroupName("g");
+  EXPECT_EQ(Fetch(request), "ok");
+  request.SetMethod(rmCONNECT);
+  request.GetResponse();
+  EXPECT_EQ(proxy.Server().Connections(), 2);
 }
 
 }  // namespace
