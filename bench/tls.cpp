@@ -46,10 +46,23 @@ TEnd Ours(test::TTestPki& pki) {
   };
 }
 
+// One context serves all connections of a side. It is spared what our side does not do either:
+// tickets, a session cache, and building the server's own chain anew for each handshake.
+test::TOpenSslContext PeerContext(test::TTestPki& pki, bool server) {
+  auto context = test::OpenSslContext(server, pki.Root, server ? &pki.Leaf("RSA") : nullptr,
+                                      {{"MinProtocol", "TLSv1.3"},
+                                       {"Ciphersuites", "TLS_AES_128_GCM_SHA256"},
+                                       {"Groups", "X25519"}});
+  SSL_CTX_set_num_tickets(context.get(), 0);
+  SSL_CTX_set_session_cache_mode(context.get(), SSL_SESS_CACHE_OFF);
+  SSL_CTX_set_mode(context.get(), SSL_MODE_NO_AUTO_CHAIN);
+  SSL_CTX_set_read_ahead(context.get(), 1);
+  return context;
+}
+
+// The sockets are our transport's, so both sides have TCP_NODELAY and the same buffers.
 TEnd Peer(test::TTestPki& pki) {
-  const std::pair<std::string, std::string> suite{"Ciphersuites", "TLS_AES_128_GCM_SHA256"};
-  return [client = test::OpenSslContext(false, pki.Root, nullptr, {suite}),
-          host = test::OpenSslContext(true, pki.Root, &pki.Leaf("RSA"), {{"NumTickets", "0"}})](
+  return [client = PeerContext(pki, false), host = PeerContext(pki, true)](
              TCRVioTcp& vio, bool server, int writes) {
     const test::TOpenSsl ssl(SSL_new((server ? host : client).get()), SSL_free);
     SSL_set_fd(ssl.get(), vio.GetSocket()->Handle());

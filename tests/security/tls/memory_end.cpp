@@ -78,7 +78,7 @@ TBytes MakeRecord(TScContentType type, TByteView body) {
 
 TByteView BodyOf(const TBytes& record) { return TByteView(record).subspan(kHeaderSize); }
 
-THello::THello(const TBytes& record) {
+THello::THello(const TBytes& record, TExtensionBlock servers_block) {
   TMessageReader outer(BodyOf(record));
   Type = TScLayersHelper::ToHandshakeType(outer.ReadInt8());
   const bool clients = Type == htClientHello;
@@ -88,7 +88,7 @@ THello::THello(const TBytes& record) {
   SessionId = ToBytes(message.ReadBuf8());
   Suites = ToBytes(clients ? message.ReadBuf16() : message.ReadBytes(2));
   Compression = ToBytes(clients ? message.ReadBuf8() : message.ReadBytes(1));
-  Extensions = TTLSHelloExtensions::Parse(message, clients ? ebClientHello : ebServerHello);
+  Extensions = TTLSHelloExtensions::Parse(message, clients ? ebClientHello : servers_block);
 }
 
 TBytes THello::Record(TExtensionBlock block) const {

@@ -57,7 +57,7 @@ TByteView BodyOf(const TBytes& record);
 
 // The hello that is alone in a plain record, taken apart so that a test can change it.
 struct THello {
-  explicit THello(const TBytes& record);
+  explicit THello(const TBytes& record, TExtensionBlock servers_block = ebServerHello);
   TBytes Record(TExtensionBlock block) const;
 
   TScHandshakeType Type;

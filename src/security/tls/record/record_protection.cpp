@@ -88,7 +88,7 @@ size_t TRecordProtection::SealWithMac(const TRecordMessageInfo& header, TByteVie
 TByteView TRecordProtection::OpenWithMac(const TRecordMessageInfo& header, TByteSpan body) {
   const bool padded = Mode() == cmCBC;
   const size_t mac_size = mac_->GetHashSize();
-  AlertUnless(body.size() > explicit_size_ + mac_size &&
+  AlertUnless(body.size() >= explicit_size_ + mac_size + (padded ? 1 : 0) &&
                   (!padded || body.size() % cipher_->BlockSize() == 0),
               adBadRecordMac, seInvalidMessageLength);
   cipher_->SetIV(body.first(explicit_size_));

@@ -227,6 +227,32 @@ TEST_F(HostilePeer, ForgedSignaturesAndAChangedHelloAreFound) {
   EXPECT_EQ(pair.Server.Error, seHashVerificationNotCorrespond);
 }
 
+TEST_F(HostilePeer, AKeyExchangeMustUseAnOfferedCurveAndASchemeOfItsKey) {
+  constexpr size_t kCurveAt = 10;
+  constexpr size_t kSchemeAt = 45;
+  constexpr uint16_t kSect163k1 = 1;
+  // The signature stays good under this name, which is not that of a plain RSA key.
+  constexpr uint16_t kRsaPssPssSha256 = 0x0809;
+  constexpr uint16_t kRsaPssRsaeSha256 = 0x0804;
+  struct TCase {
+    size_t Offset;
+    uint16_t Code;
+    TScErrorCode Error;
+  };
+  TScSecurityOptions client = Only(pki_.Client(), spTls12);
+  client.ClientHelloExtensions.FindOrAdd<TTLSSignatureAlgorithmsExtension>().Schemes = {
+      TCipherSuites::CodeToSignatureScheme(kRsaPssRsaeSha256)};
+  for (const TCase& item : {TCase{kCurveAt, kSect163k1, seInvalidEllipticCurveName},
+                            TCase{kSchemeAt, kRsaPssPssSha256, seHashVerificationNotCorrespond}}) {
+    TMemoryPair pair(client, pki_.Server("RSA"));
+    Victim(pair, 1, [&](TRecords& records) {
+      EXPECT_EQ(LoadBE<uint16_t>(&records[2][kSchemeAt]), kRsaPssRsaeSha256);
+      StoreBE<uint16_t>(&records[2][item.Offset], item.Code);
+    });
+    EXPECT_EQ(pair.Client.Error, item.Error);
+  }
+}
+
 TEST_F(HostilePeer, ABadRsaSecretShowsOnlyAtFinished) {
   const TMemoryPair::TTamper changes[] = {
       [](int flight, TRecords& records) { records[0].back() ^= flight == 2; },
@@ -395,6 +421,22 @@ TEST_F(HostilePeer, AnImpostorCannotClaimTheTicketThatARetryWithdrew) {
     records[0] = hello.Record(ebTls13ServerHello);
   };
   EXPECT_EQ(Victim(pair, 3, claim).Alert, adUnsupportedExtension);
+}
+
+TEST_F(HostilePeer, ARetryGetsItsCookieBackAndMayComeOnlyOnce) {
+  TScSecurityOptions server = pki_.Server();
+  server.KeyShareGroups = {kex_secp256r1};
+  TMemoryPair pair(pki_.Client(), server);
+  pair.Server.Give(pair.Client.Take());
+  THello retry(pair.Server.Take()[0], ebHelloRetryRequest);
+  const TBytes cookie = {1, 2, 3};
+  retry.Extensions.FindOrAdd<TTLSCookieExtension>().Cookie = cookie;
+
+  pair.Client.Give({retry.Record(ebHelloRetryRequest)});
+  THello second(pair.Client.Take().back());
+  EXPECT_EQ(second.Extensions.FindOrAdd<TTLSCookieExtension>().Cookie, cookie);
+  pair.Client.Give({retry.Record(ebHelloRetryRequest)});
+  EXPECT_EQ(pair.Client.Alert, adUnexpectedMessage);
 }
 
 TEST_F(HostilePeer, AChangedRepeatedOrShortenedRecordHasABadMac) {

@@ -134,6 +134,17 @@ TEST_F(Negotiation, AnEmptyRecordFollowsOnlyACbcHandshake) {
   }
 }
 
+TEST_F(Negotiation, AnEmptyWritePassesUnderEveryKindOfCipher) {
+  for (const auto& [protocol, suite] : {std::pair{spTls1, caRSA_RC4_128_SHA},
+                                        {spTls1, caRSA_AES_128_CBC_SHA},
+                                        {spTls12, caRSA_AES_128_GCM_SHA256}}) {
+    TMemoryPair pair(Only(client_, protocol, suite), Only(pki_.Server("RSA"), protocol, suite));
+    ASSERT_TRUE(pair.Run());
+    ASSERT_TRUE(pair.Client.Layer.TrySendApplicationData({}));
+    EXPECT_TRUE(pair.CarriesData()) << suite;
+  }
+}
+
 TEST_F(Negotiation, ASessionIsResumedOnlyWhereItIsSafe) {
   for (const TScSSLProtocol protocol : {spTls12, spTls13}) {
     SCOPED_TRACE(protocol);
