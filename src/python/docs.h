@@ -129,7 +129,7 @@ inline constexpr char kSetOutputSize[] =
                   "`size`, `column`: integers.", "None.");
 inline constexpr char kRowCount[] =
     "The rows that the last statement gave or changed; -1 if unknown.";
-inline constexpr char kLastRowId[] = "Always None: the server has no row ids. Use RETURNING.";
+inline constexpr char kLastRowId[] = "Always None: the server has no row ids.";
 inline constexpr char kArraySize[] = "The rows that `fetchmany` gives by default; 1 at first.";
 inline constexpr char kCursorDescription[] =
     "A tuple with a `description` for each column of the result, or None.";

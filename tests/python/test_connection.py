@@ -27,6 +27,14 @@ class ConnectTest(support.DatabaseTestCase):
         self.assertEqual((connection.autocommit, connection.pool_id, connection.pooled), (False, 3, False))
         self.assertIs(connection.DataError, xelvantis.DataError)
 
+    def test_a_switch_that_is_no_boolean_keeps_its_default(self):
+        self.assertIs(self.connect(Autocommit="abc", DisablePooling="abc").autocommit, True)
+
+    def test_a_path_is_not_cut_at_a_zero_character(self):
+        for name in ("Database", "ClientLibrary"):
+            with self.raises(xelvantis.OperationalError, "zero character"):
+                self.connect(**{name: self.keywords[name] + "\0.other"})
+
     def test_secrets_stay_out_of_repr_and_cannot_add_keywords(self):
         connection = self.connect(PWD="x;Client Library=/evil.so", SSLClientPassPhrase="hush")
         self.assertIn("evil", connection.connectstring)
@@ -77,6 +85,22 @@ class TransactionTest(support.DatabaseTestCase):
         with self.raises(xelvantis.ProgrammingError, "invalid param type"):
             self.connection.autocommit = 0
 
+    def test_under_autocommit_a_failure_leaves_nothing_for_the_next_statement(self):
+        one_by_one = "execute block (n integer = ?) as begin insert into T values (:n, 'same'); end"
+        self.assertRaises(xelvantis.OperationalError, self.cursor.executemany, one_by_one, [9, 9])
+        self.cursor.executemany(one_by_one, [1, 2])
+        with self.raises(xelvantis.OperationalError, "duplicate value"):
+            self.cursor.execute("create unique index BY_NAME on T (NAME)")  # fails as it commits
+        self.insert(3)
+        self.assertEqual(self.committed(), [1, 2, 3])
+
+    def test_transaction_statements_as_sql(self):
+        self.connection.autocommit = False
+        for step in (1, "savepoint S", 2, "rollback to savepoint S", "commit", 3, "rollback", 4, "commit retain", 5):
+            self.cursor.execute(step) if isinstance(step, str) else self.insert(step)
+        self.connection.rollback()
+        self.assertEqual(self.committed(), [1, 4])
+
     def test_commit_and_rollback(self):
         self.connection.autocommit = False
         self.insert(1)
@@ -103,7 +127,8 @@ class TransactionTest(support.DatabaseTestCase):
         self.insert(1, 2)
         self.cursor.execute("select ID, cast('b' as blob) from T order by ID")
         self.connection.rollback()
-        self.assertEqual(self.cursor.fetchone()[0], 1)
+        self.assertEqual(self.cursor.fetchone(), (1, "b"))
+        self.insert(3, cursor=self.connection.cursor())
         self.connection.commit()
         self.assertEqual(self.cursor.fetchall(), [])
 

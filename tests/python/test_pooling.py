@@ -66,6 +66,14 @@ class PoolingTest(support.DatabaseTestCase):
         expired.close()
         self.assertFalse(self.connect(PoolId=3).pooled)
 
+    def test_a_session_known_to_be_lost_is_not_kept(self):
+        connection = self.connect(PoolId=5)
+        self.server.kill()
+        self.assertRaises(xelvantis.OperationalError, self.insert, 1, cursor=connection.cursor())
+        connection.close()
+        self.server.start()
+        self.assertFalse(self.connect(PoolId=5).pooled)
+
     def test_validation_drops_a_dead_session(self):
         pools[4].validate = True
         self.connect(PoolId=4).close()

@@ -58,8 +58,8 @@ void TPythonConnection::Open(std::string connect_string) {
 
 Variant TPythonConnection::GetProp(int prop) {
   switch (prop) {
-    case prPyAutocommit: return autocommit_;
-    case prPyDisablePooling: return disable_pooling_;
+    case prPyAutocommit: return BoolToStr(autocommit_);
+    case prPyDisablePooling: return BoolToStr(disable_pooling_);
     case prPyPoolId: return pool_id_;
     default: return engine_->GetProp(prop);
   }
@@ -175,12 +175,20 @@ void TPythonConnection::AfterStatement() {
   if (autocommit_ && Transaction().GetInTransaction()) Transaction().CommitRetaining();
 }
 
-// A retained transaction holds back the server's garbage collection, so autocommit ends it here,
-// unless that would take the BLOBs of another cursor's rows with it.
+// Left in the transaction, half a statement's work would be committed with the next statement, and
+// a change of metadata that failed to commit would fail again with each one.
+void TPythonConnection::AfterFailedStatement() noexcept {
+  try {
+    if (autocommit_ && GetConnected()) Rollback();
+  } catch (const std::exception&) {
+    // The caller needs the statement's error; this one only follows from it.
+  }
+}
+
+// A retained transaction holds back the server's garbage collection, so autocommit ends it here.
+// The results of other cursors, BLOBs included, are in memory and stay.
 void TPythonConnection::AfterCursorClosed() {
-  if (!autocommit_ || !GetConnected() || !Transaction().GetInTransaction()) return;
-  const auto needs_it = [](const PyRef& cursor) { return CursorOf(cursor).HasBlobsToRead(); };
-  if (std::none_of(cursors_.begin(), cursors_.end(), needs_it)) Transaction().Commit();
+  if (autocommit_ && GetConnected() && Transaction().GetInTransaction()) Transaction().Commit();
 }
 
 int TPythonConnection::Traverse(visitproc visit, void* arg) const {

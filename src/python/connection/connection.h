@@ -55,6 +55,7 @@ class TPythonConnection final : public TPythonDbObject {
   PyRef UnregisterCursor(TPythonCursor& cursor);
   TCRTransaction& BeginImplicitTransaction();
   void AfterStatement();
+  void AfterFailedStatement() noexcept;
   void AfterCursorClosed();
 
   int Traverse(visitproc visit, void* arg) const;

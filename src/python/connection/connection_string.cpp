@@ -24,9 +24,10 @@ std::string Pair(std::string_view name, std::string_view value) {
 TPythonConnectionStringBuilder::TPythonConnectionStringBuilder(TGetConnectionStringParamMethod get,
                                                                TSetConnectionStringParamMethod set)
     : TConnectionStringBuilder(std::move(get), std::move(set)) {
-  AddParam(ppLow, "DisablePooling", {"disable_pooling"}, prPyDisablePooling, ptBoolean, false);
+  // The connection reads the two switches itself: text that is no boolean means the default.
+  AddParam(ppLow, "DisablePooling", {"disable_pooling"}, prPyDisablePooling, ptString, "False");
   AddParam(ppLow, "PoolId", {"pool_id"}, prPyPoolId, ptInteger, 0);
-  AddParam(ppNormal, "Autocommit", {}, prPyAutocommit, ptBoolean, true);
+  AddParam(ppNormal, "Autocommit", {}, prPyAutocommit, ptString, "True");
   AddParam(ppNormal, "TimeKind", {}, prTimeKind, ptEnum, tkLocal, {"tkLocal", "tkUTC"}, "tk");
   SetExtBuilderClass(ClassOf<TXVCConnectionStringBuilder>);
 }
@@ -65,6 +66,8 @@ std::string DictToConnectString(PyObject* keywords) {
     if (name.find_first_of(";=") != name.npos) throw EConnectionStringError(SInvalidKeyword);
     const PyRef value = PyRef::Own(PyObject_Str(entries.Items()[index].Get()));
     pairs.push_back(Pair(name, PyToString(value.Get())));
+    // The client library and the loader would read a path only as far as that.
+    if (pairs.back().find('\0') != std::string::npos) throw EConnectionStringError(SZeroInKeyword);
   }
   return Join(pairs, ";");
 }

@@ -72,8 +72,14 @@ void TPythonCursor::Execute(std::string_view sql, std::span<const TPythonSequenc
   CheckCanExecute();
   connection_->BeginImplicitTransaction();
   PrepareQuery(sql);
-  DoExecute(rows);
-  connection_->AfterStatement();
+  try {
+    DoExecute(rows);
+    connection_->AfterStatement();
+  } catch (...) {
+    // Making a Python error can run a finaliser that closes this cursor.
+    if (connection_) connection_->AfterFailedStatement();
+    throw;
+  }
   state_ = stExecuted;
 }
 

@@ -57,7 +57,6 @@ class TPythonCursor final : public TPythonDbObject {
   // For the connection: closing without a word to it, and its part in a commit.
   void Detach() noexcept;
   void CloseResult();
-  bool HasBlobsToRead() const;
 
   int ArraySize = 1;
   TRowType RowType = rtTuple;

@@ -9,10 +9,6 @@ void TPythonCursor::CheckCanFetch() const {
   if (!returns_rows_) RaisePythonErrorText(ecProgrammingError, SCursorHasNoRows);
 }
 
-bool TPythonCursor::HasBlobsToRead() const {
-  return builder_ && state_ != stFetched && record_set_->HasBlobFields();
-}
-
 PyRef TPythonCursor::FetchRow() {
   CheckCanFetch();
   if (!builder_ || row_number_ == record_set_->GetRecordCount()) {
@@ -26,8 +22,6 @@ PyRef TPythonCursor::FetchRow() {
   if (generation != generation_) throw Exception(SResultChanged);
   if (row_number_ == record_set_->GetRecordCount()) return {};  // a finaliser has fetched the rest
 
-  // BLOBs are read on demand, and a rollback may have ended the transaction since.
-  if (record_set_->HasBlobFields()) connection_->BeginImplicitTransaction();
   record_set_->GetNextRecord(nullptr);
   ++row_number_;
   state_ = stFetching;

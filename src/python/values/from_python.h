@@ -20,7 +20,7 @@ class TParamWriter {
   explicit TParamWriter(const TConverterManager& converters) : converters_(converters) {}
 
   // Stores `value`, which is not None, as row `index` of `param`, converted to the parameter's
-  // data type. Throws when that would lose anything of it.
+  // data type. Throws when the converter refuses it.
   void PythonToParam(TParamDesc& param, int index, PyObject* value, TValueKind kind);
 
  private:
