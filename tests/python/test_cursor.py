@@ -32,7 +32,8 @@ class ExecuteTest(support.DatabaseTestCase):
         twice = "insert into T values (:n, :n) returning ID"
         self.cursor.execute(twice, {"n": 1})
         self.cursor.execute(twice, {"n": 2})
-        self.cursor.execute(twice, 3, "c")
+        self.assertEqual(self.cursor.execute(twice, 3, "c").rowcount, 1)
+        self.assertEqual(self.cursor.executemany("update T set ID = ID where ID = ? returning ID", [1, 2, 9]).rowcount, 2)
         self.assertEqual(self.rows(), [(1, "1"), (2, "2"), (3, "c")])
 
     def test_bad_parameters_execute_nothing(self):

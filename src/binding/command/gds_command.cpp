@@ -250,9 +250,10 @@ ISC_STATUS TGDSCommand::CallExecute() {
 }
 
 void TGDSCommand::ReadRowsAffected() {
-  const bool changes_rows = statement_type_ == stmtInsert || statement_type_ == stmtUpdate ||
-                            statement_type_ == stmtDelete || SQLType == qtInsertReturning ||
-                            SQLType == qtExecuteBlock;
+  const bool changes_rows =
+      statement_type_ == stmtInsert || statement_type_ == stmtUpdate ||
+      statement_type_ == stmtDelete || SQLType == qtExecuteBlock ||
+      (IsDML() && SQLType != qtCallProc);  // RETURNING makes it look like a call
   if (!QueryRowsAffected || !changes_rows) return;
 
   std::array<uint8_t, 128> reply{};

@@ -12,7 +12,7 @@
 namespace xelvantis {
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier): connection strings know them by these names.
-enum TXVCProtocol : uint8_t { _TCP, _NetBEUI, _SPX, _Local };
+enum TXVCProtocol : uint8_t { _TCP, _NetBEUI, _SPX, _Local };  // NOLINT: keyword values
 
 inline constexpr char kDefaultPort[] = "3050";
 
