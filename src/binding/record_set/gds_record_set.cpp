@@ -244,6 +244,14 @@ bool TGDSRecordSet::GetNull(const TFieldDesc& field, uint8_t* record) {
   return !field.IsBlob() || GetNullByBlob(field, record);
 }
 
+// The fields for which GetNull reads no more than the indicator.
+TData::TIndicatorTest TGDSRecordSet::GetIndicatorTest(const TFieldDesc& field) const {
+  if (field.HasParent() || IsTimeZoneType(field.DataType()) || field.IsObject() || field.IsBlob()) {
+    return nullptr;
+  }
+  return [](const uint8_t* indicator) { return Load<int16_t>(indicator) == kIndicatorNull; };
+}
+
 void TGDSRecordSet::SetNull(const TFieldDesc& field, uint8_t* record, bool value) {
   TCRRecordSet::SetNull(field, record, value);
   if (field.HasParent()) return;

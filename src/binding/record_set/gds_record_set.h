@@ -37,6 +37,7 @@ class TGDSRecordSet : public TCRRecordSet {
 
   int GetIndicatorItemSize() const override { return sizeof(int16_t); }
   bool GetNull(const TFieldDesc& field, uint8_t* record) override;
+  TIndicatorTest GetIndicatorTest(const TFieldDesc& field) const override;
   void SetNull(const TFieldDesc& field, uint8_t* record, bool value) override;
   // A blob and a value with a time zone give their text.
   Variant GetDataAsVariant(const TValueRef& value, uint16_t sub_data_type,

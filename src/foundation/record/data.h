@@ -114,6 +114,11 @@ class TData {
   virtual bool GetNull(const TFieldDesc& field, uint8_t* record);
   virtual void SetNull(const TFieldDesc& field, uint8_t* record, bool value);
   bool GetNullByBlob(const TFieldDesc& field, uint8_t* record);
+  // For readers that visit many records: a test that tells from the field's indicator alone, at
+  // IndicatorOffset, what GetNull would answer. Null where GetNull must be asked, which is always
+  // here; a class that overrides GetNull may give a test for the fields that it handles plainly.
+  using TIndicatorTest = bool (*)(const uint8_t* indicator);
+  virtual TIndicatorTest GetIndicatorTest(const TFieldDesc& /*field*/) const { return nullptr; }
   virtual bool GetFieldStateBit(const TFieldDesc& /*field*/, const uint8_t* /*record*/) {
     return false;
   }

@@ -13,14 +13,17 @@ TRowBuilder::TRowBuilder(TCRRecordSet& record_set) : record_set_(record_set) {
   }
 }
 
-TRowBuilder::TColumn TRowBuilder::ChooseReader(const TCRFieldDesc& field) {
+TRowBuilder::TColumn TRowBuilder::ChooseReader(const TCRFieldDesc& field) const {
   const TDataType type = field.GetDataType();
+  TColumn column{&field, GetValueReader(type), !field.Converter && !field.HasParent()};
   // A BLOB cast to str or bytes comes whole; a converter would cut it to a field's length.
   if (field.Converter && field.IsBlob() && field.MapRule->FieldLength == kAnySize) {
-    if (type == dtString) return {&field, GetValueReader(dtTextBlob), true};
-    if (type == dtBytes) return {&field, BlobToBytes, true};
+    if (type == dtString) column = {&field, GetValueReader(dtTextBlob), true};
+    if (type == dtBytes) column = {&field, BlobToBytes, true};
   }
-  return {&field, GetValueReader(type), !field.Converter && !field.HasParent()};
+  column.IsNull = record_set_.GetIndicatorTest(field);
+  if (column.IsNull) column.IndicatorOffset = record_set_.IndicatorOffset(field);
+  return column;
 }
 
 std::vector<PyRef> TRowBuilder::Describe() const {
@@ -56,7 +59,9 @@ void TRowBuilder::Fill(PyObject* row, TRowType type) {
 
 PyRef TRowBuilder::ReadCell(const TColumn& column, uint8_t* record) const {
   const TCRFieldDesc& field = *column.Field;
-  if (record_set_.GetNull(field, record)) return PyNone();
+  const bool is_null = column.IsNull ? column.IsNull(record + column.IndicatorOffset)
+                                     : record_set_.GetNull(field, record);
+  if (is_null) return PyNone();
   if (column.InPlace) return column.Read(field.ValuePtr(record), field.ValueLen(record));
   const TFieldValue value = record_set_.GetFieldValue(record, field);
   return value.IsBlank ? PyNone() : column.Read(value.Data, value.Len);

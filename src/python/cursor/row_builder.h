@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/record/data.h"
 #include "python/values/to_python.h"
 
 namespace xelvantis {
@@ -33,11 +34,13 @@ class TRowBuilder {
   struct TColumn {
     const TCRFieldDesc* Field;
     TValueReader Read;
-    bool InPlace;    // the slot holds the value as it is handed out
+    bool InPlace;                            // the slot holds the value as it is handed out
+    TData::TIndicatorTest IsNull = nullptr;  // null: ask the record set
+    int IndicatorOffset = 0;
     PyRef Key = {};  // made for the first dict row
   };
 
-  static TColumn ChooseReader(const TCRFieldDesc& field);
+  TColumn ChooseReader(const TCRFieldDesc& field) const;
   PyRef ReadCell(const TColumn& column, uint8_t* record) const;
 
   TCRRecordSet& record_set_;
