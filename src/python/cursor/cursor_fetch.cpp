@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "python/cursor/cursor.h"
 #include "python/messages.h"
 
@@ -31,12 +33,27 @@ PyRef TPythonCursor::FetchRow() {
 
 PyRef TPythonCursor::FetchRows(size_t count) {
   const uint64_t generation = generation_;
-  PyRef rows = PyRef::Own(PyList_New(0));
+  // The whole result is fetched ahead, so the rows that are left are known.
+  const int64_t left = builder_ ? record_set_->GetRecordCount() - int64_t{row_number_} : 0;
+  const auto size = static_cast<Py_ssize_t>(std::min<uint64_t>(count, std::max<int64_t>(left, 0)));
+  PyRef rows = PyRef::Own(PyList_New(size));
+  // Until its places are filled, the list must stay hidden from Python code.
+  PyObject_GC_UnTrack(rows.Get());
   if (generation != generation_) throw Exception(SResultChanged);
-  for (; count > 0; --count) {
+
+  Py_ssize_t filled = 0;
+  bool ended = false;
+  while (filled < size && !ended) {
+    PyObject* row = FetchRow().Detach();
+    ended = row == nullptr;
+    if (row) PyList_SET_ITEM(rows.Get(), filled++, row);
+  }
+  if (filled < size) PyCheck(PyList_SetSlice(rows.Get(), filled, size, nullptr));
+  PyObject_GC_Track(rows.Get());
+  for (count -= filled; count > 0 && !ended; --count) {
     const PyRef row = FetchRow();
-    if (!row) break;
-    PyCheck(PyList_Append(rows.Get(), row.Get()));
+    ended = !row;
+    if (row) PyCheck(PyList_Append(rows.Get(), row.Get()));
   }
   return rows;
 }
