@@ -48,7 +48,16 @@ void TRowBuilder::Fill(PyObject* row, TRowType type) {
   uint8_t* record = record_set_.CurrentRecord();
   if (type != rtDict) {
     PyObject** item = PySequence_Fast_ITEMS(row);
-    for (const TColumn& column : columns_) *item++ = ReadCell(column, record).Detach();
+    for (const TColumn& column : columns_) {
+      // The common case, a value in its slot, needs no call of ReadCell.
+      const bool plain = column.IsNull && column.InPlace;
+      if (plain && !column.IsNull(record + column.IndicatorOffset)) {
+        const TCRFieldDesc& field = *column.Field;
+        *item++ = column.Read(field.ValuePtr(record), field.ValueLen(record)).Detach();
+      } else {
+        *item++ = ReadCell(column, record).Detach();
+      }
+    }
     return;
   }
   for (TColumn& column : columns_) {
