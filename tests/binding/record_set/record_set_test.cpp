@@ -197,5 +197,30 @@ TEST_P(RecordSet, SortsNullsAsItsServerDoes) {
   EXPECT_EQ(rows->ReadRows().at(0)[0].IsEmptyOrNull(), OnFirebird());
 }
 
+// A reader of many rows tests the indicator alone where the record set allows it, so the two must
+// never differ; a BLOB, whose null also depends on its content, is left to GetNull.
+TEST_P(RecordSet, AnIndicatorTestAnswersAsGetNullDoes) {
+  Define(
+      {"CREATE TABLE T (N INTEGER, S VARCHAR(5), D TIMESTAMP, F DOUBLE PRECISION, B BOOLEAN, "
+       "M BLOB SUB_TYPE TEXT)",
+       "INSERT INTO T VALUES (1, 'a', '2024-01-01', 1.5, TRUE, 'memo')",
+       "INSERT INTO T VALUES (2, '', NULL, 0, FALSE, '')", "INSERT INTO T (M) VALUES (NULL)"});
+  const auto rows = NewRecordSet("SELECT * FROM T ORDER BY N");
+  rows->Open();
+  EXPECT_EQ(rows->GetIndicatorTest(rows->Field(5)), nullptr);
+  int tested = 0;
+  for (rows->GetNextRecord(nullptr); !rows->GetEof(); rows->GetNextRecord(nullptr)) {
+    uint8_t* record = rows->CurrentRecord();
+    for (const auto& field : rows->Fields()) {
+      if (const auto is_null = rows->GetIndicatorTest(*field)) {
+        EXPECT_EQ(is_null(record + rows->IndicatorOffset(*field)), rows->GetNull(*field, record))
+            << field->Name << " of row " << tested / 5;
+        ++tested;
+      }
+    }
+  }
+  EXPECT_EQ(tested, 3 * 5);
+}
+
 }  // namespace
 }  // namespace xelvantis
