@@ -82,6 +82,8 @@ class ModuleTest(support.TestCase):
         self.assertNotEqual(value, "a")
         self.assertRegex(repr(value), r"<xelvantis.binary object at 0x\w+; value=b'a\\x00b'>")
         self.assertEqual(str(value), repr(b"a\0b"))
+        blank = xelvantis.binary.__new__(xelvantis.binary)
+        self.assertEqual((repr(blank)[-12:], str(blank), blank.value, bytes(blank)), ("; value=b''>", "b''", None, b""))
 
         view = memoryview(value)
         value.value = "é"
@@ -99,6 +101,8 @@ class ModuleTest(support.TestCase):
         self.assertEqual((len(xelvantis.NUMBER), len(xelvantis.ROWID)), (8, 0))
         self.assertEqual((xelvantis.SPECIFIC.name, str(xelvantis.SPECIFIC)), ("SPECIFIC", "{}"))
         self.assertTrue(416 in xelvantis.BINARY and "Blob" in xelvantis.BINARY)
+        with self.raises(IndexError, "index out of range"):
+            xelvantis.STRING[3]
         self.assertFalse(412 in xelvantis.BINARY or xelvantis.STRING == 412)
         with self.raises(xelvantis.NotSupportedError, "incorrect argument type"):
             1.5 in xelvantis.NUMBER
