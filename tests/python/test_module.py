@@ -57,6 +57,7 @@ class ModuleTest(support.TestCase):
         self.assertEqual(xelvantis.Time(10, 20, 30.5, utc), datetime.time(10, 20, 30, 500000, utc))
         self.assertEqual(xelvantis.Time(1, 2, 59.9999999), datetime.time(1, 2, 59, 999999))
         self.assertEqual(xelvantis.Timestamp(2024, 1, 2), datetime.datetime(2024, 1, 2))
+        self.assertEqual(xelvantis.Timestamp(2024, 1, 2, 3, 4, 5.25, utc), datetime.datetime(2024, 1, 2, 3, 4, 5, 250000, utc))
         self.assertRaises(TypeError, xelvantis.Date, "2024", 1, 1)
         for seconds in (60, -0.5, float("nan"), 1e300):
             self.assertRaises(ValueError, xelvantis.Timestamp, 2024, 1, 2, 3, 4, seconds)
