@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "access/messages.h"
-#include "runtime/not_overridden.h"
-#include "runtime/text.h"
+#include "runtime/errors/not_overridden.h"
+#include "runtime/text/text.h"
 #include "typemap/map_rules.h"
 
 namespace xelvantis {

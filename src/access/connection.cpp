@@ -8,7 +8,7 @@
 #include "access/record_set.h"
 #include "access/settings/option_props.h"
 #include "crypto/transport/io_handler.h"
-#include "runtime/not_overridden.h"
+#include "runtime/errors/not_overridden.h"
 #include "runtime/scope_exit.h"
 #include "typemap/map_rules.h"
 

@@ -15,7 +15,7 @@
 #include "foundation/base/shared_object.h"
 #include "foundation/record/data_type.h"
 #include "foundation/record/record_types.h"
-#include "runtime/variant.h"
+#include "runtime/variant/variant.h"
 
 namespace xelvantis {
 

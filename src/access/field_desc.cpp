@@ -1,7 +1,7 @@
 #include "access/field_desc.h"
 
 #include "access/sql/sql_info.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 
 namespace xelvantis {
 

@@ -7,7 +7,7 @@
 #include "access/messages.h"
 #include "crypto/encryptor/messages.h"
 #include "foundation/blob/blob.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -10,7 +10,7 @@
 #include "foundation/base/object_list.h"
 #include "foundation/base/shared_object.h"
 #include "foundation/record/data_type.h"
-#include "runtime/variant.h"
+#include "runtime/variant/variant.h"
 
 namespace xelvantis {
 

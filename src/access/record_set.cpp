@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "access/messages.h"
-#include "runtime/format.h"
-#include "runtime/immortal.h"
+#include "runtime/format/format.h"
 #include "runtime/scope_exit.h"
+#include "runtime/threads/immortal.h"
 
 namespace xelvantis {
 

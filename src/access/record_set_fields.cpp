@@ -7,7 +7,7 @@
 
 #include "access/messages.h"
 #include "access/record_set.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "access/messages.h"
 #include "access/prop_codes.h"
-#include "runtime/not_overridden.h"
+#include "runtime/errors/not_overridden.h"
 
 namespace xelvantis {
 

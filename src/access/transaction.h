@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/exception.h"
-#include "runtime/variant.h"
+#include "runtime/errors/exception.h"
+#include "runtime/variant/variant.h"
 
 namespace xelvantis {
 

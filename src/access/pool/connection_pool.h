@@ -8,7 +8,7 @@
 
 #include "access/connection.h"
 #include "access/pool/connection_parameters.h"
-#include "runtime/pool_aging.h"
+#include "runtime/threads/pool_aging.h"
 
 namespace xelvantis {
 

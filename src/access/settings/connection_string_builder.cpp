@@ -7,8 +7,8 @@
 #include "access/settings/messages.h"
 #include "access/sql/quoting.h"
 #include "foundation/base/functions.h"
-#include "runtime/number.h"
-#include "runtime/text.h"
+#include "runtime/numbers/number.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

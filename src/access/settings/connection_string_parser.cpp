@@ -5,7 +5,7 @@
 #include "access/settings/messages.h"
 #include "access/sql/quoting.h"
 #include "foundation/base/functions.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 

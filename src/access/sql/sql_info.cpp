@@ -4,7 +4,7 @@
 
 #include "access/sql/quoting.h"
 #include "foundation/base/functions.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -7,7 +7,7 @@
 #include "binding/array/messages.h"
 #include "binding/client/conversions.h"
 #include "binding/messages.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 
 namespace xelvantis {
 namespace {

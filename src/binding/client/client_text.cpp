@@ -1,8 +1,8 @@
 #include "binding/client/client_text.h"
 
 #include "binding/messages.h"
-#include "runtime/exception.h"
-#include "runtime/unicode.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/unicode.h"
 
 namespace xelvantis {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 // Text on its way to and from the client library. The binding's own 8-bit text is UTF-8, so a
 // connection that exchanges UTF-8 changes only what is ill-formed, and any other passes bytes as

@@ -2,7 +2,7 @@
 
 #include "binding/client/client_codes.h"
 #include "binding/client/time_zones.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "binding/client/client_types.h"
-#include "runtime/date_time.h"
-#include "runtime/decimal.h"
+#include "runtime/numbers/decimal.h"
+#include "runtime/time/date_time.h"
 
 // Between the client library's dates, times and scaled integers and the engine's values.
 namespace xelvantis {

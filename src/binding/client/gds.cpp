@@ -8,8 +8,8 @@
 #include "binding/client/client_text.h"
 #include "binding/client/oo_api.h"
 #include "binding/messages.h"
-#include "runtime/immortal.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
+#include "runtime/threads/immortal.h"
 
 namespace xelvantis {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "binding/client/client_codes.h"
 #include "binding/messages.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 
 namespace xelvantis {
 namespace {

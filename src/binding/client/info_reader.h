@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

@@ -5,7 +5,7 @@
 #include "binding/client/client_text.h"
 #include "binding/client/gds.h"
 #include "binding/client/time_zones.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 namespace {

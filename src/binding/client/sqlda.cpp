@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "binding/client/client_text.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 
 namespace xelvantis {
 

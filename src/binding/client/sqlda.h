@@ -9,7 +9,7 @@
 
 #include "binding/client/client_codes.h"
 #include "binding/client/client_types.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

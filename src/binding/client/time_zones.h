@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "binding/client/client_types.h"
-#include "runtime/date_time.h"
+#include "runtime/time/date_time.h"
 
 namespace xelvantis {
 

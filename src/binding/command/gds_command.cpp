@@ -15,7 +15,7 @@
 #include "crypto/random/system_random.h"
 #include "foundation/base/buffers.h"
 #include "runtime/scope_exit.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 

@@ -8,7 +8,7 @@
 #include "binding/sql/statement_scanner.h"
 #include "foundation/base/functions.h"
 #include "runtime/scope_exit.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

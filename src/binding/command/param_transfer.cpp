@@ -13,7 +13,7 @@
 #include "binding/values/xvc_blob.h"
 #include "foundation/timestamp/timestamp_text.h"
 #include "foundation/timestamp/timestamp_variant.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

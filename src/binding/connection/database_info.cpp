@@ -4,7 +4,7 @@
 #include "binding/client/info_reader.h"
 #include "binding/connection/gds_connection.h"
 #include "binding/messages.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 

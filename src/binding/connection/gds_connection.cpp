@@ -15,7 +15,7 @@
 #include "binding/services/gds_loader.h"
 #include "binding/services/gds_metadata.h"
 #include "runtime/scope_exit.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 

@@ -8,7 +8,7 @@
 #include "binding/messages.h"
 #include "binding/sql/xvc_sql_info.h"
 #include "runtime/scope_exit.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 

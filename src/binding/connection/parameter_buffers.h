@@ -6,7 +6,7 @@
 
 #include "access/transaction.h"
 #include "binding/client/client_version.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 // The tagged byte strings that carry the options of an attachment and of a transaction.
 namespace xelvantis {

@@ -8,7 +8,7 @@
 #include "binding/record_set/gds_record_set.h"
 #include "binding/sql/table_scanner.h"
 #include "runtime/scope_exit.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

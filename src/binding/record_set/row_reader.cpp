@@ -10,7 +10,7 @@
 #include "binding/values/timestamp_tz.h"
 #include "binding/values/xvc_blob.h"
 #include "foundation/record/text_slot.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -7,8 +7,8 @@
 #include "binding/messages.h"
 #include "binding/services/event_watcher.h"
 #include "binding/services/messages.h"
-#include "runtime/format.h"
-#include "runtime/text.h"
+#include "runtime/format/format.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -3,7 +3,7 @@
 #include "access/sql/quoting.h"
 #include "binding/sql/xvc_parser.h"
 #include "foundation/base/functions.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

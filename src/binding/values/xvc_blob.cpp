@@ -9,7 +9,7 @@
 #include "binding/client/info_reader.h"
 #include "binding/connection/gds_connection.h"
 #include "binding/messages.h"
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 
 namespace xelvantis {
 namespace {

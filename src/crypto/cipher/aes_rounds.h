@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 // The AES block function, by the processor's instructions or by tables.
 namespace xelvantis {

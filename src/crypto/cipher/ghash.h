@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 // GHASH (NIST SP 800-38D, section 6.4), by carry-less multiplication or by tables.
 namespace xelvantis {

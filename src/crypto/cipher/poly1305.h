@@ -3,7 +3,7 @@
 #include <array>
 
 #include "crypto/secret.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

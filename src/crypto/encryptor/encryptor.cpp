@@ -8,7 +8,7 @@
 #include "crypto/error.h"
 #include "foundation/base/buffers.h"
 #include "foundation/blob/blob.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -11,7 +11,7 @@
 #include "crypto/hash/md.h"
 #include "crypto/hash/sha.h"
 #include "foundation/base/buffers.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

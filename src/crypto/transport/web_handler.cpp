@@ -6,7 +6,7 @@
 #include "crypto/transport/messages.h"
 #include "foundation/base/cancellation_token.h"
 #include "foundation/base/encoding.h"
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 namespace xelvantis {
 namespace {

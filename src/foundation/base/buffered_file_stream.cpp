@@ -1,6 +1,6 @@
 #include "foundation/base/buffered_file_stream.h"
 
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 
 namespace xelvantis {
 

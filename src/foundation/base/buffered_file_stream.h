@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 namespace xelvantis {
 

@@ -4,9 +4,9 @@
 
 #include "foundation/base/marshal.h"
 #include "foundation/base/messages.h"
-#include "runtime/collation.h"
-#include "runtime/exception.h"
-#include "runtime/text.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/collation.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 // Routines for the fixed-width buffers of fields, and hexadecimal text.
 namespace xelvantis {

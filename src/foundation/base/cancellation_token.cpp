@@ -4,7 +4,7 @@
 
 #include "foundation/base/errors.h"
 #include "foundation/base/messages.h"
-#include "runtime/event.h"
+#include "runtime/threads/event.h"
 
 namespace xelvantis {
 

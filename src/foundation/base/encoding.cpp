@@ -13,8 +13,8 @@
 #include "foundation/base/marshal.h"
 #include "foundation/base/messages.h"
 #include "foundation/base/utf8_buffers.h"
-#include "runtime/immortal.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
+#include "runtime/threads/immortal.h"
 
 namespace xelvantis {
 namespace {

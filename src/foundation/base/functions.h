@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "foundation/base/buffers.h"
-#include "runtime/bytes.h"
-#include "runtime/exception.h"
-#include "runtime/number.h"
-#include "runtime/unicode.h"
+#include "runtime/errors/exception.h"
+#include "runtime/numbers/number.h"
+#include "runtime/text/bytes.h"
+#include "runtime/text/unicode.h"
 
 // Raw memory. Values are in the machine's layout and may lie at any alignment. Pointers and their
 // counts are trusted; a range outside a byte array throws EAssertionFailed.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 namespace xelvantis {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 
 namespace xelvantis {
 

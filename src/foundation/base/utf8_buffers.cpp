@@ -5,7 +5,7 @@
 
 #include "foundation/base/errors.h"
 #include "foundation/base/messages.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

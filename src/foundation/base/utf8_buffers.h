@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 
 // UTF-8 and UTF-16 in buffers of fixed size. No character is split, and a null destination only
 // measures.

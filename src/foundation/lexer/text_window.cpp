@@ -4,8 +4,8 @@
 
 #include "foundation/base/encoding.h"
 #include "foundation/lexer/messages.h"
-#include "runtime/exception.h"
-#include "runtime/stream.h"
+#include "runtime/errors/exception.h"
+#include "runtime/streams/stream.h"
 
 namespace xelvantis {
 

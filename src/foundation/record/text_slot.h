@@ -4,7 +4,7 @@
 
 #include "foundation/base/buffers.h"
 #include "foundation/record/field_value.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 // Text and bytes as records keep them.
 namespace xelvantis {

@@ -11,7 +11,7 @@
 #include "python/cursor/cursor.h"
 #include "python/messages.h"
 #include "python/module.h"
-#include "runtime/format.h"
+#include "runtime/format/format.h"
 #include "typemap/map_rules.h"
 
 namespace xelvantis {

@@ -8,7 +8,7 @@
 #include "binding/prop_codes.h"
 #include "python/messages.h"
 #include "python/values/sequence.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

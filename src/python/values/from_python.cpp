@@ -11,7 +11,7 @@
 #include "python/messages.h"
 #include "python/values/binary.h"
 #include "python/values/standard_types.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 #include "typemap/converter_manager.h"
 
 namespace xelvantis {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "runtime/date_time_text.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
+#include "runtime/time/date_time_text.h"
 #include "typemap/converter_manager.h"
 #include "typemap/converters/date_text.h"
 #include "typemap/converters/date_times.h"

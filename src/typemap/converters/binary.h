@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "foundation/record/data_type.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 #include "typemap/convert_info.h"
 
 // Byte arrays as a source, and the raw images of fixed-size values in both directions.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/blob/blob.h"
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 #include "typemap/converters/binary.h"
 #include "typemap/converters/copy.h"
 #include "typemap/converters/outcome.h"

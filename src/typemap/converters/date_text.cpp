@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "foundation/timestamp/timestamp_text.h"
-#include "runtime/date_time_text.h"
-#include "runtime/parsing.h"
-#include "runtime/text.h"
+#include "runtime/numbers/parsing.h"
+#include "runtime/text/text.h"
+#include "runtime/time/date_time_text.h"
 #include "typemap/converters/date_times.h"
 #include "typemap/converters/texts.h"
 

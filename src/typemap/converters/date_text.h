@@ -7,7 +7,7 @@
 
 #include "foundation/record/data_type.h"
 #include "foundation/timestamp/timestamp.h"
-#include "runtime/format_settings.h"
+#include "runtime/format/format_settings.h"
 #include "typemap/convert_info.h"
 #include "typemap/converters/outcome.h"
 

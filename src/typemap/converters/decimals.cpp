@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "typemap/converters/number_text.h"
 
 namespace xelvantis::TDataConverters {

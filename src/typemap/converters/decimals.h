@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "runtime/decimal.h"
+#include "runtime/numbers/decimal.h"
 #include "typemap/converters/numbers.h"
 
 // The two exact number types: currency, an integer scaled by 10000, and the decimal record. Their

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "foundation/base/marshal.h"
-#include "runtime/guid.h"
-#include "runtime/text.h"
+#include "runtime/text/guid.h"
+#include "runtime/text/text.h"
 #include "typemap/converters/copy.h"
 #include "typemap/converters/outcome.h"
 #include "typemap/converters/texts.h"

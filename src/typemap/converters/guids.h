@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "foundation/record/data_type.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 #include "typemap/convert_info.h"
 #include "typemap/converters/outcome.h"
 

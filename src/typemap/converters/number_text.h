@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/decimal.h"
+#include "runtime/numbers/decimal.h"
 #include "typemap/converters/numbers.h"
 
 // Numbers as text, always by the default format settings.

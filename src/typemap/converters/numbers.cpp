@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "typemap/converters/value_forms.h"
 
 namespace xelvantis::TDataConverters {

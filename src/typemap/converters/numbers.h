@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "foundation/record/data_type.h"
-#include "runtime/number.h"
+#include "runtime/numbers/number.h"
 #include "typemap/converters/outcome.h"
 
 // Integer, float and boolean destinations.

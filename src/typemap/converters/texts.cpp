@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/base/buffers.h"
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 #include "typemap/converters/blobs.h"
 #include "typemap/converters/copy.h"
 #include "typemap/converters/value_forms.h"

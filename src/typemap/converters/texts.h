@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "foundation/record/data_type.h"
-#include "runtime/bytes.h"
-#include "runtime/unicode.h"
+#include "runtime/text/bytes.h"
+#include "runtime/text/unicode.h"
 #include "typemap/convert_info.h"
 
 // Text as a source and as a destination. 8-bit text is UTF-8.

@@ -4,7 +4,7 @@
 #include <functional>
 #include <utility>
 
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 #include "typemap/converters/binary.h"
 #include "typemap/converters/copy.h"
 #include "typemap/converters/date_times.h"

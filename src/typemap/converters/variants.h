@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "foundation/record/data_type.h"
-#include "runtime/bytes.h"
-#include "runtime/variant.h"
+#include "runtime/text/bytes.h"
+#include "runtime/variant/variant.h"
 #include "typemap/convert_info.h"
 
 // Variants as a destination and as a source. Either slot must hold a TVariantObject.

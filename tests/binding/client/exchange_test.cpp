@@ -7,7 +7,7 @@
 #include "binding/client/info_reader.h"
 #include "binding/client/sqlda.h"
 #include "binding/data_types.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "support/raises.h"
 #include "typemap/db_type_infos.h"
 

@@ -11,8 +11,8 @@
 #include "binding/client/conversions.h"
 #include "binding/client/gds.h"
 #include "binding/client/interfaces.h"
-#include "runtime/bytes.h"
-#include "runtime/format.h"
+#include "runtime/format/format.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "foundation/base/cancellation_token.h"
 #include "foundation/base/encoding.h"
 #include "foundation/base/errors.h"
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 #include "support/raises.h"
 
 namespace xelvantis {

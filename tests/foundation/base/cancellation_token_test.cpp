@@ -3,7 +3,7 @@
 #include <future>
 
 #include "foundation/base/errors.h"
-#include "runtime/event.h"
+#include "runtime/threads/event.h"
 #include "support/raises.h"
 
 namespace xelvantis {

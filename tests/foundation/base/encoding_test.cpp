@@ -6,7 +6,7 @@
 #include "foundation/base/code_page.h"
 #include "foundation/base/errors.h"
 #include "foundation/base/utf8_buffers.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "support/process.h"
 #include "support/raises.h"
 

@@ -2,7 +2,7 @@
 
 #include "foundation/base/buffers.h"
 #include "foundation/base/utf8_buffers.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 #include "support/raises.h"
 
 namespace xelvantis {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/date_time_text.h"
+#include "runtime/time/date_time_text.h"
 #include "support/time_zone.h"
 
 namespace xelvantis {

@@ -2,7 +2,7 @@
 
 #include "foundation/base/buffered_file_stream.h"
 #include "foundation/base/memory_stream.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 #include "support/paths.h"
 #include "support/raises.h"
 

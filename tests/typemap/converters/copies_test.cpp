@@ -1,4 +1,4 @@
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 #include "typemap/converters/blobs.h"
 #include "typemap/converters/copy.h"
 #include "typemap/converters/slot.h"

@@ -1,5 +1,5 @@
 #include "typemap/converters/variants.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "typemap/converters/slot.h"
 
 namespace xelvantis::test {

@@ -8,7 +8,7 @@
 #include "crypto/cipher/des.h"
 #include "crypto/cipher/rc4.h"
 #include "crypto/error.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/core/curves/named_curves.h"
 
 namespace xelvantis {

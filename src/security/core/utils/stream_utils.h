@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "foundation/base/encoding.h"
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 namespace xelvantis {
 

@@ -7,7 +7,7 @@
 #include "foundation/base/cancellation_token.h"
 #include "foundation/base/errors.h"
 #include "foundation/base/messages.h"
-#include "runtime/format.h"
+#include "runtime/format/format.h"
 #include "runtime/scope_exit.h"
 #include "security/tls/pipe/messages.h"
 

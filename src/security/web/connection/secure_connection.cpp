@@ -5,8 +5,8 @@
 
 #include "crypto/error.h"
 #include "foundation/base/cancellation_token.h"
-#include "runtime/event.h"
 #include "runtime/scope_exit.h"
+#include "runtime/threads/event.h"
 #include "security/tls/connection/ssl_client.h"
 #include "security/tls/socket/vio_tcp.h"
 #include "security/web/connection/connection_pool.h"

@@ -4,7 +4,7 @@
 #include "crypto/hash/sha.h"
 #include "crypto/random/system_random.h"
 #include "foundation/base/buffers.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/web/http/parser.h"
 
 namespace xelvantis {

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "foundation/base/encoding.h"
-#include "runtime/number.h"
-#include "runtime/parsing.h"
+#include "runtime/numbers/number.h"
+#include "runtime/numbers/parsing.h"
 
 namespace xelvantis {
 namespace {

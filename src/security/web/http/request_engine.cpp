@@ -7,7 +7,7 @@
 #include "crypto/error.h"
 #include "foundation/base/cancellation_token.h"
 #include "foundation/base/errors.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/web/connection/connection_pool.h"
 #include "security/web/http/digest.h"
 #include "security/web/http/messages.h"

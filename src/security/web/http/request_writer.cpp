@@ -6,7 +6,7 @@
 #include "foundation/base/cancellation_token.h"
 #include "foundation/base/errors.h"
 #include "foundation/base/internet_date.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/web/http/messages.h"
 #include "security/web/http/request.h"
 

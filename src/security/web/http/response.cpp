@@ -8,7 +8,7 @@
 #include "foundation/base/encoding.h"
 #include "foundation/base/errors.h"
 #include "foundation/base/internet_date.h"
-#include "runtime/parsing.h"
+#include "runtime/numbers/parsing.h"
 #include "security/web/http/messages.h"
 #include "security/web/http/parser.h"
 

@@ -5,7 +5,7 @@
 
 #include "crypto/random/system_random.h"
 #include "foundation/base/encoding.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/web/websocket/messages.h"
 
 namespace xelvantis {

@@ -5,7 +5,7 @@
 
 #include "foundation/base/cancellation_token.h"
 #include "foundation/base/errors.h"
-#include "runtime/process.h"
+#include "runtime/threads/process.h"
 #include "security/tls/pipe/adapters.h"
 #include "support/raises.h"
 
