@@ -7,7 +7,7 @@
 
 #include "access/class_ref.h"
 #include "crypto/encryptor/encryptor.h"
-#include "foundation/base/object_list.h"
+#include "foundation/base/lists/object_list.h"
 #include "foundation/base/shared_object.h"
 #include "foundation/record/data_type.h"
 #include "runtime/variant/variant.h"

@@ -1,7 +1,7 @@
 // Reads the input as every kind of value that arrives as text.
 
-#include "foundation/base/encoding.h"
-#include "foundation/base/internet_date.h"
+#include "foundation/base/text/encoding.h"
+#include "foundation/base/text/internet_date.h"
 #include "foundation/timestamp/timestamp_text.h"
 #include "runtime/errors/exception.h"
 #include "runtime/numbers/decimal.h"

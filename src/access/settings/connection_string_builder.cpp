@@ -6,7 +6,7 @@
 #include "access/prop_codes.h"
 #include "access/settings/messages.h"
 #include "access/sql/quoting.h"
-#include "foundation/base/functions.h"
+#include "foundation/base/text/functions.h"
 #include "runtime/numbers/number.h"
 #include "runtime/text/text.h"
 

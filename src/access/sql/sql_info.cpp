@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "access/sql/quoting.h"
-#include "foundation/base/functions.h"
+#include "foundation/base/text/functions.h"
 #include "runtime/text/text.h"
 
 namespace xelvantis {

@@ -13,7 +13,7 @@
 #include "binding/sql/xvc_sql_info.h"
 #include "binding/values/xvc_blob.h"
 #include "crypto/random/system_random.h"
-#include "foundation/base/buffers.h"
+#include "foundation/base/memory/buffers.h"
 #include "runtime/scope_exit.h"
 #include "runtime/text/text.h"
 

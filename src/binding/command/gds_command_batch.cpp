@@ -6,7 +6,7 @@
 
 #include "binding/command/gds_command.h"
 #include "binding/sql/statement_scanner.h"
-#include "foundation/base/functions.h"
+#include "foundation/base/text/functions.h"
 #include "runtime/scope_exit.h"
 #include "runtime/text/text.h"
 

@@ -6,7 +6,7 @@
 #include "crypto/byte_utils.h"
 #include "crypto/encryptor/messages.h"
 #include "crypto/error.h"
-#include "foundation/base/buffers.h"
+#include "foundation/base/memory/buffers.h"
 #include "foundation/blob/blob.h"
 #include "runtime/text/text.h"
 

@@ -10,7 +10,7 @@
 #include "crypto/encryptor/messages.h"
 #include "crypto/hash/md.h"
 #include "crypto/hash/sha.h"
-#include "foundation/base/buffers.h"
+#include "foundation/base/memory/buffers.h"
 #include "runtime/text/text.h"
 
 namespace xelvantis {

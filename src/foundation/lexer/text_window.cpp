@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/base/encoding.h"
+#include "foundation/base/text/encoding.h"
 #include "foundation/lexer/messages.h"
 #include "runtime/errors/exception.h"
 #include "runtime/streams/stream.h"

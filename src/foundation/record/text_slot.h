@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "foundation/base/buffers.h"
+#include "foundation/base/memory/buffers.h"
 #include "foundation/record/field_value.h"
 #include "runtime/text/bytes.h"
 

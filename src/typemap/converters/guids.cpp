@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "foundation/base/marshal.h"
+#include "foundation/base/memory/marshal.h"
 #include "runtime/text/guid.h"
 #include "runtime/text/text.h"
 #include "typemap/converters/copy.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/base/buffers.h"
+#include "foundation/base/memory/buffers.h"
 #include "runtime/text/unicode.h"
 #include "typemap/converters/blobs.h"
 #include "typemap/converters/copy.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/base/encoding.h"
+#include "foundation/base/text/encoding.h"
 #include "foundation/lexer/sql_parser.h"
 #include "runtime/errors/exception.h"
 #include "runtime/streams/stream.h"

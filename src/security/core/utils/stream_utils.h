@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/base/encoding.h"
+#include "foundation/base/text/encoding.h"
 #include "runtime/streams/stream.h"
 
 namespace xelvantis {

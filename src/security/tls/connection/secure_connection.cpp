@@ -1,6 +1,6 @@
 #include "security/tls/connection/secure_connection.h"
 
-#include "foundation/base/cancellation_token.h"
+#include "foundation/base/threads/cancellation_token.h"
 #include "runtime/threads/event.h"
 #include "security/tls/handshake/client_handshake.h"
 #include "security/tls/handshake/server_handshake.h"

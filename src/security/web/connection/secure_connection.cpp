@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "crypto/error.h"
-#include "foundation/base/cancellation_token.h"
+#include "foundation/base/threads/cancellation_token.h"
 #include "runtime/scope_exit.h"
 #include "runtime/threads/event.h"
 #include "security/tls/connection/ssl_client.h"

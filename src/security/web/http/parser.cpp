@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "foundation/base/encoding.h"
+#include "foundation/base/text/encoding.h"
 #include "runtime/numbers/number.h"
 #include "runtime/numbers/parsing.h"
 

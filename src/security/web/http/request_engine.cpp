@@ -5,8 +5,8 @@
 #include <chrono>
 
 #include "crypto/error.h"
-#include "foundation/base/cancellation_token.h"
 #include "foundation/base/errors.h"
+#include "foundation/base/threads/cancellation_token.h"
 #include "runtime/text/text.h"
 #include "security/web/connection/connection_pool.h"
 #include "security/web/http/digest.h"

@@ -5,9 +5,9 @@
 #include <charconv>
 #include <optional>
 
-#include "foundation/base/encoding.h"
 #include "foundation/base/errors.h"
-#include "foundation/base/internet_date.h"
+#include "foundation/base/text/encoding.h"
+#include "foundation/base/text/internet_date.h"
 #include "runtime/numbers/parsing.h"
 #include "security/web/http/messages.h"
 #include "security/web/http/parser.h"

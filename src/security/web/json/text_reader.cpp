@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "crypto/base64.h"
-#include "foundation/base/encoding.h"
+#include "foundation/base/text/encoding.h"
 #include "runtime/errors/not_overridden.h"
 #include "runtime/numbers/number.h"
 #include "runtime/scope_exit.h"

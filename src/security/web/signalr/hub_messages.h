@@ -3,7 +3,7 @@
 #include <exception>
 #include <optional>
 
-#include "foundation/base/string_lists.h"
+#include "foundation/base/lists/string_lists.h"
 #include "runtime/errors/exception.h"
 #include "security/web/mapping/serializable.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "crypto/random/system_random.h"
-#include "foundation/base/encoding.h"
+#include "foundation/base/text/encoding.h"
 #include "runtime/text/text.h"
 #include "security/web/websocket/messages.h"
 

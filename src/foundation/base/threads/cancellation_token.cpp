@@ -1,4 +1,4 @@
-#include "foundation/base/cancellation_token.h"
+#include "foundation/base/threads/cancellation_token.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "foundation/base/marshal.h"
+#include "foundation/base/memory/marshal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "foundation/base/internet_date.h"
+#include "foundation/base/text/internet_date.h"
 
 #include <cstdlib>
 
-#include "foundation/base/functions.h"
+#include "foundation/base/text/functions.h"
 #include "runtime/numbers/number.h"
 #include "runtime/numbers/parsing.h"
 #include "runtime/text/text.h"

@@ -1,7 +1,7 @@
 #include <random>
 
-#include "foundation/base/buffered_file_stream.h"
-#include "foundation/base/memory_stream.h"
+#include "foundation/base/streams/buffered_file_stream.h"
+#include "foundation/base/streams/memory_stream.h"
 #include "runtime/errors/exception.h"
 #include "support/paths.h"
 #include "support/raises.h"

@@ -1,11 +1,11 @@
-#include "foundation/base/encoding.h"
+#include "foundation/base/text/encoding.h"
 
 #include <cstdlib>
 #include <future>
 
-#include "foundation/base/code_page.h"
 #include "foundation/base/errors.h"
-#include "foundation/base/utf8_buffers.h"
+#include "foundation/base/text/code_page.h"
+#include "foundation/base/text/utf8_buffers.h"
 #include "runtime/text/text.h"
 #include "support/process.h"
 #include "support/raises.h"

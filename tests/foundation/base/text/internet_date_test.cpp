@@ -1,4 +1,4 @@
-#include "foundation/base/internet_date.h"
+#include "foundation/base/text/internet_date.h"
 
 #include <gtest/gtest.h>
 

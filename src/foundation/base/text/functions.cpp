@@ -1,4 +1,4 @@
-#include "foundation/base/functions.h"
+#include "foundation/base/text/functions.h"
 
 #include <algorithm>
 #include <array>

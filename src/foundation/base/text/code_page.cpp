@@ -1,4 +1,4 @@
-#include "foundation/base/code_page.h"
+#include "foundation/base/text/code_page.h"
 
 #include <cstdlib>
 #include <string_view>

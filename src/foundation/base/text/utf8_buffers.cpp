@@ -1,4 +1,4 @@
-#include "foundation/base/utf8_buffers.h"
+#include "foundation/base/text/utf8_buffers.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "foundation/base/encoding.h"
+#include "foundation/base/text/encoding.h"
 
 #include <iconv.h>
 
@@ -7,12 +7,12 @@
 #include <map>
 #include <mutex>
 
-#include "foundation/base/buffers.h"
-#include "foundation/base/code_page.h"
 #include "foundation/base/errors.h"
-#include "foundation/base/marshal.h"
+#include "foundation/base/memory/buffers.h"
+#include "foundation/base/memory/marshal.h"
 #include "foundation/base/messages.h"
-#include "foundation/base/utf8_buffers.h"
+#include "foundation/base/text/code_page.h"
+#include "foundation/base/text/utf8_buffers.h"
 #include "runtime/text/text.h"
 #include "runtime/threads/immortal.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/base/buffered_file_stream.h"
+#include "foundation/base/streams/buffered_file_stream.h"
 
 #include "runtime/errors/exception.h"
 

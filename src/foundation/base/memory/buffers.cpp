@@ -1,8 +1,8 @@
-#include "foundation/base/buffers.h"
+#include "foundation/base/memory/buffers.h"
 
 #include <algorithm>
 
-#include "foundation/base/marshal.h"
+#include "foundation/base/memory/marshal.h"
 #include "foundation/base/messages.h"
 #include "runtime/errors/exception.h"
 #include "runtime/text/collation.h"

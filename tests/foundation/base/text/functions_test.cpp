@@ -1,7 +1,7 @@
-#include "foundation/base/functions.h"
+#include "foundation/base/text/functions.h"
 
-#include "foundation/base/buffers.h"
-#include "foundation/base/utf8_buffers.h"
+#include "foundation/base/memory/buffers.h"
+#include "foundation/base/text/utf8_buffers.h"
 #include "runtime/errors/exception.h"
 #include "support/raises.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/base/buffers.h"
+#include "foundation/base/memory/buffers.h"
 #include "runtime/errors/exception.h"
 #include "runtime/numbers/number.h"
 #include "runtime/text/bytes.h"

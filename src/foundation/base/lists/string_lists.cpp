@@ -1,4 +1,4 @@
-#include "foundation/base/string_lists.h"
+#include "foundation/base/lists/string_lists.h"
 
 #include <algorithm>
 

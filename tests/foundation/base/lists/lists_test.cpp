@@ -1,7 +1,7 @@
 #include "foundation/base/errors.h"
-#include "foundation/base/object_list.h"
-#include "foundation/base/string_builder.h"
-#include "foundation/base/string_lists.h"
+#include "foundation/base/lists/object_list.h"
+#include "foundation/base/lists/string_lists.h"
+#include "foundation/base/text/string_builder.h"
 #include "support/raises.h"
 
 namespace xelvantis {
