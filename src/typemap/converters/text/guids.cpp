@@ -1,4 +1,4 @@
-#include "typemap/converters/guids.h"
+#include "typemap/converters/text/guids.h"
 
 #include <string>
 
@@ -7,7 +7,7 @@
 #include "runtime/text/text.h"
 #include "typemap/converters/copy.h"
 #include "typemap/converters/outcome.h"
-#include "typemap/converters/texts.h"
+#include "typemap/converters/text/texts.h"
 
 namespace xelvantis::TDataConverters {
 namespace {

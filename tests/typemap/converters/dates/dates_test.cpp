@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "typemap/converters/date_times.h"
+#include "typemap/converters/dates/date_times.h"
 #include "typemap/converters/slot.h"
 
 namespace xelvantis::test {

@@ -1,17 +1,17 @@
-#include "typemap/converters/variants.h"
+#include "typemap/converters/variants/variants.h"
 
 #include <cmath>
 #include <functional>
 #include <utility>
 
 #include "runtime/text/unicode.h"
-#include "typemap/converters/binary.h"
+#include "typemap/converters/bytes/binary.h"
 #include "typemap/converters/copy.h"
-#include "typemap/converters/date_times.h"
-#include "typemap/converters/decimals.h"
-#include "typemap/converters/numbers.h"
+#include "typemap/converters/dates/date_times.h"
+#include "typemap/converters/numbers/decimals.h"
+#include "typemap/converters/numbers/numbers.h"
 #include "typemap/converters/slots.h"
-#include "typemap/converters/texts.h"
+#include "typemap/converters/text/texts.h"
 #include "typemap/converters/value_forms.h"
 
 namespace xelvantis::TDataConverters {

@@ -1,5 +1,5 @@
-#include "typemap/converters/decimals.h"
-#include "typemap/converters/number_text.h"
+#include "typemap/converters/numbers/decimals.h"
+#include "typemap/converters/numbers/number_text.h"
 #include "typemap/converters/slot.h"
 
 namespace xelvantis::test {

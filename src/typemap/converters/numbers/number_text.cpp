@@ -1,10 +1,10 @@
-#include "typemap/converters/number_text.h"
+#include "typemap/converters/numbers/number_text.h"
 
 #include <array>
 #include <charconv>
 #include <limits>
 
-#include "typemap/converters/texts.h"
+#include "typemap/converters/text/texts.h"
 
 namespace xelvantis::TDataConverters {
 namespace {

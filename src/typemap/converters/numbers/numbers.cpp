@@ -1,4 +1,4 @@
-#include "typemap/converters/numbers.h"
+#include "typemap/converters/numbers/numbers.h"
 
 #include <algorithm>
 #include <climits>

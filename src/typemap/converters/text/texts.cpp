@@ -1,10 +1,10 @@
-#include "typemap/converters/texts.h"
+#include "typemap/converters/text/texts.h"
 
 #include <algorithm>
 
 #include "foundation/base/memory/buffers.h"
 #include "runtime/text/unicode.h"
-#include "typemap/converters/blobs.h"
+#include "typemap/converters/bytes/blobs.h"
 #include "typemap/converters/copy.h"
 #include "typemap/converters/value_forms.h"
 

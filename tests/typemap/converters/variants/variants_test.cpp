@@ -1,4 +1,4 @@
-#include "typemap/converters/variants.h"
+#include "typemap/converters/variants/variants.h"
 #include "runtime/text/text.h"
 #include "typemap/converters/slot.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "runtime/numbers/decimal.h"
-#include "typemap/converters/numbers.h"
+#include "typemap/converters/numbers/numbers.h"
 
 // The two exact number types: currency, an integer scaled by 10000, and the decimal record. Their
 // destinations take `DestLen` as the precision and `DestScale` as the scale, and are open when

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "runtime/numbers/decimal.h"
-#include "typemap/converters/numbers.h"
+#include "typemap/converters/numbers/numbers.h"
 
 // Numbers as text, always by the default format settings.
 namespace xelvantis::TDataConverters {

@@ -1,4 +1,4 @@
-#include "typemap/converters/date_times.h"
+#include "typemap/converters/dates/date_times.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "typemap/converters/date_text.h"
+#include "typemap/converters/dates/date_text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 #include "runtime/numbers/parsing.h"
 #include "runtime/text/text.h"
 #include "runtime/time/date_time_text.h"
-#include "typemap/converters/date_times.h"
-#include "typemap/converters/texts.h"
+#include "typemap/converters/dates/date_times.h"
+#include "typemap/converters/text/texts.h"
 
 namespace xelvantis::TDataConverters {
 namespace {

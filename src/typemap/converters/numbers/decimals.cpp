@@ -1,11 +1,11 @@
-#include "typemap/converters/decimals.h"
+#include "typemap/converters/numbers/decimals.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "runtime/text/text.h"
-#include "typemap/converters/number_text.h"
+#include "typemap/converters/numbers/number_text.h"
 
 namespace xelvantis::TDataConverters {
 namespace {

@@ -1,14 +1,14 @@
-#include "typemap/converters/binary.h"
+#include "typemap/converters/bytes/binary.h"
 
 #include <algorithm>
 #include <array>
 
 #include "typemap/converters/copy.h"
-#include "typemap/converters/date_times.h"
-#include "typemap/converters/decimals.h"
-#include "typemap/converters/numbers.h"
+#include "typemap/converters/dates/date_times.h"
+#include "typemap/converters/numbers/decimals.h"
+#include "typemap/converters/numbers/numbers.h"
 #include "typemap/converters/outcome.h"
-#include "typemap/converters/texts.h"
+#include "typemap/converters/text/texts.h"
 #include "typemap/converters/value_forms.h"
 
 namespace xelvantis::TDataConverters {

@@ -1,16 +1,16 @@
-#include "typemap/converters/blobs.h"
+#include "typemap/converters/bytes/blobs.h"
 
 #include <algorithm>
 
 #include "foundation/blob/blob.h"
 #include "runtime/text/unicode.h"
-#include "typemap/converters/binary.h"
+#include "typemap/converters/bytes/binary.h"
 #include "typemap/converters/copy.h"
 #include "typemap/converters/outcome.h"
 #include "typemap/converters/slots.h"
-#include "typemap/converters/texts.h"
+#include "typemap/converters/text/texts.h"
 #include "typemap/converters/value_forms.h"
-#include "typemap/converters/variants.h"
+#include "typemap/converters/variants/variants.h"
 #include "typemap/messages.h"
 
 namespace xelvantis::TDataConverters {
