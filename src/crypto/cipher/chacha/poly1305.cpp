@@ -1,4 +1,4 @@
-#include "crypto/cipher/poly1305.h"
+#include "crypto/cipher/chacha/poly1305.h"
 
 #include "crypto/byte_utils.h"
 

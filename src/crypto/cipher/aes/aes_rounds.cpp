@@ -1,4 +1,4 @@
-#include "crypto/cipher/aes_rounds.h"
+#include "crypto/cipher/aes/aes_rounds.h"
 
 #include <bit>
 

@@ -1,9 +1,9 @@
-#include "crypto/cipher/des.h"
+#include "crypto/cipher/legacy/des.h"
 
 #include <utility>
 
 #include "crypto/byte_utils.h"
-#include "crypto/cipher/word_pairs.h"
+#include "crypto/cipher/legacy/word_pairs.h"
 
 namespace xelvantis {
 namespace {

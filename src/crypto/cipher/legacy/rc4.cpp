@@ -1,4 +1,4 @@
-#include "crypto/cipher/rc4.h"
+#include "crypto/cipher/legacy/rc4.h"
 
 #include <numeric>
 #include <utility>

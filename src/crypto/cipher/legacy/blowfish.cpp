@@ -1,7 +1,7 @@
-#include "crypto/cipher/blowfish.h"
+#include "crypto/cipher/legacy/blowfish.h"
 
-#include "crypto/cipher/tables/blowfish_tables.h"
-#include "crypto/cipher/word_pairs.h"
+#include "crypto/cipher/legacy/tables/blowfish_tables.h"
+#include "crypto/cipher/legacy/word_pairs.h"
 #include "crypto/error.h"
 
 namespace xelvantis {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "crypto/cipher/aes_rounds.h"
-#include "crypto/cipher/ghash.h"
+#include "crypto/cipher/aes/aes_rounds.h"
+#include "crypto/cipher/aes/ghash.h"
 #include "crypto/cipher/symmetric_algorithm.h"
 
 namespace xelvantis {

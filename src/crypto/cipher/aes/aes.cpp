@@ -1,4 +1,4 @@
-#include "crypto/cipher/aes.h"
+#include "crypto/cipher/aes/aes.h"
 
 #include "crypto/byte_utils.h"
 #include "crypto/error.h"

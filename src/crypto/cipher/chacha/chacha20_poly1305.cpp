@@ -1,7 +1,7 @@
-#include "crypto/cipher/chacha20_poly1305.h"
+#include "crypto/cipher/chacha/chacha20_poly1305.h"
 
 #include "crypto/byte_utils.h"
-#include "crypto/cipher/poly1305.h"
+#include "crypto/cipher/chacha/poly1305.h"
 #include "crypto/cpu.h"
 #include "crypto/error.h"
 

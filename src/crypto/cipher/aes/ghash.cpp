@@ -1,4 +1,4 @@
-#include "crypto/cipher/ghash.h"
+#include "crypto/cipher/aes/ghash.h"
 
 #include "crypto/byte_utils.h"
 #include "crypto/cpu.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crypto/cipher/blowfish.h"
+#include "crypto/cipher/legacy/blowfish.h"
 
 namespace xelvantis {
 

@@ -1,4 +1,4 @@
-#include "crypto/cipher/rc2.h"
+#include "crypto/cipher/legacy/rc2.h"
 
 #include <bit>
 

@@ -1,10 +1,10 @@
-#include "crypto/cipher/cast128.h"
+#include "crypto/cipher/legacy/cast128.h"
 
 #include <utility>
 
 #include "crypto/byte_utils.h"
-#include "crypto/cipher/tables/cast128_tables.h"
-#include "crypto/cipher/word_pairs.h"
+#include "crypto/cipher/legacy/tables/cast128_tables.h"
+#include "crypto/cipher/legacy/word_pairs.h"
 
 namespace xelvantis {
 namespace {
