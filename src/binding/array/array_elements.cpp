@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "binding/array/messages.h"
-#include "binding/client/conversions.h"
+#include "binding/client/exchange/conversions.h"
 #include "binding/messages.h"
 #include "runtime/errors/exception.h"
 

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "access/messages.h"
-#include "binding/client/client_text.h"
-#include "binding/client/info_reader.h"
+#include "binding/client/exchange/client_text.h"
+#include "binding/client/exchange/info_reader.h"
 #include "binding/messages.h"
 #include "binding/sql/xvc_parser.h"
 #include "binding/sql/xvc_sql_info.h"

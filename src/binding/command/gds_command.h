@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "access/command.h"
-#include "binding/client/oo_api.h"
-#include "binding/client/sqlda.h"
+#include "binding/client/exchange/sqlda.h"
+#include "binding/client/library/oo_api.h"
 #include "binding/command/xvc_param_desc.h"
 #include "binding/connection/gds_connection.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "access/param_desc.h"
-#include "binding/client/sqlda.h"
+#include "binding/client/exchange/sqlda.h"
 #include "binding/data_types.h"
 
 namespace xelvantis {

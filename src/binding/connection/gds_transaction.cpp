@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "binding/client/info_reader.h"
+#include "binding/client/exchange/info_reader.h"
 #include "binding/connection/gds_connection.h"
 #include "binding/messages.h"
 #include "binding/sql/xvc_sql_info.h"

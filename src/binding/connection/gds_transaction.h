@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "access/transaction.h"
-#include "binding/client/gds.h"
+#include "binding/client/library/gds.h"
 #include "binding/connection/parameter_buffers.h"
 
 namespace xelvantis {

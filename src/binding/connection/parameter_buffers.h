@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "access/transaction.h"
-#include "binding/client/client_version.h"
+#include "binding/client/library/client_version.h"
 #include "runtime/text/bytes.h"
 
 // The tagged byte strings that carry the options of an attachment and of a transaction.

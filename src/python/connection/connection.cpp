@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "access/pool/pool_manager.h"
-#include "binding/client/gds.h"
+#include "binding/client/library/gds.h"
 #include "binding/connection/gds_connection.h"
 #include "python/connection/connection_string.h"
 #include "python/cursor/cursor.h"

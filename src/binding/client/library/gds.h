@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "binding/client/client_codes.h"
-#include "binding/client/client_version.h"
-#include "binding/client/entry_points.h"
+#include "binding/client/library/client_version.h"
+#include "binding/client/library/entry_points.h"
 #include "binding/client/xvc_error.h"
 
 namespace xelvantis {

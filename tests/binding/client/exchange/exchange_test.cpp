@@ -2,10 +2,10 @@
 
 #include <gmock/gmock.h>
 
-#include "binding/client/client_text.h"
-#include "binding/client/conversions.h"
-#include "binding/client/info_reader.h"
-#include "binding/client/sqlda.h"
+#include "binding/client/exchange/client_text.h"
+#include "binding/client/exchange/conversions.h"
+#include "binding/client/exchange/info_reader.h"
+#include "binding/client/exchange/sqlda.h"
 #include "binding/data_types.h"
 #include "runtime/text/text.h"
 #include "support/raises.h"

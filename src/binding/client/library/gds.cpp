@@ -1,12 +1,12 @@
-#include "binding/client/gds.h"
+#include "binding/client/library/gds.h"
 
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
 
-#include "binding/client/client_text.h"
-#include "binding/client/oo_api.h"
+#include "binding/client/exchange/client_text.h"
+#include "binding/client/library/oo_api.h"
 #include "binding/messages.h"
 #include "runtime/text/text.h"
 #include "runtime/threads/immortal.h"

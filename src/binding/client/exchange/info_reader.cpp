@@ -1,4 +1,4 @@
-#include "binding/client/info_reader.h"
+#include "binding/client/exchange/info_reader.h"
 
 #include "binding/client/client_codes.h"
 #include "binding/messages.h"

@@ -1,10 +1,10 @@
-#include "binding/client/oo_api.h"
+#include "binding/client/library/oo_api.h"
 
 #include <array>
 
-#include "binding/client/client_text.h"
-#include "binding/client/gds.h"
-#include "binding/client/time_zones.h"
+#include "binding/client/exchange/client_text.h"
+#include "binding/client/exchange/time_zones.h"
+#include "binding/client/library/gds.h"
 #include "runtime/text/bytes.h"
 
 namespace xelvantis {

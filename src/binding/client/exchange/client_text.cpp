@@ -1,4 +1,4 @@
-#include "binding/client/client_text.h"
+#include "binding/client/exchange/client_text.h"
 
 #include "binding/messages.h"
 #include "runtime/errors/exception.h"

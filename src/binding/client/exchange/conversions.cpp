@@ -1,7 +1,7 @@
-#include "binding/client/conversions.h"
+#include "binding/client/exchange/conversions.h"
 
 #include "binding/client/client_codes.h"
-#include "binding/client/time_zones.h"
+#include "binding/client/exchange/time_zones.h"
 #include "runtime/text/bytes.h"
 
 namespace xelvantis {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "binding/client/interfaces.h"
-#include "binding/client/sqlda.h"
+#include "binding/client/exchange/sqlda.h"
+#include "binding/client/library/interfaces.h"
 
 namespace xelvantis {
 

@@ -1,8 +1,8 @@
-#include "binding/client/sqlda.h"
+#include "binding/client/exchange/sqlda.h"
 
 #include <algorithm>
 
-#include "binding/client/client_text.h"
+#include "binding/client/exchange/client_text.h"
 #include "runtime/errors/exception.h"
 
 namespace xelvantis {

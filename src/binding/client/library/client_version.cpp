@@ -1,4 +1,4 @@
-#include "binding/client/client_version.h"
+#include "binding/client/library/client_version.h"
 
 #include <algorithm>
 #include <cmath>

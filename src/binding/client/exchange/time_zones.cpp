@@ -1,11 +1,11 @@
-#include "binding/client/time_zones.h"
+#include "binding/client/exchange/time_zones.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "binding/client/conversions.h"
-#include "binding/client/oo_api.h"
+#include "binding/client/exchange/conversions.h"
+#include "binding/client/library/oo_api.h"
 #include "binding/messages.h"
 #include "runtime/errors/exception.h"
 #include "runtime/numbers/number.h"
