@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "access/connection.h"
+#include "access/connection/connection.h"
 #include "access/pool/connection_parameters.h"
 #include "runtime/threads/pool_aging.h"
 

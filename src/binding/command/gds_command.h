@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "access/command.h"
+#include "access/command/command.h"
 #include "binding/client/exchange/sqlda.h"
 #include "binding/client/library/oo_api.h"
 #include "binding/command/xvc_param_desc.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "access/param_desc.h"
+#include "access/command/param_desc.h"
 #include "binding/client/exchange/sqlda.h"
 #include "binding/data_types.h"
 

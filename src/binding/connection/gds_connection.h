@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "access/connection.h"
+#include "access/connection/connection.h"
 #include "binding/client/exchange/sqlda.h"
 #include "binding/client/exchange/time_zones.h"
 #include "binding/client/library/gds.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "access/transaction.h"
+#include "access/connection/transaction.h"
 #include "binding/client/library/gds.h"
 #include "binding/connection/parameter_buffers.h"
 

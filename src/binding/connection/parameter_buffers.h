@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "access/transaction.h"
+#include "access/connection/transaction.h"
 #include "binding/client/library/client_version.h"
 #include "runtime/text/bytes.h"
 

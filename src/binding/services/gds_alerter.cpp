@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "access/command.h"
+#include "access/command/command.h"
 #include "binding/messages.h"
 #include "binding/services/event_watcher.h"
 #include "binding/services/messages.h"

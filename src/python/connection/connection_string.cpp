@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "access/connection.h"
+#include "access/connection/connection.h"
 #include "binding/connection/connection_string_builder.h"
 #include "binding/prop_codes.h"
 #include "python/messages.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <climits>
 
-#include "access/param_desc.h"
+#include "access/command/param_desc.h"
 #include "foundation/blob/blob.h"
 #include "foundation/record/date_format.h"
 #include "foundation/timestamp/timestamp_variant.h"

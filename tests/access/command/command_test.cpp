@@ -1,4 +1,4 @@
-#include "access/command.h"
+#include "access/command/command.h"
 
 #include "access/fake_driver.h"
 #include "support/raises.h"

@@ -1,6 +1,6 @@
 // A record set's properties and the life of its statement.
 
-#include "access/record_set.h"
+#include "access/record_set/record_set.h"
 
 #include <utility>
 

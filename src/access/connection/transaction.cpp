@@ -1,4 +1,4 @@
-#include "access/transaction.h"
+#include "access/connection/transaction.h"
 
 #include <algorithm>
 

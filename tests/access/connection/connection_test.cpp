@@ -1,4 +1,4 @@
-#include "access/connection.h"
+#include "access/connection/connection.h"
 
 #include <set>
 

@@ -1,11 +1,11 @@
-#include "access/connection.h"
+#include "access/connection/connection.h"
 
 #include <utility>
 
-#include "access/command.h"
+#include "access/command/command.h"
 #include "access/messages.h"
 #include "access/pool/connection_pool.h"
-#include "access/record_set.h"
+#include "access/record_set/record_set.h"
 #include "access/settings/option_props.h"
 #include "crypto/transport/io_handler.h"
 #include "runtime/errors/not_overridden.h"

@@ -1,4 +1,4 @@
-#include "access/field_desc.h"
+#include "access/record_set/field_desc.h"
 
 #include "access/sql/sql_info.h"
 #include "runtime/errors/exception.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "access/command.h"
+#include "access/command/command.h"
 
 namespace xelvantis {
 namespace {

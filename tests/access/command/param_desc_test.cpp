@@ -1,4 +1,4 @@
-#include "access/param_desc.h"
+#include "access/command/param_desc.h"
 
 #include "foundation/blob/blob.h"
 #include "support/raises.h"

@@ -1,9 +1,9 @@
-#include "access/param_desc.h"
+#include "access/command/param_desc.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "access/connection.h"
+#include "access/connection/connection.h"
 #include "access/messages.h"
 #include "crypto/encryptor/messages.h"
 #include "foundation/blob/blob.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "access/messages.h"
-#include "access/record_set.h"
+#include "access/record_set/record_set.h"
 #include "runtime/text/text.h"
 
 namespace xelvantis {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "access/record_set.h"
+#include "access/record_set/record_set.h"
 #include "foundation/blob/blob.h"
 #include "foundation/record/date_format.h"
 #include "foundation/timestamp/timestamp_text.h"

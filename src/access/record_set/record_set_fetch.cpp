@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "access/messages.h"
-#include "access/record_set.h"
+#include "access/record_set/record_set.h"
 #include "runtime/scope_exit.h"
 
 namespace xelvantis {

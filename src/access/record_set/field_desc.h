@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "access/param_desc.h"
+#include "access/command/param_desc.h"
 #include "access/sql/tables_info.h"
 #include "foundation/record/field_desc.h"
 #include "typemap/converter_dictionary.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "access/command.h"
-#include "access/field_desc.h"
+#include "access/command/command.h"
+#include "access/record_set/field_desc.h"
 #include "foundation/record/mem_data.h"
 #include "typemap/map_rules.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "access/connection.h"
-#include "access/param_desc.h"
+#include "access/command/param_desc.h"
+#include "access/connection/connection.h"
 #include "access/sql/sql_info.h"
 
 namespace xelvantis {

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "access/class_ref.h"
+#include "access/connection/transaction.h"
 #include "access/prop_codes.h"
-#include "access/transaction.h"
 #include "crypto/transport/options.h"
 #include "foundation/base/shared_object.h"
 #include "foundation/record/data_type.h"
