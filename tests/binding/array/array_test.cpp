@@ -1,5 +1,6 @@
 #include "binding/array/xvc_array.h"
 
+#include "binding/array/array_elements.h"
 #include "binding/array/array_text.h"
 #include "binding/database_test_base.h"
 #include "runtime/date_time_text.h"
@@ -308,6 +309,9 @@ TEST(ArrayDescriptors, RefuseWhatNoLayoutOrBufferCanHold) {
     EXPECT_EQ(accessor.Read().RelationName, "T");
   }
   EXPECT_RAISES(desc.SliceSize(), Exception, "Array dimension is not valid");
+  const uint8_t element[8] = {};
+  desc.Length = 2;
+  EXPECT_RAISES(DecodeElement(desc, element), Exception, "Data type is not supported");
 
   TCustomXVCArray array;
   EXPECT_RAISES(array.SetDimensions(17), Exception, "Array dimension is not valid");

@@ -158,6 +158,10 @@ TEST_P(Connection, SharesAHandleWithoutOwningIt) {
   EXPECT_EQ(borrower.GetTransactionId(), Transaction().GetTransactionId());
   EXPECT_RAISES(borrower.AssignHandle(nullptr), Exception, "on active transaction");
   EXPECT_RAISES(connection_->SetDatabaseHandle(12345), Exception, "on an opened connection");
+
+  EXPECT_RAISES(connection_->CreateDBObject(dtBlob, &Transaction()), Exception,
+                "Invalid object type");
+  EXPECT_RAISES(TGDSConnection().GDS(), Exception, "Connection is not connected");
 }
 
 TEST_P(Connection, CreatesAndDropsADatabaseOfAnyName) {

@@ -100,8 +100,12 @@ TEST_P(Firebird4, TextThatIsRefusedLeavesTheValueAsItWas) {
   for (const char* text : {"13:00 +14:01", "13:00 -15:00", "13:00 +0530", "13:00 +01:-5"}) {
     EXPECT_RAISES(value->SetAsString(text), Exception, "Invalid Time Zone offset");
   }
+  EXPECT_RAISES(value->SetDataType(dtDateTime), Exception,
+                "TXVCTimeStampTZ object. Unknown data type");
   EXPECT_EQ(value->GetAsString(), "12:00:00.0000 +01:00");
   EXPECT_EQ(value->GetTimeZoneID(), 1499);
+  EXPECT_RAISES(TXVCTimeStampTZ::From(connection_->CreateDBObject(dtArray, &Transaction()).Get()),
+                Exception, "The TXVCTimeStampTZ object was not created");
 
   value->Assign(*Zoned(dtTimeStampTZ, "2024-01-01 10:00 Africa/Lagos"));
   EXPECT_EQ(value->GetTimeZoneName(), "Africa/Lagos");

@@ -260,6 +260,8 @@ TEST_P(Values, ABlobWithoutCacheIsWrittenAndReadOnTheServer) {
   }
   EXPECT_RAISES(TXVCBlob().ReadBlob(), Exception, "Connection is not defined");
   EXPECT_RAISES(TXVCBlob(connection_.get()).WriteBlob(), Exception, "Transaction not assigned");
+  EXPECT_RAISES(TXVCBlob(connection_.get(), &Transaction()).WriteSegment(content), Exception,
+                "BLOB is not allocated");
 }
 
 }  // namespace
