@@ -54,8 +54,8 @@ class Arrays : public test::TDatabaseTestBase,
   // The stored array, not yet read.
   Ref<TCustomXVCArray> Fetch() {
     const auto rows = NewRecordSet("select A from T");
-    rows->Command().CacheArrays = Cached();
-    rows->DeferredArrayRead = true;
+    rows->Command().SetProp(prCacheArrays, Cached());
+    rows->SetProp(prDeferredArrayRead, true);
     rows->Open();
     rows->GetNextRecord(nullptr);
     return Ref(
@@ -191,7 +191,7 @@ TEST_P(Arrays, ElementsAreChildFieldsNamedByTheirIndices) {
   DefineColumn("date[0:1, 5:6]", "((2020-01-01; 2020-01-02), (2020-01-03; 2020-01-04))");
   const auto rows = NewRecordSet("select A, 7 as N from T");
   rows->Command().CacheArrays = Cached();
-  rows->ComplexArrayFields = true;
+  rows->SetProp(prComplexArrayFields, true);
   rows->Open();
   rows->GetNextRecord(nullptr);
   uint8_t* record = rows->CurrentRecord();

@@ -31,6 +31,7 @@ TEST_P(Connection, KnowsItsClientAndItsServer) {
   EXPECT_EQ(connection_->GetProp(prMaxStringSize), (OnFirebird() ? 262'144 : 65'536) / 4);
   EXPECT_EQ(connection_->GetProp(prDatabaseReadOnly), false);
   EXPECT_EQ(connection_->DBCharsetId(), kCharsetFirebirdUtf8);
+  EXPECT_EQ(connection_->GetProp(prDBSQLDialect), 3);
   EXPECT_EQ(connection_->GetProp(prConnectionParams),
             GetParam() == Client::kFirebird ? kUtf8FileName : "");
 

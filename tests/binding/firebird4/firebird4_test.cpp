@@ -25,7 +25,7 @@ class Firebird4 : public test::TDatabaseTestBase, public testing::WithParamInter
                         BIG NUMERIC_38_2, D16 DECFLOAT_16, D34 DECFLOAT_34);)");
     connection_ = NewConnection(test::Client::kFirebird);
     connection_->SetProp(prClientLibrary, test::AddFirebird4Double(GetParam()));
-    connection_->TimeZoneObjects = true;
+    connection_->SetProp(prTimeZoneObjects, true);
     connection_->EnableFMTBCD = true;
     connection_->Connect();
     Transaction().StartTransaction();
