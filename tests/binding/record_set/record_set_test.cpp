@@ -60,6 +60,7 @@ TEST_P(RecordSet, APreparedQueryRunsAgainAndAfterACommit) {
   rows->ExecCommand();
   rows->Open();
   rows->GetNextRecord(nullptr);
+  EXPECT_THAT(rows->GetProp(prCursorName).AsString(), testing::MatchesRegex("A[0-9a-f]{32}"));
 
   Bind(rows->Command(), {{dtInt32, 59}});
   rows->Reopen();
