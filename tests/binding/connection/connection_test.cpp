@@ -158,6 +158,18 @@ TEST_P(Connection, SharesAHandleWithoutOwningIt) {
   borrower.AssignHandle(&Transaction());
   EXPECT_EQ(borrower.GetTransactionId(), Transaction().GetTransactionId());
   EXPECT_RAISES(borrower.AssignHandle(nullptr), Exception, "on active transaction");
+
+  // A transaction that took over a running one neither commits nor rolls back what it shares.
+  Define({"CREATE TABLE T (N INTEGER)"});
+  Execute("INSERT INTO T VALUES (1)");
+  TGDSTransaction guest_transaction;
+  guest_transaction.AssignConnect(Transaction());
+  guest_transaction.Commit();
+  guest_transaction.Rollback();
+  EXPECT_EQ(QueryValue("SELECT COUNT(*) FROM T"), 1);
+  Transaction().Rollback();
+  Transaction().StartTransaction();
+  EXPECT_EQ(QueryValue("SELECT COUNT(*) FROM T"), 0);
   EXPECT_RAISES(connection_->SetDatabaseHandle(12345), Exception, "on an opened connection");
 
   EXPECT_RAISES(connection_->CreateDBObject(dtBlob, &Transaction()), Exception,
