@@ -95,7 +95,9 @@ TEST_F(Generator, WritesTheUtilityStatements) {
   EXPECT_EQ(generator_.DecodeFieldIndex("_12"), 12);
   for (const char* alias : {"_x1", "_", "12"}) EXPECT_EQ(generator_.DecodeFieldIndex(alias), -1);
 
+  params_.emplace_back();
   EXPECT_EQ(Generate(_stDelete), "") << "there is no table yet";
+  EXPECT_EQ(params_.size(), 1U) << "and the parameters are left alone";
   EditSample("K");
   service_.SQL = "select * from t";
   EXPECT_EQ(Generate(_stRecCount), "SELECT COUNT(*) FROM (select * from t)");
@@ -203,6 +205,49 @@ TEST_F(Generator, AnObjectIsNullWhenItsOwnAttributesAre) {
   EXPECT_TRUE(generator_.FieldIsNull(objects.Field(0), /*use_old=*/false));
   objects.WithValue = "O.Y";
   EXPECT_FALSE(generator_.FieldIsNull(objects.Field(0), /*use_old=*/false));
+}
+
+// A server whose parameter names cannot be quoted.
+class TPlainParamsSQLInfo : public TSQLInfo {
+ public:
+  using TSQLInfo::TSQLInfo;
+  bool BlanksInParamNamesAllowed() const override { return false; }
+};
+
+class TPlainParamsConnection : public TFakeConnection {
+ protected:
+  std::unique_ptr<TSQLInfo> CreateSQLInfo() const override {
+    return std::make_unique<TPlainParamsSQLInfo>(CreateParser<TSQLParser>);
+  }
+};
+
+TEST(GeneratorParams, WithoutQuotingAreMadePlainOrNumbered) {
+  TPlainParamsConnection connection;
+  connection.Columns = {
+      {"Order Date", dtInt32, 0, "T"}, {"K", dtInt32, 0, "T"}, {"a-b", dtInt32, 0, "T"}};
+  connection.Rows = {{1, 2, 3}};
+  TFakeRecordSet rows(connection);
+  rows.SetProp(prKeyFields, R"("Order Date"; "a-b")");
+  rows.Open();
+  TDASQLGenerator generator(ClassOf<TService>);
+  generator.SetRecordSet(&rows);
+  generator.UseUnnamedParams = false;
+  auto& service = static_cast<TService&>(generator.Service());
+  service.Old = rows.AllocRecBuf();
+  rows.GetNextRecord(service.Old.data());
+  service.New = service.Old;
+
+  TDAParamsInfo params;
+  EXPECT_EQ(generator.GenerateSQL(params, _stUpdate, /*modified_fields_only=*/false),
+            "UPDATE T\nSET\n  \"Order Date\" = :Order_Date, K = :K, \"a-b\" = :3\n"
+            "WHERE\n  \"Order Date\" = :Old_Order_Date AND \"a-b\" = :Old_3");
+  EXPECT_EQ(
+      generator.GenerateSQL(params, _stDelete, false, 4),
+      "DELETE FROM T\nWHERE\n  \"Order Date\" = :P_4_Old_Order_Date AND \"a-b\" = :P_4_Old_3");
+  ASSERT_EQ(params.size(), 2U);
+  EXPECT_EQ(params[1].ParamName, "P_4_Old_3");
+  EXPECT_EQ(params[1].Field, &rows.Field(2));
+  EXPECT_TRUE(params[1].Old);
 }
 
 TEST_F(Generator, HostileNamesTouchOnlyTheIntendedRowOfARealServer) {
