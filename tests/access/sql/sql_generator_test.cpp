@@ -167,6 +167,31 @@ TEST_F(Generator, RefreshesAJoinThroughItsOwnText) {
   EXPECT_THAT(Generate(_stRefreshCheckDeleted), ::testing::EndsWith("\nORDER BY L.ID"));
 }
 
+TEST_F(Generator, WritesTheCachedChangesOfEachRecordAndOnlyThose) {
+  EditSample("K");
+  rows_.SetCachedUpdates(true);
+  rows_.SetCacheRecBuf(service_.New.data(), service_.Old.data());
+  const auto edit = [&](int field, const Variant& value) {
+    TBytes record = rows_.AllocRecBuf();
+    rows_.GetRecord(record.data());
+    rows_.CopyComplexFieldsToRecord(record.data());
+    rows_.PutFieldAsVariant(rows_.Field(field), record.data(), value, false);
+    rows_.PostRecord(record.data());
+  };
+  std::vector<std::string> statements;
+  rows_.OnApplyRecord = [&](TUpdateRecKind, TUpdateRecAction& action, bool) {
+    statements.push_back(Generate(_stUpdate));
+    action = urApplied;
+  };
+
+  edit(3, "memo");
+  rows_.ApplyUpdates({ukUpdate});
+  edit(1, "b");
+  rows_.ApplyUpdates({ukUpdate});
+  EXPECT_THAT(statements, ElementsAre("UPDATE T\nSET\n  M = ?\nWHERE\n  K = ?",
+                                      "UPDATE T\nSET\n  A = ?\nWHERE\n  K = ?"));
+}
+
 TEST_F(Generator, LooksAtThePresentRecordBetweenStatements) {
   EditSample("K");
   EXPECT_EQ(Generate(_stUpdate), "");
