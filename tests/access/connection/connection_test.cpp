@@ -3,6 +3,7 @@
 #include <set>
 
 #include "access/fake_driver.h"
+#include "runtime/text/text.h"
 #include "support/raises.h"
 
 namespace xelvantis::test {
@@ -162,6 +163,26 @@ TEST(Connection, OpensItsInternalRecordSetOnlyForRows) {
   const auto record_set = connection.OpenInternalRecordSet("SELECT 2");
   ASSERT_NE(record_set, nullptr);
   EXPECT_EQ(record_set->GetRecordCount(), 30);
+}
+
+TEST(Connection, GivesItsSortTypeToTheLocalSortsOfItsRecordSets) {
+  TFakeConnection connection;
+  connection.Columns = {{"S", dtString, 5}};
+  connection.Rows = {{"a"}, {"B"}, {"c"}};
+  for (const auto& [sort_type, order] :
+       {std::pair{stBinary, "B a c"}, {stCaseInsensitive, "a B c"}}) {
+    connection.SetProp(prDefaultSortType, int64_t{sort_type});
+    TFakeRecordSet rows(connection);
+    rows.Open();
+    rows.SetProp(prIndexFieldNames, "S");
+    std::vector<std::string> values;
+    for (rows.SetToBegin(), rows.GetNextRecord(nullptr); !rows.GetEof();
+         rows.GetNextRecord(nullptr)) {
+      values.push_back(
+          rows.GetFieldAsVariant(rows.Field(0), rows.CurrentRecord(), false).AsString());
+    }
+    EXPECT_EQ(Join(values, " "), order) << int{sort_type};
+  }
 }
 
 TEST(Connection, AsksItsHandlerBeforeEachReconnection) {
