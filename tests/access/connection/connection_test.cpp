@@ -163,6 +163,9 @@ TEST(Connection, OpensItsInternalRecordSetOnlyForRows) {
   const auto record_set = connection.OpenInternalRecordSet("SELECT 2");
   ASSERT_NE(record_set, nullptr);
   EXPECT_EQ(record_set->GetRecordCount(), 30);
+  EXPECT_TRUE(record_set->GetProp(prFetchAll).AsBoolean());
+  EXPECT_TRUE(record_set->LongCharsAsStrings);
+  EXPECT_FALSE(record_set->InlineStrings);
 }
 
 TEST(Connection, GivesItsSortTypeToTheLocalSortsOfItsRecordSets) {

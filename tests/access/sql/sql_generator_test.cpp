@@ -163,6 +163,9 @@ TEST_F(Generator, RefreshesAJoinThroughItsOwnText) {
   EXPECT_THAT(ParamNames(), ElementsAre("Old_ID_1"));
   EXPECT_EQ(Generate(_stRefreshCheckDeleted),
             "SELECT L.ID AS ID_1 FROM ORDERS, LINES L WHERE X = 1 ORDER BY L.ID");
+  rows_.SetProp(prOption84, false);
+  rows_.SetProp(prOption30, true);
+  EXPECT_THAT(Generate(_stRefresh), ::testing::HasSubstr("WHERE (X = 1) AND \n  L.ID = ? "));
   service_.SQL = "SELECT * FROM ORDERS, LINES L -- all";
   EXPECT_THAT(Generate(_stRefreshCheckDeleted), ::testing::EndsWith("\nORDER BY L.ID"));
 }
