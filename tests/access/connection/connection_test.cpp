@@ -79,6 +79,25 @@ TEST(Properties, OfARecordSet) {
   CheckProps(record_set, "TCRRecordSet", table);
 }
 
+// Reading everything into a forward-only set would keep only the last block.
+TEST(Properties, OfARecordSetNeverFetchAllForwardOnlyOrWhileLocked) {
+  const struct {
+    std::vector<std::pair<int, bool>> steps;
+    bool fetch_all;
+  } cases[] = {
+      {{{12, true}, {10, true}}, false},
+      {{{10, true}, {12, true}}, false},
+      {{{10, true}, {10, false}, {12, true}}, true},
+      {{{33, true}, {12, true}}, false},
+      {{{12, true}, {33, true}, {12, false}}, true},
+  };
+  for (size_t index = 0; index < std::size(cases); ++index) {
+    TFakeRecordSet record_set;
+    for (const auto& [code, value] : cases[index].steps) record_set.SetProp(code, value);
+    EXPECT_EQ(record_set.GetProp(12).AsBoolean(), cases[index].fetch_all) << "case " << index;
+  }
+}
+
 TEST(Properties, OfATransaction) {
   TCRTransaction transaction;
   CheckProps(transaction, "TCRTransaction",
