@@ -86,6 +86,51 @@ TEST_P(Lighttpd, SendsBufferedAndChunkedBodiesAndReadsAChunkedOne) {
   EXPECT_TRUE(Fetch(post) == "POST " + body);
 }
 
+TEST_P(Lighttpd, TakesABodyFromTheRestOfAStreamAndThroughItsOwnStreamFace) {
+  TMemoryStream source(ToBytes("skipped:from a stream"));
+  source.SetPosition(8);
+  const auto post = Request("/echo.cgi");
+  post->SetMethod(rmPOST);
+  post->WriteBuffer(AsBytes("replaced"));
+  post->WriteStream(source);
+  EXPECT_EQ(post->Write(AsBytes(", then written")), 14u);
+  post->SetContentLength(27);
+  TBytes read(40);
+  EXPECT_EQ(post->Read(read), 27u);
+  EXPECT_EQ(AsText(TByteView(read).first(27)), "from a stream, then written");
+  EXPECT_EQ(Fetch(post), "POST from a stream, then written");
+
+  const auto chunked = Request("/echo.cgi");
+  chunked->SetSendChunked(true);
+  EXPECT_RAISES(chunked->WriteStream(source), HttpException, "when SendChunked is set");
+  EXPECT_RAISES(chunked->Write(AsBytes("x")), HttpException, "when SendChunked is set");
+}
+
+TEST_P(Lighttpd, ALaterRequestTakesOverTheSessionOfAnExecutedOne) {
+  const auto first = Request("/hello.txt");
+  const auto second = Request("/hello.txt");
+  EXPECT_RAISES(second->CopySessionInfo(*first), HttpException, "when the request is not executed");
+  const auto response = first->GetResponse();
+  EXPECT_EQ(first->GetIsSecure(), GetParam());
+  if (GetParam()) {
+    second->CopySessionInfo(*first);
+  } else {
+    EXPECT_RAISES(second->CopySessionInfo(*first), HttpException, "is not executed");
+  }
+  EXPECT_EQ(response->ReadAsString(), "hello");
+  EXPECT_EQ(Fetch(second), "hello");
+  EXPECT_EQ(second->GetIsSecure(), GetParam());
+}
+
+TEST(HttpRequest, KnowsTheDefaultPortOfEachScheme) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http:", "80"},  {"HTTPS:", "443"}, {"wss:", "443"},   {"ftp:", "21"},
+      {"ldap:", "389"}, {"", "80"},        {"unknown:", "80"}};
+  for (const auto& [scheme, port] : cases) {
+    EXPECT_EQ(TScHttpWebRequest::GetDefaultPort(scheme), port) << scheme;
+  }
+}
+
 TEST_P(Lighttpd, ThreadsShareThePoolsConnections) {
   const std::string port = Fetch(Request("/port.cgi", "a"));
   Request("/hello.txt", "a")->GetResponse();  // Its body is skipped.
