@@ -162,6 +162,10 @@ TEST_P(Connection, TheServerUnderstandsTheOptions) {
   EXPECT_EQ(mode(ilReadCommitted, false, "wait"), (TQueryRows{{2, 0, 0}}));
   EXPECT_EQ(mode(ilIsolated, true, ""), (TQueryRows{{0, 1, -1}}));
   EXPECT_EQ(mode(ilCustom, false, "concurrency;wait;lock_timeout=5"), (TQueryRows{{1, 0, 5}}));
+  EXPECT_EQ(Transaction().GetProp(prTransactionParams), "concurrency\nwait\nlock_timeout=5");
+  EXPECT_EQ(Transaction().GetProp(prIsolationLevel), ilCustom);
+  mode(ilReadCommitted, false, "wait");
+  EXPECT_EQ(Transaction().GetProp(prTransactionParams), "");  // Only a custom level takes them.
 }
 
 TEST_P(Connection, OneTransactionSpansTwoDatabases) {
