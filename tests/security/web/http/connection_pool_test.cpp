@@ -78,6 +78,17 @@ TEST_F(WebPool, DropsConnectionsThatAreDeadOrTooOld) {
   EXPECT_EQ(Count(), 0);
 }
 
+TEST_F(WebPool, TheSharedManagerLendsAndClearsItsConnections) {
+  parameters_.ConnectionGroupName = "shared manager";
+  const auto lent = TScConnectionPoolManager::GetConnection(parameters_);
+  lent->Connect();
+  lent->ReleaseToPool();
+  EXPECT_EQ(TScConnectionPoolManager::GetConnection(parameters_), lent);
+  lent->ReleaseToPool();
+  TScConnectionPoolManager::Clear();
+  EXPECT_NE(TScConnectionPoolManager::GetConnection(parameters_), lent);
+}
+
 TEST(WebConnection, NotifiesOnTheTransportsThread) {
   const TLoopbackServer server([](TScriptPeer& peer) { peer.Echo(); });
   TScSecureConnection connection;
