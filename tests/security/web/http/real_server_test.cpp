@@ -38,7 +38,11 @@ TEST_P(Lighttpd, FollowsARedirectAndReportsErrors) {
   EXPECT_EQ(response->ContentType(), "text/plain");
   EXPECT_GT(response->LastModified(), 0);
   EXPECT_EQ(response->GetIsSecure(), GetParam());
+  EXPECT_THAT(response->Headers().GetText(), testing::HasSubstr("Content-Type: text/plain\r\n"));
+  EXPECT_TRUE(response->WaitForData(0));
+  EXPECT_EQ(response->Write(AsBytes("x")), 0u);
   EXPECT_EQ(response->ReadAsString(), "hello");
+  EXPECT_FALSE(response->WaitForData(0));
   EXPECT_RAISES(request->SetAccept("x"), HttpException, "when the request is executed");
 
   request->Disconnect();
