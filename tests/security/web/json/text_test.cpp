@@ -2,6 +2,7 @@
 #include <random>
 
 #include "runtime/text.h"
+#include "security/web/bson/binary_reader.h"
 #include "security/web/json/documents.h"
 #include "security/web/json/text_reader.h"
 #include "security/web/json/text_writer.h"
@@ -154,6 +155,16 @@ TEST(JSONText, SkipsExactlyOneValueAndLendsTheReader) {
   }
   EXPECT_EQ(Text(*deserializer.FromText("8")), "8");
   EXPECT_THROW(TJSONTextReader().BeginRead(), ArgumentException);
+}
+
+TEST(JSONText, EachReaderRefusesWhatItsFormNeverHolds) {
+  TJSONTextReader text;
+  text.SetText("1");
+  EXPECT_RAISES(text.ReadInt32(), Exception, "The TJSONTextReader.ReadInt32 function must be");
+  EXPECT_RAISES(text.ReadDouble(), Exception, "The TJSONTextReader.ReadDouble function must be");
+  TJSONBinaryReader binary;
+  EXPECT_RAISES(binary.ReadNumber(), Exception,
+                "The TJSONBinaryReader.ReadNumber function must be");
 }
 
 TEST(JSONText, WriterDropsNeedlessCommas) {
