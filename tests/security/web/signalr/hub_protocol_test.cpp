@@ -261,6 +261,14 @@ TEST(HubMessages, ACallbackThatThrowsIsIgnored) {
   caller.DoWriteItem(5);
   caller.DoComplete(6);
   EXPECT_EQ(received, 5);
+
+  std::string failure;
+  caller.OnFail = [&](TScInvocationCaller&, const std::exception_ptr& error) {
+    failure = ExceptionMessage(error);
+    throw HubException("failed again");
+  };
+  caller.DoFail(std::make_exception_ptr(HubException("lost")));
+  EXPECT_EQ(failure, "lost");
 }
 
 }  // namespace
