@@ -146,6 +146,13 @@ TEST(WebConnection, ANewConnectionResumesTheSessionOfAnother) {
   EXPECT_EQ(second->GetRemotePort(), server.Port());
   EXPECT_NE(second->GetLocalPort(), first->GetLocalPort());
   EXPECT_EQ(second->GetRemoteIP(), second->GetLocalIP());
+  second->SetSocketOption(SOL_SOCKET, SO_KEEPALIVE, 1);
+  second->SetDisableCloseSocketOnShutdownAlert(true);
+  second->Renegotiate();
+  second->Write(AsBytes("after new keys"));
+  TBytes echo(14);
+  for (TByteSpan rest = echo; !rest.empty();) rest = rest.subspan(second->ReadSome(rest));
+  EXPECT_EQ(AsText(echo), "after new keys");
 
   TScSecureConnection plain;
   parameters.IsSecure = false;
