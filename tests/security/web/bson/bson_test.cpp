@@ -1,4 +1,5 @@
 #include "runtime/text.h"
+#include "security/web/bson/binary_writer.h"
 #include "security/web/bson/decimal128.h"
 #include "security/web/json/documents.h"
 #include "support/process.h"
@@ -75,6 +76,19 @@ TEST(BSON, RefusesWhatItCannotHold) {
   EXPECT_RAISES(Encode(date), JSONException, "Invalid DateTime");
   TCRJSONBytes bytes;
   EXPECT_RAISES(Encode(bytes), Exception, "TJSONBinaryWriter.CalcSize.\r\nInvalid Value.Tag: 23");
+}
+
+TEST(BSON, ARegexIsTwoTerminatedTextsInTheStreamGiven) {
+  TMemoryStream first, second;
+  TJSONBinaryWriter writer;
+  EXPECT_THROW(writer.WriteRegex("a", ""), Exception);  // No stream yet.
+  writer.SetStream(&first);
+  writer.WriteRegex("a/\"b", "i");
+  writer.SetStream(&second);
+  writer.WriteRegex("", "ms");
+  EXPECT_RAISES(writer.WriteRegex(std::string_view("x\0y", 3), ""), JSONException, "zero byte");
+  EXPECT_EQ(AsText(first.Bytes()), std::string_view("a/\"b\0i\0", 7));
+  EXPECT_EQ(AsText(second.Bytes()), std::string_view("\0ms\0", 4));
 }
 
 TEST(BSON, RefusesWrongLengthsAndTerminators) {
