@@ -182,6 +182,10 @@ TEST(JSONText, WriterDropsNeedlessCommas) {
   writer.WriteEndObject();
   EXPECT_EQ(writer.GetText(), R"({"a":{"$regex":"x","$options":""},"b":{"$numberDecimal":"\""}})");
   EXPECT_RAISES(writer.WriteNumber("1,\"x\":2", jtInt32), JSONException, "Invalid Number");
+
+  writer.Reset();
+  writer.WriteRawWide(u"\"é\U0001F600\"");
+  EXPECT_EQ(AsText(writer.GetBytes()), "\"é\U0001F600\"");
 }
 
 TEST(JSONText, SerializerKeepsTheCallersStreamApart) {
