@@ -91,6 +91,29 @@ TEST(BSON, ARegexIsTwoTerminatedTextsInTheStreamGiven) {
   EXPECT_EQ(AsText(second.Bytes()), std::string_view("\0ms\0", 4));
 }
 
+TEST(BSON, AssignAndCloneCopyEveryKindThatItHolds) {
+  const std::string base = std::string(kExtendedText.substr(0, kExtendedText.size() - 1)) +
+                           R"(,"flag":false,"pi":0.25,"none":null,"n":1})";
+  std::string changed = base;
+  for (const auto& [from, to] :
+       std::vector<std::pair<std::string, std::string>>{{"0123456789ABCDEF", "FEDCBA9876543210"},
+                                                        {"-5", "-6"},
+                                                        {"2024-01-31", "2025-02-28"},
+                                                        {"/+8A", "AAAA"},
+                                                        {"1.50", "2.5"},
+                                                        {"false", "true"},
+                                                        {"0.25", "0.5"},
+                                                        {"\"n\":1", "\"n\":2"}}) {
+    changed = ReplaceAll(changed, from, to);
+  }
+  const auto target = Decode(Encode(*Parse(base)));
+  const auto source = Decode(Encode(*Parse(changed)));
+  ASSERT_NE(Text(*target), Text(*source));
+  target->Assign(*source);
+  EXPECT_EQ(Text(*target), Text(*source));
+  EXPECT_EQ(Text(*source->Clone()), Text(*source));
+}
+
 TEST(BSON, RefusesWrongLengthsAndTerminators) {
   const std::pair<const char*, const char*> cases[] = {
       {"04000000 00", "Invalid Object"},
