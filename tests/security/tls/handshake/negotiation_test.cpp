@@ -95,6 +95,28 @@ TEST_F(Negotiation, TheHelloOffersWhatItsSuitesAndHostNeed) {
   EXPECT_EQ(own.Extensions.Find<TTLSKeyShareExtension>()->Entries.at(0).Group, kex_secp384r1);
 }
 
+TEST_F(Negotiation, TheServerReadsWhatOnlySomeClientsOffer) {
+  TTLSHelloExtensions& offer = client_.ClientHelloExtensions;
+  offer.Add(TTLSGreaseExtension{});
+  offer.FindOrAdd<TTLSPostHandshakeAuthExtension>();
+  offer.FindOrAdd<TTLSSignatureAlgorithmsCertExtension>().Schemes = {ssEd25519,
+                                                                     ssRSA_PSS_RSAE_SHA256};
+  bool post_handshake_auth = false;
+  TScSSLSignatureSchemes certificate_schemes;
+  int unknown = 0;
+  server_.OnClientHello = [&](const THandshakeLayer& layer, bool&) {
+    const TTLSHelloExtensions& received = layer.ClientHelloExtensions();
+    post_handshake_auth = received.Find<TTLSPostHandshakeAuthExtension>() != nullptr;
+    certificate_schemes = received.Find<TTLSSignatureAlgorithmsCertExtension>()->Schemes;
+    unknown = received.Find<TTLSUnknownExtension>() != nullptr;
+  };
+  TMemoryPair pair(client_, server_);
+  ASSERT_TRUE(pair.Run());
+  EXPECT_TRUE(post_handshake_auth);
+  EXPECT_EQ(certificate_schemes, (TScSSLSignatureSchemes{ssEd25519, ssRSA_PSS_RSAE_SHA256}));
+  EXPECT_EQ(unknown, 1);  // A GREASE value is one that nobody knows.
+}
+
 TEST_F(Negotiation, MessagesMayBeCutAnywhereAndWarningsAreIgnored) {
   for (const TScSSLProtocol protocol : {spTls12, spTls13}) {
     TMemoryPair pair(client_, Only(server_, protocol));

@@ -116,6 +116,13 @@ TEST(VioTcp, SettingsReachAnOpenSocketButItsAddressIsFixed) {
     EXPECT_EQ(seconds(SO_SNDTIMEO), 5);
     EXPECT_EQ(seconds(SO_RCVTIMEO), timeout);
   }
+  // The kernel doubles what it is given, for its own bookkeeping.
+  vio->SetSendBufferSize(20000);
+  vio->SetReceiveBufferSize(30000);
+  EXPECT_EQ(socket->GetOption(SOL_SOCKET, SO_SNDBUF), 40000);
+  EXPECT_EQ(socket->GetOption(SOL_SOCKET, SO_RCVBUF), 60000);
+  socket->SetBroadcastOption(true);
+  EXPECT_EQ(socket->GetOption(SOL_SOCKET, SO_BROADCAST), 1);
 
   EXPECT_RAISES(vio->SetBindAddress("x"), SocketException, "Cannot change host");
   EXPECT_RAISES(vio->SetIPVersion(ivIPv6), SocketException, "Cannot change TCP/IP version");
