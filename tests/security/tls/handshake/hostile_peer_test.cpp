@@ -19,6 +19,8 @@ class TScriptedLayer final : public THandshakeLayer {
  public:
   static inline TScript Script;
   static inline TScCertificatePtr Signer;
+  // When set, CertificateVerify names this scheme and carries no real signature.
+  static inline uint16_t SchemeCode = 0;
 
   TScriptedLayer(TRecordLayer& records, const TScSecurityOptions& options)
       : THandshakeLayer(records, options, options.IsServer) {
@@ -74,10 +76,15 @@ class TScriptedLayer final : public THandshakeLayer {
 
   void SendScripted(TScHandshakeType type) {
     if (type == htCertificate) return SendCertificate(options_.Certificates);
-    if (type == htCertificateVerify) return SendCertificateVerify(*Signer);
+    if (type == htCertificateVerify && SchemeCode == 0) return SendCertificateVerify(*Signer);
     if (type == htFinished) return SendFinished();
     if (type == htNothing) return SendEmptyRecord();
     THandshakeMessage message(type);
+    if (type == htCertificateVerify) {
+      message.WriteInt16(SchemeCode);
+      message.WriteBuf16(TBytes(64, 1));
+      return Send(message);
+    }
     type == htKeyUpdate ? message.WriteInt8(0) : message.WriteInt16(0);
     Send(message);
   }
@@ -92,6 +99,7 @@ class HostilePeer : public testing::Test {
     TScript Script;
     std::optional<TScAlertDescription> Alert;
     bool StolenCertificate = false;
+    uint16_t SchemeCode = 0;
   };
 
   void ExpectOutcome(const TScSecurityOptions& ours, TScSecurityOptions theirs,
@@ -99,6 +107,7 @@ class HostilePeer : public testing::Test {
     SCOPED_TRACE(testing::PrintToString(item.Script));
     theirs.Certificates = {pki_.Leaf().Certificate};
     TScriptedLayer::Script = item.Script;
+    TScriptedLayer::SchemeCode = item.SchemeCode;
     TScriptedLayer::Signer =
         item.StolenCertificate ? pki_.Root.Certificate : theirs.Certificates[0];
     TMemoryEnd victim(ours);
@@ -161,6 +170,26 @@ TEST_F(HostilePeer, Tls13ClientMustProveItsCertificateAndSendNoneUnasked) {
                                {{htCertificate, htFinished}, adUnexpectedMessage},
                                {{htFinished}, adUnexpectedMessage}};
   for (const TScriptCase& item : asked) ExpectOutcome(server, pki_.Client(), item);
+}
+
+// The peers' certificates have P-256 keys. Whether SHA-1 is refused shows before the signature is
+// looked at, so none of these signatures needs to be good.
+TEST_F(HostilePeer, ACertificateVerifyWithSha1IsWeakAndOneOfAnotherKeyForged) {
+  constexpr uint16_t kRsaPkcs1Sha1 = 0x0201;
+  constexpr uint16_t kEcdsaSha1 = 0x0203;
+  const std::pair<uint16_t, TScAlertDescription> cases[] = {{kEcdsaSha1, adInsufficientSecurity},
+                                                            {kRsaPkcs1Sha1, adDecryptError}};
+  for (const auto& [code, alert] : cases) {
+    SCOPED_TRACE(code);
+    const TScript flight = {htEncryptedExtensions, htCertificate, htCertificateVerify, htFinished};
+    ExpectOutcome(pki_.Client(), pki_.Server(), {flight, alert, false, code});
+
+    constexpr size_t kSchemeAt = TRecordMessageInfo::kHeaderSize + THandshakeMessage::kHeaderSize;
+    TMemoryPair pair = FullTls12();
+    const TMemoryEnd& server = Victim(
+        pair, 2, [&](TRecords& records) { StoreBE<uint16_t>(&records[2][kSchemeAt], code); });
+    EXPECT_EQ(server.Alert, alert);
+  }
 }
 
 TEST_F(HostilePeer, NoTls12MessageCanBeOmittedRepeatedOrMoved) {
