@@ -5,6 +5,7 @@
 
 #include "security/tls/handshake/handshake_layer.h"
 #include "security/tls/memory_end.h"
+#include "security/tls/protocol/key_derivation.h"
 #include "security/tls/protocol/key_exchange.h"
 #include "security/tls/protocol/tls13_protocol.h"
 #include "security/tls/test_pki.h"
@@ -91,6 +92,48 @@ class TScriptedLayer final : public THandshakeLayer {
 
   const TEphemeralKey key_{kex_x25519};
   std::optional<THello> peer_;
+};
+
+// Opens what a TLS 1.2 client sends under an AES-GCM suite, and seals it again, changed. The test
+// has the keys because it knows the master secret and the randoms.
+class TClientRecordRewriter {
+ public:
+  TClientRecordRewriter(const TScSSLSessionInfo& session, TByteView client_random,
+                        TByteView server_random) {
+    const TCipherDefinition& definition = TCipherSuites::Definition(session.CipherAlgorithm);
+    TPseudoRandomDeriveBytes12 block(session.MasterSecret, "key expansion",
+                                     Concatenate(server_random, client_random),
+                                     definition.HashAlgorithm);
+    const TSecretBytes key = block.GetBytes(definition.KeyLength);
+    block.GetBytes(definition.KeyLength);  // The server's.
+    const TSecretBytes iv = block.GetBytes(definition.IVLength);
+    const auto cipher = [&] {
+      auto created = definition.CipherClass();
+      created->SetMode(cmGCM);
+      created->SetKey(key);
+      return created;
+    };
+    open_.emplace(spTls12, cipher(), iv, nullptr);
+    seal_.emplace(spTls12, cipher(), iv, nullptr);
+  }
+
+  // Every record that the client sent under these keys has to pass, in order.
+  TBytes Rewrite(TBytes record, const std::function<void(TBytes&)>& change = {}) {
+    constexpr size_t kHeaderSize = TRecordMessageInfo::kHeaderSize;
+    const TRecordMessageInfo header = TRecordMessageInfo::ReadHeader(record);
+    TBytes plain = ToBytes(open_->Open(header, TByteSpan(record).subspan(kHeaderSize)).Fragment);
+    if (change) change(plain);
+    TRecordMessageInfo sealed{header.ContentType, header.Version, plain.size()};
+    TBytes result(kHeaderSize + plain.size() + TRecordProtection::kMaxOverhead);
+    seal_->Seal(sealed, plain, TByteSpan(result).subspan(kHeaderSize));
+    sealed.WriteHeader(result);
+    result.resize(kHeaderSize + sealed.RecordLength);
+    return result;
+  }
+
+ private:
+  std::optional<TRecordProtection> open_;
+  std::optional<TRecordProtection> seal_;
 };
 
 class HostilePeer : public testing::Test {
@@ -189,6 +232,40 @@ TEST_F(HostilePeer, ACertificateVerifyWithSha1IsWeakAndOneOfAnotherKeyForged) {
     const TMemoryEnd& server = Victim(
         pair, 2, [&](TRecords& records) { StoreBE<uint16_t>(&records[2][kSchemeAt], code); });
     EXPECT_EQ(server.Alert, alert);
+  }
+}
+
+// The cipher-suite value 0x00FF stands for an empty renegotiation_info, which only an initial
+// hello may carry (RFC 5746, section 3.7).
+TEST_F(HostilePeer, ARenegotiatingHelloMayNotSignalSecureRenegotiationAnew) {
+  constexpr auto kSuite = caECDHE_ECDSA_AES_128_GCM_SHA256;
+  const TBytes empty_renegotiation_info = {0x00, 0xFF};
+  for (const bool signals : {false, true}) {
+    SCOPED_TRACE(signals);
+    TScSecurityOptions server = Only(pki_.Server(), spTls12, kSuite);
+    server.AllowRenegotiation = true;
+    TMemoryPair pair(Only(pki_.Client(), spTls12, kSuite), server);
+    TBytes randoms[2];
+    TBytes finished;
+    ASSERT_TRUE(pair.Run([&](int flight, TRecords& records) {
+      if (flight < 2) randoms[flight] = THello(records[0]).Random;
+      if (flight == 2) finished = records.back();
+    }));
+    TClientRecordRewriter rewriter(pair.Client.Session(), randoms[0], randoms[1]);
+    rewriter.Rewrite(finished);
+
+    pair.Client.Layer.Renegotiate();
+    TRecords hello = pair.Client.Take();
+    ASSERT_EQ(hello.size(), 1U);
+    hello[0] = rewriter.Rewrite(hello[0], [&](TBytes& plain) {
+      THello changed(MakeRecord(ctHandshake, plain));
+      if (signals) Append(changed.Suites, empty_renegotiation_info);
+      plain = ToBytes(BodyOf(changed.Record(ebClientHello)));
+    });
+    pair.Server.Give(hello);
+    EXPECT_EQ(pair.Server.Alert, signals ? std::optional(adHandshakeFailure) : std::nullopt);
+    EXPECT_EQ(pair.Server.Error, signals ? std::optional(seRenegotiationDenied) : std::nullopt);
+    EXPECT_THAT(pair.Server.Take(), testing::Not(testing::IsEmpty()));
   }
 }
 
