@@ -511,6 +511,38 @@ TEST_F(HostilePeer, AChangedClientHelloIsRefused) {
   }
 }
 
+// A hello changed to offer less makes the server write a sentinel into its random (RFC 8446,
+// section 4.1.3), which the client reads against what it really offered.
+TEST_F(HostilePeer, AServerRandomTellsTheClientOfADowngrade) {
+  struct TCase {
+    TScSSLProtocols Client;
+    bool OfferOnlyTls11;
+    std::optional<TScErrorCode> Error;
+  };
+  const TCase cases[] = {{{spTls11, spTls12, spTls13}, true, seIllegalRandomParameter},
+                         {{spTls11, spTls12}, true, seIllegalRandomParameter},
+                         // That a server could have spoken TLS 1.3 is no news to such a client.
+                         {{spTls12}, false, std::nullopt}};
+  for (const TCase& item : cases) {
+    TScSecurityOptions client = pki_.Client();
+    TScSecurityOptions server = pki_.Server();
+    client.Protocols = item.Client;
+    server.Protocols = {spTls11, spTls12, spTls13};
+    client.CipherSuites =
+        server.CipherSuites = {caAES_128_GCM_SHA256, caECDHE_ECDSA_AES_128_CBC_SHA};
+    TMemoryPair pair(client, server);
+    const bool established = pair.Run([&](int flight, TRecords& records) {
+      if (flight != 0 || !item.OfferOnlyTls11) return;
+      THello hello(records[0]);
+      hello.Version = 0x0302;
+      hello.Extensions.Remove<TTLSSupportedVersionsExtension>();
+      records[0] = hello.Record(ebClientHello);
+    });
+    EXPECT_EQ(pair.Client.Error, item.Error);
+    EXPECT_EQ(established, !item.Error);
+  }
+}
+
 TEST_F(HostilePeer, AnImpostorCannotClaimTheTicketThatARetryWithdrew) {
   TScSecurityOptions client = pki_.Client();
   TScSecurityOptions server = pki_.Server();
