@@ -22,6 +22,8 @@ class TScriptedLayer final : public THandshakeLayer {
   static inline TScCertificatePtr Signer;
   // When set, CertificateVerify names this scheme and carries no real signature.
   static inline uint16_t SchemeCode = 0;
+  // The body of a KeyUpdate, which a server sends under its application keys.
+  static inline TBytes KeyUpdateBody = {0};
 
   TScriptedLayer(TRecordLayer& records, const TScSecurityOptions& options)
       : THandshakeLayer(records, options, options.IsServer) {
@@ -78,7 +80,14 @@ class TScriptedLayer final : public THandshakeLayer {
   void SendScripted(TScHandshakeType type) {
     if (type == htCertificate) return SendCertificate(options_.Certificates);
     if (type == htCertificateVerify && SchemeCode == 0) return SendCertificateVerify(*Signer);
-    if (type == htFinished) return SendFinished();
+    if (type == htFinished) {
+      SendFinished();
+      if (state_.IsServer) {
+        Tls13().ComputeApplicationSecrets();
+        ApplyKeys(kdWrite);
+      }
+      return;
+    }
     if (type == htNothing) return SendEmptyRecord();
     THandshakeMessage message(type);
     if (type == htCertificateVerify) {
@@ -86,7 +95,7 @@ class TScriptedLayer final : public THandshakeLayer {
       message.WriteBuf16(TBytes(64, 1));
       return Send(message);
     }
-    type == htKeyUpdate ? message.WriteInt8(0) : message.WriteInt16(0);
+    type == htKeyUpdate ? message.WriteBytes(KeyUpdateBody) : message.WriteInt16(0);
     Send(message);
   }
 
@@ -196,6 +205,32 @@ TEST_F(HostilePeer, Tls13ServerMustProveItselfInOrder) {
       {{htEncryptedExtensions, htNewSessionTicket}, adUnexpectedMessage},
       {{htEncryptedExtensions, htNothing}, adUnexpectedMessage}};
   for (const TScriptCase& item : cases) ExpectOutcome(pki_.Client(), pki_.Server(), item);
+}
+
+TEST_F(HostilePeer, AKeyUpdateHasOneByteThatAsksOrNot) {
+  const std::pair<TBytes, std::optional<TScAlertDescription>> cases[] = {{{0}, {}},
+                                                                         {{1}, {}},
+                                                                         {{2}, adIllegalParameter},
+                                                                         {{0, 0}, adDecodeError},
+                                                                         {{}, adDecodeError}};
+  for (const auto& [body, alert] : cases) {
+    SCOPED_TRACE(testing::PrintToString(body));
+    TScSecurityOptions server = Only(pki_.Server(), spTls13);
+    TScriptedLayer::Script = {htEncryptedExtensions, htCertificate, htCertificateVerify, htFinished,
+                              htKeyUpdate};
+    TScriptedLayer::Signer = server.Certificates[0];
+    TScriptedLayer::KeyUpdateBody = body;
+    TMemoryEnd client(pki_.Client());
+    TMemoryEnd rogue(server, HandshakeLayerClassOf<TScriptedLayer>);
+    rogue.Give(client.Take());
+    client.Give(rogue.Take());
+    EXPECT_EQ(client.Alert, alert);
+    // After its ChangeCipherSpec and Finished the client sends the alert, or answers an update
+    // that was asked for.
+    const size_t answers = client.Alert ? 1 : body[0];
+    EXPECT_EQ(client.Take().size(), 2 + answers);
+  }
+  TScriptedLayer::KeyUpdateBody = {0};
 }
 
 TEST_F(HostilePeer, Tls13ClientMustProveItsCertificateAndSendNoneUnasked) {
