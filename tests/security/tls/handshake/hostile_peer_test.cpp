@@ -304,6 +304,27 @@ TEST_F(HostilePeer, ARenegotiatingHelloMayNotSignalSecureRenegotiationAnew) {
   }
 }
 
+// A client signs with none of the schemes that it does not know, nor with SHA-1.
+TEST_F(HostilePeer, AClientSignsOnlyWithASchemeThatTheRequestNamesAndThatIsSafe) {
+  constexpr uint16_t kUnknown = 0x0A0A;
+  constexpr uint16_t kEcdsaSha1 = 0x0203;
+  for (const uint16_t code : {kUnknown, kEcdsaSha1}) {
+    SCOPED_TRACE(code);
+    TMemoryPair pair = FullTls12();
+    const TMemoryEnd& client = Victim(pair, 1, [&](TRecords& records) {
+      // The certificate types with their length, and then the schemes with theirs.
+      TBytes& request = records[3];
+      ASSERT_EQ(BodyOf(request)[0], htCertificateRequest);
+      const size_t types_at = TRecordMessageInfo::kHeaderSize + THandshakeMessage::kHeaderSize;
+      const size_t schemes_at = types_at + 1 + request[types_at];
+      const size_t count = LoadBE<uint16_t>(&request[schemes_at]) / 2;
+      for (size_t i = 0; i < count; ++i) StoreBE<uint16_t>(&request[schemes_at + 2 + 2 * i], code);
+    });
+    EXPECT_EQ(client.Alert, adUnsupportedCertificate);
+    EXPECT_EQ(client.Error, seCertificateNotCorrespondToCertificateRequest);
+  }
+}
+
 TEST_F(HostilePeer, NoTls12MessageCanBeOmittedRepeatedOrMoved) {
   // The flights, and how many records each has.
   for (const auto& [flight, count] : {std::pair{1, 5}, {2, 5}, {3, 3}}) {
