@@ -270,13 +270,29 @@ TEST_F(HostilePeer, ACertificateVerifyWithSha1IsWeakAndOneOfAnotherKeyForged) {
   }
 }
 
-// The cipher-suite value 0x00FF stands for an empty renegotiation_info, which only an initial
-// hello may carry (RFC 5746, section 3.7).
-TEST_F(HostilePeer, ARenegotiatingHelloMayNotSignalSecureRenegotiationAnew) {
+// A renegotiating hello must carry the client's last verify data in its renegotiation_info, and
+// must not signal by the suite value 0x00FF, which stands for an empty one (RFC 5746, section 3.7).
+TEST_F(HostilePeer, ARenegotiatingHelloMustProveTheLastHandshakeAndNotStartAnew) {
   constexpr auto kSuite = caECDHE_ECDSA_AES_128_GCM_SHA256;
-  const TBytes empty_renegotiation_info = {0x00, 0xFF};
-  for (const bool signals : {false, true}) {
-    SCOPED_TRACE(signals);
+  struct TCase {
+    std::function<void(THello&)> Change;
+    std::optional<TScAlertDescription> Alert;
+    std::optional<TScErrorCode> Error;
+  };
+  const TCase cases[] = {
+      {[](THello&) {}, {}, {}},
+      {[](THello& h) {
+         Append(h.Suites, TBytes{0x00, 0xFF});
+       },
+       adHandshakeFailure, seRenegotiationDenied},
+      {[](THello& h) { h.Extensions.Remove<TTLSRenegotiationIndicationExtension>(); },
+       adMissingExtension, seRenegotiationDenied},
+      {[](THello& h) {
+         h.Extensions.Find<TTLSRenegotiationIndicationExtension>()->VerifyData.back() ^= 1;
+       },
+       adHandshakeFailure, seInvalidRenegotiationInfo}};
+  for (const TCase& item : cases) {
+    SCOPED_TRACE(&item - cases);
     TScSecurityOptions server = Only(pki_.Server(), spTls12, kSuite);
     server.AllowRenegotiation = true;
     TMemoryPair pair(Only(pki_.Client(), spTls12, kSuite), server);
@@ -294,17 +310,16 @@ TEST_F(HostilePeer, ARenegotiatingHelloMayNotSignalSecureRenegotiationAnew) {
     ASSERT_EQ(hello.size(), 1U);
     hello[0] = rewriter.Rewrite(hello[0], [&](TBytes& plain) {
       THello changed(MakeRecord(ctHandshake, plain));
-      if (signals) Append(changed.Suites, empty_renegotiation_info);
+      item.Change(changed);
       plain = ToBytes(BodyOf(changed.Record(ebClientHello)));
     });
     pair.Server.Give(hello);
-    EXPECT_EQ(pair.Server.Alert, signals ? std::optional(adHandshakeFailure) : std::nullopt);
-    EXPECT_EQ(pair.Server.Error, signals ? std::optional(seRenegotiationDenied) : std::nullopt);
+    EXPECT_EQ(pair.Server.Alert, item.Alert);
+    EXPECT_EQ(pair.Server.Error, item.Error);
     EXPECT_THAT(pair.Server.Take(), testing::Not(testing::IsEmpty()));
   }
 }
 
-// A client signs with none of the schemes that it does not know, nor with SHA-1.
 TEST_F(HostilePeer, AClientSignsOnlyWithASchemeThatTheRequestNamesAndThatIsSafe) {
   constexpr uint16_t kUnknown = 0x0A0A;
   constexpr uint16_t kEcdsaSha1 = 0x0203;
