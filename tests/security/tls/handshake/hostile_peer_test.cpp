@@ -614,6 +614,40 @@ TEST_F(HostilePeer, AServerRandomTellsTheClientOfADowngrade) {
   }
 }
 
+// The binders that end a ClientHello cover all of it before them (RFC 8446, section 4.2.11).
+TEST_F(HostilePeer, APreSharedKeyMustBeTheLastExtensionOfAClientHello) {
+  TScSecurityOptions client = pki_.Client();
+  TScSecurityOptions server = pki_.Server();
+  server.SessionTicketCount = 1;
+  TMemoryPair first(client, server);
+  ASSERT_TRUE(first.Run());
+  client.SavedSession = first.Client.Session();
+
+  TMemoryPair pair(client, server);
+  Victim(pair, 0, [](TRecords& records) {
+    TBytes& hello = records[0];
+    TMessageReader reader(
+        TByteView(hello).subspan(TRecordMessageInfo::kHeaderSize + THandshakeMessage::kHeaderSize));
+    reader.Skip(2 + kRandomSize);
+    reader.ReadBuf8();
+    reader.ReadBuf16();
+    reader.ReadBuf8();
+    const size_t list_at = hello.size() - reader.RestCount() + 2;
+    TMessageReader items = reader.ReadVector16();
+    size_t last_at = list_at;
+    while (!items.AtEnd()) {
+      last_at = hello.size() - items.RestCount();
+      items.ReadInt16();
+      items.ReadBuf16();
+    }
+    ASSERT_EQ(LoadBE<uint16_t>(&hello[last_at]), TTLSPreSharedKeyExtension::Kind.Type);
+    std::rotate(hello.begin() + static_cast<ptrdiff_t>(list_at),
+                hello.begin() + static_cast<ptrdiff_t>(last_at), hello.end());
+  });
+  EXPECT_EQ(pair.Server.Alert, adIllegalParameter);
+  EXPECT_EQ(pair.Server.Error, seInvalidMessage);
+}
+
 TEST_F(HostilePeer, AnImpostorCannotClaimTheTicketThatARetryWithdrew) {
   TScSecurityOptions client = pki_.Client();
   TScSecurityOptions server = pki_.Server();
