@@ -72,6 +72,10 @@ TEST_F(Negotiation, OptionsThatCannotBeMetFailTheHandshake) {
     TMemoryPair pair(client, server);
     EXPECT_FALSE(pair.Run());
     EXPECT_EQ(pair.Server.Error, error);
+    // The client hears of each failure, and under TLS 1.3 of a refused certificate too, since
+    // there every alert that ends a handshake is fatal (RFC 8446, section 6.2).
+    EXPECT_EQ(pair.Client.Error, seFailureAlert);
+    EXPECT_FALSE(pair.Client.Established());
   }
   client_.Compression = csRequired;
   EXPECT_FAILS_WITH(TMemoryEnd{client_}, seVerifyCompressAlgFailed);
