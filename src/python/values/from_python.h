@@ -4,7 +4,7 @@
 
 #include "python/framework/api.h"
 #include "python/values/value_kind.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

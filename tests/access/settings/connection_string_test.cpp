@@ -2,7 +2,7 @@
 
 #include "access/prop_codes.h"
 #include "access/settings/connection_string_builder.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "support/raises.h"
 
 namespace xelvantis::test {

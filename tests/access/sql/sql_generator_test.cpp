@@ -2,7 +2,7 @@
 
 #include "access/fake_driver.h"
 #include "foundation/blob/blob.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "support/firebird.h"
 #include "support/raises.h"
 

@@ -2,7 +2,7 @@
 
 #include "binding/array/array_text.h"
 #include "binding/database_test_base.h"
-#include "runtime/date_time_text.h"
+#include "runtime/time/date_time_text.h"
 
 namespace xelvantis {
 namespace {

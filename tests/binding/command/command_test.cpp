@@ -2,7 +2,7 @@
 
 #include "binding/database_test_base.h"
 #include "binding/values/xvc_blob.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "binding/connection/connection_string_builder.h"
 #include "binding/database_test_base.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -7,7 +7,7 @@
 #include "binding/firebird4/firebird4_double.h"
 #include "binding/services/gds_loader.h"
 #include "binding/values/timestamp_tz.h"
-#include "runtime/date_time_text.h"
+#include "runtime/time/date_time_text.h"
 
 namespace xelvantis {
 namespace {

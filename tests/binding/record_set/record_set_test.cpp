@@ -1,5 +1,5 @@
 #include "binding/database_test_base.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -5,7 +5,7 @@
 #include "binding/database_test_base.h"
 #include "binding/values/xvc_blob.h"
 #include "foundation/timestamp/timestamp_variant.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {
