@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "runtime/bytes.h"
-#include "runtime/text.h"
+#include "runtime/text/bytes.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis::test {
 
