@@ -2,6 +2,7 @@
 #include "security/web/bson/binary_writer.h"
 #include "security/web/bson/decimal128.h"
 #include "security/web/json/documents.h"
+#include "support/hex.h"
 #include "support/process.h"
 #include "support/raises.h"
 
@@ -18,8 +19,6 @@ TCRJSONValuePtr Decode(TBytes bytes, bool wide = false) {
   TMemoryStream stream(std::move(bytes));
   return TJSONDeserializer().FromBinaryStream(stream, nullptr, wide);
 }
-
-TBytes Hex(std::string_view text) { return TryFromHex(ReplaceAll(text, " ", "")).value(); }
 
 std::string RunBSON(const std::string& script, std::string_view input = {}) {
   TCommand command =
