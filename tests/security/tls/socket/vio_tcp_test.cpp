@@ -32,9 +32,9 @@ TEST(SocketAddress, ParsesOnlyFourPartsInRange) {
 }
 
 TEST(SocketAddress, ResolvesWithinTheChosenFamily) {
-  EXPECT_EQ(ResolveHost("2001:db8::a", ivIPBoth)->IP(), "2001:DB8:0:0:0:0:0:A");
-  EXPECT_EQ(ResolveHost("127.0.0.1", ivIPBoth)->Size(), 16u);
-  EXPECT_EQ(ResolveHost("localhost", ivIPv4)->IP(), "127.0.0.1");
+  EXPECT_EQ(ResolveHost("2001:db8::a", ivIPBoth).value().IP(), "2001:DB8:0:0:0:0:0:A");
+  EXPECT_EQ(ResolveHost("127.0.0.1", ivIPBoth).value().Size(), 16u);
+  EXPECT_EQ(ResolveHost("localhost", ivIPv4).value().IP(), "127.0.0.1");
   EXPECT_FALSE(ResolveHost("::1", ivIPv4));
   EXPECT_FALSE(ResolveHost("127.0.0.1", ivIPv6));
   EXPECT_RAISES(ResolveEndPoint("127.0.0.1", 65536 + 80, ivIPv4), SocketException, "65616");
