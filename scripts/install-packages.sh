@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   # Building
   g++ cmake ninja-build ccache python3 python3-dev python3-pip python3-setuptools python3-wheel
+  python3-venv
   firebird-dev
   # Checking
   libgtest-dev libgmock-dev clang clang-format clang-tidy libclang-rt-14-dev tzdata
@@ -26,7 +27,14 @@ done
 ((${#missing[@]})) || exit 0
 
 as_root=()
-((EUID == 0)) || as_root=(sudo)
+if ((EUID != 0)); then
+  if ! command -v sudo >/dev/null; then
+    echo "Missing Debian packages: ${missing[*]}" >&2
+    echo "Install them as root (apt-get install ...), or install sudo and run this again." >&2
+    exit 1
+  fi
+  as_root=(sudo)
+fi
 echo "Installing: ${missing[*]}"
 "${as_root[@]}" apt-get update -qq
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \

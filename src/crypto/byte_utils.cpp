@@ -77,9 +77,7 @@ int MemCompare(TByteView a, TByteView b) {
 
 int ConstantTimeCompare(TByteView a, TByteView b) {
   RequireRoom(a, b);
-  volatile int difference = 0;
-  for (size_t i = 0; i < a.size(); ++i) difference = difference | (a[i] ^ b[i]);
-  return difference;
+  return ConstantTimeDifference(a, b);
 }
 
 }  // namespace xelvantis

@@ -3,6 +3,8 @@
 import array
 import collections
 import datetime
+import gc
+import weakref
 
 import support
 import xelvantis
@@ -219,3 +221,17 @@ class FetchTest(support.DatabaseTestCase):
         self.assertRaises(OperationalError, self.cursor.execute, "select 1 / (ID - 90) from T order by ID")
         self.assertRaises(ProgrammingError, self.cursor.fetchall)
         self.assertEqual(self.value("1"), 1)
+
+    def test_a_cycle_through_its_errorhandler_is_collected(self):
+        class Handler:
+            def __call__(self, *arguments):
+                pass
+
+        # The connection holds its open cursors.
+        cursor = xelvantis.connect(**self.keywords).cursor()
+        cursor.errorhandler = Handler()
+        cursor.errorhandler.cursor = cursor
+        watch = weakref.ref(cursor.errorhandler)
+        del cursor
+        gc.collect()
+        self.assertIsNone(watch())

@@ -12,11 +12,9 @@
 // Firebird deprecates some of the functions that the stand-in has to present.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
-namespace standin {
+#include "library.h"
 
-// The function `name` of libfbclient, which is opened on first use. Ends the process when the
-// library or the function is missing: the stand-in has no other way to report that.
-void* FirebirdSymbol(const char* name);
+namespace standin {
 
 template <class Function>
 struct Signature;
@@ -36,9 +34,6 @@ struct Signature<R(Arguments...)> {
     static auto* function = reinterpret_cast<decltype(&name)>(standin::FirebirdSymbol(#name)); \
     return function;                                                                           \
   }())
-
-// Exports a function that Firebird does not declare.
-#define EXPORT extern "C" __attribute__((visibility("default")))
 
 // FORWARD(name, n) exports `name`, a function of n arguments that only calls Firebird's.
 #define FORWARD(name, count)                                                                       \

@@ -1,8 +1,6 @@
 // What both builds of the stand-in have in common: their version, and the functions that need no
 // translation.
 
-#include <array>
-#include <cstdarg>
 #include <cstdio>
 
 #include "firebird.h"
@@ -15,19 +13,6 @@ void isc_get_client_version(char* buffer) {
 int isc_get_client_major_version() { return STANDIN_MAJOR_VERSION; }
 
 int isc_get_client_minor_version() { return 0; }
-
-ISC_LONG isc_event_block(ISC_UCHAR** events, ISC_UCHAR** results, ISC_USHORT count, ...) {
-  std::array<char*, 15> names{};
-  if (count > names.size()) return 0;
-  va_list arguments;
-  va_start(arguments, count);
-  for (size_t i = 0; i < count; ++i) names[i] = va_arg(arguments, char*);
-  va_end(arguments);
-  const auto call = [&](auto... name) {
-    return FIREBIRD(isc_event_block)(events, results, count, name...);
-  };
-  return std::apply(call, names);
-}
 
 FORWARD(isc_detach_database, 2)
 FORWARD(isc_drop_database, 2)

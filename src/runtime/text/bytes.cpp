@@ -12,11 +12,14 @@ void Wipe(void* address, size_t size) {
 
 bool SameBytes(TByteView a, TByteView b) { return AsText(a) == AsText(b); }
 
-bool ConstantTimeEquals(TByteView a, TByteView b) {
-  if (a.size() != b.size()) return false;
+uint8_t ConstantTimeDifference(TByteView a, TByteView b) {
   volatile uint8_t difference = 0;
   for (size_t i = 0; i < a.size(); ++i) difference = difference | (a[i] ^ b[i]);
-  return difference == 0;
+  return difference;
+}
+
+bool ConstantTimeEquals(TByteView a, TByteView b) {
+  return a.size() == b.size() && ConstantTimeDifference(a, b) == 0;
 }
 
 int CompareBytes(TByteView a, TByteView b) {

@@ -94,6 +94,10 @@ void Wipe(Container&& secret) {
 
 bool SameBytes(TByteView a, TByteView b);
 
+// The OR of a[i] XOR b[i] over the bytes of `a`, which `b` must have as many of: 0 exactly when
+// they are equal, in a time that depends only on the length.
+uint8_t ConstantTimeDifference(TByteView a, TByteView b);
+
 // Like SameBytes, in a time that depends only on the lengths.
 bool ConstantTimeEquals(TByteView a, TByteView b);
 

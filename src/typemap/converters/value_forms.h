@@ -15,9 +15,6 @@ constexpr bool IsTimeStampType(TDataType type) {
 constexpr bool IsStringType(TDataType type) {
   return IsNarrowStringType(type) || IsWideStringType(type);
 }
-constexpr bool IsTextBlobType(TDataType type) {
-  return type == dtTextBlob || type == dtWideTextBlob;
-}
 constexpr bool IsWideTextType(TDataType type) {
   return IsWideStringType(type) || type == dtWideTextBlob;
 }

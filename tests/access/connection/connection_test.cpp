@@ -3,6 +3,7 @@
 #include <set>
 
 #include "access/fake_driver.h"
+#include "runtime/text/text.h"
 #include "support/raises.h"
 
 namespace xelvantis::test {
@@ -76,6 +77,25 @@ TEST(Properties, OfARecordSet) {
                    .also_writable = {10, 11, 14, 15, 33, 41, 42, 87, 89, 90, 17}};
   for (int code : {12, 30, 37, 38, 84, 85, 94}) table.stored.emplace_back(code, true);
   CheckProps(record_set, "TCRRecordSet", table);
+}
+
+// Reading everything into a forward-only set would keep only the last block.
+TEST(Properties, OfARecordSetNeverFetchAllForwardOnlyOrWhileLocked) {
+  const struct {
+    std::vector<std::pair<int, bool>> steps;
+    bool fetch_all;
+  } cases[] = {
+      {{{12, true}, {10, true}}, false},
+      {{{10, true}, {12, true}}, false},
+      {{{10, true}, {10, false}, {12, true}}, true},
+      {{{33, true}, {12, true}}, false},
+      {{{12, true}, {33, true}, {12, false}}, true},
+  };
+  for (size_t index = 0; index < std::size(cases); ++index) {
+    TFakeRecordSet record_set;
+    for (const auto& [code, value] : cases[index].steps) record_set.SetProp(code, value);
+    EXPECT_EQ(record_set.GetProp(12).AsBoolean(), cases[index].fetch_all) << "case " << index;
+  }
 }
 
 TEST(Properties, OfATransaction) {
@@ -162,6 +182,29 @@ TEST(Connection, OpensItsInternalRecordSetOnlyForRows) {
   const auto record_set = connection.OpenInternalRecordSet("SELECT 2");
   ASSERT_NE(record_set, nullptr);
   EXPECT_EQ(record_set->GetRecordCount(), 30);
+  EXPECT_TRUE(record_set->GetProp(prFetchAll).AsBoolean());
+  EXPECT_TRUE(record_set->LongCharsAsStrings);
+  EXPECT_FALSE(record_set->InlineStrings);
+}
+
+TEST(Connection, GivesItsSortTypeToTheLocalSortsOfItsRecordSets) {
+  TFakeConnection connection;
+  connection.Columns = {{"S", dtString, 5}};
+  connection.Rows = {{"a"}, {"B"}, {"c"}};
+  for (const auto& [sort_type, order] :
+       {std::pair{stBinary, "B a c"}, {stCaseInsensitive, "a B c"}}) {
+    connection.SetProp(prDefaultSortType, int64_t{sort_type});
+    TFakeRecordSet rows(connection);
+    rows.Open();
+    rows.SetProp(prIndexFieldNames, "S");
+    std::vector<std::string> values;
+    for (rows.SetToBegin(), rows.GetNextRecord(nullptr); !rows.GetEof();
+         rows.GetNextRecord(nullptr)) {
+      values.push_back(
+          rows.GetFieldAsVariant(rows.Field(0), rows.CurrentRecord(), false).AsString());
+    }
+    EXPECT_EQ(Join(values, " "), order) << int{sort_type};
+  }
 }
 
 TEST(Connection, AsksItsHandlerBeforeEachReconnection) {

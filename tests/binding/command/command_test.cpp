@@ -117,6 +117,15 @@ TEST_P(Command, CallsAProcedureByItsDescription) {
   EXPECT_NO_THROW(Execute("EXECUTE PROCEDURE P(1, 'a')"));
   EXPECT_RAISES(call->CreateProcCall("P; DROP TABLE \"T", true, false), EXVCError,
                 "Procedure unknown");
+
+  Reconnect(prUseUnicode, true);
+  const auto unicode_call = NewCommand("");
+  unicode_call->TrimFixedChar = true;
+  unicode_call->CreateProcCall("P", true, false);
+  unicode_call->Params[0].SetValue(5);
+  unicode_call->Params[1].SetValue("Ж😀");
+  unicode_call->Execute();
+  EXPECT_EQ(unicode_call->Params[3].GetValue().AsString(), "Ж😀!");
 }
 
 TEST_P(Command, CountsInputsAndOutputsApart) {

@@ -55,6 +55,45 @@ TEST_P(Connection, KnowsItsClientAndItsServer) {
   EXPECT_EQ(info.GetInfoInt(250), 0);
 }
 
+TEST_P(Connection, CountsWhatTheEngineDidToEachTable) {
+  Define({"CREATE TABLE T (N INTEGER PRIMARY KEY)", "INSERT INTO T VALUES (1)",
+          "INSERT INTO T VALUES (2)"});
+  const TGDSDatabaseInfo& info = connection_->DatabaseInfo();
+  const int table = QueryValue(
+                        "SELECT RDB$RELATION_ID FROM RDB$RELATIONS "
+                        "WHERE RDB$RELATION_NAME = 'T'")
+                        .AsInteger();
+  const auto count_of = [&](const TGDSDatabaseInfo::TCounts& counts) {
+    const std::string prefix = std::to_string(table) + "=";
+    for (const std::string& entry : counts) {
+      if (entry.starts_with(prefix)) return std::stoi(entry.substr(prefix.size()));
+    }
+    return 0;
+  };
+  EXPECT_EQ(QueryValue("SELECT N FROM T WHERE N = 2"), 2);
+  EXPECT_EQ(count_of(info.GetReadIdxCount()), 1);
+  Transaction().Commit();
+  Transaction().StartTransaction();
+  Execute("UPDATE T SET N = 3 WHERE N = 1");
+  Execute("DELETE FROM T WHERE N = 2");
+  Transaction().Rollback();
+  Transaction().StartTransaction();
+  // The rollback undid both changes.
+  EXPECT_EQ(count_of(info.GetBackoutCount()), 2);
+  EXPECT_EQ(QueryValue("SELECT COUNT(*) FROM T"), 2);
+  // When the engine collects old versions is its own business: only the form is certain.
+  for (const auto& counts : {info.GetPurgeCount(), info.GetExpungeCount()}) {
+    for (const std::string& entry : counts) {
+      EXPECT_THAT(entry, testing::MatchesRegex("[0-9]+=[0-9]+"));
+    }
+  }
+  EXPECT_EQ(info.GetImplementationClass(), 66);  // the engine's code for Linux on x86-64
+  const int major = info.GetServerMajorVersion();
+  const int minor = info.GetServerMinorVersion();
+  EXPECT_EQ(major, OnFirebird() ? 3 : 6);
+  EXPECT_THAT(connection_->GetServerVersion(), testing::StartsWith(Format("%d.%d.", major, minor)));
+}
+
 TEST_P(Connection, OnlyAnExplicitDisconnectCommits) {
   Define({"CREATE TABLE T (N INTEGER)"});
   Execute("INSERT INTO T VALUES (1)");
@@ -124,6 +163,10 @@ TEST_P(Connection, TheServerUnderstandsTheOptions) {
   EXPECT_EQ(mode(ilReadCommitted, false, "wait"), (TQueryRows{{2, 0, 0}}));
   EXPECT_EQ(mode(ilIsolated, true, ""), (TQueryRows{{0, 1, -1}}));
   EXPECT_EQ(mode(ilCustom, false, "concurrency;wait;lock_timeout=5"), (TQueryRows{{1, 0, 5}}));
+  EXPECT_EQ(Transaction().GetProp(prTransactionParams), "concurrency\nwait\nlock_timeout=5");
+  EXPECT_EQ(Transaction().GetProp(prIsolationLevel), ilCustom);
+  mode(ilReadCommitted, false, "wait");
+  EXPECT_EQ(Transaction().GetProp(prTransactionParams), "");  // Only a custom level takes them.
 }
 
 TEST_P(Connection, OneTransactionSpansTwoDatabases) {

@@ -51,6 +51,19 @@ TEST_P(RecordSet, ReadsEveryRowWhateverTheBlockSize) {
   EXPECT_TRUE(Query("SELECT * FROM T WHERE N < 0").empty());
 }
 
+TEST_P(RecordSet, GoingToTheEndFetchesTheRest) {
+  DefineNumbers(50);
+  const auto rows = NewRecordSet("SELECT N FROM T ORDER BY N");
+  rows->SetProp(prFetchRows, 7);
+  rows->Open();
+  rows->GetNextRecord(nullptr);
+  rows->SetToEnd();
+  EXPECT_EQ(rows->GetRecordCount(), 50);
+  EXPECT_TRUE(rows->ReadRows().empty());
+  rows->GetPriorRecord(nullptr);
+  EXPECT_EQ(rows->GetFieldValueAsVariant(rows->Field(0), rows->CurrentRecord(), false, true), 50);
+}
+
 TEST_P(RecordSet, APreparedQueryRunsAgainAndAfterACommit) {
   DefineNumbers(60);
   const auto rows = NewRecordSet("SELECT N FROM T WHERE N >= :n ORDER BY N");

@@ -189,7 +189,11 @@ TEST_P(Values, TextBlobsAreConvertedToTheirColumnsCharacterSet) {
   rows->GetNextRecord(nullptr);
   TBlob& fetched = rows->GetBlob(rows->Field(0), rows->CurrentRecord());
   Execute("INSERT INTO T VALUES (?)", {{dtTextBlob, fetched.ToVariant()}});
-  EXPECT_EQ(Query("SELECT OCTET_LENGTH(B), B FROM T"), TQueryRows(2, {70'000, text}));
+  const Ref<TBlob> copy = fetched.Clone(false, true);
+  EXPECT_TRUE(dynamic_cast<TXVCBlob*>(copy.Get()));
+  EXPECT_EQ(copy->AsString(), text);
+  Execute("INSERT INTO T VALUES (?)", {{dtTextBlob, copy->ToVariant()}});
+  EXPECT_EQ(Query("SELECT OCTET_LENGTH(B), B FROM T"), TQueryRows(3, {70'000, text}));
 }
 
 TEST(BlobParameters, ListWhatWasSet) {

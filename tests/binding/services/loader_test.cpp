@@ -58,6 +58,8 @@ TEST_P(Loader, TakesBlobsInEveryFormAndCanReplaceRows) {
   Execute("insert into T values (1, 'old', 'old')");
   loader_->SetProp(prInsertMode, imUpdateOrInsert);
   loader_->SetProp(prRowsPerBatch, 4);
+  EXPECT_EQ(loader_->GetProp(prInsertMode), imUpdateOrInsert);
+  EXPECT_EQ(loader_->GetProp(prRowsPerBatch), 4);
   loader_->Prepare();
   for (int row = 1; const Variant& note : notes) {
     PutRow(row, {row, "new", note});

@@ -66,6 +66,8 @@ TEST(VioHandler, ConnectsWithItsOwnCopyOfTheOptionsAndTheStoredTimeout) {
   vio.Connect();
   EXPECT_EQ(handler.route, "gate>server:3050");
   EXPECT_EQ(handler.timeout, 7);
+  handler.timeout = 9;
+  EXPECT_EQ(vio.GetTimeout(), 9);  // The handle's, once there is one.
   EXPECT_RAISES(vio.EndRead(), Exception, "Input/Output error");
 }
 
@@ -118,8 +120,21 @@ TEST(VioHandler, NamesTheOperationThatAHandlerLacks) {
   TBareHandler handler;
   TCRVioHandler vio("", 0, handler);
   vio.Connect();
-  EXPECT_RAISES(vio.Write({}), Exception, "The TCRIOHandler.Write function must be overriden");
-  EXPECT_RAISES(vio.Close(), Exception, "The TCRIOHandler.Disconnect procedure must be overriden");
+  TBytes buffer(1);
+  const std::pair<std::function<void()>, const char*> cases[] = {
+      {[&] { vio.Write({}); }, "The TCRIOHandler.Write function must be overriden"},
+      {[&] { vio.ReadNoWait(buffer); }, "The TCRIOHandler.ReadNoWait function must be overriden"},
+      {[&] { vio.WaitForData(0); }, "The TCRIOHandler.WaitForData function must be overriden"},
+      {[&] { vio.GetTimeout(); }, "The TCRIOHandler.GetTimeout function must be overriden"},
+      {[&] { vio.SetTimeout(1); }, "The TCRIOHandler.SetTimeout procedure must be overriden"},
+      {[&] { vio.Renegotiate(); }, "The TCRIOHandler.Renegotiate procedure must be overriden"},
+      {[&] { vio.BeginRead(buffer, [] {}); }, "Input/Output error"},
+      {[&] { vio.Close(); }, "The TCRIOHandler.Disconnect procedure must be overriden"}};
+  for (const auto& [use, message] : cases) EXPECT_RAISES(use(), Exception, message);
+  // What a handler need not have.
+  vio.SetHandleOption(true);
+  EXPECT_FALSE(vio.GetHandleOption());
+  vio.NotifyHandle();
 }
 
 TEST(Vio, WriteGivesUpAfterThreeEmptyAttemptsInARowOrAtAnError) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <random>
 
 #include "foundation/blob/blob.h"
@@ -171,8 +172,9 @@ TEST_F(CachedUpdates, AreNotMadeOfWhatTheServerAlreadyHas) {
   EXPECT_EQ(table_.Column("s"), "z a1 c d");
 }
 
-// The store against a vector of keys, under random edits, filters, commits and cancels. Every
-// field of a record holds its key. A clone stands on some record all the while.
+// The store against a vector of keys, under random edits, filters, commits, cancels, reverts and
+// updates that are applied and then restored. Every field of a record holds its key. A clone stands
+// on some record all the while.
 class TModelRun {
  public:
   TModelRun(bool cached, bool sorted) : sorted_(sorted) {
@@ -186,7 +188,7 @@ class TModelRun {
 
   void Step() {
     const std::vector<int> visible = Visible();
-    const int choice = Below(visible.empty() ? 4 : 12);
+    const int choice = Below(visible.empty() ? 4 : 13);
     const int key = Below(1000) * 10'000 + ++serial_;
     auto current = keys_.end();
     if (choice > 4) {
@@ -201,14 +203,29 @@ class TModelRun {
     } else if (choice <= 4) {
       table_.Add({key, Text(key), key, key});
       keys_.push_back(key);
+      origin_[key] = -1;
     } else if (choice <= 6) {
       Update(key);
+      origin_[key] = origin_.at(*current);
+      origin_.erase(*current);
       *current = key;
     } else if (choice == 7) {
       table_.InsertRecord(table_.NewRecord({key, Text(key), key, key}).data());
       keys_.insert(current, key);
+      origin_[key] = -1;
+    } else if (choice == 12 && table_.CachedUpdates()) {
+      table_.RevertRecord();
+      const int old_key = origin_.at(*current);
+      origin_.erase(*current);
+      if (old_key < 0) {
+        keys_.erase(current);
+      } else {
+        *current = old_key;
+        origin_[old_key] = old_key;
+      }
     } else {
       table_.DeleteRecord();
+      origin_.erase(*current);
       keys_.erase(current);
     }
     if (sorted_) std::sort(keys_.begin(), keys_.end());
@@ -238,17 +255,27 @@ class TModelRun {
   }
 
   void ChangeView() {
-    const int choice = Below(table_.CachedUpdates() ? 3 : 1);
+    const int choice = Below(table_.CachedUpdates() ? 4 : 1);
     if (choice == 0) {
       limit_ = (500 + Below(1000)) * 10'000;
       table_.Filter(Format("n < %d", limit_));
     } else if (choice == 1) {
       table_.CommitUpdates();
       committed_ = keys_;
-    } else {
+      Reset();
+    } else if (choice == 2) {
       table_.CancelUpdates();
       keys_ = committed_;
+      Reset();
+    } else {
+      table_.ApplyUpdates({ukUpdate, ukInsert, ukDelete});
+      table_.RestoreUpdates();
     }
+  }
+
+  void Reset() {
+    origin_.clear();
+    for (const int key : keys_) origin_[key] = key;
   }
 
   void Check() {
@@ -272,6 +299,7 @@ class TModelRun {
   std::mt19937 random_{3};
   std::vector<int> keys_;
   std::vector<int> committed_;
+  std::map<int, int> origin_;  // From a key to the key of its last commit; -1 when inserted since.
   int limit_ = INT32_MAX;
   int serial_ = 0;
 };

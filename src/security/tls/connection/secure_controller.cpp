@@ -225,7 +225,7 @@ void TSecureController::CloseWithError(std::exception_ptr error) noexcept {
   }
 }
 
-void TSecureController::Fail(std::exception_ptr error) {
+void TSecureController::Fail(const std::exception_ptr& error) {
   CloseWithError(error);
   RaisePendingError();
   std::rethrow_exception(error);

@@ -92,7 +92,7 @@ class TSecureController {
   std::exception_ptr SendAll(TByteView data);
   std::exception_ptr TryFlush() noexcept;
   void Flush();
-  [[noreturn]] void Fail(std::exception_ptr error);
+  [[noreturn]] void Fail(const std::exception_ptr& error);
   void RaisePendingError();
   [[noreturn]] void RaiseClosed();
 

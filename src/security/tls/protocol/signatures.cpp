@@ -73,6 +73,10 @@ TPeerSignature TPeerSignature::Read(TMessageReader& message) {
   return {scheme, value};
 }
 
+bool TPeerSignature::IsSha1For(const TScKey& key) const {
+  return UsesSha1(Scheme) && kSchemes[Scheme].KeyType == key.GetKeyType();
+}
+
 void TPeerSignature::Verify(const TScKey& key, TScSSLProtocol protocol, TByteView content,
                             TScErrorCode misfit) const {
   AlertUnless(SchemeFitsKey(Scheme, key, protocol), adDecryptError, misfit);

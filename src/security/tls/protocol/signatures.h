@@ -25,6 +25,9 @@ void WriteSignature(THandshakeMessage& message, TScSSLSignatureScheme scheme, co
 struct TPeerSignature {
   // Throws EScAlertError for an unknown scheme or an empty signature.
   static TPeerSignature Read(TMessageReader& message);
+  // Whether the scheme uses SHA-1 and is one for this kind of key. A scheme of another kind of key
+  // is a forgery before it is a weak one, and Verify calls it so.
+  bool IsSha1For(const TScKey& key) const;
   // Throws decrypt_error unless `key` signed `content`, with `misfit` as its code when the scheme
   // is not one for that key.
   void Verify(const TScKey& key, TScSSLProtocol protocol, TByteView content,

@@ -147,7 +147,7 @@ void TTls13HandshakeProtocol::WriteCertificateVerify(THandshakeMessage& message,
 void TTls13HandshakeProtocol::VerifyCertificateVerify(TMessageReader& message,
                                                       const TScKey& key) const {
   const TPeerSignature signature = TPeerSignature::Read(message);
-  AlertUnless(!UsesSha1(signature.Scheme), adInsufficientSecurity, seInvalidHashAlgorithm);
+  AlertUnless(!signature.IsSha1For(key), adInsufficientSecurity, seInvalidHashAlgorithm);
   signature.Verify(key, spTls13, CertificateVerifyContent(!state_.IsServer),
                    seCertificateNotCorrespondToRequiredSignatureAlgorithms);
 }

@@ -105,7 +105,7 @@ void TTls12HandshakeProtocol::WriteCertificateVerify(THandshakeMessage& message,
 void TTls12HandshakeProtocol::VerifyCertificateVerify(TMessageReader& message,
                                                       const TScKey& key) const {
   const TPeerSignature signature = TPeerSignature::Read(message);
-  AlertUnless(!UsesSha1(signature.Scheme), adInsufficientSecurity,
+  AlertUnless(!signature.IsSha1For(key), adInsufficientSecurity,
               seCertificateNotCorrespondToRequiredSignatureAlgorithms);
   signature.Verify(key, spTls12, state_.Transcript,
                    seCertificateNotCorrespondToRequiredSignatureAlgorithms);

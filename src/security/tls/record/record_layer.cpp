@@ -91,7 +91,10 @@ void TRecordLayer::SetFragmentLimits(size_t send, size_t receive) {
 }
 
 void TRecordLayer::SendAlert(TScAlertDescription description) {
-  const uint8_t alert[] = {AlertLevelOf(description), description};
+  // TLS 1.3 has no warnings but these two (RFC 8446, section 6), so a peer takes no error for one.
+  const bool warning_allowed = handshake_->GetProtocol() != spTls13 ||
+                               description == adCloseNotify || description == adUserCanceled;
+  const uint8_t alert[] = {warning_allowed ? AlertLevelOf(description) : alFatal, description};
   SendData(alert, ctAlert);
   sending_ended_ = true;
 }

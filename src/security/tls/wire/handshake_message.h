@@ -29,7 +29,6 @@ class TMessageReader {
   TByteView ReadBuf8() { return ReadBytes(ReadInt8()); }
   TByteView ReadBuf16() { return ReadBytes(ReadInt16()); }
   TByteView ReadBuf24() { return ReadBytes(ReadInt24()); }
-  TMessageReader ReadVector8() { return TMessageReader(ReadBuf8()); }
   TMessageReader ReadVector16() { return TMessageReader(ReadBuf16()); }
   TMessageReader ReadVector24() { return TMessageReader(ReadBuf24()); }
 

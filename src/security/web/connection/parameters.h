@@ -28,6 +28,7 @@ struct TScVersion {
   std::string AsString() const;
 
   bool IsEqual(const TScVersion& other) const { return *this == other; }
+  // NOLINTNEXTLINE(modernize-use-nullptr): it sees the 0 that a defaulted comparison implies.
   auto operator<=>(const TScVersion&) const = default;
 };
 

@@ -182,7 +182,7 @@ std::shared_ptr<TScHttpWebRequest> TScWebSocketClient::BeginConnecting(
 
 TScWebSocketClient::TSessionPtr TScWebSocketClient::FinishConnecting(TScHttpWebResponse& response,
                                                                      bool reconnecting) {
-  const auto session = std::make_shared<TScWebSocketSession>();
+  auto session = std::make_shared<TScWebSocketSession>();
   session->connection = TScHttpWebResponseHelper::TakeSecureConnection(response);
 
   const std::lock_guard lock(mutex_);

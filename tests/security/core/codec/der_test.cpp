@@ -4,11 +4,12 @@
 #include "security/core/codec/asn1_compiler.h"
 #include "security/core/codec/ssh_integers.h"
 #include "security/core/fails_with.h"
+#include "support/hex.h"
 
 namespace xelvantis {
 namespace {
 
-TBytes Hex(std::string_view text) { return TryFromHex(text).value(); }
+using test::Hex;
 
 TEST(Der, RefusesMalformedElements) {
   for (const char* hex : {"", "30", "3001", "3080", "308100", "30817F", "3082007F",

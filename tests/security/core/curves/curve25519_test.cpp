@@ -6,12 +6,14 @@
 #include "runtime/text/text.h"
 #include "security/core/curves/x25519_curve.h"
 #include "security/core/fails_with.h"
+#include "support/hex.h"
 #include "support/raises.h"
 
 namespace xelvantis {
 namespace {
 
-TBytes Hex(std::string_view text) { return TryFromHex(text).value(); }
+using test::Hex;
+
 T32Bytes Key(std::string_view text) { return Load<T32Bytes>(Hex(text).data()); }
 
 constexpr char kSeed[] = "4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb";

@@ -234,6 +234,30 @@ TEST_P(SslClientThreads, TlsStartsOnAnAttachedTransportAndEndsOnlyWithCloseNotif
   }
 }
 
+TEST_P(SslClientThreads, BothEndsSeeTheSameTwoAddresses) {
+  EXPECT_EQ(client_.GetLocalIP(), "");
+  EXPECT_EQ(client_.GetRemotePort(), 0);
+  std::promise<std::array<std::string, 4>> server_view;
+  Connect([&](TSecureSocket& socket, TScriptPeer&) {
+    socket.SetSocketOption(SOL_SOCKET, SO_KEEPALIVE, 1);
+    server_view.set_value({socket.GetLocalIP(), std::to_string(socket.GetLocalPort()),
+                           socket.GetRemoteIP(), std::to_string(socket.GetRemotePort())});
+    Echo(socket);
+  });
+  client_.SetIsSecure(true);
+  client_.SetSocketOption(SOL_SOCKET, SO_KEEPALIVE, 1);
+  ASSERT_TRUE(Echoes("hello"));
+  const std::array<std::string, 4> client_view = {
+      client_.GetRemoteIP(), std::to_string(client_.GetRemotePort()), client_.GetLocalIP(),
+      std::to_string(client_.GetLocalPort())};
+  EXPECT_EQ(server_view.get_future().get(), client_view);
+  EXPECT_EQ(client_view[0], "127.0.0.1");
+  EXPECT_EQ(client_.GetRemotePort(), server_->Port());
+  EXPECT_NE(client_.GetLocalPort(), server_->Port());
+  client_.Disconnect();
+  EXPECT_EQ(client_.GetLocalPort(), 0);
+}
+
 TEST_P(SslClientThreads, TheNextConnectionResumesAndEventsReachTheMainThread) {
   server_options_.SessionTicketCount = 1;
   client_.EventsCallMode = ecAsynchronous;

@@ -5,6 +5,7 @@
 
 #include "security/tls/handshake/handshake_layer.h"
 #include "security/tls/memory_end.h"
+#include "security/tls/protocol/key_derivation.h"
 #include "security/tls/protocol/key_exchange.h"
 #include "security/tls/protocol/tls13_protocol.h"
 #include "security/tls/test_pki.h"
@@ -19,6 +20,10 @@ class TScriptedLayer final : public THandshakeLayer {
  public:
   static inline TScript Script;
   static inline TScCertificatePtr Signer;
+  // When set, CertificateVerify names this scheme and carries no real signature.
+  static inline uint16_t SchemeCode = 0;
+  // The body of a KeyUpdate, which a server sends under its application keys.
+  static inline TBytes KeyUpdateBody = {0};
 
   TScriptedLayer(TRecordLayer& records, const TScSecurityOptions& options)
       : THandshakeLayer(records, options, options.IsServer) {
@@ -74,16 +79,70 @@ class TScriptedLayer final : public THandshakeLayer {
 
   void SendScripted(TScHandshakeType type) {
     if (type == htCertificate) return SendCertificate(options_.Certificates);
-    if (type == htCertificateVerify) return SendCertificateVerify(*Signer);
-    if (type == htFinished) return SendFinished();
+    if (type == htCertificateVerify && SchemeCode == 0) return SendCertificateVerify(*Signer);
+    if (type == htFinished) {
+      SendFinished();
+      if (state_.IsServer) {
+        Tls13().ComputeApplicationSecrets();
+        ApplyKeys(kdWrite);
+      }
+      return;
+    }
     if (type == htNothing) return SendEmptyRecord();
     THandshakeMessage message(type);
-    type == htKeyUpdate ? message.WriteInt8(0) : message.WriteInt16(0);
+    if (type == htCertificateVerify) {
+      message.WriteInt16(SchemeCode);
+      message.WriteBuf16(TBytes(64, 1));
+      return Send(message);
+    }
+    type == htKeyUpdate ? message.WriteBytes(KeyUpdateBody) : message.WriteInt16(0);
     Send(message);
   }
 
   const TEphemeralKey key_{kex_x25519};
   std::optional<THello> peer_;
+};
+
+// Opens what a TLS 1.2 client sends under an AES-GCM suite, and seals it again, changed. The test
+// has the keys because it knows the master secret and the randoms.
+class TClientRecordRewriter {
+ public:
+  TClientRecordRewriter(const TScSSLSessionInfo& session, TByteView client_random,
+                        TByteView server_random) {
+    const TCipherDefinition& definition = TCipherSuites::Definition(session.CipherAlgorithm);
+    TPseudoRandomDeriveBytes12 block(session.MasterSecret, "key expansion",
+                                     Concatenate(server_random, client_random),
+                                     definition.HashAlgorithm);
+    const TSecretBytes key = block.GetBytes(definition.KeyLength);
+    block.GetBytes(definition.KeyLength);  // The server's.
+    const TSecretBytes iv = block.GetBytes(definition.IVLength);
+    const auto cipher = [&] {
+      auto created = definition.CipherClass();
+      created->SetMode(cmGCM);
+      created->SetKey(key);
+      return created;
+    };
+    open_.emplace(spTls12, cipher(), iv, nullptr);
+    seal_.emplace(spTls12, cipher(), iv, nullptr);
+  }
+
+  // Every record that the client sent under these keys has to pass, in order.
+  TBytes Rewrite(TBytes record, const std::function<void(TBytes&)>& change = {}) {
+    constexpr size_t kHeaderSize = TRecordMessageInfo::kHeaderSize;
+    const TRecordMessageInfo header = TRecordMessageInfo::ReadHeader(record);
+    TBytes plain = ToBytes(open_->Open(header, TByteSpan(record).subspan(kHeaderSize)).Fragment);
+    if (change) change(plain);
+    TRecordMessageInfo sealed{header.ContentType, header.Version, plain.size()};
+    TBytes result(kHeaderSize + plain.size() + TRecordProtection::kMaxOverhead);
+    seal_->Seal(sealed, plain, TByteSpan(result).subspan(kHeaderSize));
+    sealed.WriteHeader(result);
+    result.resize(kHeaderSize + sealed.RecordLength);
+    return result;
+  }
+
+ private:
+  std::optional<TRecordProtection> open_;
+  std::optional<TRecordProtection> seal_;
 };
 
 class HostilePeer : public testing::Test {
@@ -92,6 +151,7 @@ class HostilePeer : public testing::Test {
     TScript Script;
     std::optional<TScAlertDescription> Alert;
     bool StolenCertificate = false;
+    uint16_t SchemeCode = 0;
   };
 
   void ExpectOutcome(const TScSecurityOptions& ours, TScSecurityOptions theirs,
@@ -99,6 +159,7 @@ class HostilePeer : public testing::Test {
     SCOPED_TRACE(testing::PrintToString(item.Script));
     theirs.Certificates = {pki_.Leaf().Certificate};
     TScriptedLayer::Script = item.Script;
+    TScriptedLayer::SchemeCode = item.SchemeCode;
     TScriptedLayer::Signer =
         item.StolenCertificate ? pki_.Root.Certificate : theirs.Certificates[0];
     TMemoryEnd victim(ours);
@@ -146,6 +207,32 @@ TEST_F(HostilePeer, Tls13ServerMustProveItselfInOrder) {
   for (const TScriptCase& item : cases) ExpectOutcome(pki_.Client(), pki_.Server(), item);
 }
 
+TEST_F(HostilePeer, AKeyUpdateHasOneByteThatAsksOrNot) {
+  const std::pair<TBytes, std::optional<TScAlertDescription>> cases[] = {{{0}, {}},
+                                                                         {{1}, {}},
+                                                                         {{2}, adIllegalParameter},
+                                                                         {{0, 0}, adDecodeError},
+                                                                         {{}, adDecodeError}};
+  for (const auto& [body, alert] : cases) {
+    SCOPED_TRACE(testing::PrintToString(body));
+    TScSecurityOptions server = Only(pki_.Server(), spTls13);
+    TScriptedLayer::Script = {htEncryptedExtensions, htCertificate, htCertificateVerify, htFinished,
+                              htKeyUpdate};
+    TScriptedLayer::Signer = server.Certificates[0];
+    TScriptedLayer::KeyUpdateBody = body;
+    TMemoryEnd client(pki_.Client());
+    TMemoryEnd rogue(server, HandshakeLayerClassOf<TScriptedLayer>);
+    rogue.Give(client.Take());
+    client.Give(rogue.Take());
+    EXPECT_EQ(client.Alert, alert);
+    // After its ChangeCipherSpec and Finished the client sends the alert, or answers an update
+    // that was asked for.
+    const size_t answers = client.Alert ? 1 : body[0];
+    EXPECT_EQ(client.Take().size(), 2 + answers);
+  }
+  TScriptedLayer::KeyUpdateBody = {0};
+}
+
 TEST_F(HostilePeer, Tls13ClientMustProveItsCertificateAndSendNoneUnasked) {
   TScSecurityOptions server = pki_.Server();
   const TScript full = {htCertificate, htCertificateVerify, htFinished};
@@ -161,6 +248,96 @@ TEST_F(HostilePeer, Tls13ClientMustProveItsCertificateAndSendNoneUnasked) {
                                {{htCertificate, htFinished}, adUnexpectedMessage},
                                {{htFinished}, adUnexpectedMessage}};
   for (const TScriptCase& item : asked) ExpectOutcome(server, pki_.Client(), item);
+}
+
+// The peers' certificates have P-256 keys. Whether SHA-1 is refused shows before the signature is
+// looked at, so none of these signatures needs to be good.
+TEST_F(HostilePeer, ACertificateVerifyWithSha1IsWeakAndOneOfAnotherKeyForged) {
+  constexpr uint16_t kRsaPkcs1Sha1 = 0x0201;
+  constexpr uint16_t kEcdsaSha1 = 0x0203;
+  const std::pair<uint16_t, TScAlertDescription> cases[] = {{kEcdsaSha1, adInsufficientSecurity},
+                                                            {kRsaPkcs1Sha1, adDecryptError}};
+  for (const auto& [code, alert] : cases) {
+    SCOPED_TRACE(code);
+    const TScript flight = {htEncryptedExtensions, htCertificate, htCertificateVerify, htFinished};
+    ExpectOutcome(pki_.Client(), pki_.Server(), {flight, alert, false, code});
+
+    constexpr size_t kSchemeAt = TRecordMessageInfo::kHeaderSize + THandshakeMessage::kHeaderSize;
+    TMemoryPair pair = FullTls12();
+    const TMemoryEnd& server = Victim(
+        pair, 2, [&](TRecords& records) { StoreBE<uint16_t>(&records[2][kSchemeAt], code); });
+    EXPECT_EQ(server.Alert, alert);
+  }
+}
+
+// A renegotiating hello must carry the client's last verify data in its renegotiation_info, and
+// must not signal by the suite value 0x00FF, which stands for an empty one (RFC 5746, section 3.7).
+TEST_F(HostilePeer, ARenegotiatingHelloMustProveTheLastHandshakeAndNotStartAnew) {
+  constexpr auto kSuite = caECDHE_ECDSA_AES_128_GCM_SHA256;
+  struct TCase {
+    std::function<void(THello&)> Change;
+    std::optional<TScAlertDescription> Alert;
+    std::optional<TScErrorCode> Error;
+  };
+  const TCase cases[] = {
+      {[](THello&) {}, {}, {}},
+      {[](THello& h) {
+         Append(h.Suites, TBytes{0x00, 0xFF});
+       },
+       adHandshakeFailure, seRenegotiationDenied},
+      {[](THello& h) { h.Extensions.Remove<TTLSRenegotiationIndicationExtension>(); },
+       adMissingExtension, seRenegotiationDenied},
+      {[](THello& h) {
+         h.Extensions.Find<TTLSRenegotiationIndicationExtension>()->VerifyData.back() ^= 1;
+       },
+       adHandshakeFailure, seInvalidRenegotiationInfo}};
+  for (const TCase& item : cases) {
+    SCOPED_TRACE(&item - cases);
+    TScSecurityOptions server = Only(pki_.Server(), spTls12, kSuite);
+    server.AllowRenegotiation = true;
+    TMemoryPair pair(Only(pki_.Client(), spTls12, kSuite), server);
+    TBytes randoms[2];
+    TBytes finished;
+    ASSERT_TRUE(pair.Run([&](int flight, TRecords& records) {
+      if (flight < 2) randoms[flight] = THello(records[0]).Random;
+      if (flight == 2) finished = records.back();
+    }));
+    TClientRecordRewriter rewriter(pair.Client.Session(), randoms[0], randoms[1]);
+    rewriter.Rewrite(finished);
+
+    pair.Client.Layer.Renegotiate();
+    TRecords hello = pair.Client.Take();
+    ASSERT_EQ(hello.size(), 1U);
+    hello[0] = rewriter.Rewrite(hello[0], [&](TBytes& plain) {
+      THello changed(MakeRecord(ctHandshake, plain));
+      item.Change(changed);
+      plain = ToBytes(BodyOf(changed.Record(ebClientHello)));
+    });
+    pair.Server.Give(hello);
+    EXPECT_EQ(pair.Server.Alert, item.Alert);
+    EXPECT_EQ(pair.Server.Error, item.Error);
+    EXPECT_THAT(pair.Server.Take(), testing::Not(testing::IsEmpty()));
+  }
+}
+
+TEST_F(HostilePeer, AClientSignsOnlyWithASchemeThatTheRequestNamesAndThatIsSafe) {
+  constexpr uint16_t kUnknown = 0x0A0A;
+  constexpr uint16_t kEcdsaSha1 = 0x0203;
+  for (const uint16_t code : {kUnknown, kEcdsaSha1}) {
+    SCOPED_TRACE(code);
+    TMemoryPair pair = FullTls12();
+    const TMemoryEnd& client = Victim(pair, 1, [&](TRecords& records) {
+      // The certificate types with their length, and then the schemes with theirs.
+      TBytes& request = records[3];
+      ASSERT_EQ(BodyOf(request)[0], htCertificateRequest);
+      const size_t types_at = TRecordMessageInfo::kHeaderSize + THandshakeMessage::kHeaderSize;
+      const size_t schemes_at = types_at + 1 + request[types_at];
+      const size_t count = LoadBE<uint16_t>(&request[schemes_at]) / 2;
+      for (size_t i = 0; i < count; ++i) StoreBE<uint16_t>(&request[schemes_at + 2 + 2 * i], code);
+    });
+    EXPECT_EQ(client.Alert, adUnsupportedCertificate);
+    EXPECT_EQ(client.Error, seCertificateNotCorrespondToCertificateRequest);
+  }
 }
 
 TEST_F(HostilePeer, NoTls12MessageCanBeOmittedRepeatedOrMoved) {
@@ -403,6 +580,72 @@ TEST_F(HostilePeer, AChangedClientHelloIsRefused) {
     });
     EXPECT_EQ(pair.Server.Alert ? pair.Server.Error : pair.Client.Error, item.Error);
   }
+}
+
+// A hello changed to offer less makes the server write a sentinel into its random (RFC 8446,
+// section 4.1.3), which the client reads against what it really offered.
+TEST_F(HostilePeer, AServerRandomTellsTheClientOfADowngrade) {
+  struct TCase {
+    TScSSLProtocols Client;
+    bool OfferOnlyTls11;
+    std::optional<TScErrorCode> Error;
+  };
+  const TCase cases[] = {{{spTls11, spTls12, spTls13}, true, seIllegalRandomParameter},
+                         {{spTls11, spTls12}, true, seIllegalRandomParameter},
+                         // That a server could have spoken TLS 1.3 is no news to such a client.
+                         {{spTls12}, false, std::nullopt}};
+  for (const TCase& item : cases) {
+    TScSecurityOptions client = pki_.Client();
+    TScSecurityOptions server = pki_.Server();
+    client.Protocols = item.Client;
+    server.Protocols = {spTls11, spTls12, spTls13};
+    client.CipherSuites =
+        server.CipherSuites = {caAES_128_GCM_SHA256, caECDHE_ECDSA_AES_128_CBC_SHA};
+    TMemoryPair pair(client, server);
+    const bool established = pair.Run([&](int flight, TRecords& records) {
+      if (flight != 0 || !item.OfferOnlyTls11) return;
+      THello hello(records[0]);
+      hello.Version = 0x0302;
+      hello.Extensions.Remove<TTLSSupportedVersionsExtension>();
+      records[0] = hello.Record(ebClientHello);
+    });
+    EXPECT_EQ(pair.Client.Error, item.Error);
+    EXPECT_EQ(established, !item.Error);
+  }
+}
+
+// The binders that end a ClientHello cover all of it before them (RFC 8446, section 4.2.11).
+TEST_F(HostilePeer, APreSharedKeyMustBeTheLastExtensionOfAClientHello) {
+  TScSecurityOptions client = pki_.Client();
+  TScSecurityOptions server = pki_.Server();
+  server.SessionTicketCount = 1;
+  TMemoryPair first(client, server);
+  ASSERT_TRUE(first.Run());
+  client.SavedSession = first.Client.Session();
+
+  TMemoryPair pair(client, server);
+  Victim(pair, 0, [](TRecords& records) {
+    TBytes& hello = records[0];
+    TMessageReader reader(
+        TByteView(hello).subspan(TRecordMessageInfo::kHeaderSize + THandshakeMessage::kHeaderSize));
+    reader.Skip(2 + kRandomSize);
+    reader.ReadBuf8();
+    reader.ReadBuf16();
+    reader.ReadBuf8();
+    const size_t list_at = hello.size() - reader.RestCount() + 2;
+    TMessageReader items = reader.ReadVector16();
+    size_t last_at = list_at;
+    while (!items.AtEnd()) {
+      last_at = hello.size() - items.RestCount();
+      items.ReadInt16();
+      items.ReadBuf16();
+    }
+    ASSERT_EQ(LoadBE<uint16_t>(&hello[last_at]), TTLSPreSharedKeyExtension::Kind.Type);
+    std::rotate(hello.begin() + static_cast<ptrdiff_t>(list_at),
+                hello.begin() + static_cast<ptrdiff_t>(last_at), hello.end());
+  });
+  EXPECT_EQ(pair.Server.Alert, adIllegalParameter);
+  EXPECT_EQ(pair.Server.Error, seInvalidMessage);
 }
 
 TEST_F(HostilePeer, AnImpostorCannotClaimTheTicketThatARetryWithdrew) {

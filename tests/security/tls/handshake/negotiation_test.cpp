@@ -72,6 +72,10 @@ TEST_F(Negotiation, OptionsThatCannotBeMetFailTheHandshake) {
     TMemoryPair pair(client, server);
     EXPECT_FALSE(pair.Run());
     EXPECT_EQ(pair.Server.Error, error);
+    // The client hears of each failure, and under TLS 1.3 of a refused certificate too, since
+    // there every alert that ends a handshake is fatal (RFC 8446, section 6.2).
+    EXPECT_EQ(pair.Client.Error, seFailureAlert);
+    EXPECT_FALSE(pair.Client.Established());
   }
   client_.Compression = csRequired;
   EXPECT_FAILS_WITH(TMemoryEnd{client_}, seVerifyCompressAlgFailed);
@@ -93,6 +97,28 @@ TEST_F(Negotiation, TheHelloOffersWhatItsSuitesAndHostNeed) {
   client_.ClientHelloExtensions.FindOrAdd<TTLSSupportedGroupsExtension>().Add(kex_secp384r1);
   const THello own(TMemoryEnd(client_).Take()[0]);
   EXPECT_EQ(own.Extensions.Find<TTLSKeyShareExtension>()->Entries.at(0).Group, kex_secp384r1);
+}
+
+TEST_F(Negotiation, TheServerReadsWhatOnlySomeClientsOffer) {
+  TTLSHelloExtensions& offer = client_.ClientHelloExtensions;
+  offer.Add(TTLSGreaseExtension{});
+  offer.FindOrAdd<TTLSPostHandshakeAuthExtension>();
+  offer.FindOrAdd<TTLSSignatureAlgorithmsCertExtension>().Schemes = {ssEd25519,
+                                                                     ssRSA_PSS_RSAE_SHA256};
+  bool post_handshake_auth = false;
+  TScSSLSignatureSchemes certificate_schemes;
+  int unknown = 0;
+  server_.OnClientHello = [&](const THandshakeLayer& layer, bool&) {
+    const TTLSHelloExtensions& received = layer.ClientHelloExtensions();
+    post_handshake_auth = received.Find<TTLSPostHandshakeAuthExtension>() != nullptr;
+    certificate_schemes = received.Find<TTLSSignatureAlgorithmsCertExtension>()->Schemes;
+    unknown = received.Find<TTLSUnknownExtension>() != nullptr;
+  };
+  TMemoryPair pair(client_, server_);
+  ASSERT_TRUE(pair.Run());
+  EXPECT_TRUE(post_handshake_auth);
+  EXPECT_EQ(certificate_schemes, (TScSSLSignatureSchemes{ssEd25519, ssRSA_PSS_RSAE_SHA256}));
+  EXPECT_EQ(unknown, 1);  // A GREASE value is one that nobody knows.
 }
 
 TEST_F(Negotiation, MessagesMayBeCutAnywhereAndWarningsAreIgnored) {

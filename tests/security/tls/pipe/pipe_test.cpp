@@ -196,6 +196,19 @@ TEST(Pipe, ACompletionErrorIsThrownOnceUnlessACallbackTakesIt) {
   EXPECT_THAT(heard, testing::ElementsAre("", "reader failed"));
 }
 
+TEST(Pipe, AWriterStreamOnlyWrites) {
+  TScPipe pipe;
+  TScPipeWriterStream stream(pipe.Writer());
+  EXPECT_EQ(stream.Write(AsBytes("abc")), 3u);
+  EXPECT_EQ(stream.Write({}), 0u);
+  TBytes buffer(3);
+  EXPECT_RAISES(stream.Read(buffer), Exception, "The stream is write-only");
+  EXPECT_EQ(stream.Seek(5, soBeginning), 0);
+  EXPECT_EQ(stream.Size(), 0);
+  pipe.Writer().Complete();
+  EXPECT_EQ(Drain(pipe.Reader()), "abc");
+}
+
 TEST(DuplexPipe, EachEndReadsWhatTheOtherWrites) {
   const auto [left, right] = TScDuplexPipe::CreatePair();
   left.Output().Write(AsBytes("ping"));

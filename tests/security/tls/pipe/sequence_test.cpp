@@ -88,6 +88,20 @@ TEST_F(Sequence, RefusesWhatLiesOutsideIt) {
                 "Destination too short");
 }
 
+TEST(MemoryRef, FindsAByteOnlyWithinTheRangeAsked) {
+  TBytes bytes = ToBytes("abcabc");
+  const TScMemoryRef memory(bytes);
+  const std::tuple<int64_t, int64_t, char, int64_t> cases[] = {{0, 6, 'c', 2},   {3, 3, 'a', 0},
+                                                               {1, 1, 'a', -1},  {0, 0, 'a', -1},
+                                                               {2, -1, 'c', -1}, {6, 0, 'a', -1}};
+  for (const auto& [start, count, value, index] : cases) {
+    EXPECT_EQ(TScMemoryRefHelper::IndexOf(memory, start, count, value), index)
+        << start << "+" << count << " " << value;
+  }
+  EXPECT_EQ(TScMemoryRefHelper::IndexOf(TScMemoryRef(), 0, 1, 'a'), -1);
+  EXPECT_RAISES(TScMemoryRefHelper::IndexOf(memory, 4, 3, 'a'), ArgumentException, "Offset");
+}
+
 TEST_F(Sequence, ReadsAsAStreamThatSeeksOnlyWithinIt) {
   TScReadOnlyStream stream(all_);
   TBytes three(3);

@@ -32,9 +32,9 @@ TEST(SocketAddress, ParsesOnlyFourPartsInRange) {
 }
 
 TEST(SocketAddress, ResolvesWithinTheChosenFamily) {
-  EXPECT_EQ(ResolveHost("2001:db8::a", ivIPBoth)->IP(), "2001:DB8:0:0:0:0:0:A");
-  EXPECT_EQ(ResolveHost("127.0.0.1", ivIPBoth)->Size(), 16u);
-  EXPECT_EQ(ResolveHost("localhost", ivIPv4)->IP(), "127.0.0.1");
+  EXPECT_EQ(ResolveHost("2001:db8::a", ivIPBoth).value().IP(), "2001:DB8:0:0:0:0:0:A");
+  EXPECT_EQ(ResolveHost("127.0.0.1", ivIPBoth).value().Size(), 16u);
+  EXPECT_EQ(ResolveHost("localhost", ivIPv4).value().IP(), "127.0.0.1");
   EXPECT_FALSE(ResolveHost("::1", ivIPv4));
   EXPECT_FALSE(ResolveHost("127.0.0.1", ivIPv6));
   EXPECT_RAISES(ResolveEndPoint("127.0.0.1", 65536 + 80, ivIPv4), SocketException, "65616");
@@ -116,6 +116,13 @@ TEST(VioTcp, SettingsReachAnOpenSocketButItsAddressIsFixed) {
     EXPECT_EQ(seconds(SO_SNDTIMEO), 5);
     EXPECT_EQ(seconds(SO_RCVTIMEO), timeout);
   }
+  // The kernel doubles what it is given, for its own bookkeeping.
+  vio->SetSendBufferSize(20000);
+  vio->SetReceiveBufferSize(30000);
+  EXPECT_EQ(socket->GetOption(SOL_SOCKET, SO_SNDBUF), 40000);
+  EXPECT_EQ(socket->GetOption(SOL_SOCKET, SO_RCVBUF), 60000);
+  socket->SetBroadcastOption(true);
+  EXPECT_EQ(socket->GetOption(SOL_SOCKET, SO_BROADCAST), 1);
 
   EXPECT_RAISES(vio->SetBindAddress("x"), SocketException, "Cannot change host");
   EXPECT_RAISES(vio->SetIPVersion(ivIPv6), SocketException, "Cannot change TCP/IP version");

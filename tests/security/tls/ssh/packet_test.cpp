@@ -122,6 +122,37 @@ TEST(SshPacket, EveryCipherAndMacMatchesAnotherImplementationBothWays) {
   }
 }
 
+TEST(SshPacket, AHandlerGivesOnePacketAtATimeAndLeavesItsErrorsToTheCaller) {
+  const TSuite suite{saAES128_ctr, hmacSHA2_256};
+  TSsh2Packet sender;
+  suite.Install(sender);
+  const std::string first = Encoded(sender, AsBytes("first"));
+  const std::string wire = first + Encoded(sender, AsBytes("second"));
+
+  TRecorder receiver;
+  suite.Install(receiver);
+  TDataPacket data;
+  int needed = 0;
+  data.Append(AsBytes(wire.substr(0, first.size() - 1)));
+  EXPECT_EQ(receiver.GetPacket(data, needed), nullptr);
+  EXPECT_GT(needed, 0);
+  data.Append(AsBytes(wire.substr(first.size() - 1)));
+  std::vector<std::string> payloads;
+  while (const TSsh2Packet* packet = receiver.GetPacket(data, needed)) {
+    payloads.emplace_back(AsText(packet->Payload()));
+  }
+  EXPECT_THAT(payloads, ElementsAre("first", "second"));
+  EXPECT_TRUE(receiver.log.empty());
+
+  std::string damaged = Encoded(sender, AsBytes("third"));
+  damaged[damaged.size() - 1] ^= 1;
+  data.Append(AsBytes(damaged));
+  EXPECT_RAISES(receiver.GetPacket(data, needed), EScError, "hash verification");
+  EXPECT_FALSE(receiver.Failed());
+  EXPECT_EQ(receiver.ProcessData(data), 0);
+  EXPECT_TRUE(receiver.Failed());
+}
+
 TEST(SshPacket, NoChangedByteIsAccepted) {
   for (const TSuite suite : {TSuite{saAES128_ctr, hmacSHA1},
                              {saTripleDES_cbc, hmacSHA2_256_etm},

@@ -41,6 +41,20 @@ TEST(SshOptions, AlgorithmListsAreEditedAsTextAndCopiedByValue) {
   exchanges.SetAsString("curve25519-sha256@libssh.org");
   copy.Assign(exchanges);
   EXPECT_EQ(copy.GetAsString(), "curve25519-sha256,curve25519-sha256@libssh.org");
+
+  TScSSHHMacAlgorithms macs, macs_copy;
+  macs.SetAsString("hmac-sha2-256-etm@openssh.com, hmac-sha1");
+  macs_copy.Assign(macs);
+  macs_copy[1].SetAlgorithm(hmacMD5);
+  macs_copy[0].SetAsString("hmac-sha2-512");
+  EXPECT_EQ(macs.GetAsString(), "hmac-sha2-256-etm@openssh.com,hmac-sha1");
+  EXPECT_EQ(macs_copy.GetAsString(), "hmac-sha2-512,hmac-md5");
+  EXPECT_THROW(macs_copy[0].SetAsString("hmac-rot13"), EScError);
+  EXPECT_EQ(macs_copy[0].Algorithm(), hmacSHA2_512);
+
+  TScSSHCiphers ciphers_copy;
+  ciphers_copy.Assign(ciphers);
+  EXPECT_EQ(ciphers_copy.GetAsString(), ciphers.GetAsString());
 }
 
 TEST(SshSession, AChannelKeepsTheUserTextThatItsClientHad) {

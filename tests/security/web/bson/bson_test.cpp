@@ -1,6 +1,8 @@
 #include "runtime/text/text.h"
+#include "security/web/bson/binary_writer.h"
 #include "security/web/bson/decimal128.h"
 #include "security/web/json/documents.h"
+#include "support/hex.h"
 #include "support/process.h"
 #include "support/raises.h"
 
@@ -17,8 +19,6 @@ TCRJSONValuePtr Decode(TBytes bytes, bool wide = false) {
   TMemoryStream stream(std::move(bytes));
   return TJSONDeserializer().FromBinaryStream(stream, nullptr, wide);
 }
-
-TBytes Hex(std::string_view text) { return TryFromHex(ReplaceAll(text, " ", "")).value(); }
 
 std::string RunBSON(const std::string& script, std::string_view input = {}) {
   TCommand command =
@@ -75,6 +75,42 @@ TEST(BSON, RefusesWhatItCannotHold) {
   EXPECT_RAISES(Encode(date), JSONException, "Invalid DateTime");
   TCRJSONBytes bytes;
   EXPECT_RAISES(Encode(bytes), Exception, "TJSONBinaryWriter.CalcSize.\r\nInvalid Value.Tag: 23");
+}
+
+TEST(BSON, ARegexIsTwoTerminatedTextsInTheStreamGiven) {
+  TMemoryStream first, second;
+  TJSONBinaryWriter writer;
+  EXPECT_THROW(writer.WriteRegex("a", ""), Exception);  // No stream yet.
+  writer.SetStream(&first);
+  writer.WriteRegex("a/\"b", "i");
+  writer.SetStream(&second);
+  writer.WriteRegex("", "ms");
+  EXPECT_RAISES(writer.WriteRegex(std::string_view("x\0y", 3), ""), JSONException, "zero byte");
+  EXPECT_EQ(AsText(first.Bytes()), std::string_view("a/\"b\0i\0", 7));
+  EXPECT_EQ(AsText(second.Bytes()), std::string_view("\0ms\0", 4));
+}
+
+TEST(BSON, AssignAndCloneCopyEveryKindThatItHolds) {
+  const std::string base = std::string(kExtendedText.substr(0, kExtendedText.size() - 1)) +
+                           R"(,"flag":false,"pi":0.25,"none":null,"n":1})";
+  std::string changed = base;
+  for (const auto& [from, to] :
+       std::vector<std::pair<std::string, std::string>>{{"0123456789ABCDEF", "FEDCBA9876543210"},
+                                                        {"-5", "-6"},
+                                                        {"2024-01-31", "2025-02-28"},
+                                                        {"/+8A", "AAAA"},
+                                                        {"1.50", "2.5"},
+                                                        {"false", "true"},
+                                                        {"0.25", "0.5"},
+                                                        {"\"n\":1", "\"n\":2"}}) {
+    changed = ReplaceAll(changed, from, to);
+  }
+  const auto target = Decode(Encode(*Parse(base)));
+  const auto source = Decode(Encode(*Parse(changed)));
+  ASSERT_NE(Text(*target), Text(*source));
+  target->Assign(*source);
+  EXPECT_EQ(Text(*target), Text(*source));
+  EXPECT_EQ(Text(*source->Clone()), Text(*source));
 }
 
 TEST(BSON, RefusesWrongLengthsAndTerminators) {

@@ -2,8 +2,12 @@
 
 #include <future>
 
+#include "crypto/error.h"
 #include "runtime/threads/event.h"
+#include "security/pki/storage.h"
+#include "security/tls/connection/secure_socket.h"
 #include "security/tls/loopback.h"
+#include "security/tls/test_pki.h"
 #include "support/raises.h"
 #include "support/wait.h"
 
@@ -78,6 +82,17 @@ TEST_F(WebPool, DropsConnectionsThatAreDeadOrTooOld) {
   EXPECT_EQ(Count(), 0);
 }
 
+TEST_F(WebPool, TheSharedManagerLendsAndClearsItsConnections) {
+  parameters_.ConnectionGroupName = "shared manager";
+  const auto lent = TScConnectionPoolManager::GetConnection(parameters_);
+  lent->Connect();
+  lent->ReleaseToPool();
+  EXPECT_EQ(TScConnectionPoolManager::GetConnection(parameters_), lent);
+  lent->ReleaseToPool();
+  TScConnectionPoolManager::Clear();
+  EXPECT_NE(TScConnectionPoolManager::GetConnection(parameters_), lent);
+}
+
 TEST(WebConnection, NotifiesOnTheTransportsThread) {
   const TLoopbackServer server([](TScriptPeer& peer) { peer.Echo(); });
   TScSecureConnection connection;
@@ -92,6 +107,62 @@ TEST(WebConnection, NotifiesOnTheTransportsThread) {
   EXPECT_TRUE(Eventually([&] { return received == 3; }));
   connection.Close();
   EXPECT_TRUE(closed);
+}
+
+TEST(WebConnection, ANewConnectionResumesTheSessionOfAnother) {
+  TTestPki pki;
+  TScSecurityOptions server_options = pki.Server();
+  server_options.SessionTicketCount = 1;
+  const TLoopbackServer server([&](TScriptPeer& peer) {
+    TSecureSocket socket(peer.Vio());
+    socket.SetSecurityOptions(server_options);
+    socket.SetIsSecure(true);
+    TBytes buffer(100);
+    while (const size_t count = socket.Read(buffer)) socket.Write(TByteView(buffer).first(count));
+  });
+  TScSecureConnectionParameters parameters;
+  parameters.HostName = server.Host();
+  parameters.Port = server.Port();
+  parameters.SSLOptions.Storage = std::make_shared<TScStorage>();
+  parameters.SSLOptions.Storage->ImportCertificatesFromFile(pki.Root.CertificateFile, "root");
+  parameters.SSLOptions.TrustStorageCertificates = true;
+  const auto connect = [&](bool secure, const TScSecureConnection* resumed = nullptr) {
+    parameters.IsSecure = secure;
+    auto connection = std::make_shared<TScSecureConnection>();
+    connection->Init(parameters);
+    if (resumed) connection->CopySessionInfo(resumed);
+    connection->Connect();
+    connection->SetIsSecure(true);
+    connection->Write(AsBytes("x"));  // The ticket comes after the handshake.
+    TBytes echo(1);
+    EXPECT_EQ(connection->ReadSome(echo), 1u);
+    return connection;
+  };
+
+  const auto first = connect(true);
+  EXPECT_FALSE(first->GetSessionInfo()->Abbreviated);
+  const auto second = connect(true, first.get());
+  EXPECT_TRUE(second->GetSessionInfo()->Abbreviated);
+  EXPECT_EQ(second->GetRemotePort(), server.Port());
+  EXPECT_NE(second->GetLocalPort(), first->GetLocalPort());
+  EXPECT_EQ(second->GetRemoteIP(), second->GetLocalIP());
+  second->SetSocketOption(SOL_SOCKET, SO_KEEPALIVE, 1);
+  second->SetDisableCloseSocketOnShutdownAlert(true);
+  second->Renegotiate();
+  second->Write(AsBytes("after new keys"));
+  TBytes echo(14);
+  for (TByteSpan rest = echo; !rest.empty();) rest = rest.subspan(second->ReadSome(rest));
+  EXPECT_EQ(AsText(echo), "after new keys");
+
+  TScSecureConnection plain;
+  parameters.IsSecure = false;
+  plain.Init(parameters);
+  EXPECT_RAISES(plain.CopySessionInfo(first.get()), EScError, "Connection is not secure");
+  TScSecureConnection other;
+  parameters.IsSecure = true;
+  other.Init(parameters);
+  EXPECT_RAISES(other.CopySessionInfo(&plain), EScError, "Source connection is not secure");
+  EXPECT_THROW(other.CopySessionInfo(nullptr), EScError);
 }
 
 }  // namespace

@@ -38,7 +38,11 @@ TEST_P(Lighttpd, FollowsARedirectAndReportsErrors) {
   EXPECT_EQ(response->ContentType(), "text/plain");
   EXPECT_GT(response->LastModified(), 0);
   EXPECT_EQ(response->GetIsSecure(), GetParam());
+  EXPECT_THAT(response->Headers().GetText(), testing::HasSubstr("Content-Type: text/plain\r\n"));
+  EXPECT_TRUE(response->WaitForData(0));
+  EXPECT_EQ(response->Write(AsBytes("x")), 0u);
   EXPECT_EQ(response->ReadAsString(), "hello");
+  EXPECT_FALSE(response->WaitForData(0));
   EXPECT_RAISES(request->SetAccept("x"), HttpException, "when the request is executed");
 
   request->Disconnect();
@@ -84,6 +88,51 @@ TEST_P(Lighttpd, SendsBufferedAndChunkedBodiesAndReadsAChunkedOne) {
   post->SetSendChunked(true);
   post->SetRequestStream(&source);
   EXPECT_TRUE(Fetch(post) == "POST " + body);
+}
+
+TEST_P(Lighttpd, TakesABodyFromTheRestOfAStreamAndThroughItsOwnStreamFace) {
+  TMemoryStream source(ToBytes("skipped:from a stream"));
+  source.SetPosition(8);
+  const auto post = Request("/echo.cgi");
+  post->SetMethod(rmPOST);
+  post->WriteBuffer(AsBytes("replaced"));
+  post->WriteStream(source);
+  EXPECT_EQ(post->Write(AsBytes(", then written")), 14u);
+  post->SetContentLength(27);
+  TBytes read(40);
+  EXPECT_EQ(post->Read(read), 27u);
+  EXPECT_EQ(AsText(TByteView(read).first(27)), "from a stream, then written");
+  EXPECT_EQ(Fetch(post), "POST from a stream, then written");
+
+  const auto chunked = Request("/echo.cgi");
+  chunked->SetSendChunked(true);
+  EXPECT_RAISES(chunked->WriteStream(source), HttpException, "when SendChunked is set");
+  EXPECT_RAISES(chunked->Write(AsBytes("x")), HttpException, "when SendChunked is set");
+}
+
+TEST_P(Lighttpd, ALaterRequestTakesOverTheSessionOfAnExecutedOne) {
+  const auto first = Request("/hello.txt");
+  const auto second = Request("/hello.txt");
+  EXPECT_RAISES(second->CopySessionInfo(*first), HttpException, "when the request is not executed");
+  const auto response = first->GetResponse();
+  EXPECT_EQ(first->GetIsSecure(), GetParam());
+  if (GetParam()) {
+    second->CopySessionInfo(*first);
+  } else {
+    EXPECT_RAISES(second->CopySessionInfo(*first), HttpException, "is not executed");
+  }
+  EXPECT_EQ(response->ReadAsString(), "hello");
+  EXPECT_EQ(Fetch(second), "hello");
+  EXPECT_EQ(second->GetIsSecure(), GetParam());
+}
+
+TEST(HttpRequest, KnowsTheDefaultPortOfEachScheme) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http:", "80"},  {"HTTPS:", "443"}, {"wss:", "443"},   {"ftp:", "21"},
+      {"ldap:", "389"}, {"", "80"},        {"unknown:", "80"}};
+  for (const auto& [scheme, port] : cases) {
+    EXPECT_EQ(TScHttpWebRequest::GetDefaultPort(scheme), port) << scheme;
+  }
 }
 
 TEST_P(Lighttpd, ThreadsShareThePoolsConnections) {

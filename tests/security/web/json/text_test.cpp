@@ -2,6 +2,7 @@
 #include <random>
 
 #include "runtime/text/text.h"
+#include "security/web/bson/binary_reader.h"
 #include "security/web/json/documents.h"
 #include "security/web/json/text_reader.h"
 #include "security/web/json/text_writer.h"
@@ -156,6 +157,16 @@ TEST(JSONText, SkipsExactlyOneValueAndLendsTheReader) {
   EXPECT_THROW(TJSONTextReader().BeginRead(), ArgumentException);
 }
 
+TEST(JSONText, EachReaderRefusesWhatItsFormNeverHolds) {
+  TJSONTextReader text;
+  text.SetText("1");
+  EXPECT_RAISES(text.ReadInt32(), Exception, "The TJSONTextReader.ReadInt32 function must be");
+  EXPECT_RAISES(text.ReadDouble(), Exception, "The TJSONTextReader.ReadDouble function must be");
+  TJSONBinaryReader binary;
+  EXPECT_RAISES(binary.ReadNumber(), Exception,
+                "The TJSONBinaryReader.ReadNumber function must be");
+}
+
 TEST(JSONText, WriterDropsNeedlessCommas) {
   TJSONTextWriter writer;
   writer.WriteNull();
@@ -171,6 +182,10 @@ TEST(JSONText, WriterDropsNeedlessCommas) {
   writer.WriteEndObject();
   EXPECT_EQ(writer.GetText(), R"({"a":{"$regex":"x","$options":""},"b":{"$numberDecimal":"\""}})");
   EXPECT_RAISES(writer.WriteNumber("1,\"x\":2", jtInt32), JSONException, "Invalid Number");
+
+  writer.Reset();
+  writer.WriteRawWide(u"\"é\U0001F600\"");
+  EXPECT_EQ(AsText(writer.GetBytes()), "\"é\U0001F600\"");
 }
 
 TEST(JSONText, SerializerKeepsTheCallersStreamApart) {

@@ -104,6 +104,17 @@ TEST(Tree, StringsKeepTheirSizeAndExposeTheirPayload) {
   narrow.SetValueSize(2);
   CopyBytes(AsBytes("hi"), narrow.GetValuePtr());
   EXPECT_EQ(narrow.Value(), "hi");
+
+  // Each kind takes the other's text, converted.
+  narrow.SetAsWideString(u"é\U0001F600");
+  wide.SetAsAnsiString("é\U0001F600");
+  EXPECT_EQ(narrow.GetAsAnsiString(), "é\U0001F600");
+  EXPECT_EQ(narrow.Size(), 7);
+  EXPECT_EQ(wide.GetAsWideString(), u"é\U0001F600");
+  EXPECT_EQ(wide.Size(), 8);
+  wide.SetValueSize(2);
+  CopyBytes(AsBytes(std::string_view("h\0i\0", 4)), wide.GetValuePtr());
+  EXPECT_EQ(wide.GetAsAnsiString(), "hi");
   EXPECT_RAISES(TCRJSONArray().GetValuePtr(), Exception, "Cannot access ValuePtr");
   EXPECT_RAISES(TCRJSONArray().AddElement(nullptr), JSONException, "Invalid value");
 }

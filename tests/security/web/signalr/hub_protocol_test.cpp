@@ -230,6 +230,27 @@ TEST(HubMessages, HaveTextFormsAndCheckTheirArguments) {
   EXPECT_RAISES(TScCompletionMessage("1", "x", 5, true), ArgumentException, "but not both");
 }
 
+TEST(HubMessages, MessagesMadeInCodeAreWrittenLikeReceivedOnes) {
+  TScInvocationMessage invocation("1", "Send", {5});
+  TStrValueStringList headers;
+  headers.SetValueByKey("a", "b");
+  invocation.SetHeaders(&headers);
+  headers.SetValueByKey("a", "changed later");
+  invocation.SetHeaders(&*invocation.Headers);
+  EXPECT_EQ(Written(invocation),
+            R"({"type":1,"headers":{"a":"b"},"invocationId":"1","target":"Send","arguments":[5]})"
+            "\x1E");
+  invocation.SetHeaders(nullptr);
+  EXPECT_EQ(Written(invocation),
+            "{\"type\":1,\"invocationId\":\"1\",\"target\":\"Send\",\"arguments\":[5]}\x1E");
+  EXPECT_EQ(Written(TScCompletionMessage::Empty("9")), "{\"type\":3,\"invocationId\":\"9\"}\x1E");
+  EXPECT_EQ(Written(TScPingMessage::Instance()), "{\"type\":6}\x1E");
+
+  const TScJsonHubProtocol protocol;
+  EXPECT_TRUE(protocol.IsVersionSupported(protocol.Version));
+  EXPECT_FALSE(protocol.IsVersionSupported(protocol.Version + 1));
+}
+
 TEST(HubMessages, ACallbackThatThrowsIsIgnored) {
   TScInvocationCaller caller;
   int32_t received = 0;
@@ -240,6 +261,14 @@ TEST(HubMessages, ACallbackThatThrowsIsIgnored) {
   caller.DoWriteItem(5);
   caller.DoComplete(6);
   EXPECT_EQ(received, 5);
+
+  std::string failure;
+  caller.OnFail = [&](TScInvocationCaller&, const std::exception_ptr& error) {
+    failure = ExceptionMessage(error);
+    throw HubException("failed again");
+  };
+  caller.DoFail(std::make_exception_ptr(HubException("lost")));
+  EXPECT_EQ(failure, "lost");
 }
 
 }  // namespace

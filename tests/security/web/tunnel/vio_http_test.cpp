@@ -47,7 +47,11 @@ TEST_F(TunnelThreads, CarriesBytesBothWaysAndClosesOnce) {
   StartRelay({"60", "c=1:ER:busy", "t=2:OK:17"});
   int closes = 0;
   vio_->SetOnClose([&](TCRVio&) { ++closes; });
-  vio_->SetReceiveTimeout(20);
+  vio_->SetTimeout(20);
+  vio_->SetSendTimeout(3);
+  EXPECT_EQ(std::vector({vio_->GetTimeout(), vio_->GetReceiveTimeout(),
+                         vio_->GetConnectionTimeout(), vio_->GetSendTimeout()}),
+            std::vector({20, 20, 20, 3}));
   vio_->Connect();
   EXPECT_EQ(vio_->PingInterval(), 40000);
   EXPECT_THAT(

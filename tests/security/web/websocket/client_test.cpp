@@ -185,7 +185,8 @@ TEST(WebSocketScripted, RefusesAWrongHandshake) {
            {"Upgrade:", "U:", "\"Upgrade\" header field is not found"},
            {", Upgrade", "", "\"Connection\" header field is incorrect"},
            {"Accept: ", "Accept: x", "\"Sec-WebSocket-Accept\" header field is incorrect"},
-           {"X: y", "Sec-WebSocket-Protocol: y", "Protocol\" header field is incorrect"}}) {
+           {"X: y", "Sec-WebSocket-Protocol: y", "Protocol\" header field is incorrect"},
+           {"X: y", "Sec-WebSocket-Extensions: y", "Extensions\" header field is incorrect"}}) {
     const TLoopbackServer server([&](TScriptPeer& peer) {
       peer.Send(ReplaceAll(AcceptHeaders(peer), change[0], change[1]));
     });
@@ -193,6 +194,43 @@ TEST(WebSocketScripted, RefusesAWrongHandshake) {
     EXPECT_RAISES(client.Connect(), WebSocketException, change[2]);
     EXPECT_EQ(client.State(), sAborted);
   }
+}
+
+// The payload of the next masked frame from the client, after checking its first byte.
+std::string UnmaskedFrame(TScriptPeer& peer, uint8_t first) {
+  const std::string head = peer.Receive(2);
+  EXPECT_EQ(static_cast<uint8_t>(head[0]), first);
+  EXPECT_EQ(static_cast<uint8_t>(head[1]) & 0x80, 0x80);
+  const std::string mask = peer.Receive(4);
+  std::string payload = peer.Receive(static_cast<uint8_t>(head[1]) & 0x7F);
+  for (size_t index = 0; index < payload.size(); ++index) payload[index] ^= mask[index % 4];
+  return payload;
+}
+
+TEST(WebSocketScripted, KeepsTheNegotiatedExtensionAndSendsControlFramesWithoutWaiting) {
+  std::promise<std::vector<std::string>> frames;
+  const TLoopbackServer server([&](TScriptPeer& peer) {
+    peer.Send(ReplaceAll(AcceptHeaders(peer), "X: y", "Sec-WebSocket-Extensions: x-two"));
+    std::vector<std::string> payloads;
+    payloads.push_back(UnmaskedFrame(peer, 0x89));
+    payloads.push_back(UnmaskedFrame(peer, 0x8A));
+    payloads.push_back(UnmaskedFrame(peer, 0x8A));
+    frames.set_value(payloads);
+    UnmaskedFrame(peer, 0x88);
+    peer.Send("\x88\x02\x03\xE8");
+    peer.ReceiveToEnd();
+  });
+  TScWebSocketClient client;
+  client.Options().SetExtensions("x-one, x-two");
+  client.Connect(UrlOf(server));
+  EXPECT_EQ(client.NegotiatedExtensions(), "x-two");
+  client.SendPing();
+  client.SendPong(AsBytes("pong data"));
+  client.SendPong();
+  EXPECT_THAT(frames.get_future().get(), testing::ElementsAre("", "pong data", ""));
+  EXPECT_EQ(client.State(), sOpen);
+  client.Close();
+  EXPECT_EQ(client.State(), sClosed);
 }
 
 TEST(WebSocketScripted, ThreadTakesFramesThatCameWithTheHandshakeAndAnswersAnEnd) {
