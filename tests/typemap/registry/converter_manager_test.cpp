@@ -77,5 +77,36 @@ TEST(DataMappingError, NamesTheFieldAndTheValue) {
             "Field: A%s\r\nValue is out of range: 100%d");
 }
 
+TEST(DataMappingError, GivesEachStatusItsOwnMessage) {
+  const struct {
+    TConvertStatus Status;
+    std::string_view Message;
+  } cases[] = {
+      {csBinaryTruncated, "Binary value is too long: v"},
+      {csStringTruncated, "String value is too long: v"},
+      {csDataTruncated, "Date or time value was truncated: v"},
+      {csFractionTruncated, "Fractional part was truncated: v"},
+      {csInvalidBinaryValue, "Invalid binary value: v"},
+      {csInvalidBlobValue, "Invalid blob value: v"},
+      {csInvalidDataMapping, "Value can't be converted: v"},
+      {csInvalidValueScale, "v has invalid scale"},
+      {csValueOverflow, "Value is too long: v"},
+      {csValueOutOfRange, "Value is out of range: v"},
+      {csInvalidBooleanValue, "v is an invalid boolean value"},
+      {csInvalidGUIDValue, "v is an invalid GUID value"},
+      {csInvalidIntervalValue, "v is an invalid Interval value"},
+      {csInvalidDateTimeValue, "v is an invalid date or time value"},
+      {csInvalidSQLTimeStampValue, "v is an invalid SQLTimeStamp value"},
+      {csInvalidIntegerValue, "v is an invalid integer value"},
+      {csInvalidNumericValue, "v is an invalid numeric value"},
+  };
+  static_assert(std::size(cases) + 1 == ConvertStatusMessages.size());
+  EXPECT_STREQ(ConvertStatusMessages[csSuccess], "");
+  for (const auto& c : cases) {
+    EXPECT_EQ(EDataMappingError("F", c.Status, "v").Message(),
+              "Field: F\r\n" + std::string(c.Message));
+  }
+}
+
 }  // namespace
 }  // namespace xelvantis

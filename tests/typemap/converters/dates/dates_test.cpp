@@ -33,6 +33,15 @@ TEST_F(Dates, ConvertAmongThemselves) {
       {dtSQLTimeStamp, "1899-12-29 6:0:0.0", dtDateTime, "59926456800000"},
       {dtSQLTimeStamp, "2024-1-31 0:0:0.0", dtDate, "738916"},
       {dtSQLTimeStamp, "0-0-0 0:0:0.0", dtDate, kZeroDay},
+      {dtSQLTimeStamp, "1-1-1 0:0:0.0", dtDateTime, "86400000"},
+      {dtSQLTimeStamp, "2024-2-29 0:0:0.0", dtDate, "738945"},
+      {dtSQLTimeStamp, "2024-2-29 10:0:0.0", dtDate, "738945", csDataTruncated},
+      {dtSQLTimeStamp, "2024-2-29 10:0:0.0", dtTime, "36000000", csDataTruncated},
+      {dtSQLTimeStamp, "1899-12-30 10:0:0.250000", dtTime, "36000250"},
+      {dtSQLTimeStampOffset, "2024-2-29 10:0:0.0 1:0", dtTime, "36000000", csDataTruncated},
+      {dtSQLTimeStamp, "2024-2-29 23:59:59.999999", dtDateTime, "63844934399999"},
+      {dtSQLTimeStamp, "9999-12-31 23:59:59.999999", dtDateTime, "315537983999999"},
+      {dtDateTime, "315537983999999", dtSQLTimeStamp, "9999-12-31 23:59:59.999000"},
   });
 }
 
@@ -42,6 +51,7 @@ TEST_F(Dates, ThatAreInvalidBecomeDayZero) {
       {dtDate, "3652060", dtSQLTimeStamp, kZeroStamp, csInvalidDateTimeValue},
       {dtTime, "-1", dtSQLTimeStamp, kZeroStamp, csInvalidDateTimeValue},
       {dtDateTime, "5000", dtSQLTimeStamp, kZeroStamp, csInvalidDateTimeValue},
+      {dtDateTime, "315537984000000", dtSQLTimeStamp, kZeroStamp, csInvalidDateTimeValue},
       {dtDateTime, "nan", dtDate, kZeroDay, csInvalidDateTimeValue},
       {dtDateTime, "1e300", dtTime, "0", csInvalidDateTimeValue},
       {dtSQLTimeStamp, "2023-2-29 0:0:0.0", dtDate, kZeroDay, csInvalidSQLTimeStampValue},
@@ -95,6 +105,9 @@ TEST_F(Dates, AreCheckedInPlaceAndSplit) {
 TEST_F(Dates, Print) {
   ExpectConversions({
       {dtDate, "738916", dtString, "2024-01-31"},
+      {dtDate, "1", dtString, "0001-01-01"},
+      {dtDate, "3652059", dtString, "9999-12-31"},
+      {dtTime, "86399999", dtString, "23:59:59.999", csSuccess, Formatted("hh:nn:ss.zzz")},
       {dtDate, "738916", dtWideString, "2024-", csValueOverflow, Sized(5)},
       {dtDate, "738916", dtTextBlob, "2024-", csStringTruncated, Sized(5)},
       {dtTime, "36001500", dtString, "10:00:01"},
@@ -109,6 +122,10 @@ TEST_F(Dates, Print) {
        Formatted("dd.mm.yyyy hh:nn")},
       {dtSQLTimeStamp, "2024-1-5 1:2:3.1500", dtString, "2024-01-05 01:02:03.0015", csSuccess,
        Formatted("", 0, 4)},
+      {dtSQLTimeStamp, "2024-1-5 1:2:3.1500", dtString, "2024-01-05 01:02:03.00", csSuccess,
+       Formatted("", 0, 2)},
+      {dtSQLTimeStamp, "2024-2-29 23:59:59.999999", dtString, "2024-02-29 23:59:59.999999",
+       csSuccess, Formatted("", 0, 6)},
       {dtSQLTimeStampOffset, "2024-1-31 12:30:45.0 -5:30", dtString, "2024-01-31 12:30:45 -05:30"},
       {dtSQLTimeStampOffset, "2024-1-31 0:0:0.0 0:0", dtString, "2024-01-31 00:00:00 +00:00"},
   });
@@ -120,6 +137,13 @@ TEST_F(Dates, Parse) {
       {dtString, " 2024-01-31 ", dtDate, "738916"},
       {dtString, "31.01.2024", dtDate, "738916", csSuccess, Formatted("dd.mm.yyyy")},
       {dtString, "2024-02-30", dtDate, kZeroDay, csInvalidDateTimeValue},
+      {dtString, "0001-01-01", dtDate, "1"},
+      {dtString, "9999-12-31", dtDate, "3652059"},
+      {dtString, "2024-02-29", dtDate, "738945"},
+      {dtString, "2000-02-29", dtDate, "730179"},
+      {dtString, "1900-02-29", dtDate, kZeroDay, csInvalidDateTimeValue},
+      {dtString, "9999-12-31 23:59:59.999999", dtSQLTimeStamp, "9999-12-31 23:59:59.999999"},
+      {dtString, "0001-01-01 00:00:00", dtSQLTimeStamp, "1-1-1 0:0:0.0"},
       {dtString, "2024-01-31 10:00:01", dtTime, "36001000"},
       {dtString, "10:00:01.5", dtTime, "36001500", csSuccess, Formatted("hh:nn:ss.zzz")},
       {dtString, "08:30", dtDateTime, "59926552200000"},

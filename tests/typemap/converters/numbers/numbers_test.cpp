@@ -90,9 +90,24 @@ TEST(Currency, KeepsFourPlacesOrTheDestinationsScale) {
       {dtDecimal, "1.500000", dtCurrency, "15000"},
       {dtDecimal, "1.23456", dtCurrency, "12345", csFractionTruncated},
       {dtString, "-922337203685477.5808", dtCurrency, "-9223372036854775808"},
+      {dtString, "922337203685477.5807", dtCurrency, "9223372036854775807"},
+      {dtString, "-1.23456", dtCurrency, "-12345", csFractionTruncated},
+      {dtString, "12.345", dtCurrency, "123400", csInvalidValueScale, Sized(0, 2)},
+      {dtCurrency, "-9223372036854775808", dtString, "-922337203685477.5808"},
+      {dtCurrency, "-123", dtString, "-0.0123"},
+      {dtCurrency, "70000", dtString, "7"},
+      {dtCurrency, "-9223372036854775808", dtInt64, "-922337203685477", csFractionTruncated},
+      {dtCurrency, "-9223372036854775808", dtDecimal, "-922337203685477.5808"},
   });
-  ExpectConversions({{dtDecimal, "1e15", dtCurrency, "9223372036854775807", csValueOutOfRange}},
-                    /*may_write=*/true);
+  // Beyond either end the bound is stored whatever the options.
+  ExpectConversions(
+      {
+          {dtDecimal, "1e15", dtCurrency, "9223372036854775807", csValueOutOfRange},
+          {dtString, "922337203685477.5808", dtCurrency, "9223372036854775807", csValueOutOfRange},
+          {dtString, "-922337203685477.5809", dtCurrency, "-9223372036854775808",
+           csValueOutOfRange},
+      },
+      /*may_write=*/true);
 }
 
 TEST(Currency, IsCutToItsScaleBeyondTheSignedRange) {
@@ -123,6 +138,21 @@ TEST(Decimals, FitTheirWholeDigitsIntoPrecisionLessScale) {
   });
 }
 
+TEST(Decimals, KeepAllSixtyFourDigits) {
+  const std::string nines(64, '9');
+  const std::string smallest = "0." + std::string(62, '0') + "1";
+  ExpectConversions({
+      {dtString, "-" + nines, dtDecimal, "-" + nines},
+      {dtDecimal, nines, dtString, nines},
+      {dtString, smallest, dtDecimal, smallest},
+      {dtString, nines + "9", dtDecimal, "0.00", csInvalidNumericValue},
+      {dtString, "0.0" + smallest.substr(2), dtDecimal, "0.00", csInvalidNumericValue},
+      {dtDecimal, nines, dtInt64, "9223372036854775807", csValueOutOfRange},
+      {dtDecimal, "-9223372036854775808", dtInt64, "-9223372036854775808"},
+      {dtDecimal, "-9223372036854775809", dtInt64, "-9223372036854775808", csValueOutOfRange},
+  });
+}
+
 TEST(Decimals, BecomeIntegersWithoutRaising) {
   ExpectConversions({
       {dtDecimal, "-12.5", dtInt32, "-12", csFractionTruncated},
@@ -145,6 +175,14 @@ TEST(NumberText, ReadsAsIntegersAndReportsTheLargerProblem) {
       {dtWideTextBlob, "-12.7", dtInt16, "-12", csFractionTruncated},
       {dtString, "300.5", dtInt8, "127", csValueOutOfRange, {}, csFractionTruncated},
       {dtString, "9223372036854775808", dtInt64, "0", csValueOutOfRange},
+      {dtString, "-9223372036854775808", dtInt64, "-9223372036854775808"},
+      {dtString, "-9223372036854775809", dtInt64, "0", csValueOutOfRange},
+      {dtString, "0x7FFFFFFFFFFFFFFF", dtInt64, "9223372036854775807"},
+      {dtString, "-$1", dtInt64, "-1"},
+      {dtString, "0x100", dtUInt8, "255", csValueOutOfRange},
+      {dtString, "18446744073709551616", dtUInt64, "0", csValueOutOfRange},
+      {dtString, "1.5e19", dtUInt64, "15000000000000000000"},
+      {dtString, "-128.5", dtInt8, "-128", csFractionTruncated},
       {dtString, "18446744073709551615", dtUInt64, "18446744073709551615"},
       {dtString, "-5", dtUInt64, "0", csValueOutOfRange},
       {dtString, "Inf", dtInt32, "0", csValueOutOfRange},
