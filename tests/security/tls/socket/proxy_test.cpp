@@ -106,7 +106,7 @@ TEST(Proxy, ABrokenProxyGivesAClearError) {
       {svSocks5, "\5\0\5\0\0\x09"s, "invalid reply"},
       {svNoSocks, "SSH-2.0\r\n\r\n", "invalid reply"},
       {svNoSocks, std::string(70000, 'x'), "invalid reply"},
-      {svNoSocks, "", "timed out"},
+      {svNoSocks, "", "Error on negotiating with the proxy:\r\nConnection timed out"},
   };
   for (const auto& broken : cases) {
     const TLoopbackServer proxy([&](TScriptPeer& peer) {
