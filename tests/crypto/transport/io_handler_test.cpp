@@ -132,6 +132,7 @@ TEST(VioHandler, NamesTheOperationThatAHandlerLacks) {
       {[&] { vio.Close(); }, "The TCRIOHandler.Disconnect procedure must be overriden"}};
   for (const auto& [use, message] : cases) EXPECT_RAISES(use(), Exception, message);
   // What a handler need not have.
+  EXPECT_EQ(handler.GetHandlerText(), "");
   vio.SetHandleOption(true);
   EXPECT_FALSE(vio.GetHandleOption());
   vio.NotifyHandle();
@@ -150,6 +151,7 @@ TEST(Vio, WriteGivesUpAfterThreeEmptyAttemptsInARowOrAtAnError) {
   vio.SetLastError("broken", 5);
   EXPECT_EQ(vio.Write(AsBytes("abc")), 0u);
   EXPECT_EQ(vio.attempts, 7);
+  EXPECT_RAISES(vio.HasData(), Exception, "The TCRVio.WaitForData function must be overriden");
 }
 
 }  // namespace

@@ -94,6 +94,8 @@ TEST(Pipe, RefusesMisuseAndLosesNothing) {
   auto& writer = pipe.Writer();
   using TError = InvalidOperationException;
   EXPECT_RAISES(writer.GetMemory(-1), ArgumentException, "SizeHint");
+  EXPECT_RAISES(reader.OnWriterCompleted(nullptr), ArgumentException, "Event");
+  EXPECT_RAISES(writer.OnReaderCompleted(nullptr), ArgumentException, "Event");
   const auto room = std::ssize(writer.GetMemory());
   for (const int64_t count : {int64_t{-1}, room + 1})
     EXPECT_RAISES(writer.Advance(count), ArgumentException, "Count");

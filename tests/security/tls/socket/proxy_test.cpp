@@ -104,9 +104,13 @@ TEST(Proxy, ABrokenProxyGivesAClearError) {
       {svSocks4, "\0\x5a"s, "closed the connection"},
       {svSocks5, "HTTP/1.1 400", "invalid reply"},
       {svSocks5, "\5\0\5\0\0\x09"s, "invalid reply"},
+      {svSocks5, "\5\0\5\x09\0\1"s, "invalid reply"},
+      {svSocks5, "\5\2"s, "Proxy authentication failed"},
+      {svSocks5, "\5\xff"s, "Proxy authentication failed"},
+      {svSocks5, "\5\0\5\2\0\1"s, "The proxy refused the connection: not allowed by its rules"},
       {svNoSocks, "SSH-2.0\r\n\r\n", "invalid reply"},
       {svNoSocks, std::string(70000, 'x'), "invalid reply"},
-      {svNoSocks, "", "timed out"},
+      {svNoSocks, "", "Error on negotiating with the proxy:\r\nConnection timed out"},
   };
   for (const auto& broken : cases) {
     const TLoopbackServer proxy([&](TScriptPeer& peer) {

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <future>
 
+#include "runtime/format/format.h"
 #include "runtime/threads/event.h"
 #include "security/tls/loopback.h"
 #include "support/ports.h"
@@ -74,6 +75,42 @@ TEST(VioTcp, ARefusedConnectionNamesTheHostAndLeavesNoSocket) {
   EXPECT_FALSE(vio.GetConnected());
   EXPECT_RAISES(vio.WaitForData(0), SocketException, "Socket not connected");
   EXPECT_RAISES(vio.GetRemoteIP(), SocketException, "Socket not connected");
+}
+
+TEST(VioTcp, EachFailedCallNamesWhatFailedWithTheSystemsReason) {
+  TCRVioTcp listener;
+  listener.SetBindAddress("127.0.0.1");
+  listener.Bind();
+  const int port = listener.GetLocalPort();
+  TCRVioTcp unlistened;
+  unlistened.Bind();
+  const TLoopbackServer server(Silent);
+  const auto connected = server.Connect();
+
+  const struct {
+    std::function<void()> call;
+    std::string message;
+  } cases[] = {
+      {[&] { unlistened.Accept(); },
+       "Error on accepting incoming connection:\r\nInvalid argument.\r\nSocket Error Code: "
+       "22($16)"},
+      {[&] { connected->Listen(1); },
+       "Error on listening for incoming connection:\r\nInvalid argument."},
+      {[&] {
+         listener.Listen(1);
+         TCRVioTcp second;
+         second.SetBindAddress("127.0.0.1");
+         second.SetBindPort(port);
+         second.Bind();
+       },
+       Format("Cannot bind to address \"127.0.0.1\", port %d:\r\nAddress already in use", port)},
+      {[] { ResolveEndPoint("::1", 80, ivIPv4); }, "Cannot resolve host name \"::1\""},
+  };
+  for (const auto& failing : cases) {
+    EXPECT_RAISES(failing.call(), SocketException, failing.message);
+  }
+  EXPECT_THAT(unlistened.LastError(), HasSubstr("accepting incoming connection"));
+  EXPECT_EQ(unlistened.LastErrorCode(), EINVAL);
 }
 
 TEST(VioTcp, ConnectingEndsAtItsTimeoutOrWhenAnotherThreadCloses) {
@@ -160,6 +197,8 @@ TEST(VioTcp, APeerThatLeavesEndsReadsAndFailsWritesWithoutASignal) {
   TBytes buffer(8);
   EXPECT_EQ(vio->Read(buffer), 4u);
   EXPECT_TRUE(Eventually([&] { return vio->Write(buffer) == 0 && vio->LastErrorCode() == EPIPE; }));
+  EXPECT_THAT(vio->LastError(),
+              HasSubstr("Error on data writing to the connection:\r\nBroken pipe"));
 }
 
 TEST(VioTcpThreads, CloseWakesEveryBlockedThreadAndNotifiesOnce) {

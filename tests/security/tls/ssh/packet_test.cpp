@@ -209,8 +209,10 @@ TEST(SshPacket, CompressionIsBoundedAndItsFailuresAreErrors) {
   packet.SetCompression(std::make_unique<TExpander>());
   ASSERT_TRUE(Decodes(packet, Encoded(plain, AsBytes("ab"))));
   EXPECT_EQ(AsText(packet.Payload()), std::string(1000, 'a') + std::string(1000, 'b'));
-  EXPECT_RAISES(Decodes(packet, Encoded(plain, Counting(134))), EScError, "Packet size");
-  EXPECT_RAISES(Encoded(packet, AsBytes("lost")), EScError, "compression failed");
+  EXPECT_RAISES(Decodes(packet, Encoded(plain, Counting(134))), EScError,
+                "Packet size 133121 is invalid");
+  EXPECT_RAISES(Encoded(packet, AsBytes("lost")), EScError,
+                "Packet compression failed: no complete output");
 
   TSsh2Packet refusing;
   refusing.SetCompression(std::make_unique<TScZCompression>());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "crypto/error.h"
 
 namespace xelvantis {
@@ -27,6 +29,31 @@ TEST(SshOptions, SizesTakeTheGreatestCapitalUnitAndAreCutAfterIt) {
   }
   for (std::string text : {"1m", "1M2G", "G", "1e30G"})
     EXPECT_THROW(StrToSize(text), EConvertError) << text;
+}
+
+TEST(SshOptions, PresetsTerminalAndIdentificationHaveTheirFixedValues) {
+  std::vector<int64_t> sizes;
+  for (const std::string_view preset : kSizePresets) {
+    std::string text(preset);
+    sizes.push_back(StrToSize(text));
+  }
+  EXPECT_EQ(sizes, (std::vector<int64_t>{int64_t{256} << 20, int64_t{512} << 20, int64_t{1} << 30,
+                                         int64_t{2} << 30}));
+
+  TScTerminalInfo terminal;
+  EXPECT_EQ(std::tie(terminal.Cols, terminal.Rows, terminal.Width, terminal.Height),
+            std::make_tuple(80, 25, 640, 480));
+  EXPECT_EQ(terminal.TerminalType, "vt100");
+  EXPECT_EQ(terminal.StoredTerminalType(), std::nullopt);
+  TScTerminalInfo xterm;
+  xterm.Cols = 132;
+  xterm.TerminalType = "xterm";
+  terminal.Assign(xterm);
+  EXPECT_EQ(terminal.Cols, 132);
+  EXPECT_EQ(terminal.StoredTerminalType(), "xterm");
+
+  EXPECT_EQ(TSshUtils::VersionString(false), "SSH-2.0-Vokrin_10.5");
+  EXPECT_EQ(TSshUtils::VersionString(true), "SSH-1.5-Vokrin-1.0");
 }
 
 TEST(SshOptions, AlgorithmListsAreEditedAsTextAndCopiedByValue) {
