@@ -207,6 +207,30 @@ std::string UnmaskedFrame(TScriptPeer& peer, uint8_t first) {
   return payload;
 }
 
+TEST(WebSocketScripted, RefusesCallsThatItsSettingsRuleOut) {
+  TScWebSocketClient client;
+  EXPECT_RAISES(client.Connect(), WebSocketException, "The RequestUri cannot be empty");
+  EXPECT_EQ(client.State(), sClosed);
+
+  const TLoopbackServer server([](TScriptPeer& peer) {
+    peer.Send(AcceptHeaders(peer) + "\x81\x02hi");
+    peer.ReceiveToEnd();
+  });
+  client.Connect(UrlOf(server));
+  EXPECT_RAISES(client.Send(AsBytes("bye"), mtClose), WebSocketException,
+                "Use the Close method to send the close message");
+  client.OnMessage = [](auto&&...) {};
+  TBytes buffer(4);
+  for (const auto& receive : std::vector<std::function<void()>>{[&] { client.Receive(buffer); },
+                                                                [&] { client.ReceiveMessage(); }}) {
+    EXPECT_RAISES(receive(), WebSocketException,
+                  "Calling the Receive method is prohibited when the OnMessage event handler "
+                  "is set");
+  }
+  EXPECT_EQ(client.State(), sOpen);
+  client.Abort();
+}
+
 TEST(WebSocketScripted, KeepsTheNegotiatedExtensionAndSendsControlFramesWithoutWaiting) {
   std::promise<std::vector<std::string>> frames;
   const TLoopbackServer server([&](TScriptPeer& peer) {
