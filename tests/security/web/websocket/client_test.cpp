@@ -5,6 +5,7 @@
 #include "runtime/threads/process.h"
 #include "security/web/web_server.h"
 #include "security/web/websocket/handshake.h"
+#include "security/web/websocket/interval_thread.h"
 #include "support/ports.h"
 #include "support/raises.h"
 #include "support/wait.h"
@@ -156,6 +157,24 @@ TEST_P(WebSocketThreads, WatchdogReconnectsAfterARestartUntilItIsClosed) {
   StartServer();
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(connects_, 2);
+}
+
+TEST_P(WebSocketThreads, WatchdogLeavesAConnectionThatTheServerClosed) {
+  client_.WatchDogOptions().SetEnabled(true);
+  client_.WatchDogOptions().SetInterval(0);
+  client_.Connect();
+  client_.Send("close");
+  ASSERT_TRUE(Eventually([&] { return disconnects_ == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(connects_, 1);
+  EXPECT_EQ(client_.State(), sClosed);
+}
+
+TEST(WebSocketWatchDog, RandomDelayGrowsByHalfUntilTwoMinutes) {
+  for (const auto& [delay, next] : std::vector<std::pair<uint32_t, uint32_t>>{
+           {1, 2}, {2, 3}, {3, 4}, {5000, 7500}, {119999, 179998}, {120000, 120000}}) {
+    EXPECT_EQ(NextWatchDogDelay(delay), next) << delay;
+  }
 }
 
 TEST_P(WebSocketThreads, WatchdogGivesUpAfterItsAttempts) {
