@@ -85,6 +85,14 @@ TEST(HeaderText, RequestProtectsItsOwnHeadersAndStoresTheRest) {
   EXPECT_EQ(request.Headers().GetTextWithEquals(), "A=b=c\r\nD=\r\n");
   request.SetKeepAlive(false);
   EXPECT_EQ(request.Headers().GetText(), "Host: h\r\nConnection: close\r\nA: b=c\r\nD: \r\n");
+
+  TScHttpWebRequest loaded("h");
+  const auto stored = loaded.DefineProperties();
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_EQ(stored[0].Name, "HeadersText");
+  EXPECT_FALSE(stored[0].Write);
+  stored[0].Read(request.DefineProperties()[0].Write());
+  EXPECT_EQ(loaded.Headers().GetTextWithEquals(), "A=b=c\r\nD=\r\n");
 }
 
 TEST(Digest, MatchesTheExamplesOfRfc7616) {

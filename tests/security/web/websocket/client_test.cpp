@@ -170,6 +170,17 @@ TEST_P(WebSocketThreads, WatchdogLeavesAConnectionThatTheServerClosed) {
   EXPECT_EQ(client_.State(), sClosed);
 }
 
+TEST(WebSocketOptions, StoreTheRequestHeadersAsText) {
+  TScWebSocketClient client, loaded;
+  EXPECT_FALSE(loaded.Options().DefineProperties().at(0).Write);
+  client.Options().RequestHeaders().Add("Authorization", "Bearer a=b");
+  const auto stored = loaded.Options().DefineProperties();
+  EXPECT_EQ(stored.at(0).Name, "RequestHeadersText");
+  stored[0].Read(client.Options().DefineProperties()[0].Write());
+  EXPECT_EQ(loaded.Options().RequestHeaders().GetValueByKey("Authorization"), "Bearer a=b");
+  EXPECT_EQ(&TScWebSocketClientUtils::GetClient(loaded.Options()), &loaded);
+}
+
 TEST(WebSocketWatchDog, RandomDelayGrowsByHalfUntilTwoMinutes) {
   for (const auto& [delay, next] : std::vector<std::pair<uint32_t, uint32_t>>{
            {1, 2}, {2, 3}, {3, 4}, {5000, 7500}, {119999, 179998}, {120000, 120000}}) {
