@@ -179,6 +179,13 @@ TEST(WebSocketOptions, StoreTheRequestHeadersAsText) {
   stored[0].Read(client.Options().DefineProperties()[0].Write());
   EXPECT_EQ(loaded.Options().RequestHeaders().GetValueByKey("Authorization"), "Bearer a=b");
   EXPECT_EQ(&TScWebSocketClientUtils::GetClient(loaded.Options()), &loaded);
+
+  EXPECT_EQ(loaded.Options().TimeoutMilliseconds(), 30000);
+  for (const auto& [seconds, milliseconds] : std::vector<std::pair<int, int>>{
+           {-1, -1}, {0, 0}, {2147483, 2147483000}, {2147484, 2147483647}}) {
+    loaded.Options().SetReadWriteTimeout(seconds);
+    EXPECT_EQ(loaded.Options().TimeoutMilliseconds(), milliseconds) << seconds;
+  }
 }
 
 TEST(WebSocketWatchDog, RandomDelayGrowsByHalfUntilTwoMinutes) {
@@ -258,7 +265,21 @@ TEST(WebSocketScripted, RefusesCallsThatItsSettingsRuleOut) {
                   "is set");
   }
   EXPECT_EQ(client.State(), sOpen);
+
+  // Setting a value that is already there changes nothing.
+  client.SetRequestUri(UrlOf(server));
+  client.Options().SetOrigin("");
+  for (const auto& change : std::vector<std::function<void()>>{
+           [&] { client.SetRequestUri(UrlOf(server) + "x"); },
+           [&] { client.SetEventsCallMode(ecDirectly); }, [&] { client.Options().SetOrigin("o"); },
+           [&] { client.HeartBeatOptions().SetEnabled(true); },
+           [&] { client.WatchDogOptions().SetAttempts(1); }}) {
+    EXPECT_RAISES(change(), WebSocketException,
+                  "Changing an option is not allowed when the client is open");
+  }
   client.Abort();
+  EXPECT_EQ(client.State(), sAborted);
+  client.Options().SetOrigin("o");
 }
 
 TEST(WebSocketScripted, KeepsTheNegotiatedExtensionAndSendsControlFramesWithoutWaiting) {
