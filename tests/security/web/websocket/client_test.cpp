@@ -325,6 +325,22 @@ TEST(WebSocketScripted, ThreadTakesFramesThatCameWithTheHandshakeAndAnswersAnEnd
   }
 }
 
+TEST(WebSocketScripted, AMessageThatNeverEndsIsReadOnlyInParts) {
+  const TLoopbackServer server([](TScriptPeer& peer) {
+    peer.Send(AcceptHeaders(peer) + "\x01\x02hi");
+    peer.ReceiveToEnd();
+  });
+  TScWebSocketClient client(UrlOf(server));
+  client.Connect();
+  EXPECT_RAISES(client.ReceiveMessage(200), WebSocketException, "There is no enough data to read");
+  TBytes buffer(4);
+  const TScWebSocketReceiveResult part = client.Receive(buffer);
+  EXPECT_EQ(part.Count, 2);
+  EXPECT_FALSE(part.EndOfMessage);
+  EXPECT_EQ(part.MessageType, mtText);
+  client.Abort();
+}
+
 TEST(WebSocketScripted, ThreadsTimeOutOnAServerThatSaysNothing) {
   const TLoopbackServer server([](TScriptPeer& peer) {
     peer.Send(AcceptHeaders(peer));
