@@ -249,6 +249,14 @@ TEST(WebSocketScripted, RefusesCallsThatItsSettingsRuleOut) {
   EXPECT_RAISES(client.Connect(), WebSocketException, "The RequestUri cannot be empty");
   EXPECT_EQ(client.State(), sClosed);
 
+  {
+    const TLoopbackServer silent([](TScriptPeer& peer) { peer.ReceiveToEnd(); });
+    TScWebSocketClient injected(UrlOf(silent));
+    injected.Options().SetOrigin("o\r\nX-Injected: 1");
+    EXPECT_RAISES(injected.Connect(), HttpException, "\"Origin\" header field contains");
+    EXPECT_EQ(injected.State(), sAborted);
+  }
+
   const TLoopbackServer server([](TScriptPeer& peer) {
     peer.Send(AcceptHeaders(peer) + "\x81\x02hi");
     peer.ReceiveToEnd();
