@@ -73,6 +73,9 @@ TEST(HeaderText, ParsesVersionsAndStatuses) {
   for (const char* text : {"", "1", "1.2.3.4.5", "1.a", "134217728.0"}) {
     EXPECT_RAISES(TScVersion::Parse(text), EConvertError, "Invalid version format");
   }
+  EXPECT_EQ(TScVersion::Parse("1.1"), (TScVersion{1, 1, -1, -1}));
+  EXPECT_EQ(TScVersion::Parse("1."), (TScVersion{1, 0, -1, -1}));
+  EXPECT_EQ((TScVersion{1, 1, -1, 5}).AsString(), "1.1.5");
   EXPECT_EQ(StatusCodeFromNumber(302), scFound);
   EXPECT_EQ(StatusCodeFromNumber(418), scUnknown);
   EXPECT_EQ(HttpException::CreateWithStatusCode(scSeeOther, "").StatusCode, 303);
