@@ -29,6 +29,13 @@ void TScWebHeaderCollection::SetTextWithEquals(std::string_view text) {
   }
 }
 
+TStoredProperty TScWebHeaderCollection::StoredAs(std::string_view name) {
+  TStoredProperty property{name, [this](std::string_view text) { SetTextWithEquals(text); },
+                           nullptr};
+  if (Count() > 0) property.Write = [this] { return GetTextWithEquals(); };
+  return property;
+}
+
 std::string TScWebHeaderCollection::JoinFields(std::string_view separator) const {
   std::string text;
   for (const TItem& field : *this) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "crypto/encryptor/encryptor.h"
 #include "foundation/base/lists/string_lists.h"
 
 namespace xelvantis {
@@ -39,6 +40,8 @@ class TScWebHeaderCollection : public TStrValueStringList {
   // The form in which settings store them: "name=value" lines.
   std::string GetTextWithEquals() const { return JoinFields("="); }
   void SetTextWithEquals(std::string_view text);
+  // The fields saved in that form under the name; nothing is saved while there are none.
+  TStoredProperty StoredAs(std::string_view name);
 
   // Takes the place of a request's own check of new names; it throws to refuse one.
   std::function<void(std::string_view name)> OnValidateItem;

@@ -88,6 +88,8 @@ class TScHttpWebRequest {
   void SetCookies(const std::vector<std::string>& value) { Change(cookies_, value); }
   TScWebHeaderCollection& Headers() { return headers_; }
   void SetHeaders(const TScWebHeaderCollection& value);
+  // Headers saves the fields beside the properties.
+  std::vector<TStoredProperty> DefineProperties() { return {headers_.StoredAs("HeadersText")}; }
 
   // A buffered body, of which the first ContentLength bytes are sent: none when that is -1.
   int64_t ContentLength() const { return content_length_; }

@@ -1,5 +1,6 @@
 #include "security/web/websocket/interval_thread.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "crypto/random/system_random.h"
@@ -19,6 +20,12 @@ uint32_t RandomFirstDelay() {
 }
 
 }  // namespace
+
+uint32_t NextWatchDogDelay(uint32_t delay) {
+  if (delay >= kDelayStopsGrowing) return delay;
+  // Half of 1 ms would be nothing, and the attempts would follow each other at once.
+  return delay + std::max<uint32_t>(delay / 2, 1);
+}
 
 void TScWSConnectionIntervalThread::Run(TSessionPtr session) const {
   for (; session; session = Reconnect()) {
@@ -88,7 +95,7 @@ TScWSConnectionIntervalThread::TSessionPtr TScWSConnectionIntervalThread::Reconn
       client_.Notify(client_.OnConnectFail);
       break;
     }
-    if (interval < 0 && delay < kDelayStopsGrowing) delay += (delay + 1) / 2;
+    if (interval < 0) delay = NextWatchDogDelay(delay);
   }
   return nullptr;
 }

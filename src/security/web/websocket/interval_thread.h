@@ -9,6 +9,10 @@ namespace xelvantis {
 class TScWebSocketClient;
 struct TScWebSocketSession;
 
+// The watchdog's wait after a failed attempt, when the first was drawn at random: half as long
+// again each time, until it has reached two minutes.
+uint32_t NextWatchDogDelay(uint32_t delay);
+
 // The work of a WebSocket client's second thread: the heartbeat while a connection lasts, and the
 // watchdog once it is lost. It ends, wherever it waits, when the client ends its watch.
 class TScWSConnectionIntervalThread {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "security/web/connection/parameters.h"
 #include "security/web/http/headers.h"
@@ -58,6 +59,9 @@ class TScWebSocketClientOptions : public TScWebSocketOptionGroup {
   const TScWebHeaderCollection& RequestHeaders() const { return request_headers_; }
   TScWebHeaderCollection& RequestHeaders() { return request_headers_; }
   void SetRequestHeaders(const TScWebHeaderCollection& value);
+  std::vector<TStoredProperty> DefineProperties() {
+    return {request_headers_.StoredAs("RequestHeadersText")};
+  }
 
   // The rest may change at any time.
 

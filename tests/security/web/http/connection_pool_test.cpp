@@ -51,6 +51,10 @@ TEST_F(WebPool, AThreadWaitsForASlotWhichEveryEndGivesBack) {
   parameters_.BindAddress = "192.0.2.1";
   EXPECT_THROW(Take(), SocketException);
   EXPECT_EQ(Count(), 0);
+
+  // No slot would ever come free.
+  parameters_.MaxPoolSize = 0;
+  EXPECT_RAISES(Take(), Exception, "Maximum connections reached in pool");
 }
 
 TEST_F(WebPool, TrimsTheSurplusAndThenWhatIsUnused) {
@@ -96,6 +100,7 @@ TEST_F(WebPool, TheSharedManagerLendsAndClearsItsConnections) {
 TEST(WebConnection, NotifiesOnTheTransportsThread) {
   const TLoopbackServer server([](TScriptPeer& peer) { peer.Echo(); });
   TScSecureConnection connection;
+  EXPECT_RAISES(connection.InitWithVio({}, nullptr), EScError, "Invalid input arguments");
   connection.InitWithVio({}, server.Connect());
   EXPECT_RAISES(connection.Init({}), Exception, "already created");
   EXPECT_EQ(connection.GetRemotePort(), server.Port());
@@ -162,7 +167,11 @@ TEST(WebConnection, ANewConnectionResumesTheSessionOfAnother) {
   parameters.IsSecure = true;
   other.Init(parameters);
   EXPECT_RAISES(other.CopySessionInfo(&plain), EScError, "Source connection is not secure");
-  EXPECT_THROW(other.CopySessionInfo(nullptr), EScError);
+  EXPECT_RAISES(other.CopySessionInfo(nullptr), EScError, "Invalid input arguments");
+  EXPECT_RAISES(other.SetSessionInfo(nullptr), EScError, "Invalid input arguments");
+  const auto session = first->GetSessionInfo();
+  ASSERT_TRUE(session);
+  EXPECT_RAISES(plain.SetSessionInfo(&*session), EScError, "Connection is not secure");
 }
 
 }  // namespace

@@ -73,6 +73,9 @@ TEST(HeaderText, ParsesVersionsAndStatuses) {
   for (const char* text : {"", "1", "1.2.3.4.5", "1.a", "134217728.0"}) {
     EXPECT_RAISES(TScVersion::Parse(text), EConvertError, "Invalid version format");
   }
+  EXPECT_EQ(TScVersion::Parse("1.1"), (TScVersion{1, 1, -1, -1}));
+  EXPECT_EQ(TScVersion::Parse("1."), (TScVersion{1, 0, -1, -1}));
+  EXPECT_EQ((TScVersion{1, 1, -1, 5}).AsString(), "1.1.5");
   EXPECT_EQ(StatusCodeFromNumber(302), scFound);
   EXPECT_EQ(StatusCodeFromNumber(418), scUnknown);
   EXPECT_EQ(HttpException::CreateWithStatusCode(scSeeOther, "").StatusCode, 303);
@@ -85,6 +88,14 @@ TEST(HeaderText, RequestProtectsItsOwnHeadersAndStoresTheRest) {
   EXPECT_EQ(request.Headers().GetTextWithEquals(), "A=b=c\r\nD=\r\n");
   request.SetKeepAlive(false);
   EXPECT_EQ(request.Headers().GetText(), "Host: h\r\nConnection: close\r\nA: b=c\r\nD: \r\n");
+
+  TScHttpWebRequest loaded("h");
+  const auto stored = loaded.DefineProperties();
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_EQ(stored[0].Name, "HeadersText");
+  EXPECT_FALSE(stored[0].Write);
+  stored[0].Read(request.DefineProperties()[0].Write());
+  EXPECT_EQ(loaded.Headers().GetTextWithEquals(), "A=b=c\r\nD=\r\n");
 }
 
 TEST(Digest, MatchesTheExamplesOfRfc7616) {

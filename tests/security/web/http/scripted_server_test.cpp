@@ -82,6 +82,8 @@ TEST(HttpReply, ReadsEachKindOfBody) {
   EXPECT_EQ(response->ReadAsString(), "0123456789");
   EXPECT_EQ(response->ContentLength(), 12);
   EXPECT_EQ(response->GetResponseHeader("sum"), "1");
+  EXPECT_RAISES(response->GetResponseHeader("none"), Exception,
+                "\"none\" header field is not found");
 }
 
 TEST(HttpReply, CutOrMalformedIsNeverASuccess) {
@@ -162,12 +164,20 @@ TEST(HttpRequest, WritesItsHeadersInOrderAndKeepsTheProxysLoginOutOfTheTunnel) {
 TEST(HttpRequest, RefusesWhatItCannotSendSoundly) {
   const TScriptedServer server({Reply(302, "Location: /a\nX: y")});
   using R = TScHttpWebRequest;
+  TMemoryStream body;
   for (const auto& [spoil, error] : std::vector<std::pair<std::function<void(R&)>, std::string>>{
            {[](R& r) { r.SetContentLength(0); }, "with the GET verb-type"},
            {[](R& r) { r.SetMethod(rmPUT); }, "ContentLength must be set"},
            {[](R& r) { r.SetMethod(rmPUT), r.SetContentLength(1); }, "You must write"},
            {[](R& r) { r.SetMethod(rmPUT), r.SetSendChunked(true); }, "RequestStream must be"},
            {[](R& r) { r.SetTransferEncoding("chunked"); }, "SendChunked must be set"},
+           {[&](R& r) { r.SetRequestStream(&body); },
+            "RequestStream should not be assigned when SendChunked is set"},
+           {[&](R& r) {
+              r.SetMethod(rmPUT), r.WriteBuffer(AsBytes("x"));
+              r.SetSendChunked(true), r.SetRequestStream(&body);
+            },
+            "Buffered data should not be wrote when SendChunked is set"},
            {[](R& r) { r.SetRequestUri(r.RequestUri() + "\r\nX: y"); }, "cannot be sent"},
            {[](R& r) { r.SetCookies({"a\nb"}); }, "cannot be sent"},
            {[](R& r) { r.Headers().Add("Host: a", ""); }, "cannot be sent"},
@@ -181,6 +191,23 @@ TEST(HttpRequest, RefusesWhatItCannotSendSoundly) {
     spoil(request);
     EXPECT_RAISES(request.GetResponse(), HttpException, error);
   }
+
+  TScHttpWebRequest chunked(server.Url());
+  chunked.SetSendChunked(true);
+  EXPECT_RAISES(chunked.WriteBuffer(AsBytes("x")), HttpException,
+                "You can not write buffered data when SendChunked is set");
+  EXPECT_RAISES(chunked.SetTransferEncoding("Binary"), ArgumentException,
+                "TransferEncoding can not be 'binary' when SendChunked is set");
+}
+
+TEST(HttpRequest, StopsSendingWhenTheBodyHandlerCancels) {
+  const TScriptedServer server({kOk});
+  TScHttpWebRequest request(server.Url());
+  request.SetMethod(rmPOST);
+  request.WriteBuffer(AsBytes("body"));
+  request.SetContentLength(4);
+  request.BeforeSendData = [](auto&, int64_t, int64_t, bool& cancel) { cancel = true; };
+  EXPECT_RAISES(request.GetResponse(), OperationCanceledException, "Data sending canceled");
 }
 
 TEST(HttpRedirect, KeepsSecretsToTheirOrigin) {

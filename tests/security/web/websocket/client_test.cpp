@@ -5,6 +5,7 @@
 #include "runtime/threads/process.h"
 #include "security/web/web_server.h"
 #include "security/web/websocket/handshake.h"
+#include "security/web/websocket/interval_thread.h"
 #include "support/ports.h"
 #include "support/raises.h"
 #include "support/wait.h"
@@ -158,6 +159,42 @@ TEST_P(WebSocketThreads, WatchdogReconnectsAfterARestartUntilItIsClosed) {
   EXPECT_EQ(connects_, 2);
 }
 
+TEST_P(WebSocketThreads, WatchdogLeavesAConnectionThatTheServerClosed) {
+  client_.WatchDogOptions().SetEnabled(true);
+  client_.WatchDogOptions().SetInterval(0);
+  client_.Connect();
+  client_.Send("close");
+  ASSERT_TRUE(Eventually([&] { return disconnects_ == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(connects_, 1);
+  EXPECT_EQ(client_.State(), sClosed);
+}
+
+TEST(WebSocketOptions, StoreTheRequestHeadersAsText) {
+  TScWebSocketClient client, loaded;
+  EXPECT_FALSE(loaded.Options().DefineProperties().at(0).Write);
+  client.Options().RequestHeaders().Add("Authorization", "Bearer a=b");
+  const auto stored = loaded.Options().DefineProperties();
+  EXPECT_EQ(stored.at(0).Name, "RequestHeadersText");
+  stored[0].Read(client.Options().DefineProperties()[0].Write());
+  EXPECT_EQ(loaded.Options().RequestHeaders().GetValueByKey("Authorization"), "Bearer a=b");
+  EXPECT_EQ(&TScWebSocketClientUtils::GetClient(loaded.Options()), &loaded);
+
+  EXPECT_EQ(loaded.Options().TimeoutMilliseconds(), 30000);
+  for (const auto& [seconds, milliseconds] : std::vector<std::pair<int, int>>{
+           {-1, -1}, {0, 0}, {2147483, 2147483000}, {2147484, 2147483647}}) {
+    loaded.Options().SetReadWriteTimeout(seconds);
+    EXPECT_EQ(loaded.Options().TimeoutMilliseconds(), milliseconds) << seconds;
+  }
+}
+
+TEST(WebSocketWatchDog, RandomDelayGrowsByHalfUntilTwoMinutes) {
+  for (const auto& [delay, next] : std::vector<std::pair<uint32_t, uint32_t>>{
+           {1, 2}, {2, 3}, {3, 4}, {5000, 7500}, {119999, 179998}, {120000, 120000}}) {
+    EXPECT_EQ(NextWatchDogDelay(delay), next) << delay;
+  }
+}
+
 TEST_P(WebSocketThreads, WatchdogGivesUpAfterItsAttempts) {
   client_.WatchDogOptions().SetEnabled(true);
   client_.WatchDogOptions().SetInterval(0);
@@ -207,6 +244,52 @@ std::string UnmaskedFrame(TScriptPeer& peer, uint8_t first) {
   return payload;
 }
 
+TEST(WebSocketScripted, RefusesCallsThatItsSettingsRuleOut) {
+  TScWebSocketClient client;
+  EXPECT_RAISES(client.Connect(), WebSocketException, "The RequestUri cannot be empty");
+  EXPECT_EQ(client.State(), sClosed);
+
+  {
+    const TLoopbackServer silent([](TScriptPeer& peer) { peer.ReceiveToEnd(); });
+    TScWebSocketClient injected(UrlOf(silent));
+    injected.Options().SetOrigin("o\r\nX-Injected: 1");
+    EXPECT_RAISES(injected.Connect(), HttpException, "\"Origin\" header field contains");
+    EXPECT_EQ(injected.State(), sAborted);
+  }
+
+  const TLoopbackServer server([](TScriptPeer& peer) {
+    peer.Send(AcceptHeaders(peer) + "\x81\x02hi");
+    peer.ReceiveToEnd();
+  });
+  client.Connect(UrlOf(server));
+  EXPECT_RAISES(client.Send(AsBytes("bye"), mtClose), WebSocketException,
+                "Use the Close method to send the close message");
+  client.OnMessage = [](auto&&...) {};
+  TBytes buffer(4);
+  for (const auto& receive : std::vector<std::function<void()>>{[&] { client.Receive(buffer); },
+                                                                [&] { client.ReceiveMessage(); }}) {
+    EXPECT_RAISES(receive(), WebSocketException,
+                  "Calling the Receive method is prohibited when the OnMessage event handler "
+                  "is set");
+  }
+  EXPECT_EQ(client.State(), sOpen);
+
+  // Setting a value that is already there changes nothing.
+  client.SetRequestUri(UrlOf(server));
+  client.Options().SetOrigin("");
+  for (const auto& change : std::vector<std::function<void()>>{
+           [&] { client.SetRequestUri(UrlOf(server) + "x"); },
+           [&] { client.SetEventsCallMode(ecDirectly); }, [&] { client.Options().SetOrigin("o"); },
+           [&] { client.HeartBeatOptions().SetEnabled(true); },
+           [&] { client.WatchDogOptions().SetAttempts(1); }}) {
+    EXPECT_RAISES(change(), WebSocketException,
+                  "Changing an option is not allowed when the client is open");
+  }
+  client.Abort();
+  EXPECT_EQ(client.State(), sAborted);
+  client.Options().SetOrigin("o");
+}
+
 TEST(WebSocketScripted, KeepsTheNegotiatedExtensionAndSendsControlFramesWithoutWaiting) {
   std::promise<std::vector<std::string>> frames;
   const TLoopbackServer server([&](TScriptPeer& peer) {
@@ -248,6 +331,22 @@ TEST(WebSocketScripted, ThreadTakesFramesThatCameWithTheHandshakeAndAnswersAnEnd
     EXPECT_THAT(answer.get_future().get(),
                 AllOf(testing::StartsWith("\x88"), testing::SizeIs(6 + end.second)));
   }
+}
+
+TEST(WebSocketScripted, AMessageThatNeverEndsIsReadOnlyInParts) {
+  const TLoopbackServer server([](TScriptPeer& peer) {
+    peer.Send(AcceptHeaders(peer) + "\x01\x02hi");
+    peer.ReceiveToEnd();
+  });
+  TScWebSocketClient client(UrlOf(server));
+  client.Connect();
+  EXPECT_RAISES(client.ReceiveMessage(200), WebSocketException, "There is no enough data to read");
+  TBytes buffer(4);
+  const TScWebSocketReceiveResult part = client.Receive(buffer);
+  EXPECT_EQ(part.Count, 2);
+  EXPECT_FALSE(part.EndOfMessage);
+  EXPECT_EQ(part.MessageType, mtText);
+  client.Abort();
 }
 
 TEST(WebSocketScripted, ThreadsTimeOutOnAServerThatSaysNothing) {

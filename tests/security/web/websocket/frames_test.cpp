@@ -33,6 +33,25 @@ TEST(WebSocketFrames, WritesLengthsAndFragments) {
   EXPECT_RAISES(headers(1, ftText, true), WebSocketException, "not equal to the previous");
   EXPECT_RAISES(headers(126, ftPing, true), WebSocketException, "Invalid input argument: Data");
   EXPECT_THAT(headers(15, ftBinary, true, 10), ElementsAre("008A", "8085"));
+  EXPECT_THAT(headers(10, ftBinary, true, 10), ElementsAre("828A"));
+}
+
+TEST(WebSocketFrames, MasksEachFrameWithAKeyOfItsOwn) {
+  TScWebSocketFrameWriter writer;
+  const TBytes payload = ToBytes("the same payload");
+  std::vector<TBytes> keys;
+  for (int i = 0; i < 2; ++i) {
+    writer.SendFrames(payload, ftBinary, true, 0, [&](TByteView frame) {
+      ASSERT_EQ(frame.size(), 2 + 4 + payload.size());
+      EXPECT_EQ(frame[1], 0x80 | payload.size());
+      const TByteView key = frame.subspan(2, 4);
+      TBytes unmasked = ToBytes(frame.subspan(6));
+      for (size_t j = 0; j < unmasked.size(); ++j) unmasked[j] ^= key[j % 4];
+      EXPECT_EQ(unmasked, payload);
+      keys.push_back(ToBytes(key));
+    });
+  }
+  EXPECT_NE(keys.at(0), keys.at(1));
 }
 
 TEST(WebSocketFrames, ReadsFramesThatArriveByteByByte) {
