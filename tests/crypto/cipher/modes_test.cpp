@@ -261,7 +261,8 @@ TEST(Modes, MisuseIsRefusedBeforeAnyDataChanges) {
   data.resize(70);
   chacha.GenerateIV();
   EXPECT_RAISES(chacha.Encode(data), Exception, "GCM mode must be used");
-  EXPECT_RAISES(TCipher_RC4().SetMode(cmGCM), Exception, "GCM supports only");
+  EXPECT_RAISES(TCipher_RC4().SetMode(cmGCM), Exception,
+                "GCM supports only symmetric block ciphers whose block size is 128 bits");
   EXPECT_RAISES(TCipher_3DES().SetMode(cmGCM), Exception, "GCM supports only");
   EXPECT_RAISES(kRc4.Create({})->ComputeTag(data), Exception, "GCM supports only");
   EXPECT_THAT(data, testing::Each(0));
