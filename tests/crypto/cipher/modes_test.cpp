@@ -27,9 +27,13 @@ class TPeer {
     using TProvider = std::unique_ptr<OSSL_PROVIDER, decltype(&OSSL_PROVIDER_unload)>;
     static const TProvider legacy(OSSL_PROVIDER_try_load(nullptr, "legacy", 1),
                                   OSSL_PROVIDER_unload);
-    Require(legacy && EVP_CipherInit(context_.get(), EVP_get_cipherbyname(name), key.data(),
-                                     iv.data(), encrypt),
-            name);
+    // The key's length is set first, for the ciphers that take several.
+    Require(
+        legacy &&
+            EVP_CipherInit(context_.get(), EVP_get_cipherbyname(name), nullptr, nullptr, encrypt) &&
+            EVP_CIPHER_CTX_set_key_length(context_.get(), key.size()) &&
+            EVP_CipherInit(context_.get(), nullptr, key.data(), iv.data(), encrypt),
+        name);
     EVP_CIPHER_CTX_set_padding(context_.get(), 0);
   }
 
@@ -92,6 +96,12 @@ TEST(Modes, StreamsInUnevenPiecesAgreeWithOpenSsl) {
       {"aes-128-ecb", CipherClassOf<TCipher_Rijndael>, cmECB, 16},
       {"bf-cbc", CipherClassOf<TCipher_Blowfish>, cmCBC, 16},
       {"cast5-cbc", CipherClassOf<TCipher_Cast128>, cmCBC, 16},
+      // Up to 10 bytes, CAST-128 runs 12 rounds.
+      {"cast5-cbc", CipherClassOf<TCipher_Cast128>, cmCBC, 10},
+      {"cast5-cbc", CipherClassOf<TCipher_Cast128>, cmCBC, 11},
+      {"cast5-cbc", CipherClassOf<TCipher_Cast128>, cmCBC, 5},
+      {"bf-cbc", CipherClassOf<TCipher_Blowfish>, cmCBC, 56},
+      {"rc4", CipherClassOf<TCipher_RC4>, cmECB, 256},
       {"des-cbc", CipherClassOf<TCipher_1DES>, cmCBC, 8},
       {"des-ede-cbc", CipherClassOf<TCipher_3DES>, cmCBC, 16},
       {"rc2-cbc", CipherClassOf<TCipher_RC2>, cmCBC, 16},
@@ -261,7 +271,8 @@ TEST(Modes, MisuseIsRefusedBeforeAnyDataChanges) {
   data.resize(70);
   chacha.GenerateIV();
   EXPECT_RAISES(chacha.Encode(data), Exception, "GCM mode must be used");
-  EXPECT_RAISES(TCipher_RC4().SetMode(cmGCM), Exception, "GCM supports only");
+  EXPECT_RAISES(TCipher_RC4().SetMode(cmGCM), Exception,
+                "GCM supports only symmetric block ciphers whose block size is 128 bits");
   EXPECT_RAISES(TCipher_3DES().SetMode(cmGCM), Exception, "GCM supports only");
   EXPECT_RAISES(kRc4.Create({})->ComputeTag(data), Exception, "GCM supports only");
   EXPECT_THAT(data, testing::Each(0));

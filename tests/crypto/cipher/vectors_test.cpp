@@ -15,6 +15,7 @@
 #include "crypto/cipher/legacy/rc2.h"
 #include "crypto/cipher/legacy/rc4.h"
 #include "crypto/error.h"
+#include "support/raises.h"
 
 namespace xelvantis::test {
 namespace {
@@ -142,7 +143,9 @@ TEST(BlowfishLE, ExpansionStepsBuildBcrypt) {
   const TBytes key = {'U', '*', 'U', 0}, salt = TBase64::Decode("EEEEEEEEEEEEEEEEEEEEEA");
   TCipher_BlowfishLE cipher;
   cipher.SetMode(cmECB);
-  EXPECT_THROW(cipher.ExpandState(key, TBytes(3)), Exception);
+  for (const size_t salt_size : {0, 3})
+    EXPECT_RAISES(cipher.ExpandState(key, TBytes(salt_size)), Exception,
+                  "Invalid Initialization Vector");
   cipher.ExpandState(key, salt);
   for (int i = 0; i < 1 << 5; ++i) {
     cipher.Expand0State(key);

@@ -176,6 +176,31 @@ TEST_F(Encryptor, RefusesCutChangedAndOversizedValues) {
   ExpectRefusal<Exception>(stored, "Encrypted data is corrupt");
 }
 
+// Whatever the cipher's block and the digest's size, a changed byte after the tag is refused or, in
+// the filler, left unnoticed; it never gives other plain bytes.
+TEST_F(Encryptor, UnderADigestNoChangedByteGivesAnotherValue) {
+  ForEachSetting([&] {
+    if (encryptor_.DataHeader != ehTagAndHash) return;
+    const TBytes stored = encryptor_.EncryptBuffer(plain_);
+    for (size_t index = 16; index < stored.size(); ++index) {
+      TBytes data = stored;
+      data[index] ^= 0x41;
+      const auto blob = BlobOf(data, 1 + index % 13);
+      for (const auto& decrypt : std::initializer_list<std::function<TBytes()>>{
+               [&] { return Decrypted(data); },
+               [&] {
+                 EXPECT_EQ(encryptor_.DecryptValue(*blob).Status, kDecrypted);
+                 return blob->AsBytes();
+               }}) {
+        try {
+          EXPECT_EQ(decrypt(), plain_) << index;
+        } catch (const Exception&) {
+        }
+      }
+    }
+  });
+}
+
 TEST_F(Encryptor, WithoutAHeaderRefusesTextThatIsNotHexadecimalToItsEnd) {
   encryptor_.DataHeader = ehNone;
   const std::string text = ToHex(TCREncryptorUtils::EncryptBufferFunc(encryptor_)(plain_));
