@@ -30,6 +30,16 @@ if(XELVANTIS_SANITIZE)
   add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
 endif()
 
+# What no input steers counts for no fuzz target's coverage. The compiler cache does not read the
+# list, so its digest joins the command line.
+if(XELVANTIS_FUZZ)
+  set(coverage_ignored ${PROJECT_SOURCE_DIR}/tests/fuzz/coverage_ignore.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${coverage_ignored})
+  file(MD5 ${coverage_ignored} digest)
+  add_compile_options(-fsanitize-coverage-ignorelist=${coverage_ignored}
+                      -DXELVANTIS_COVERAGE_IGNORED=${digest})
+endif()
+
 find_program(CCACHE ccache)
 if(CCACHE)
   # Paths relative to the checkout let several checkouts share one cache.

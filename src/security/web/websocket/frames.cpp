@@ -123,8 +123,9 @@ std::optional<TScWebSocketFrame> TScWebSocketFrameReader::ReadFrame() {
   const TScWebSocketFrameType type = FrameTypeFromOpcode(unread[0] & kOpcodeBits);
   const bool fin = (unread[0] & kFinBit) != 0;
   if ((unread[1] & kMaskBit) != 0) throw WebSocketException(kFrameMasked);
-  // A message that starts inside another would run into it.
-  if (IsControl(type) ? !fin : in_message_ && type != ftContinue) {
+  // A message that starts inside another would run into it, and a continuation outside one would
+  // join whatever message came before.
+  if (IsControl(type) ? !fin : in_message_ != (type == ftContinue)) {
     throw WebSocketException(kFrameTypeInvalid);
   }
 

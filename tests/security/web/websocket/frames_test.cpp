@@ -75,6 +75,8 @@ TEST(WebSocketFrames, RefusesMalformedFrames) {
            {"8300", "type is invalid"},
            {"0900", "type is invalid"},
            {"01008200", "type is invalid"},
+           {"8000", "type is invalid"},
+           {"810080008000", "type is invalid"},
            {"8180", "masked frame"},
            {"897E007E", "length is invalid"},
            {"827F0000000100000001", "length is invalid"},
