@@ -4,6 +4,7 @@
 
 #include "binding/array/xvc_array.h"
 #include "binding/connection/gds_connection.h"
+#include "binding/messages.h"
 #include "binding/record_set/xvc_field_desc.h"
 #include "binding/sql/xvc_parser.h"
 #include "foundation/lexer/select_statement.h"
@@ -89,8 +90,12 @@ bool TCustomXVCSQLGenerator::IsFirebirdAtLeast(int major, int minor) const {
 }
 
 std::string TCustomXVCSQLGenerator::NormalizeName(std::string_view name) const {
-  if (!Connection() || Connection()->SQLDialect() != 3) return UpperCase(name);
-  return NormalizeTableName(name);
+  if (Connection() && Connection()->SQLDialect() == 3) return NormalizeTableName(name);
+  // The other dialects have no quoted names, so a name that would need them could change the
+  // statement.
+  std::string upper = UpperCase(name);
+  if (GetSQLInfo().QuotesNeeded(upper)) throw Exception(Format(SNameNeedsQuotes, name));
+  return upper;
 }
 
 std::string TCustomXVCSQLGenerator::QuotedTableName() const {

@@ -2,6 +2,7 @@
 
 #include "binding/database_test_base.h"
 #include "binding/sql/xvc_sql_generator.h"
+#include "runtime/format/format.h"
 
 namespace xelvantis {
 namespace {
@@ -76,8 +77,17 @@ TEST_P(QueryStatements, FollowTheServerAndTheDialect) {
   EXPECT_THAT(generator_.GenerateRecCountSQL(true), testing::Not(testing::HasSubstr("ORDER")));
   EXPECT_EQ(generator_.GenerateTableSQL("\"a b\"", "a;b"), "SELECT * FROM \"a b\"\rORDER BY a,b\r");
   EXPECT_EQ(QueryValue(generator_.GenerateSelectValuesSQL("6 * 7")), 42);
+  // A name that is no plain word is quoted, so it names a table and nothing more.
+  EXPECT_RAISES(Opened(generator_.GenerateTableSQL("T; DELETE FROM T --", "")), EXVCError,
+                "Table unknown");
+  EXPECT_EQ(QueryValue("SELECT COUNT(*) FROM T"), 10);
   connection_->SetProp(prSQLDialect, 1);
   EXPECT_EQ(generator_.GenerateTableSQL("abc", ""), "SELECT * FROM ABC\r\r");
+  // Without quoted names, a name that needs them is refused rather than written as SQL.
+  for (const char* name : {"T; DELETE FROM T", "T --", "\"a b\""}) {
+    EXPECT_RAISES(generator_.GenerateTableSQL(name, ""), Exception,
+                  Format("The name %s cannot be written without quotes", name));
+  }
 
   EXPECT_EQ(generator_.DecodeFieldIndex("XVC$12"), 12);
   for (const char* alias : {"XVC$", "XVC$x", "P_1"})
