@@ -322,6 +322,7 @@ TEST(ArrayDescriptors, RefuseWhatNoLayoutOrBufferCanHold) {
   EXPECT_RAISES(array.SetDimensions(-1), Exception, "Array dimension is not valid");
   EXPECT_RAISES(array.LowBound(0), Exception, "Array dimension is not valid");
   EXPECT_RAISES(TCustomXVCArray(nullptr, nullptr, "", "A"), Exception, "Invalid table name");
+  EXPECT_RAISES(TCustomXVCArray(nullptr, nullptr, "T", ""), Exception, "Invalid column name");
 }
 
 }  // namespace
