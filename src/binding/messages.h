@@ -48,6 +48,7 @@ inline constexpr char SBeyondUnicodeFss[] =
     "Characters beyond U+FFFF cannot be sent as UNICODE_FSS; set the character set to UTF8";
 inline constexpr char SZeroInSQL[] = "SQL statement cannot contain a zero character";
 inline constexpr char SInvalidProcedureName[] = "Invalid procedure name: %s";
+inline constexpr char SNameNeedsQuotes[] = "The name %s cannot be written without quotes";
 inline constexpr char SInvalidGuid[] = "'%s' is not a valid GUID value";
 inline constexpr char SUnknownValueType[] = "Unknown value type";
 inline constexpr char SParamValueTooLong[] = "The value of parameter %s is longer than %d bytes";

@@ -40,8 +40,13 @@ T ToInteger(const Variant& value) {
 void EncodeElement(const TArrayDesc& desc, const Variant& value, uint8_t* element) {
   if (desc.IsString()) {
     const std::string text = value.AsString();
+    // Only trailing blanks may be dropped, as the server drops them from a column's value.
+    const std::string_view kept = std::string_view(text).substr(0, desc.Length);
+    if (text.find_first_not_of(' ', kept.size()) != std::string::npos) {
+      throw Exception(SInvalidArrayValue);
+    }
     std::fill_n(element, desc.ItemSize(), 0);
-    CopyBytes(AsBytes(std::string_view(text).substr(0, desc.Length)), element);
+    CopyBytes(AsBytes(kept), element);
     return;
   }
   switch (desc.DataType) {

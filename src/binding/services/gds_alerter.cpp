@@ -30,6 +30,10 @@ void Listen(TEventWatcher& watcher, const TCRAlerterErrorCallback& on_error) {
     } catch (const Exception& error) {
       watcher.Stop();
       if (on_error) on_error(error);
+    } catch (const std::exception& error) {
+      // A callback may fail in any way; listening ends all the same, and OnError is told why.
+      watcher.Stop();
+      if (on_error) on_error(Exception(error.what()));
     }
   } catch (...) {
     watcher.Stop();

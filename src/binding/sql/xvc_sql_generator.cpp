@@ -4,6 +4,7 @@
 
 #include "binding/array/xvc_array.h"
 #include "binding/connection/gds_connection.h"
+#include "binding/messages.h"
 #include "binding/record_set/xvc_field_desc.h"
 #include "binding/sql/xvc_parser.h"
 #include "foundation/lexer/select_statement.h"
@@ -71,6 +72,30 @@ std::string ColumnList(const TCRRecordSet* record_set) {
   return names.empty() ? std::string() : " (" + Join(names, ", ") + ')';
 }
 
+// Without derived tables the select list gives way to COUNT(*). That counts the rows of the query
+// only when they are the rows of its tables, so a query that groups, joins results, limits them,
+// begins with a WITH list or must keep its order gets no count, nor one whose select list holds
+// brackets (an aggregate may make one row of many) or parameters (they are bound by position).
+std::string CountInPlace(std::string_view sql, const TQueryTail& query, bool keeps_order) {
+  if (!Trim(sql.substr(0, query[0].Begin)).empty() || query.Limit != query.Lock) return {};
+  if (keeps_order && query.Order != query.Limit) return {};
+  if (query.Find(query.From, [](int code) {
+        return code == lxGROUP || code == lxHAVING || code == lxUNION;
+      }) != query.Count()) {
+    return {};
+  }
+  if (query[1].Code == lxDISTINCT || query[1].Code == lxFIRST || SameText(query.Text(1), "SKIP")) {
+    return {};
+  }
+  for (size_t i = 1; i < query.From; ++i) {
+    const int code = query[i].Code;
+    if (code == lxLeftBracket || code == lxColon || code == lxQuestion) return {};
+  }
+  const size_t list_end = query.EndBefore(query.From);
+  return std::string(sql.substr(0, query[0].End)) + " COUNT(*)" +
+         std::string(sql.substr(list_end, query.EndBefore(query.Order) - list_end));
+}
+
 }  // namespace
 
 TDASQLGeneratorClass TCustomXVCSQLGenerator::GetGeneratorClass() const {
@@ -89,8 +114,12 @@ bool TCustomXVCSQLGenerator::IsFirebirdAtLeast(int major, int minor) const {
 }
 
 std::string TCustomXVCSQLGenerator::NormalizeName(std::string_view name) const {
-  if (!Connection() || Connection()->SQLDialect() != 3) return UpperCase(name);
-  return NormalizeTableName(name);
+  if (Connection() && Connection()->SQLDialect() == 3) return NormalizeTableName(name);
+  // The other dialects have no quoted names, so a name that would need them could change the
+  // statement.
+  std::string upper = UpperCase(name);
+  if (GetSQLInfo().QuotesNeeded(upper)) throw Exception(Format(SNameNeedsQuotes, name));
+  return upper;
 }
 
 std::string TCustomXVCSQLGenerator::QuotedTableName() const {
@@ -128,10 +157,11 @@ std::string TCustomXVCSQLGenerator::GenerateRecCountSQL(bool use_sql) {
   Clear();
   const std::string sql = use_sql ? Service().GetSQL() : Service().GetFinalSQL();
   const TQueryTail query(sql);
-  if (!query.IsQuery() || !IsFirebirdAtLeast(2)) return {};
+  if (!query.IsQuery()) return {};
 
   // Counting needs no order, but parameters are bound by position and must all stay.
   const bool keeps_order = HasPlanOrder(sql) || query.HasMarker(query.Order, query.Limit);
+  if (!IsFirebirdAtLeast(2)) return header_ = CountInPlace(sql, query, keeps_order);
   const size_t limit_begin = query.EndBefore(query.Limit);
   header_ = Format("SELECT COUNT(*) FROM (\r%s%s\r) q%s",
                    sql.substr(0, keeps_order ? limit_begin : query.EndBefore(query.Order)),

@@ -20,8 +20,9 @@ class TCustomXVCSQLGenerator : public TDASQLGenerator {
   using TDASQLGenerator::TDASQLGenerator;
 
   std::string GenerateTableSQL(std::string_view table_name, std::string_view order_fields) override;
-  // Counts over the whole query, parameters included. Empty for a statement that is no query and on
-  // a server without derived tables, which is any but Firebird 2 and later.
+  // Counts over the whole query, parameters included. On a server without derived tables, which is
+  // any but Firebird 2 and later, the select list is replaced where that keeps the count. Empty for
+  // a statement that is no query, and for one that cannot be counted so.
   std::string GenerateRecCountSQL(bool use_sql) override;
   std::string GenerateSelectValuesSQL(std::string_view values) override;
   // The record set's query, changed to return no rows.

@@ -173,10 +173,14 @@ TEST_P(Arrays, AFailedReadLeavesNoZerosBehind) {
 }
 
 TEST_P(Arrays, NullStaysNullAndAssignCopiesTheState) {
-  DefineColumn("varchar(3)[2] character set ascii", "('abcdef'; 'x')", "ASCII");
+  DefineColumn("varchar(3)[2] character set ascii", "('abc   '; 'x')", "ASCII");
   const Ref<TCustomXVCArray> copy = NewArray();
   copy->CreateEmpty();
   copy->Assign(*Fetch());
+  // Text is never cut, but for its trailing blanks.
+  EXPECT_RAISES(copy->SetItem({2}, "abcd"), Exception, "Invalid value");
+  EXPECT_RAISES(TXVCArrayUtils::TextToArray(*copy, "('abc'; 'ab c')"), Exception, "Invalid value");
+  EXPECT_EQ(copy->GetItem({2}), "x");
   copy->SetItemAsWideString({2}, u"");
   Save(*copy);
   EXPECT_THAT(QueryValue("select A from T").Array().Items(), testing::ElementsAre("abc", ""));
@@ -318,6 +322,7 @@ TEST(ArrayDescriptors, RefuseWhatNoLayoutOrBufferCanHold) {
   EXPECT_RAISES(array.SetDimensions(-1), Exception, "Array dimension is not valid");
   EXPECT_RAISES(array.LowBound(0), Exception, "Array dimension is not valid");
   EXPECT_RAISES(TCustomXVCArray(nullptr, nullptr, "", "A"), Exception, "Invalid table name");
+  EXPECT_RAISES(TCustomXVCArray(nullptr, nullptr, "T", ""), Exception, "Invalid column name");
 }
 
 }  // namespace

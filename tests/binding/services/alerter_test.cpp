@@ -75,10 +75,11 @@ INSTANTIATE_TEST_SUITE_P(, AlerterThreads, testing::Values(Client::kCurrent, Cli
 TEST_P(AlerterThreads, EventsOfEveryGroupArriveWithTheirCounts) {
   for (int i = 0; i < 30; ++i) alerter_->EventNames.push_back("E" + std::to_string(i));
   const std::string longest(63, 'x');
-  alerter_->EventNames.insert(alerter_->EventNames.end(), {" e0 ", "", longest});
+  const std::string hostile = "it's'; -- E1";
+  alerter_->EventNames.insert(alerter_->EventNames.end(), {" e0 ", "", longest, hostile});
   alerter_->Register();
-  EXPECT_EQ(alerter_->EventNames.size(), 31);
-  for (const std::string& name : {std::string("E0"), std::string("E15"), longest}) {
+  EXPECT_EQ(alerter_->EventNames.size(), 32);
+  for (const std::string& name : {std::string("E0"), std::string("E15"), longest, hostile}) {
     ASSERT_TRUE(PostUntilHeard(name));
   }
 
@@ -123,16 +124,22 @@ TEST_P(AlerterThreads, ACallbackMayUnregisterOrDestroyItsAlerter) {
 
 TEST_P(AlerterThreads, OnErrorHearsWhyListeningEnded) {
   alerter_->EventNames = {"E"};
-  alerter_->OnEvent = [](std::string_view, std::string_view) { throw Exception("refused"); };
   alerter_->OnError = [this](const Exception& error) {
     alerter_->OnEventCount(error.Message(), 1);
     throw std::runtime_error("goes nowhere");
   };
-  alerter_->Register();
-  EXPECT_TRUE(Eventually([&] {
-    Post({"E"});
-    return Count("refused") == 1;
-  }));
+  const std::vector<std::function<void()>> failures = {
+      [] { throw Exception("refused"); }, [] { throw std::runtime_error("not the system's own"); }};
+  for (const std::string reason : {"refused", "not the system's own"}) {
+    const auto& fail = failures[reason == "refused" ? 0 : 1];
+    alerter_->OnEvent = [fail](std::string_view, std::string_view) { fail(); };
+    alerter_->Register();
+    EXPECT_TRUE(Eventually([&] {
+      Post({"E"});
+      return Count(reason) == 1;
+    })) << reason;
+    alerter_->Unregister();
+  }
 }
 
 class Alerter : public test::TDatabaseTestBase {};

@@ -92,6 +92,22 @@ TEST_P(Loader, AFailedLoadReportsItsErrorAndLoadsNoPartOfItsBatch) {
   loader_->LoadPendingRows();
   EXPECT_EQ(QueryValue("select count(*) from T"), 2);
 
+  // A value that does not fit is refused, not cut or wrapped.
+  for (const std::vector<Variant>& row :
+       {std::vector<Variant>{3, "eleven char"}, std::vector<Variant>{int64_t{1} << 40}}) {
+    SCOPED_TRACE(row.back().AsString());
+    EXPECT_THROW(
+        {
+          PutRow(3, row);
+          loader_->LoadPendingRows();
+        },
+        Exception);
+  }
+  EXPECT_EQ(QueryValue("select count(*) from T"), 2);
+
+  // Names are quoted, so they name a table or a column and nothing more.
+  loader_->TableName = "T(ID) VALUES (9); --";
+  EXPECT_RAISES(loader_->Prepare(), EXVCError, "Table unknown");
   loader_->TableName = "missing";
   EXPECT_RAISES(loader_->Prepare(), EXVCError, "Table unknown");
   EXPECT_THROW(PutRow(1, {3}), Exception);
