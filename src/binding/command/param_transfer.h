@@ -34,16 +34,22 @@ class TParamTransfer {
   int BooleanSqlType() const;
   bool IsNullInput(int row) const;
 
+  void WriteNull();
+  void WritePackedValue(const TPackedValues& rows, int row);
   void WriteByDataType(const Variant& value);
   template <class T>
   void WriteInteger(int sql_type, int64_t value);
+  void WriteDouble(double value);
+  void WriteBoolean(bool value);
   void WriteSingle(double value);
   void WriteBytes(TByteView bytes, int charset_id);
   void WriteText(const Variant& value);
+  void WriteText(std::string_view text);
   void WriteGuid(const Variant& value);
   void WriteDecimal(const TDecimalRecord& value);
-  bool WriteDecimalAsText(const Variant& value);
-  void WriteDateTime(const Variant& value);
+  template <class TextOf>
+  bool WriteDecimalAsText(TextOf to_text);
+  void WriteDateTime(const ISC_TIMESTAMP& stamp);
   void WriteZoned(const Variant& value);
   void WriteBlob(const Variant& value);
   void WriteArray(const Variant& value);

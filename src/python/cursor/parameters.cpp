@@ -1,6 +1,7 @@
 #include "python/cursor/parameters.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "binding/command/xvc_param_desc.h"
 #include "python/messages.h"
@@ -101,8 +102,19 @@ TDataType TParamBinder::ChooseType(size_t input, size_t first, size_t count) con
 void TParamBinder::FillParams(size_t first, size_t count, TParamWriter& writer) const {
   for (size_t input = 0; input < inputs_.size(); ++input) {
     TParamDesc& param = *inputs_[input].Param;
-    param.SetDataType(ChooseType(input, first, count));
+    const TDataType type = ChooseType(input, first, count);
+    param.SetDataType(type);
     param.SetSubDataType(dtUnknown);
+    // The rows of a batch go packed where their type allows, which spares a variant each.
+    if (count > 1 && TPackedValues::Holds(type) && !param.IsEncrypted()) {
+      TPackedValues rows(type, count);
+      for (size_t row = 0; row < count; ++row) {
+        const TCell& cell = Cell(first + row, input);
+        cell.Kind == vkNone ? rows.AddNull() : writer.PythonToPacked(rows, cell.Value, cell.Kind);
+      }
+      param.SetPackedValues(std::move(rows));
+      continue;
+    }
     param.SetArraySize(static_cast<int>(count));
     param.SetNull(true);
     for (size_t row = 0; row < count; ++row) {
