@@ -19,7 +19,7 @@ TInputSize TInputSize::Read(PyObject* item) {
   }
 }
 
-TParamBinder::TParamBinder(const TParamDescs& params, std::span<const TPythonSequence> rows,
+TParamBinder::TParamBinder(const TParamDescs& params, const TPythonRows& rows,
                            const TInputSizes& input_sizes) {
   for (int index = 0; index < params.Count(); ++index) {
     auto& param = static_cast<TXVCParamDesc&>(params.GetItems(index));
@@ -29,9 +29,9 @@ TParamBinder::TParamBinder(const TParamDescs& params, std::span<const TPythonSeq
   if (input_sizes && !inputs_.empty()) ApplyInputSizes(*input_sizes);
 
   const size_t width = inputs_.size();
-  cells_.resize(rows.size() * width);
-  for (size_t row = 0; row < rows.size(); ++row) {
-    BindRow(rows[row], std::span(cells_).subspan(row * width, width));
+  cells_.resize(rows.Count() * width);
+  for (size_t row = 0; row < rows.Count(); ++row) {
+    BindRow(rows, row, std::span(cells_).subspan(row * width, width));
   }
 }
 
@@ -45,13 +45,12 @@ void TParamBinder::ApplyInputSizes(const std::vector<TInputSize>& sizes) {
   }
 }
 
-void TParamBinder::BindRow(const TPythonSequence& row, std::span<TCell> cells) const {
-  if (!row.Keys().empty()) {
-    BindByName(row, cells);
-  } else if (row.Items().size() == cells.size()) {
-    for (size_t index = 0; index < cells.size(); ++index) {
-      cells[index].Value = row.Items()[index].Get();
-    }
+void TParamBinder::BindRow(const TPythonRows& rows, size_t row, std::span<TCell> cells) const {
+  const std::span<const PyRef> items = rows.Items(row);
+  if (!rows.Keys(row).empty()) {
+    BindByName(rows, row, cells);
+  } else if (items.size() == cells.size()) {
+    for (size_t index = 0; index < cells.size(); ++index) cells[index].Value = items[index].Get();
   } else {
     throw Exception(SIncorrectParamCount);
   }
@@ -62,16 +61,18 @@ void TParamBinder::BindRow(const TPythonSequence& row, std::span<TCell> cells) c
 }
 
 // A key that is no text stands for the marker at its own position.
-void TParamBinder::BindByName(const TPythonSequence& row, std::span<TCell> cells) const {
-  const size_t count = row.Keys().size();
+void TParamBinder::BindByName(const TPythonRows& rows, size_t row, std::span<TCell> cells) const {
+  const std::span<const PyRef> keys = rows.Keys(row);
+  const std::span<const PyRef> items = rows.Items(row);
+  const size_t count = keys.size();
   if (count != cells.size() && count != CountNames()) throw Exception(SIncorrectParamCount);
   for (size_t entry = 0; entry < count; ++entry) {
-    const std::string_view key = PyToString(row.Keys()[entry].Get());
+    const std::string_view key = PyToString(keys[entry].Get());
     bool found = false;
     for (size_t index = 0; index < cells.size(); ++index) {
       if (key.empty() ? index != entry : !SameText(key, inputs_[index].Param->GetName())) continue;
       if (cells[index].Value) throw Exception(SIncorrectParamCount);
-      cells[index].Value = row.Items()[entry].Get();
+      cells[index].Value = items[entry].Get();
       found = true;
     }
     if (!found) throw Exception(Format(SPyParamNotFound, key));

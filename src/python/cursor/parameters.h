@@ -29,8 +29,7 @@ class TParamBinder {
  public:
   // Checks every row, so that a bad one is found before any is executed. A sequence gives one value
   // for each marker; a dict one for each name, however often that occurs.
-  TParamBinder(const TParamDescs& params, std::span<const TPythonSequence> rows,
-               const TInputSizes& input_sizes);
+  TParamBinder(const TParamDescs& params, const TPythonRows& rows, const TInputSizes& input_sizes);
 
   // Stores `count` rows from `first` on in the parameters: as arrays, if there are several. The
   // input size, or else the first value that is not None, decides a parameter's type.
@@ -47,8 +46,8 @@ class TParamBinder {
   };
 
   void ApplyInputSizes(const std::vector<TInputSize>& sizes);
-  void BindRow(const TPythonSequence& row, std::span<TCell> cells) const;
-  void BindByName(const TPythonSequence& row, std::span<TCell> cells) const;
+  void BindRow(const TPythonRows& rows, size_t row, std::span<TCell> cells) const;
+  void BindByName(const TPythonRows& rows, size_t row, std::span<TCell> cells) const;
   size_t CountNames() const;
   TDataType ChooseType(size_t input, size_t first, size_t count) const;
   const TCell& Cell(size_t row, size_t input) const { return cells_[row * inputs_.size() + input]; }
