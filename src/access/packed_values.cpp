@@ -1,5 +1,6 @@
 #include "access/packed_values.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/record/date_format.h"
@@ -57,35 +58,39 @@ TPackedValues::TPackedValues(TDataType type, size_t rows) : type_(type), stride_
   if (stride_ == 0) {
     ends_.reserve(rows);
   } else {
-    data_.reserve(rows * stride_);
+    data_.resize(rows * stride_);
   }
+}
+
+uint8_t* TPackedValues::NextItem() {
+  const size_t offset = nulls_.size() * stride_;
+  if (data_.size() < offset + stride_) data_.resize(std::max(data_.size() * 2, offset + stride_));
+  return data_.data() + offset;
 }
 
 void TPackedValues::AddNull() {
-  nulls_.push_back(1);
   if (stride_ == 0) {
     ends_.push_back(data_.size());
   } else {
-    data_.resize(data_.size() + stride_);
+    std::memset(NextItem(), 0, stride_);
   }
+  nulls_.push_back(1);
 }
 
 void TPackedValues::Add(TByteView value) {
-  nulls_.push_back(0);
   if (stride_ == 0) {
     Append(data_, value);
     ends_.push_back(data_.size());
-    return;
+  } else {
+    uint8_t* item = NextItem();
+    switch (type_) {
+      case dtBoolean: *item = Load<int16_t>(value.data()) != 0; break;
+      case dtDate:
+      case dtTime: Store(item, InternalToDateTime(value.data(), DateFormatOf(type_))); break;
+      default: std::memcpy(item, value.data(), stride_);
+    }
   }
-  const size_t offset = data_.size();
-  data_.resize(offset + stride_);
-  uint8_t* item = data_.data() + offset;
-  switch (type_) {
-    case dtBoolean: *item = Load<int16_t>(value.data()) != 0; break;
-    case dtDate:
-    case dtTime: Store(item, InternalToDateTime(value.data(), DateFormatOf(type_))); break;
-    default: std::memcpy(item, value.data(), stride_);
-  }
+  nulls_.push_back(0);
 }
 
 Variant TPackedValues::ItemAsVariant(size_t row) const {

@@ -44,6 +44,9 @@ class TPackedValues {
   Variant ItemAsVariant(size_t row) const;
 
  private:
+  // Where the next row of a fixed size goes.
+  uint8_t* NextItem();
+
   TDataType type_;
   size_t stride_;  // 0 for text and bytes, which have ends instead
   TBytes data_;

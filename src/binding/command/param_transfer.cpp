@@ -53,11 +53,11 @@ std::string GuidText(std::string_view bytes) {
 
 TParamTransfer::TParamTransfer(TGDSCommand& command, TXVCParamDesc& param, TParamItem& item,
                                TSQLVARAccessor& entry)
-    : command_(command),
-      connection_(command.Connection()),
-      param_(param),
-      item_(item),
-      entry_(entry) {}
+    : TParamTransfer(command, command.Connection(), param, item, entry) {}
+
+TParamTransfer::TParamTransfer(TGDSCommand& command, TGDSConnection& connection,
+                               TXVCParamDesc& param, TParamItem& item, TSQLVARAccessor& entry)
+    : command_(command), connection_(connection), param_(param), item_(item), entry_(entry) {}
 
 uint8_t* TParamTransfer::Label(int sql_type, size_t length, int scale, int sub_type) {
   entry_.SetSqlType(sql_type | kSqlNullable);

@@ -15,6 +15,9 @@ class TParamTransfer {
  public:
   TParamTransfer(TGDSCommand& command, TXVCParamDesc& param, TParamItem& item,
                  TSQLVARAccessor& entry);
+  // The same, for a caller that has checked the command's connection already.
+  TParamTransfer(TGDSCommand& command, TGDSConnection& connection, TXVCParamDesc& param,
+                 TParamItem& item, TSQLVARAccessor& entry);
 
   // Aims the entry at the value of `row`, which must not change until it has been sent. A blob is
   // written to the server. Nothing is ever cut: a value that the entry cannot hold throws.
