@@ -52,11 +52,13 @@ size_t StrideOf(TDataType type) {
 
 }  // namespace
 
-TPackedValues::TPackedValues(TDataType type, size_t rows) : type_(type), stride_(StrideOf(type)) {
+TPackedValues::TPackedValues(TDataType type, size_t rows, size_t bytes)
+    : type_(type), stride_(StrideOf(type)) {
   Require(Holds(type), "No native form for this data type");
   nulls_.reserve(rows);
   if (stride_ == 0) {
     ends_.reserve(rows);
+    data_.reserve(bytes);
   } else {
     data_.resize(rows * stride_);
   }

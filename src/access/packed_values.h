@@ -24,7 +24,8 @@ class TPackedValues {
   // Whether values of `type` can be packed.
   static bool Holds(TDataType type);
 
-  TPackedValues(TDataType type, size_t rows);
+  // Makes room for `rows` rows and, of text or bytes, for `bytes` bytes.
+  TPackedValues(TDataType type, size_t rows, size_t bytes = 0);
 
   TDataType DataType() const { return type_; }
   size_t Count() const { return nulls_.size(); }
