@@ -2,8 +2,8 @@
 
 #include <openssl/evp.h>
 
-#include "crypto/cipher/aes.h"
-#include "crypto/cipher/chacha20_poly1305.h"
+#include "crypto/cipher/aes/aes.h"
+#include "crypto/cipher/chacha/chacha20_poly1305.h"
 #include "crypto/hash/sha.h"
 #include "harness.h"
 

@@ -9,7 +9,7 @@
 #include "binding/services/gds_alerter.h"
 #include "binding/services/gds_loader.h"
 #include "binding/services/gds_metadata.h"
-#include "runtime/event.h"
+#include "runtime/threads/event.h"
 
 using namespace xelvantis;
 

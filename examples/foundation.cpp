@@ -4,8 +4,8 @@
 
 #include "foundation/lexer/sql_editors.h"
 #include "foundation/record/data_type.h"
-#include "runtime/format.h"
-#include "runtime/variant.h"
+#include "runtime/format/format.h"
+#include "runtime/variant/variant.h"
 #include "typemap/converter_manager.h"
 
 using namespace xelvantis;

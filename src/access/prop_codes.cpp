@@ -1,8 +1,8 @@
 #include "access/prop_codes.h"
 
 #include "access/messages.h"
-#include "runtime/exception.h"
-#include "runtime/format.h"
+#include "runtime/errors/exception.h"
+#include "runtime/format/format.h"
 
 namespace xelvantis {
 

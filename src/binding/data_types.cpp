@@ -4,7 +4,7 @@
 
 #include "binding/client/client_codes.h"
 #include "binding/messages.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "typemap/db_type_infos.h"
 
 namespace xelvantis {

@@ -6,8 +6,8 @@
 
 #include "crypto/byte_utils.h"
 #include "crypto/error.h"
-#include "runtime/stream.h"
-#include "runtime/text.h"
+#include "runtime/streams/stream.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

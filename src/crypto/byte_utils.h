@@ -6,7 +6,7 @@
 #include <span>
 
 #include "crypto/error_codes.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 // Routines on words and byte ranges. Those that take ranges throw when one is too short; those that
 // take an address trust it.

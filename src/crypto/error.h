@@ -5,8 +5,8 @@
 
 #include "crypto/error_codes.h"
 #include "crypto/messages.h"
-#include "runtime/exception.h"
-#include "runtime/format.h"
+#include "runtime/errors/exception.h"
+#include "runtime/format/format.h"
 
 namespace xelvantis {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "typemap/messages.h"
 #include "typemap/size_range.h"
 

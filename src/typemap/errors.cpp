@@ -1,6 +1,6 @@
 #include "typemap/errors.h"
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "typemap/messages.h"
 
 namespace xelvantis {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 #include "typemap/convert_info.h"
 
 namespace xelvantis {

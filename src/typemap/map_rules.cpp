@@ -1,7 +1,7 @@
 #include "typemap/map_rules.h"
 
-#include "runtime/not_overridden.h"
-#include "runtime/text.h"
+#include "runtime/errors/not_overridden.h"
+#include "runtime/text/text.h"
 #include "typemap/converter_manager.h"
 #include "typemap/db_type_infos.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/record/data_type.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 #include "typemap/size_range.h"
 
 namespace xelvantis {

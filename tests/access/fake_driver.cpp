@@ -1,7 +1,7 @@
 #include "access/fake_driver.h"
 
-#include "runtime/immortal.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
+#include "runtime/threads/immortal.h"
 #include "typemap/converter_manager.h"
 
 namespace xelvantis::test {

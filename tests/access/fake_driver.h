@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "access/record_set.h"
+#include "access/record_set/record_set.h"
 
 namespace xelvantis::test {
 

@@ -1,9 +1,9 @@
 #include "crypto/base64.h"
 
 #include "crypto/vectors.h"
-#include "runtime/exception.h"
-#include "runtime/stream.h"
-#include "runtime/text.h"
+#include "runtime/errors/exception.h"
+#include "runtime/streams/stream.h"
+#include "runtime/text/text.h"
 #include "support/raises.h"
 
 namespace xelvantis::test {

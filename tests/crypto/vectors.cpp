@@ -7,7 +7,7 @@
 
 #include "crypto/cpu.h"
 #include "runtime/scope_exit.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "support/paths.h"
 
 namespace xelvantis::test {

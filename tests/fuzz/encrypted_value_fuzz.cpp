@@ -2,7 +2,7 @@
 
 #include "crypto/encryptor/encryptor.h"
 #include "foundation/blob/blob.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 using namespace xelvantis;
 

@@ -1,5 +1,5 @@
 #include "foundation/record/table.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 
 using namespace xelvantis;
 

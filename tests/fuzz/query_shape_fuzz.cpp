@@ -1,6 +1,6 @@
 // What the driver model reads out of SQL text: markers, statement kind, tables, columns and names.
 
-#include "access/command.h"
+#include "access/command/command.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "foundation/lexer/sql_editors.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 
 using namespace xelvantis;
 

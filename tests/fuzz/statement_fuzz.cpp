@@ -1,5 +1,5 @@
-#include "binding/client/client_text.h"
-#include "binding/client/info_reader.h"
+#include "binding/client/exchange/client_text.h"
+#include "binding/client/exchange/info_reader.h"
 #include "binding/sql/statement_scanner.h"
 #include "binding/sql/table_scanner.h"
 #include "binding/sql/xvc_parser.h"

@@ -1,13 +1,13 @@
 // Reads the input as every kind of value that arrives as text.
 
-#include "foundation/base/encoding.h"
-#include "foundation/base/internet_date.h"
+#include "foundation/base/text/encoding.h"
+#include "foundation/base/text/internet_date.h"
 #include "foundation/timestamp/timestamp_text.h"
-#include "runtime/date_time_text.h"
-#include "runtime/decimal.h"
-#include "runtime/exception.h"
-#include "runtime/guid.h"
-#include "runtime/number.h"
+#include "runtime/errors/exception.h"
+#include "runtime/numbers/decimal.h"
+#include "runtime/numbers/number.h"
+#include "runtime/text/guid.h"
+#include "runtime/time/date_time_text.h"
 #include "typemap/converter_manager.h"
 #include "typemap/converters/value_forms.h"
 

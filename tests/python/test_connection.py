@@ -16,8 +16,12 @@ class ConnectTest(support.DatabaseTestCase):
         with self.raises(xelvantis.ProgrammingError, "incorrect number of arguments"):
             xelvantis.connect("a", "b")
         self.assertRaises(TypeError, xelvantis.connect, 1)
-        for text, keywords in (("Nonsense=1", {}), ('Role="a', {"PWD": ';x="'}), ("", {"a=1;Role": 1})):
-            with self.assertRaises(xelvantis.XVCOperationalError) as caught:
+        for text, keywords, message in (
+            ("Nonsense=1", {}, "unknown: Nonsense"),
+            ('Role="a', {"PWD": ';x="'}, "wrongly quoted"),
+            ("", {"a=1;Role": 1}, "a keyword cannot contain a semicolon or an equals sign"),
+        ):
+            with self.raises(xelvantis.XVCOperationalError, message) as caught:
                 xelvantis.connect(text, **self.keywords, **keywords)
             self.assertFalse(hasattr(caught.exception, "error_code"))
 
@@ -26,6 +30,7 @@ class ConnectTest(support.DatabaseTestCase):
         self.assertTrue(connection.connectstring.startswith("Autocommit=False;TimeKind=UTC;dsn="))
         self.assertEqual((connection.autocommit, connection.pool_id, connection.pooled), (False, 3, False))
         self.assertIs(connection.DataError, xelvantis.DataError)
+        self.assertFalse(xelvantis.connect("", **self.keywords).connectstring.startswith(";"))
 
     def test_a_switch_that_is_no_boolean_keeps_its_default(self):
         self.assertIs(self.connect(Autocommit="abc", DisablePooling="abc").autocommit, True)
@@ -72,6 +77,8 @@ class ConnectTest(support.DatabaseTestCase):
                 use()
         self.assertEqual({connection.id, connection.pooled, connection.pool_id, connection.autocommit}, {None})
         self.assertIn("connected=False", repr(connection))
+        blank = type(connection).__new__(type(connection))
+        self.assertRegex(repr(blank), r'^<connection object at 0x\w+; connectstring="<unintialized>", connected=False>$')
         with self.raises(xelvantis.InterfaceError, "the cursor already closed"):
             self.cursor.execute("select * from T")
 

@@ -185,6 +185,8 @@ class FetchTest(support.DatabaseTestCase):
     def test_description(self):
         id, name = self.cursor.execute("select * from T").description
         self.assertEqual(tuple(id), ("ID", 403, None, 4, None, None, False))
+        with self.raises(IndexError, "index out of range"):
+            id[7]
         self.assertTrue(name.type_code in xelvantis.STRING and name.null_ok)
         wide = self.connect(UseUnicode=True).cursor().execute("select NAME from T").description[0]
         self.assertEqual((name.display_size, wide.display_size), (160, 40))  # bytes, characters
@@ -193,12 +195,21 @@ class FetchTest(support.DatabaseTestCase):
 
     def test_states_without_rows(self):
         cursor = self.connection.cursor()
+        states = [repr(cursor)]
         self.assertEqual((cursor.rowcount, cursor.rownumber, cursor.description), (-1, None, None))
+        with self.raises(ProgrammingError, "cannot fetch from a cursor which is not executed yet"):
+            cursor.fetchone()
+        self.assertRaises(OperationalError, cursor.execute, "insert into T values (0, 'again')")
+        states.append(repr(cursor))
         with self.raises(ProgrammingError, "cannot fetch from a cursor which is not executed yet"):
             cursor.fetchone()
         with self.raises(ProgrammingError, "the cursor does not return rows"):
             cursor.execute("delete from T where ID = 0").fetchall()
+        states.append(repr(cursor))
         cursor.close()
+        states.append(repr(cursor))
+        self.assertEqual([state.split("; ")[1] for state in states],
+                         ["cursor state: %s>" % name for name in ("NEW", "PREPARED", "EXECUTED", "CLOSED")])
         for use in (cursor.close, cursor.fetchall, cursor.next, cursor.setinputsizes, cursor.cleartypecast):
             with self.raises(InterfaceError, "the cursor already closed"):
                 use()

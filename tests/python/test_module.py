@@ -57,6 +57,7 @@ class ModuleTest(support.TestCase):
         self.assertEqual(xelvantis.Time(10, 20, 30.5, utc), datetime.time(10, 20, 30, 500000, utc))
         self.assertEqual(xelvantis.Time(1, 2, 59.9999999), datetime.time(1, 2, 59, 999999))
         self.assertEqual(xelvantis.Timestamp(2024, 1, 2), datetime.datetime(2024, 1, 2))
+        self.assertEqual(xelvantis.Timestamp(2024, 1, 2, 3, 4, 5.25, utc), datetime.datetime(2024, 1, 2, 3, 4, 5, 250000, utc))
         self.assertRaises(TypeError, xelvantis.Date, "2024", 1, 1)
         for seconds in (60, -0.5, float("nan"), 1e300):
             self.assertRaises(ValueError, xelvantis.Timestamp, 2024, 1, 2, 3, 4, seconds)
@@ -82,6 +83,8 @@ class ModuleTest(support.TestCase):
         self.assertNotEqual(value, "a")
         self.assertRegex(repr(value), r"<xelvantis.binary object at 0x\w+; value=b'a\\x00b'>")
         self.assertEqual(str(value), repr(b"a\0b"))
+        blank = xelvantis.binary.__new__(xelvantis.binary)
+        self.assertEqual((repr(blank)[-12:], str(blank), blank.value, bytes(blank)), ("; value=b''>", "b''", None, b""))
 
         view = memoryview(value)
         value.value = "é"
@@ -99,6 +102,8 @@ class ModuleTest(support.TestCase):
         self.assertEqual((len(xelvantis.NUMBER), len(xelvantis.ROWID)), (8, 0))
         self.assertEqual((xelvantis.SPECIFIC.name, str(xelvantis.SPECIFIC)), ("SPECIFIC", "{}"))
         self.assertTrue(416 in xelvantis.BINARY and "Blob" in xelvantis.BINARY)
+        with self.raises(IndexError, "index out of range"):
+            xelvantis.STRING[3]
         self.assertFalse(412 in xelvantis.BINARY or xelvantis.STRING == 412)
         with self.raises(xelvantis.NotSupportedError, "incorrect argument type"):
             1.5 in xelvantis.NUMBER

@@ -28,7 +28,8 @@ class SettingsTest(support.TestCase):
         ):
             with self.raises(error, message):
                 setattr(pools, name, value)
-        self.assertRaises(xelvantis.ProgrammingError, getattr, type(pools[1])(), "max_size")
+        with self.raises(xelvantis.ProgrammingError, "a pool is reached through connection_pool[id]"):
+            type(pools[1])().max_size
 
 
 class PoolingTest(support.DatabaseTestCase):

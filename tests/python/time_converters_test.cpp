@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "typemap/converter_manager.h"
 
 namespace xelvantis {

@@ -1,8 +1,8 @@
 #include "access/pool/connection_parameters.h"
 
 #include "access/prop_codes.h"
-#include "runtime/exception.h"
-#include "runtime/text.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

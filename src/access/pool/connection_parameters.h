@@ -7,7 +7,7 @@
 
 #include "access/settings/option_props.h"
 #include "crypto/transport/options.h"
-#include "runtime/variant.h"
+#include "runtime/variant/variant.h"
 
 namespace xelvantis {
 

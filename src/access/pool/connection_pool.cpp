@@ -5,7 +5,7 @@
 #include "access/messages.h"
 #include "access/pool/pool_manager.h"
 #include "access/settings/option_props.h"
-#include "runtime/not_overridden.h"
+#include "runtime/errors/not_overridden.h"
 
 namespace xelvantis {
 namespace {

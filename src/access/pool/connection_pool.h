@@ -6,9 +6,9 @@
 #include <memory>
 #include <mutex>
 
-#include "access/connection.h"
+#include "access/connection/connection.h"
 #include "access/pool/connection_parameters.h"
-#include "runtime/pool_aging.h"
+#include "runtime/threads/pool_aging.h"
 
 namespace xelvantis {
 

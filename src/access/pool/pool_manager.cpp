@@ -7,8 +7,8 @@
 #include <map>
 #include <utility>
 
-#include "runtime/immortal.h"
 #include "runtime/scope_exit.h"
+#include "runtime/threads/immortal.h"
 
 namespace xelvantis {
 namespace {

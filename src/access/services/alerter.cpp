@@ -1,7 +1,7 @@
 #include "access/services/alerter.h"
 
 #include "access/prop_codes.h"
-#include "runtime/not_overridden.h"
+#include "runtime/errors/not_overridden.h"
 
 namespace xelvantis {
 

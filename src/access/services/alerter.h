@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "access/services/service.h"
-#include "runtime/exception.h"
-#include "runtime/variant.h"
+#include "runtime/errors/exception.h"
+#include "runtime/variant/variant.h"
 
 namespace xelvantis {
 

@@ -5,8 +5,8 @@
 #include "access/messages.h"
 #include "access/prop_codes.h"
 #include "foundation/record/field_desc.h"
-#include "runtime/exception.h"
-#include "runtime/text.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 

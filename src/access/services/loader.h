@@ -7,7 +7,7 @@
 #include "access/class_ref.h"
 #include "access/services/service.h"
 #include "foundation/record/data_type.h"
-#include "runtime/variant.h"
+#include "runtime/variant/variant.h"
 
 namespace xelvantis {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "access/messages.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

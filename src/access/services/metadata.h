@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "access/record_set.h"
+#include "access/record_set/record_set.h"
 
 namespace xelvantis {
 

@@ -6,9 +6,9 @@
 #include "access/prop_codes.h"
 #include "access/settings/messages.h"
 #include "access/sql/quoting.h"
-#include "foundation/base/functions.h"
-#include "runtime/number.h"
-#include "runtime/text.h"
+#include "foundation/base/text/functions.h"
+#include "runtime/numbers/number.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "access/class_ref.h"
 #include "access/settings/connection_string_parser.h"
-#include "runtime/variant.h"
+#include "runtime/variant/variant.h"
 
 namespace xelvantis {
 

@@ -4,8 +4,8 @@
 
 #include "access/settings/messages.h"
 #include "access/sql/quoting.h"
-#include "foundation/base/functions.h"
-#include "runtime/text.h"
+#include "foundation/base/text/functions.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 

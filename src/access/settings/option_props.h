@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "crypto/transport/options.h"
-#include "runtime/variant.h"
+#include "runtime/variant/variant.h"
 
 namespace xelvantis {
 

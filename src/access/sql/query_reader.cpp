@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "access/sql/sql_info.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 #include "runtime/scope_exit.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "access/messages.h"
 #include "foundation/lexer/sql_editors.h"
-#include "runtime/not_overridden.h"
-#include "runtime/number.h"
-#include "runtime/text.h"
+#include "runtime/errors/not_overridden.h"
+#include "runtime/numbers/number.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

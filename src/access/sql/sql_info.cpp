@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "access/sql/quoting.h"
-#include "foundation/base/functions.h"
-#include "runtime/text.h"
+#include "foundation/base/text/functions.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -4,8 +4,8 @@
 #include <numeric>
 #include <utility>
 
-#include "runtime/exception.h"
-#include "runtime/text.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 

@@ -7,7 +7,7 @@
 #include "access/sql/sql_generator.h"
 #include "foundation/blob/blob.h"
 #include "runtime/scope_exit.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -10,7 +10,7 @@
 #include "access/vector/half.h"
 #include "access/vector/vector_value.h"
 #include "foundation/record/field_value.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 
 namespace xelvantis {
 

@@ -9,9 +9,9 @@
 
 #include "access/vector/half.h"
 #include "access/vector/messages.h"
-#include "runtime/exception.h"
-#include "runtime/format.h"
-#include "runtime/number.h"
+#include "runtime/errors/exception.h"
+#include "runtime/format/format.h"
+#include "runtime/numbers/number.h"
 
 namespace xelvantis {
 namespace {

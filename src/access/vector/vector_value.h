@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "foundation/record/data_type.h"
-#include "runtime/bytes.h"
-#include "runtime/format_settings.h"
-#include "runtime/variant.h"
+#include "runtime/format/format_settings.h"
+#include "runtime/text/bytes.h"
+#include "runtime/variant/variant.h"
 
 namespace xelvantis {
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "binding/array/messages.h"
-#include "runtime/exception.h"
-#include "runtime/format.h"
+#include "runtime/errors/exception.h"
+#include "runtime/format/format.h"
 
 namespace xelvantis {
 namespace {

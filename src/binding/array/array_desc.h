@@ -8,7 +8,7 @@
 
 #include "binding/client/client_types.h"
 #include "foundation/record/data_type.h"
-#include "runtime/variant.h"
+#include "runtime/variant/variant.h"
 
 namespace xelvantis {
 

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "binding/array/messages.h"
-#include "binding/client/conversions.h"
+#include "binding/client/exchange/conversions.h"
 #include "binding/messages.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 
 namespace xelvantis {
 namespace {

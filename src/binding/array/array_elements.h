@@ -3,8 +3,8 @@
 #include <span>
 
 #include "binding/array/array_desc.h"
-#include "runtime/bytes.h"
-#include "runtime/variant.h"
+#include "runtime/text/bytes.h"
+#include "runtime/variant/variant.h"
 
 // The elements of a slice buffer. Every descriptor here is a normalised one.
 namespace xelvantis {

@@ -4,7 +4,7 @@
 
 #include "binding/array/array_desc.h"
 #include "binding/client/client_types.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "binding/array/messages.h"
-#include "runtime/date_time_text.h"
-#include "runtime/exception.h"
-#include "runtime/number.h"
-#include "runtime/text.h"
+#include "runtime/errors/exception.h"
+#include "runtime/numbers/number.h"
+#include "runtime/text/text.h"
+#include "runtime/time/date_time_text.h"
 
 namespace xelvantis::TXVCArrayUtils {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "binding/array/array_elements.h"
 #include "binding/array/messages.h"
-#include "runtime/exception.h"
-#include "runtime/number.h"
-#include "runtime/text.h"
+#include "runtime/errors/exception.h"
+#include "runtime/numbers/number.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -6,16 +6,16 @@
 #include <utility>
 
 #include "access/messages.h"
-#include "binding/client/client_text.h"
-#include "binding/client/info_reader.h"
+#include "binding/client/exchange/client_text.h"
+#include "binding/client/exchange/info_reader.h"
 #include "binding/messages.h"
 #include "binding/sql/xvc_parser.h"
 #include "binding/sql/xvc_sql_info.h"
 #include "binding/values/xvc_blob.h"
 #include "crypto/random/system_random.h"
-#include "foundation/base/buffers.h"
+#include "foundation/base/memory/buffers.h"
 #include "runtime/scope_exit.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 

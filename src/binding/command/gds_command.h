@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "access/command.h"
-#include "binding/client/oo_api.h"
-#include "binding/client/sqlda.h"
+#include "access/command/command.h"
+#include "binding/client/exchange/sqlda.h"
+#include "binding/client/library/oo_api.h"
 #include "binding/command/xvc_param_desc.h"
 #include "binding/connection/gds_connection.h"
 

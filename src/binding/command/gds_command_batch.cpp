@@ -6,9 +6,9 @@
 
 #include "binding/command/gds_command.h"
 #include "binding/sql/statement_scanner.h"
-#include "foundation/base/functions.h"
+#include "foundation/base/text/functions.h"
 #include "runtime/scope_exit.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

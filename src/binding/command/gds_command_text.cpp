@@ -6,7 +6,7 @@
 #include "binding/sql/statement_scanner.h"
 #include "binding/sql/xvc_sql_info.h"
 #include "runtime/scope_exit.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

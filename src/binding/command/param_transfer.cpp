@@ -4,16 +4,16 @@
 #include <utility>
 
 #include "binding/array/xvc_array.h"
-#include "binding/client/client_text.h"
-#include "binding/client/conversions.h"
-#include "binding/client/oo_api.h"
+#include "binding/client/exchange/client_text.h"
+#include "binding/client/exchange/conversions.h"
+#include "binding/client/library/oo_api.h"
 #include "binding/command/gds_command.h"
 #include "binding/messages.h"
 #include "binding/values/timestamp_tz.h"
 #include "binding/values/xvc_blob.h"
 #include "foundation/timestamp/timestamp_text.h"
 #include "foundation/timestamp/timestamp_variant.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

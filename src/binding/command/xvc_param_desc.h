@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "access/param_desc.h"
-#include "binding/client/sqlda.h"
+#include "access/command/param_desc.h"
+#include "binding/client/exchange/sqlda.h"
 #include "binding/data_types.h"
 
 namespace xelvantis {

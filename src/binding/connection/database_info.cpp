@@ -1,10 +1,10 @@
 #include "binding/connection/database_info.h"
 
 #include "access/messages.h"
-#include "binding/client/info_reader.h"
+#include "binding/client/exchange/info_reader.h"
 #include "binding/connection/gds_connection.h"
 #include "binding/messages.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 

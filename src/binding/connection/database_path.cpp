@@ -1,8 +1,8 @@
 #include "binding/connection/database_path.h"
 
 #include "binding/messages.h"
-#include "runtime/exception.h"
-#include "runtime/text.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

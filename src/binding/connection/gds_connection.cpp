@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "binding/array/xvc_array.h"
-#include "binding/client/client_text.h"
+#include "binding/client/exchange/client_text.h"
 #include "binding/command/gds_command.h"
 #include "binding/data_types.h"
 #include "binding/messages.h"
@@ -15,7 +15,7 @@
 #include "binding/services/gds_loader.h"
 #include "binding/services/gds_metadata.h"
 #include "runtime/scope_exit.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 

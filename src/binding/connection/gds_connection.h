@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "access/connection.h"
-#include "binding/client/gds.h"
-#include "binding/client/sqlda.h"
-#include "binding/client/time_zones.h"
+#include "access/connection/connection.h"
+#include "binding/client/exchange/sqlda.h"
+#include "binding/client/exchange/time_zones.h"
+#include "binding/client/library/gds.h"
 #include "binding/connection/database_info.h"
 #include "binding/connection/database_path.h"
 #include "binding/connection/gds_transaction.h"

@@ -4,8 +4,8 @@
 
 #include "binding/connection/gds_connection.h"
 #include "binding/record_set/gds_record_set.h"
-#include "runtime/number.h"
-#include "runtime/text.h"
+#include "runtime/numbers/number.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

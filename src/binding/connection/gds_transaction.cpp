@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "binding/client/info_reader.h"
+#include "binding/client/exchange/info_reader.h"
 #include "binding/connection/gds_connection.h"
 #include "binding/messages.h"
 #include "binding/sql/xvc_sql_info.h"
 #include "runtime/scope_exit.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 

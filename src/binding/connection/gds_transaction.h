@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "access/transaction.h"
-#include "binding/client/gds.h"
+#include "access/connection/transaction.h"
+#include "binding/client/library/gds.h"
 #include "binding/connection/parameter_buffers.h"
 
 namespace xelvantis {

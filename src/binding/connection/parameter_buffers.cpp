@@ -4,8 +4,8 @@
 #include <bitset>
 
 #include "binding/messages.h"
-#include "runtime/number.h"
-#include "runtime/text.h"
+#include "runtime/numbers/number.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "access/transaction.h"
-#include "binding/client/client_version.h"
-#include "runtime/bytes.h"
+#include "access/connection/transaction.h"
+#include "binding/client/library/client_version.h"
+#include "runtime/text/bytes.h"
 
 // The tagged byte strings that carry the options of an attachment and of a transaction.
 namespace xelvantis {

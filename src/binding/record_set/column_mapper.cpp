@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "binding/array/array_type.h"
-#include "binding/client/client_text.h"
+#include "binding/client/exchange/client_text.h"
 #include "binding/messages.h"
 #include "binding/record_set/gds_record_set.h"
 

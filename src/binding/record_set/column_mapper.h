@@ -1,6 +1,6 @@
 #pragma once
 
-#include "binding/client/sqlda.h"
+#include "binding/client/exchange/sqlda.h"
 #include "binding/record_set/xvc_field_desc.h"
 
 namespace xelvantis {

@@ -10,9 +10,9 @@
 #include "binding/values/timestamp_tz.h"
 #include "binding/values/xvc_blob.h"
 #include "foundation/record/text_slot.h"
-#include "runtime/immortal.h"
 #include "runtime/scope_exit.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
+#include "runtime/threads/immortal.h"
 
 namespace xelvantis {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "access/record_set.h"
+#include "access/record_set/record_set.h"
 #include "binding/command/gds_command.h"
 #include "binding/record_set/row_reader.h"
 #include "binding/record_set/xvc_field_desc.h"

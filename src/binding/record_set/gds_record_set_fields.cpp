@@ -2,13 +2,13 @@
 
 #include <set>
 
-#include "binding/client/client_text.h"
-#include "binding/client/info_reader.h"
+#include "binding/client/exchange/client_text.h"
+#include "binding/client/exchange/info_reader.h"
 #include "binding/record_set/column_mapper.h"
 #include "binding/record_set/gds_record_set.h"
 #include "binding/sql/table_scanner.h"
 #include "runtime/scope_exit.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

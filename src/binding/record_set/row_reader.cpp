@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "binding/array/xvc_array.h"
-#include "binding/client/client_text.h"
-#include "binding/client/conversions.h"
+#include "binding/client/exchange/client_text.h"
+#include "binding/client/exchange/conversions.h"
 #include "binding/messages.h"
 #include "binding/record_set/gds_record_set.h"
 #include "binding/values/timestamp_tz.h"
 #include "binding/values/xvc_blob.h"
 #include "foundation/record/text_slot.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

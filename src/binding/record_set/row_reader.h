@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "binding/client/sqlda.h"
+#include "binding/client/exchange/sqlda.h"
 #include "binding/record_set/xvc_field_desc.h"
 
 namespace xelvantis {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "access/field_desc.h"
+#include "access/record_set/field_desc.h"
 #include "binding/data_types.h"
 
 namespace xelvantis {

@@ -7,8 +7,8 @@
 #include <tuple>
 #include <utility>
 
-#include "runtime/immortal.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
+#include "runtime/threads/immortal.h"
 
 namespace xelvantis {
 namespace {

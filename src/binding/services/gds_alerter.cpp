@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "access/command.h"
+#include "access/command/command.h"
 #include "binding/messages.h"
 #include "binding/services/event_watcher.h"
 #include "binding/services/messages.h"
-#include "runtime/format.h"
-#include "runtime/text.h"
+#include "runtime/format/format.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

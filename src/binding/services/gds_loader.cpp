@@ -6,7 +6,7 @@
 
 #include "binding/values/timestamp_tz.h"
 #include "foundation/blob/blob.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

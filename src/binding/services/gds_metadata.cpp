@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "binding/record_set/gds_record_set.h"
-#include "runtime/format.h"
-#include "runtime/text.h"
+#include "runtime/format/format.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "access/sql/quoting.h"
 #include "binding/sql/xvc_parser.h"
-#include "foundation/base/functions.h"
-#include "runtime/text.h"
+#include "foundation/base/text/functions.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "access/command.h"
+#include "access/command/command.h"
 
 namespace xelvantis {
 

@@ -7,8 +7,8 @@
 #include "binding/record_set/xvc_field_desc.h"
 #include "binding/sql/xvc_parser.h"
 #include "foundation/lexer/select_statement.h"
-#include "runtime/number.h"
-#include "runtime/text.h"
+#include "runtime/numbers/number.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

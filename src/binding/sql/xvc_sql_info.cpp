@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "access/sql/quoting.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 

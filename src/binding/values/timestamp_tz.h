@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "binding/client/time_zones.h"
+#include "binding/client/exchange/time_zones.h"
 #include "binding/data_types.h"
 #include "foundation/base/shared_object.h"
 

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "access/messages.h"
-#include "binding/client/client_text.h"
-#include "binding/client/info_reader.h"
+#include "binding/client/exchange/client_text.h"
+#include "binding/client/exchange/info_reader.h"
 #include "binding/connection/gds_connection.h"
 #include "binding/messages.h"
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 
 namespace xelvantis {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "binding/client/gds.h"
+#include "binding/client/library/gds.h"
 #include "foundation/blob/blob.h"
 
 namespace xelvantis {

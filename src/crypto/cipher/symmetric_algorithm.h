@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "crypto/secret.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

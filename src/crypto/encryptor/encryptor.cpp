@@ -6,9 +6,9 @@
 #include "crypto/byte_utils.h"
 #include "crypto/encryptor/messages.h"
 #include "crypto/error.h"
-#include "foundation/base/buffers.h"
+#include "foundation/base/memory/buffers.h"
 #include "foundation/blob/blob.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

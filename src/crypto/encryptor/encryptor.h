@@ -10,8 +10,8 @@
 #include "crypto/hash/hash_algorithm.h"
 #include "crypto/random/system_random.h"
 #include "foundation/record/data_type.h"
-#include "runtime/exception.h"
-#include "runtime/variant.h"
+#include "runtime/errors/exception.h"
+#include "runtime/variant/variant.h"
 
 namespace xelvantis {
 

@@ -1,17 +1,17 @@
 // The encryptor's choice of cipher, key and hash, and how its password is saved.
 
 #include "crypto/byte_utils.h"
-#include "crypto/cipher/aes.h"
-#include "crypto/cipher/blowfish.h"
-#include "crypto/cipher/cast128.h"
-#include "crypto/cipher/des.h"
-#include "crypto/cipher/rc4.h"
+#include "crypto/cipher/aes/aes.h"
+#include "crypto/cipher/legacy/blowfish.h"
+#include "crypto/cipher/legacy/cast128.h"
+#include "crypto/cipher/legacy/des.h"
+#include "crypto/cipher/legacy/rc4.h"
 #include "crypto/encryptor/encryptor.h"
 #include "crypto/encryptor/messages.h"
 #include "crypto/hash/md.h"
 #include "crypto/hash/sha.h"
-#include "foundation/base/buffers.h"
-#include "runtime/text.h"
+#include "foundation/base/memory/buffers.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

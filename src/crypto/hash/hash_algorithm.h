@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "crypto/secret.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

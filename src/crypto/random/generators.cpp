@@ -1,7 +1,7 @@
 #include "crypto/random/generators.h"
 
 #include "crypto/byte_utils.h"
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 namespace xelvantis {
 namespace {

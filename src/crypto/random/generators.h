@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "crypto/cipher/blowfish.h"
+#include "crypto/cipher/legacy/blowfish.h"
 #include "crypto/random/system_random.h"
 
 namespace xelvantis {

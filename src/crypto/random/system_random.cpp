@@ -6,7 +6,7 @@
 
 #include "crypto/byte_utils.h"
 #include "crypto/error.h"
-#include "runtime/immortal.h"
+#include "runtime/threads/immortal.h"
 
 namespace xelvantis {
 namespace {

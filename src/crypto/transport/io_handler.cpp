@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "crypto/transport/messages.h"
-#include "runtime/not_overridden.h"
+#include "runtime/errors/not_overridden.h"
 
 namespace xelvantis {
 

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "foundation/base/errors.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <thread>
 
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

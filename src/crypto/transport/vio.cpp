@@ -7,7 +7,7 @@
 
 #include "crypto/transport/messages.h"
 #include "crypto/transport/receive_thread.h"
-#include "runtime/not_overridden.h"
+#include "runtime/errors/not_overridden.h"
 
 namespace xelvantis {
 namespace {

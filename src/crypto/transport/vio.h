@@ -8,8 +8,8 @@
 #include <mutex>
 #include <string>
 
-#include "runtime/bytes.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

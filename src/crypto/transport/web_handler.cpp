@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "crypto/transport/messages.h"
-#include "foundation/base/cancellation_token.h"
-#include "foundation/base/encoding.h"
-#include "runtime/stream.h"
+#include "foundation/base/text/encoding.h"
+#include "foundation/base/threads/cancellation_token.h"
+#include "runtime/streams/stream.h"
 
 namespace xelvantis {
 namespace {

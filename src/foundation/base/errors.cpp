@@ -3,7 +3,7 @@
 #include <typeinfo>
 
 #include "foundation/base/messages.h"
-#include "runtime/format.h"
+#include "runtime/format/format.h"
 
 namespace xelvantis {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 
 namespace xelvantis {
 

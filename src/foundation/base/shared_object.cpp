@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "foundation/base/messages.h"
-#include "runtime/class_name.h"
-#include "runtime/exception.h"
-#include "runtime/format.h"
+#include "runtime/errors/class_name.h"
+#include "runtime/errors/exception.h"
+#include "runtime/format/format.h"
 
 namespace xelvantis {
 namespace {

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "foundation/blob/messages.h"
-#include "runtime/exception.h"
-#include "runtime/stream.h"
-#include "runtime/unicode.h"
+#include "runtime/errors/exception.h"
+#include "runtime/streams/stream.h"
+#include "runtime/text/unicode.h"
 
 namespace xelvantis {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "foundation/base/shared_object.h"
 #include "foundation/blob/blob_data.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <utility>
 
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 
 namespace xelvantis {
 namespace {

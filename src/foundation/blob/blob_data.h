@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "foundation/base/shared_object.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

@@ -5,8 +5,8 @@
 
 #include "foundation/blob/blob_data.h"
 #include "foundation/blob/messages.h"
-#include "runtime/exception.h"
-#include "runtime/unicode.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/unicode.h"
 
 namespace xelvantis {
 namespace {

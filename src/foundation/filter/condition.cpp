@@ -4,8 +4,8 @@
 
 #include "foundation/filter/expression_parser.h"
 #include "foundation/filter/messages.h"
-#include "runtime/exception.h"
-#include "runtime/text.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 

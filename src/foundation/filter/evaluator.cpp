@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "runtime/date_time_text.h"
-#include "runtime/exception.h"
-#include "runtime/text.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/text.h"
+#include "runtime/time/date_time_text.h"
 
 namespace xelvantis {
 namespace {

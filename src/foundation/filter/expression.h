@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "foundation/record/field_desc.h"
-#include "runtime/variant.h"
+#include "runtime/variant/variant.h"
 
 namespace xelvantis {
 

@@ -6,9 +6,9 @@
 
 #include "foundation/filter/bool_parser.h"
 #include "foundation/record/messages.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 #include "runtime/scope_exit.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

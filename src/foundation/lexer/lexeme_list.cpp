@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/lexer/lexeme_codes.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "foundation/lexer/messages.h"
-#include "runtime/exception.h"
-#include "runtime/text.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/lexer/select_statement.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

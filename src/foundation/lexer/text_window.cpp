@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "foundation/base/encoding.h"
+#include "foundation/base/text/encoding.h"
 #include "foundation/lexer/messages.h"
-#include "runtime/exception.h"
-#include "runtime/stream.h"
+#include "runtime/errors/exception.h"
+#include "runtime/streams/stream.h"
 
 namespace xelvantis {
 

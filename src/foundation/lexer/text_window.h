@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

@@ -3,9 +3,9 @@
 #include <limits>
 
 #include "foundation/record/messages.h"
-#include "runtime/bytes.h"
-#include "runtime/exception.h"
-#include "runtime/format.h"
+#include "runtime/errors/exception.h"
+#include "runtime/format/format.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

@@ -13,8 +13,8 @@
 #include "foundation/record/field_value.h"
 #include "foundation/record/record_types.h"
 #include "foundation/record/string_heap.h"
-#include "runtime/bytes.h"
-#include "runtime/variant.h"
+#include "runtime/text/bytes.h"
+#include "runtime/variant/variant.h"
 
 namespace xelvantis {
 

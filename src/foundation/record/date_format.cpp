@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "runtime/bytes.h"
-#include "runtime/date_time.h"
+#include "runtime/text/bytes.h"
+#include "runtime/time/date_time.h"
 
 namespace xelvantis {
 

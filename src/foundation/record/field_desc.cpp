@@ -6,10 +6,10 @@
 
 #include "foundation/record/messages.h"
 #include "foundation/timestamp/timestamp.h"
-#include "runtime/decimal.h"
-#include "runtime/exception.h"
-#include "runtime/number.h"
-#include "runtime/text.h"
+#include "runtime/errors/exception.h"
+#include "runtime/numbers/decimal.h"
+#include "runtime/numbers/number.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "foundation/record/data_type.h"
 #include "foundation/record/object_type.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

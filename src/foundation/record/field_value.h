@@ -7,7 +7,7 @@
 
 #include "foundation/base/shared_object.h"
 #include "foundation/record/data_type.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

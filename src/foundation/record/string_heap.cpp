@@ -5,8 +5,8 @@
 #include <new>
 
 #include "foundation/record/text_slot.h"
-#include "runtime/bytes.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "foundation/base/buffers.h"
+#include "foundation/base/memory/buffers.h"
 #include "foundation/record/field_value.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 // Text and bytes as records keep them.
 namespace xelvantis {

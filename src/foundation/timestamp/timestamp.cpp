@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "foundation/timestamp/messages.h"
-#include "runtime/exception.h"
-#include "runtime/format.h"
+#include "runtime/errors/exception.h"
+#include "runtime/format/format.h"
 
 namespace xelvantis {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "runtime/date_time.h"
+#include "runtime/time/date_time.h"
 
 namespace xelvantis {
 

@@ -1,10 +1,10 @@
 #include "foundation/timestamp/timestamp_text.h"
 
 #include "foundation/timestamp/messages.h"
-#include "runtime/date_time_text.h"
-#include "runtime/number.h"
-#include "runtime/parsing.h"
-#include "runtime/text.h"
+#include "runtime/numbers/number.h"
+#include "runtime/numbers/parsing.h"
+#include "runtime/text/text.h"
+#include "runtime/time/date_time_text.h"
 
 namespace xelvantis {
 namespace {

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "foundation/timestamp/timestamp.h"
-#include "runtime/format_settings.h"
+#include "runtime/format/format_settings.h"
 
-// Timestamps to and from text, in the forms of runtime/date_time_text.h. A fraction is read to the
-// microsecond. Where a Try form gives nothing, the plain form throws EConvertError.
+// Timestamps to and from text, in the forms of runtime/time/date_time_text.h. A fraction is read to
+// the microsecond. Where a Try form gives nothing, the plain form throws EConvertError.
 namespace xelvantis {
 
 std::optional<TSQLTimeStamp> TryStrToSQLTimeStamp(std::string_view text);

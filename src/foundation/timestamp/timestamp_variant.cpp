@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "foundation/timestamp/timestamp_text.h"
-#include "runtime/format.h"
+#include "runtime/format/format.h"
 
 namespace xelvantis {
 namespace {

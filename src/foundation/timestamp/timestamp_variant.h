@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/timestamp/timestamp.h"
-#include "runtime/variant.h"
+#include "runtime/variant/variant.h"
 
 // Variants that hold a timestamp exactly. They compare in time order and convert to text and to a
 // date-time.

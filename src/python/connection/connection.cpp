@@ -5,13 +5,13 @@
 #include <algorithm>
 
 #include "access/pool/pool_manager.h"
-#include "binding/client/gds.h"
+#include "binding/client/library/gds.h"
 #include "binding/connection/gds_connection.h"
 #include "python/connection/connection_string.h"
 #include "python/cursor/cursor.h"
 #include "python/messages.h"
 #include "python/module.h"
-#include "runtime/format.h"
+#include "runtime/format/format.h"
 #include "typemap/map_rules.h"
 
 namespace xelvantis {

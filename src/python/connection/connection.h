@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "access/connection.h"
+#include "access/connection/connection.h"
 #include "python/connection/db_object.h"
 #include "python/framework/object_type.h"
 

@@ -3,8 +3,8 @@
 #include "python/docs.h"
 #include "python/framework/boundary.h"
 #include "python/values/value_kind.h"
-#include "runtime/exception.h"
-#include "runtime/number.h"
+#include "runtime/errors/exception.h"
+#include "runtime/numbers/number.h"
 
 namespace xelvantis {
 namespace {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "access/connection.h"
+#include "access/connection/connection.h"
 #include "binding/connection/connection_string_builder.h"
 #include "binding/prop_codes.h"
 #include "python/messages.h"
 #include "python/values/sequence.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

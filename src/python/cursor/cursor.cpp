@@ -1,6 +1,6 @@
 #include "python/cursor/cursor.h"
 
-#include "access/command.h"
+#include "access/command/command.h"
 #include "python/messages.h"
 #include "typemap/map_rules.h"
 

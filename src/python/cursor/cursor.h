@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "access/record_set.h"
+#include "access/record_set/record_set.h"
 #include "python/connection/connection.h"
 #include "python/cursor/parameters.h"
 #include "python/cursor/row_builder.h"

@@ -4,7 +4,7 @@
 #include "python/cursor/cursor.h"
 #include "python/docs.h"
 #include "python/framework/boundary.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

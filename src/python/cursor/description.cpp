@@ -3,7 +3,7 @@
 #include "binding/record_set/xvc_field_desc.h"
 #include "python/docs.h"
 #include "python/framework/boundary.h"
-#include "runtime/number.h"
+#include "runtime/numbers/number.h"
 #include "typemap/db_type_infos.h"
 
 namespace xelvantis {

@@ -5,8 +5,8 @@
 
 #include "binding/command/xvc_param_desc.h"
 #include "python/messages.h"
-#include "runtime/exception.h"
-#include "runtime/text.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 

@@ -1,7 +1,7 @@
 #include "python/cursor/row_builder.h"
 
-#include "access/field_desc.h"
-#include "access/record_set.h"
+#include "access/record_set/field_desc.h"
+#include "access/record_set/record_set.h"
 #include "python/cursor/description.h"
 
 namespace xelvantis {

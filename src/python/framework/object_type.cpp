@@ -1,8 +1,8 @@
 #include "python/framework/object_type.h"
 
 #include "python/messages.h"
-#include "runtime/exception.h"
-#include "runtime/format.h"
+#include "runtime/errors/exception.h"
+#include "runtime/format/format.h"
 
 namespace xelvantis {
 

@@ -4,7 +4,7 @@
 #include "python/framework/boundary.h"
 #include "python/values/sequence.h"
 #include "python/values/value_kind.h"
-#include "runtime/format.h"
+#include "runtime/format/format.h"
 #include "typemap/db_type_infos.h"
 
 namespace xelvantis {

@@ -4,14 +4,14 @@
 #include <array>
 #include <climits>
 
-#include "access/param_desc.h"
+#include "access/command/param_desc.h"
 #include "foundation/blob/blob.h"
 #include "foundation/record/date_format.h"
 #include "foundation/timestamp/timestamp_variant.h"
 #include "python/messages.h"
 #include "python/values/binary.h"
 #include "python/values/standard_types.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 #include "typemap/converter_manager.h"
 
 namespace xelvantis {

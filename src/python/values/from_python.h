@@ -5,7 +5,7 @@
 
 #include "python/framework/api.h"
 #include "python/values/value_kind.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

@@ -3,12 +3,12 @@
 #include <optional>
 #include <string>
 
-#include "runtime/date_time_text.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
+#include "runtime/time/date_time_text.h"
 #include "typemap/converter_manager.h"
-#include "typemap/converters/date_text.h"
-#include "typemap/converters/date_times.h"
-#include "typemap/converters/texts.h"
+#include "typemap/converters/dates/date_text.h"
+#include "typemap/converters/dates/date_times.h"
+#include "typemap/converters/text/texts.h"
 
 namespace xelvantis {
 namespace {

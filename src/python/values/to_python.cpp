@@ -7,8 +7,8 @@
 #include "python/values/binary.h"
 #include "python/values/standard_types.h"
 #include "python/values/time_converters.h"
-#include "runtime/exception.h"
-#include "runtime/format.h"
+#include "runtime/errors/exception.h"
+#include "runtime/format/format.h"
 
 namespace xelvantis {
 namespace {

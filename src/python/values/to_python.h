@@ -5,7 +5,7 @@
 
 #include "foundation/record/data_type.h"
 #include "python/framework/api.h"
-#include "runtime/variant.h"
+#include "runtime/variant/variant.h"
 
 namespace xelvantis {
 

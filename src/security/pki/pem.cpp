@@ -2,7 +2,7 @@
 
 #include "crypto/base64.h"
 #include "crypto/error.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/core/codec/der.h"
 
 namespace xelvantis {

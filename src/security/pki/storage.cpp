@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <set>
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/pki/oids.h"
 #include "security/pki/pem.h"
 

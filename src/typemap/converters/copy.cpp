@@ -7,7 +7,7 @@
 #include "foundation/blob/blob.h"
 #include "foundation/record/string_heap.h"
 #include "runtime/scope_exit.h"
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 #include "typemap/converters/outcome.h"
 #include "typemap/converters/slots.h"
 #include "typemap/messages.h"

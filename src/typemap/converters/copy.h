@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "foundation/record/data_type.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 #include "typemap/convert_info.h"
 
 // The routines in which every conversion to text or bytes ends. Each appends its argument to the

@@ -4,18 +4,18 @@
 #include <string_view>
 #include <tuple>
 
-#include "typemap/converters/binary.h"
-#include "typemap/converters/blobs.h"
+#include "typemap/converters/bytes/binary.h"
+#include "typemap/converters/bytes/blobs.h"
 #include "typemap/converters/copy.h"
-#include "typemap/converters/date_text.h"
-#include "typemap/converters/date_times.h"
-#include "typemap/converters/decimals.h"
-#include "typemap/converters/guids.h"
-#include "typemap/converters/number_text.h"
-#include "typemap/converters/numbers.h"
-#include "typemap/converters/texts.h"
+#include "typemap/converters/dates/date_text.h"
+#include "typemap/converters/dates/date_times.h"
+#include "typemap/converters/numbers/decimals.h"
+#include "typemap/converters/numbers/number_text.h"
+#include "typemap/converters/numbers/numbers.h"
+#include "typemap/converters/text/guids.h"
+#include "typemap/converters/text/texts.h"
 #include "typemap/converters/value_forms.h"
-#include "typemap/converters/variants.h"
+#include "typemap/converters/variants/variants.h"
 
 // Which routine serves which pair of types. Each family of sources is read into one form, and a
 // template over the destination picks its writer, so a converter is a load and a jump.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 #include "typemap/convert_info.h"
 
 // TDataConverters holds the converters and the routines that they share.

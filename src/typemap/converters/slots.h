@@ -1,8 +1,8 @@
 #pragma once
 
 #include "foundation/base/shared_object.h"
-#include "runtime/bytes.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/bytes.h"
 #include "typemap/messages.h"
 
 namespace xelvantis::TDataConverters {

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "foundation/record/data_type.h"
-#include "runtime/number.h"
+#include "runtime/numbers/number.h"
 
 // How the converters group the data types.
 namespace xelvantis::TDataConverters {

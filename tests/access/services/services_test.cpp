@@ -1,7 +1,7 @@
 #include "access/fake_driver.h"
 #include "access/services/loader.h"
 #include "access/services/metadata.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "support/raises.h"
 
 namespace xelvantis::test {

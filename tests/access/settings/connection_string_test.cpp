@@ -2,7 +2,7 @@
 
 #include "access/prop_codes.h"
 #include "access/settings/connection_string_builder.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "support/raises.h"
 
 namespace xelvantis::test {
@@ -59,10 +59,12 @@ class ConnectionString : public ::testing::Test {
   std::map<int, Variant> values_ = {{kServer, ""}, {kPassword, ""}, {kPort, 3050},
                                     {kSSL, false}, {kKind, 0},      {kOuter, 0}};
   std::string refused_ = "refused";
+  int sets_ = 0;
   TOuterBuilder builder_{[this](int prop) { return values_.at(prop); },
                          [this](int prop, const Variant& value) {
                            if (value.AsString() == refused_) throw Exception("Bad " + refused_);
                            values_.at(prop) = value;
+                           ++sets_;
                          }};
 };
 
@@ -76,6 +78,16 @@ TEST_F(ConnectionString, PrintsWhatDiffersFromTheDefaultsByPriority) {
   EXPECT_EQ(values_[kPort].AsInteger(), 3050);
   EXPECT_EQ(builder_.FindParamByName("SERVER"), builder_.FindParamByCode(kServer));
   EXPECT_EQ(builder_.GetAllParams().size(), 7U);
+}
+
+TEST_F(ConnectionString, LeavesTheOwnerAloneWhenTheTextIsWhatItPrints) {
+  builder_.SetConnectionString("Host=a;Port=1");
+  const int sets = sets_;
+  builder_.SetConnectionString(builder_.GetConnectionString());
+  EXPECT_EQ(sets_, sets);
+  builder_.SetConnectionString("Port=1;Host=a");
+  EXPECT_GT(sets_, sets) << "another text is applied again";
+  EXPECT_EQ(builder_.GetConnectionString(), "Data Source=a;Port=1");
 }
 
 TEST_F(ConnectionString, EveryValueSurvivesPrintingAndParsing) {

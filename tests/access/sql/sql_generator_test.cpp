@@ -2,7 +2,7 @@
 
 #include "access/fake_driver.h"
 #include "foundation/blob/blob.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "support/firebird.h"
 #include "support/raises.h"
 
@@ -95,7 +95,9 @@ TEST_F(Generator, WritesTheUtilityStatements) {
   EXPECT_EQ(generator_.DecodeFieldIndex("_12"), 12);
   for (const char* alias : {"_x1", "_", "12"}) EXPECT_EQ(generator_.DecodeFieldIndex(alias), -1);
 
+  params_.emplace_back();
   EXPECT_EQ(Generate(_stDelete), "") << "there is no table yet";
+  EXPECT_EQ(params_.size(), 1U) << "and the parameters are left alone";
   EditSample("K");
   service_.SQL = "select * from t";
   EXPECT_EQ(Generate(_stRecCount), "SELECT COUNT(*) FROM (select * from t)");
@@ -161,8 +163,36 @@ TEST_F(Generator, RefreshesAJoinThroughItsOwnText) {
   EXPECT_THAT(ParamNames(), ElementsAre("Old_ID_1"));
   EXPECT_EQ(Generate(_stRefreshCheckDeleted),
             "SELECT L.ID AS ID_1 FROM ORDERS, LINES L WHERE X = 1 ORDER BY L.ID");
+  rows_.SetProp(prOption84, false);
+  rows_.SetProp(prOption30, true);
+  EXPECT_THAT(Generate(_stRefresh), ::testing::HasSubstr("WHERE (X = 1) AND \n  L.ID = ? "));
   service_.SQL = "SELECT * FROM ORDERS, LINES L -- all";
   EXPECT_THAT(Generate(_stRefreshCheckDeleted), ::testing::EndsWith("\nORDER BY L.ID"));
+}
+
+TEST_F(Generator, WritesTheCachedChangesOfEachRecordAndOnlyThose) {
+  EditSample("K");
+  rows_.SetCachedUpdates(true);
+  rows_.SetCacheRecBuf(service_.New.data(), service_.Old.data());
+  const auto edit = [&](int field, const Variant& value) {
+    TBytes record = rows_.AllocRecBuf();
+    rows_.GetRecord(record.data());
+    rows_.CopyComplexFieldsToRecord(record.data());
+    rows_.PutFieldAsVariant(rows_.Field(field), record.data(), value, false);
+    rows_.PostRecord(record.data());
+  };
+  std::vector<std::string> statements;
+  rows_.OnApplyRecord = [&](TUpdateRecKind, TUpdateRecAction& action, bool) {
+    statements.push_back(Generate(_stUpdate));
+    action = urApplied;
+  };
+
+  edit(3, "memo");
+  rows_.ApplyUpdates({ukUpdate});
+  edit(1, "b");
+  rows_.ApplyUpdates({ukUpdate});
+  EXPECT_THAT(statements, ElementsAre("UPDATE T\nSET\n  M = ?\nWHERE\n  K = ?",
+                                      "UPDATE T\nSET\n  A = ?\nWHERE\n  K = ?"));
 }
 
 TEST_F(Generator, LooksAtThePresentRecordBetweenStatements) {
@@ -203,6 +233,49 @@ TEST_F(Generator, AnObjectIsNullWhenItsOwnAttributesAre) {
   EXPECT_TRUE(generator_.FieldIsNull(objects.Field(0), /*use_old=*/false));
   objects.WithValue = "O.Y";
   EXPECT_FALSE(generator_.FieldIsNull(objects.Field(0), /*use_old=*/false));
+}
+
+// A server whose parameter names cannot be quoted.
+class TPlainParamsSQLInfo : public TSQLInfo {
+ public:
+  using TSQLInfo::TSQLInfo;
+  bool BlanksInParamNamesAllowed() const override { return false; }
+};
+
+class TPlainParamsConnection : public TFakeConnection {
+ protected:
+  std::unique_ptr<TSQLInfo> CreateSQLInfo() const override {
+    return std::make_unique<TPlainParamsSQLInfo>(CreateParser<TSQLParser>);
+  }
+};
+
+TEST(GeneratorParams, WithoutQuotingAreMadePlainOrNumbered) {
+  TPlainParamsConnection connection;
+  connection.Columns = {
+      {"Order Date", dtInt32, 0, "T"}, {"K", dtInt32, 0, "T"}, {"a-b", dtInt32, 0, "T"}};
+  connection.Rows = {{1, 2, 3}};
+  TFakeRecordSet rows(connection);
+  rows.SetProp(prKeyFields, R"("Order Date"; "a-b")");
+  rows.Open();
+  TDASQLGenerator generator(ClassOf<TService>);
+  generator.SetRecordSet(&rows);
+  generator.UseUnnamedParams = false;
+  auto& service = static_cast<TService&>(generator.Service());
+  service.Old = rows.AllocRecBuf();
+  rows.GetNextRecord(service.Old.data());
+  service.New = service.Old;
+
+  TDAParamsInfo params;
+  EXPECT_EQ(generator.GenerateSQL(params, _stUpdate, /*modified_fields_only=*/false),
+            "UPDATE T\nSET\n  \"Order Date\" = :Order_Date, K = :K, \"a-b\" = :3\n"
+            "WHERE\n  \"Order Date\" = :Old_Order_Date AND \"a-b\" = :Old_3");
+  EXPECT_EQ(
+      generator.GenerateSQL(params, _stDelete, false, 4),
+      "DELETE FROM T\nWHERE\n  \"Order Date\" = :P_4_Old_Order_Date AND \"a-b\" = :P_4_Old_3");
+  ASSERT_EQ(params.size(), 2U);
+  EXPECT_EQ(params[1].ParamName, "P_4_Old_3");
+  EXPECT_EQ(params[1].Field, &rows.Field(2));
+  EXPECT_TRUE(params[1].Old);
 }
 
 TEST_F(Generator, HostileNamesTouchOnlyTheIntendedRowOfARealServer) {

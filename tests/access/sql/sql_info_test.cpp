@@ -1,7 +1,7 @@
 #include "access/sql/sql_info.h"
 
 #include "access/fake_driver.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "support/raises.h"
 
 namespace xelvantis::test {

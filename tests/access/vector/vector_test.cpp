@@ -3,7 +3,7 @@
 #include <bit>
 #include <cmath>
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "support/process.h"
 #include "support/raises.h"
 

@@ -1,8 +1,9 @@
 #include "binding/array/xvc_array.h"
 
+#include "binding/array/array_elements.h"
 #include "binding/array/array_text.h"
 #include "binding/database_test_base.h"
-#include "runtime/date_time_text.h"
+#include "runtime/time/date_time_text.h"
 
 namespace xelvantis {
 namespace {
@@ -53,8 +54,8 @@ class Arrays : public test::TDatabaseTestBase,
   // The stored array, not yet read.
   Ref<TCustomXVCArray> Fetch() {
     const auto rows = NewRecordSet("select A from T");
-    rows->Command().CacheArrays = Cached();
-    rows->DeferredArrayRead = true;
+    rows->Command().SetProp(prCacheArrays, Cached());
+    rows->SetProp(prDeferredArrayRead, true);
     rows->Open();
     rows->GetNextRecord(nullptr);
     return Ref(
@@ -190,7 +191,7 @@ TEST_P(Arrays, ElementsAreChildFieldsNamedByTheirIndices) {
   DefineColumn("date[0:1, 5:6]", "((2020-01-01; 2020-01-02), (2020-01-03; 2020-01-04))");
   const auto rows = NewRecordSet("select A, 7 as N from T");
   rows->Command().CacheArrays = Cached();
-  rows->ComplexArrayFields = true;
+  rows->SetProp(prComplexArrayFields, true);
   rows->Open();
   rows->GetNextRecord(nullptr);
   uint8_t* record = rows->CurrentRecord();
@@ -308,6 +309,9 @@ TEST(ArrayDescriptors, RefuseWhatNoLayoutOrBufferCanHold) {
     EXPECT_EQ(accessor.Read().RelationName, "T");
   }
   EXPECT_RAISES(desc.SliceSize(), Exception, "Array dimension is not valid");
+  const uint8_t element[8] = {};
+  desc.Length = 2;
+  EXPECT_RAISES(DecodeElement(desc, element), Exception, "Data type is not supported");
 
   TCustomXVCArray array;
   EXPECT_RAISES(array.SetDimensions(17), Exception, "Array dimension is not valid");

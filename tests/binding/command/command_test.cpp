@@ -2,7 +2,7 @@
 
 #include "binding/database_test_base.h"
 #include "binding/values/xvc_blob.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {
@@ -70,6 +70,7 @@ TEST_P(Command, CountsRowsByKind) {
   const auto query = NewCommand("SELECT * FROM T WHERE N = 1 FOR UPDATE");
   query->Prepare();
   query->Execute();
+  EXPECT_EQ(query->GetProp(prParsedSQLType), qtSelect);
   EXPECT_THAT(query->CursorName(), MatchesRegex("A[0-9a-f]{32}"));
   EXPECT_THAT(query->GetProp(prPlan).AsString(), testing::StartsWith("PLAN (T INDEX"));
   EXPECT_THAT(query->GetProp(prDetailedPlan).AsString(), HasSubstr("Select Expression\r\n"));

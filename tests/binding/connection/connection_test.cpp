@@ -2,7 +2,7 @@
 
 #include "binding/connection/connection_string_builder.h"
 #include "binding/database_test_base.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {
@@ -31,6 +31,7 @@ TEST_P(Connection, KnowsItsClientAndItsServer) {
   EXPECT_EQ(connection_->GetProp(prMaxStringSize), (OnFirebird() ? 262'144 : 65'536) / 4);
   EXPECT_EQ(connection_->GetProp(prDatabaseReadOnly), false);
   EXPECT_EQ(connection_->DBCharsetId(), kCharsetFirebirdUtf8);
+  EXPECT_EQ(connection_->GetProp(prDBSQLDialect), 3);
   EXPECT_EQ(connection_->GetProp(prConnectionParams),
             GetParam() == Client::kFirebird ? kUtf8FileName : "");
 
@@ -157,7 +158,23 @@ TEST_P(Connection, SharesAHandleWithoutOwningIt) {
   borrower.AssignHandle(&Transaction());
   EXPECT_EQ(borrower.GetTransactionId(), Transaction().GetTransactionId());
   EXPECT_RAISES(borrower.AssignHandle(nullptr), Exception, "on active transaction");
+
+  // A transaction that took over a running one neither commits nor rolls back what it shares.
+  Define({"CREATE TABLE T (N INTEGER)"});
+  Execute("INSERT INTO T VALUES (1)");
+  TGDSTransaction guest_transaction;
+  guest_transaction.AssignConnect(Transaction());
+  guest_transaction.Commit();
+  guest_transaction.Rollback();
+  EXPECT_EQ(QueryValue("SELECT COUNT(*) FROM T"), 1);
+  Transaction().Rollback();
+  Transaction().StartTransaction();
+  EXPECT_EQ(QueryValue("SELECT COUNT(*) FROM T"), 0);
   EXPECT_RAISES(connection_->SetDatabaseHandle(12345), Exception, "on an opened connection");
+
+  EXPECT_RAISES(connection_->CreateDBObject(dtBlob, &Transaction()), Exception,
+                "Invalid object type");
+  EXPECT_RAISES(TGDSConnection().GDS(), Exception, "Connection is not connected");
 }
 
 TEST_P(Connection, CreatesAndDropsADatabaseOfAnyName) {

@@ -4,7 +4,7 @@
 
 #include "binding/connection/connection_string_builder.h"
 #include "binding/connection/gds_connection.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "support/raises.h"
 
 namespace xelvantis {

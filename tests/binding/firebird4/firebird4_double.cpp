@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "binding/client/conversions.h"
-#include "binding/client/gds.h"
-#include "binding/client/interfaces.h"
-#include "runtime/bytes.h"
-#include "runtime/format.h"
+#include "binding/client/exchange/conversions.h"
+#include "binding/client/library/gds.h"
+#include "binding/client/library/interfaces.h"
+#include "runtime/format/format.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "binding/firebird4/firebird4_double.h"
 #include "binding/services/gds_loader.h"
 #include "binding/values/timestamp_tz.h"
-#include "runtime/date_time_text.h"
+#include "runtime/time/date_time_text.h"
 
 namespace xelvantis {
 namespace {
@@ -25,7 +25,7 @@ class Firebird4 : public test::TDatabaseTestBase, public testing::WithParamInter
                         BIG NUMERIC_38_2, D16 DECFLOAT_16, D34 DECFLOAT_34);)");
     connection_ = NewConnection(test::Client::kFirebird);
     connection_->SetProp(prClientLibrary, test::AddFirebird4Double(GetParam()));
-    connection_->TimeZoneObjects = true;
+    connection_->SetProp(prTimeZoneObjects, true);
     connection_->EnableFMTBCD = true;
     connection_->Connect();
     Transaction().StartTransaction();
@@ -83,6 +83,24 @@ TEST_P(Firebird4, ZonedValuesSortByMomentAndComeBackFromStatements) {
   rows->SetToBegin();
   EXPECT_EQ(ReadRows(*rows).at(0).at(0), 2);
 
+  // A key is made a value of the column first; the same moment in another zone is another value.
+  rows->SetToBegin();
+  rows->GetNextRecord(nullptr);
+  const auto compare = [&](TDataType type, const void* data, size_t length = 0) {
+    const TValueRef key{data, static_cast<uint16_t>(length), type};
+    return rows->CompareFieldValue(key, rows->Field(1), rows->CurrentRecord(), {}, true);
+  };
+  const std::string same = "2024-01-01 13:00 +05:00";
+  const std::u16string moved = u"2024-01-01 12:00 +04:00";
+  const TDateTime local = StrToDateTime("2024-01-01 10:00");
+  EXPECT_EQ(compare(dtString, same.data(), same.size()), 0);
+  EXPECT_NE(compare(dtWideString, moved.data(), moved.size()), 0);
+  EXPECT_NE(compare(dtDateTime, &local), 0);
+  const int32_t number = 1;
+  EXPECT_RAISES(
+      compare(dtInt32, &number), Exception,
+      "Internal error in TGDSRecordSet.InternalCompareFieldValue.\r\nInvalid FieldType: 9");
+
   const auto insert = NewCommand("insert into T (STAMP) values (?) returning STAMP");
   Bind(*insert, {{dtTimeStampTZ, Zoned(dtTimeStampTZ, "2024-03-04")->ToVariant()}});
   insert->Execute();
@@ -100,8 +118,12 @@ TEST_P(Firebird4, TextThatIsRefusedLeavesTheValueAsItWas) {
   for (const char* text : {"13:00 +14:01", "13:00 -15:00", "13:00 +0530", "13:00 +01:-5"}) {
     EXPECT_RAISES(value->SetAsString(text), Exception, "Invalid Time Zone offset");
   }
+  EXPECT_RAISES(value->SetDataType(dtDateTime), Exception,
+                "TXVCTimeStampTZ object. Unknown data type");
   EXPECT_EQ(value->GetAsString(), "12:00:00.0000 +01:00");
   EXPECT_EQ(value->GetTimeZoneID(), 1499);
+  EXPECT_RAISES(TXVCTimeStampTZ::From(connection_->CreateDBObject(dtArray, &Transaction()).Get()),
+                Exception, "The TXVCTimeStampTZ object was not created");
 
   value->Assign(*Zoned(dtTimeStampTZ, "2024-01-01 10:00 Africa/Lagos"));
   EXPECT_EQ(value->GetTimeZoneName(), "Africa/Lagos");

@@ -1,6 +1,6 @@
 // The binding's declarations of the object interface, against the real Firebird 3.
 
-#include "binding/client/conversions.h"
+#include "binding/client/exchange/conversions.h"
 #include "binding/database_test_base.h"
 #include "binding/firebird4/real_statement.h"
 #include "binding/values/timestamp_tz.h"

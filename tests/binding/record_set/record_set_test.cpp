@@ -1,5 +1,5 @@
 #include "binding/database_test_base.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {
@@ -60,6 +60,7 @@ TEST_P(RecordSet, APreparedQueryRunsAgainAndAfterACommit) {
   rows->ExecCommand();
   rows->Open();
   rows->GetNextRecord(nullptr);
+  EXPECT_THAT(rows->GetProp(prCursorName).AsString(), testing::MatchesRegex("A[0-9a-f]{32}"));
 
   Bind(rows->Command(), {{dtInt32, 59}});
   rows->Reopen();
@@ -73,7 +74,7 @@ TEST_P(RecordSet, APreparedQueryRunsAgainAndAfterACommit) {
 
   rows->Close();
   rows->SetSQL("SELECT S, N FROM T WHERE N = 3");
-  rows->AutoUnprepare = true;
+  rows->SetProp(prAutoUnprepare, true);
   EXPECT_EQ(ReadRows(*rows), (TQueryRows{{"row 3", 3}}));
   EXPECT_EQ(rows->Command().GetStatementHandle(), 0U);
 }
@@ -119,7 +120,8 @@ TEST_P(RecordSet, NumbersFollowTheMappingOptions) {
   check({dtDouble, dtDouble, dtDouble, dtInt16, dtInt32});
   connection_->EnableBCD = true;
   check({dtCurrency, dtCurrency, dtDouble, dtInt16, dtInt32});
-  connection_->EnableFMTBCD = connection_->ExactNumerics = true;
+  connection_->EnableFMTBCD = true;
+  connection_->SetProp(prExactNumerics, true);
   check({dtCurrency, dtDecimal, dtDecimal, dtCurrency, dtCurrency});
 }
 
@@ -177,13 +179,14 @@ TEST_P(RecordSet, AsksTheDictionaryAboutDomainsAndComputedColumns) {
           "CREATE TABLE \"it's\" (A MY_BOOLEAN, B BIG_BOOLEAN, C INTEGER, D COMPUTED BY (C + 1))",
           "INSERT INTO \"it's\" (A, B, C) VALUES (256, 4294967296, 7)"});
   const auto rows = NewRecordSet("SELECT * FROM \"it's\"");
-  rows->BooleanDomainFields = rows->DetectComputedColumns = true;
+  rows->SetProp(prBooleanDomainFields, true);
+  rows->SetProp(prDetectComputedColumns, true);
   EXPECT_THAT(TypesOf(*rows), ElementsAre(dtBoolean, dtInt64, dtInt32, dtInt64));
   EXPECT_FALSE(rows->Field(2).IsComputed);
   EXPECT_TRUE(rows->Field(3).IsComputed && rows->Field(3).ReadOnly);
 
   rows->Close();
-  rows->QueryFieldSources = true;
+  rows->SetProp(prQueryFieldSources, true);
   EXPECT_EQ(ReadRows(*rows), (TQueryRows{{true, true, 7, 8}}));
   EXPECT_EQ(rows->Field(1).FieldSource, "BIG_BOOLEAN");
 }

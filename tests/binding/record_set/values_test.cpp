@@ -5,7 +5,7 @@
 #include "binding/database_test_base.h"
 #include "binding/values/xvc_blob.h"
 #include "foundation/timestamp/timestamp_variant.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {
@@ -155,7 +155,7 @@ TEST_P(Values, UnicodeFssReadsEveryCharacterAndRefusesThoseThatItWouldSpoil) {
   Define(
       {"CREATE TABLE T (S VARCHAR(4), B BLOB SUB_TYPE TEXT)", "INSERT INTO T VALUES ('Ж😀', '€')"});
   connection_->SetProp(prUseUnicode, true);
-  connection_->EnableMemos = true;
+  connection_->SetProp(prEnableMemos, true);
   Reconnect(prCharset, "");
   EXPECT_EQ(connection_->CharsetId(), kCharsetUnicodeFss);
   Execute("INSERT INTO T VALUES (?, ?)", {{dtString, "Ж"}, {dtTextBlob, "€"}});
@@ -208,7 +208,7 @@ TEST_P(Values, ADeferredBlobIsReadWhenAsked) {
   const TBytes content = Pattern(100'000);
   Execute("INSERT INTO T VALUES (?)", {{dtBlob, content}});
   const auto rows = NewRecordSet("SELECT B FROM T");
-  rows->DeferredBlobRead = true;
+  rows->SetProp(prDeferredBlobRead, true);
   rows->Open();
   rows->GetNextRecord(nullptr);
   auto& blob = static_cast<TXVCBlob&>(rows->GetBlob(rows->Field(0), rows->CurrentRecord()));
@@ -229,6 +229,30 @@ TEST_P(Values, ADeferredBlobIsReadWhenAsked) {
   cut.SetFetchedID(blob.GetID());
   cut.Write(0, Pattern(3));
   EXPECT_EQ(cut.AsBytes(), content);
+}
+
+TEST_P(Values, BlobsFollowTheBlobOptionsOfTheirCommand) {
+  Define({"CREATE TABLE T (B BLOB)"});
+  const TBytes content = Pattern(100'000);
+  const auto insert = NewCommand("INSERT INTO T VALUES (?)");
+  insert->SetProp(prStreamedBlobs, true);
+  Bind(*insert, {{dtBlob, content}});
+  insert->Execute();
+
+  for (const bool cached : {true, false}) {
+    const auto rows = NewRecordSet("SELECT B FROM T");
+    rows->Command().SetProp(prCacheBlobs, cached);
+    rows->Command().SetProp(prStreamedBlobs, true);
+    rows->Open();
+    rows->GetNextRecord(nullptr);
+    auto& blob = static_cast<TXVCBlob&>(rows->GetBlob(rows->Field(0), rows->CurrentRecord()));
+    EXPECT_EQ(std::tuple(blob.Cached(), blob.NeedsRead()), std::tuple(cached, !cached));
+    // Only a stream blob can be read from where the caller likes.
+    TBytes part(10);
+    part.resize(blob.Read(99'990, part.size(), part));
+    EXPECT_EQ(part, TBytes(content.end() - 10, content.end()));
+    EXPECT_TRUE(blob.Streamed());
+  }
 }
 
 TEST_P(Values, ABlobWithoutCacheIsWrittenAndReadOnTheServer) {
@@ -260,6 +284,8 @@ TEST_P(Values, ABlobWithoutCacheIsWrittenAndReadOnTheServer) {
   }
   EXPECT_RAISES(TXVCBlob().ReadBlob(), Exception, "Connection is not defined");
   EXPECT_RAISES(TXVCBlob(connection_.get()).WriteBlob(), Exception, "Transaction not assigned");
+  EXPECT_RAISES(TXVCBlob(connection_.get(), &Transaction()).WriteSegment(content), Exception,
+                "BLOB is not allocated");
 }
 
 }  // namespace

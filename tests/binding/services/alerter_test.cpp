@@ -3,7 +3,7 @@
 #include <map>
 
 #include "binding/database_test_base.h"
-#include "runtime/event.h"
+#include "runtime/threads/event.h"
 #include "support/wait.h"
 
 namespace xelvantis {

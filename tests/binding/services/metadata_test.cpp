@@ -1,7 +1,7 @@
 #include "access/services/metadata.h"
 
 #include "binding/database_test_base.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -4,7 +4,7 @@
 #include "binding/sql/table_scanner.h"
 #include "binding/sql/xvc_parser.h"
 #include "binding/sql/xvc_sql_info.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

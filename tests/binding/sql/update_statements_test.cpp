@@ -3,7 +3,7 @@
 #include "binding/array/xvc_array.h"
 #include "binding/database_test_base.h"
 #include "binding/sql/xvc_sql_generator.h"
-#include "runtime/format.h"
+#include "runtime/format/format.h"
 
 namespace xelvantis {
 namespace {

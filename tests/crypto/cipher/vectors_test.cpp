@@ -6,14 +6,14 @@
 
 #include "crypto/base64.h"
 #include "crypto/byte_utils.h"
-#include "crypto/cipher/aes.h"
-#include "crypto/cipher/blowfish.h"
-#include "crypto/cipher/cast128.h"
-#include "crypto/cipher/chacha20_poly1305.h"
-#include "crypto/cipher/des.h"
-#include "crypto/cipher/poly1305.h"
-#include "crypto/cipher/rc2.h"
-#include "crypto/cipher/rc4.h"
+#include "crypto/cipher/aes/aes.h"
+#include "crypto/cipher/chacha/chacha20_poly1305.h"
+#include "crypto/cipher/chacha/poly1305.h"
+#include "crypto/cipher/legacy/blowfish.h"
+#include "crypto/cipher/legacy/cast128.h"
+#include "crypto/cipher/legacy/des.h"
+#include "crypto/cipher/legacy/rc2.h"
+#include "crypto/cipher/legacy/rc4.h"
 #include "crypto/error.h"
 
 namespace xelvantis::test {

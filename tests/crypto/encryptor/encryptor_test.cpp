@@ -2,7 +2,7 @@
 
 #include "crypto/vectors.h"
 #include "foundation/blob/blob.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "support/process.h"
 #include "support/raises.h"
 

@@ -6,7 +6,7 @@
 #include "crypto/hash/md5_sha1.h"
 #include "crypto/hash/ssl3_mac.h"
 #include "crypto/vectors.h"
-#include "foundation/base/buffers.h"
+#include "foundation/base/memory/buffers.h"
 #include "support/process.h"
 #include "support/raises.h"
 

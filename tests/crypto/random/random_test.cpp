@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "crypto/random/generators.h"
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 namespace xelvantis::test {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <deque>
 
-#include "foundation/base/cancellation_token.h"
-#include "foundation/base/encoding.h"
 #include "foundation/base/errors.h"
-#include "runtime/stream.h"
+#include "foundation/base/text/encoding.h"
+#include "foundation/base/threads/cancellation_token.h"
+#include "runtime/streams/stream.h"
 #include "support/raises.h"
 
 namespace xelvantis {

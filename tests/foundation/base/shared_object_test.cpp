@@ -1,6 +1,6 @@
 #include "foundation/base/shared_object.h"
 
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 #include "support/raises.h"
 
 namespace xelvantis {

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "runtime/exception.h"
-#include "runtime/stream.h"
+#include "runtime/errors/exception.h"
+#include "runtime/streams/stream.h"
 #include "support/paths.h"
 #include "support/raises.h"
 

@@ -5,8 +5,8 @@
 #include "foundation/filter/condition.h"
 #include "foundation/filter/evaluator.h"
 #include "foundation/record/table.h"
-#include "runtime/exception.h"
-#include "runtime/text.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/text.h"
 #include "support/process.h"
 #include "support/raises.h"
 

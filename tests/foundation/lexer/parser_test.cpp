@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/base/encoding.h"
+#include "foundation/base/text/encoding.h"
 #include "foundation/lexer/sql_parser.h"
-#include "runtime/exception.h"
-#include "runtime/stream.h"
-#include "runtime/text.h"
+#include "runtime/errors/exception.h"
+#include "runtime/streams/stream.h"
+#include "runtime/text/text.h"
 #include "support/raises.h"
 
 namespace xelvantis {

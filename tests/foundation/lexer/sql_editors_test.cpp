@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/stream.h"
-#include "runtime/text.h"
+#include "runtime/streams/stream.h"
+#include "runtime/text/text.h"
 #include "support/firebird.h"
 
 namespace xelvantis {

@@ -6,8 +6,8 @@
 
 #include "foundation/blob/blob.h"
 #include "foundation/record/table.h"
-#include "runtime/exception.h"
-#include "runtime/text.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "foundation/record/table.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 #include "support/raises.h"
 
 namespace xelvantis {

@@ -4,7 +4,7 @@
 
 #include "foundation/record/block_manager.h"
 #include "foundation/record/string_heap.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 #include "support/raises.h"
 
 namespace xelvantis {

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "foundation/record/table.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 #include "support/raises.h"
 
 namespace xelvantis {

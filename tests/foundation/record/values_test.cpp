@@ -6,7 +6,7 @@
 #include "foundation/record/table.h"
 #include "foundation/timestamp/timestamp_text.h"
 #include "foundation/timestamp/timestamp_variant.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 #include "support/raises.h"
 
 namespace xelvantis {

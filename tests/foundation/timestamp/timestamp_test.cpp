@@ -2,7 +2,7 @@
 
 #include "foundation/timestamp/timestamp_text.h"
 #include "foundation/timestamp/timestamp_variant.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 #include "support/raises.h"
 #include "support/time_zone.h"
 

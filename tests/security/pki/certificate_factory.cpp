@@ -1,6 +1,6 @@
 #include "security/pki/certificate_factory.h"
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "support/process.h"
 
 namespace xelvantis::test {

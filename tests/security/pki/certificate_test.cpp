@@ -1,6 +1,6 @@
 #include "security/pki/certificates/certificate.h"
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/core/fails_with.h"
 #include "security/pki/certificate_factory.h"
 #include "security/pki/oids.h"

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/core/curves/named_curves.h"
 #include "security/core/fails_with.h"
 #include "security/pki/certificate_factory.h"

@@ -1,6 +1,6 @@
 #include "security/web/web_server.h"
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/pki/storage.h"
 #include "support/ports.h"
 

@@ -1,5 +1,5 @@
-#include "runtime/exception.h"
-#include "typemap/converters/blobs.h"
+#include "runtime/errors/exception.h"
+#include "typemap/converters/bytes/blobs.h"
 #include "typemap/converters/copy.h"
 #include "typemap/converters/slot.h"
 

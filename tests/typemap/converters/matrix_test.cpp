@@ -3,7 +3,7 @@
 #include <map>
 #include <random>
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "typemap/converters/slot.h"
 #include "typemap/converters/value_forms.h"
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "foundation/timestamp/timestamp.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "typemap/converters/value_forms.h"
 
 namespace xelvantis::test {

@@ -5,8 +5,8 @@
 #include "foundation/blob/blob.h"
 #include "foundation/record/data.h"
 #include "foundation/record/messages.h"
-#include "runtime/exception.h"
-#include "runtime/text.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -10,10 +10,10 @@
 #include "foundation/record/messages.h"
 #include "foundation/record/text_slot.h"
 #include "foundation/timestamp/timestamp_text.h"
-#include "runtime/collation.h"
-#include "runtime/date_time_text.h"
-#include "runtime/exception.h"
-#include "runtime/text.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/collation.h"
+#include "runtime/text/text.h"
+#include "runtime/time/date_time_text.h"
 
 namespace xelvantis {
 namespace {

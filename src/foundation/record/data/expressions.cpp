@@ -5,7 +5,7 @@
 #include "foundation/filter/condition.h"
 #include "foundation/filter/evaluator.h"
 #include "foundation/record/data.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 #include "runtime/scope_exit.h"
 
 namespace xelvantis {

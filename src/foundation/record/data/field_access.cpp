@@ -9,7 +9,7 @@
 #include "foundation/record/data/slot_writer.h"
 #include "foundation/record/date_format.h"
 #include "foundation/record/text_slot.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 
 namespace xelvantis {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "foundation/record/data_type.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

@@ -4,7 +4,7 @@
 
 #include "foundation/filter/condition.h"
 #include "foundation/record/data.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 #include "runtime/scope_exit.h"
 
 namespace xelvantis {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "runtime/number.h"
+#include "runtime/numbers/number.h"
 
 namespace xelvantis {
 namespace {

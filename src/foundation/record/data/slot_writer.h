@@ -5,7 +5,7 @@
 
 #include "foundation/record/data_type.h"
 #include "foundation/record/string_heap.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

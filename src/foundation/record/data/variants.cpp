@@ -11,8 +11,8 @@
 #include "foundation/record/messages.h"
 #include "foundation/record/text_slot.h"
 #include "foundation/timestamp/timestamp_variant.h"
-#include "runtime/exception.h"
-#include "runtime/format.h"
+#include "runtime/errors/exception.h"
+#include "runtime/format/format.h"
 
 namespace xelvantis {
 namespace {

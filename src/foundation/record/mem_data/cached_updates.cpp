@@ -5,7 +5,7 @@
 
 #include "foundation/blob/blob.h"
 #include "foundation/record/mem_data.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 
 namespace xelvantis {
 namespace {

@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "foundation/record/mem_data.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 
 namespace xelvantis {
 namespace {

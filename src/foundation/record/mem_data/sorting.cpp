@@ -8,8 +8,8 @@
 #include "foundation/record/data/integer_slot.h"
 #include "foundation/record/mem_data.h"
 #include "foundation/record/messages.h"
-#include "runtime/exception.h"
-#include "runtime/text.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

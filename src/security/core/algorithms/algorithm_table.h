@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "crypto/error.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 // Look-ups in the tables behind CipherFactory. Each row has the member `Algorithm`; a look-up that
 // finds no row throws EScError with `code`.

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 #include "security/core/bigint/limbs.h"
 
 namespace xelvantis {

@@ -5,7 +5,7 @@
 
 #include "crypto/byte_utils.h"
 #include "crypto/error.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/core/bigint/big_integer.h"
 
 namespace xelvantis {

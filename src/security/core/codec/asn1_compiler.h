@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

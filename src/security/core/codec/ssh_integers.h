@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 #include "security/core/bigint/big_integer.h"
 
 namespace xelvantis {

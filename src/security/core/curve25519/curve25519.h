@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 // X25519 (RFC 7748) and pure Ed25519 (RFC 8032). Work on a scalar or a seed takes no branch and no
 // memory index from it. Everything may be called from any thread.

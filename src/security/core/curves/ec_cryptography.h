@@ -5,7 +5,7 @@
 
 #include "crypto/error.h"
 #include "crypto/secret.h"
-#include "runtime/class_name.h"
+#include "runtime/errors/class_name.h"
 #include "security/core/algorithms/algorithms.h"
 #include "security/core/bigint/big_integer.h"
 #include "security/core/curve25519/curve25519.h"

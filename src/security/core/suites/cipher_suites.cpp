@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "crypto/cipher/aes.h"
-#include "crypto/cipher/chacha20_poly1305.h"
-#include "crypto/cipher/des.h"
-#include "crypto/cipher/rc4.h"
+#include "crypto/cipher/aes/aes.h"
+#include "crypto/cipher/chacha/chacha20_poly1305.h"
+#include "crypto/cipher/legacy/des.h"
+#include "crypto/cipher/legacy/rc4.h"
 #include "crypto/error.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/core/curves/named_curves.h"
 
 namespace xelvantis {

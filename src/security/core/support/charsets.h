@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "foundation/base/encoding.h"
+#include "foundation/base/text/encoding.h"
 
 namespace xelvantis {
 

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "runtime/bytes.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/bytes.h"
 #include "security/core/support/messages.h"
 
 namespace xelvantis {

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/date_time_text.h"
-#include "runtime/immortal.h"
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
+#include "runtime/threads/immortal.h"
+#include "runtime/time/date_time_text.h"
 
 namespace xelvantis {
 

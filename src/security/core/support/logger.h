@@ -4,8 +4,8 @@
 #include <mutex>
 #include <string_view>
 
-#include "runtime/exception.h"
-#include "runtime/format.h"
+#include "runtime/errors/exception.h"
+#include "runtime/format/format.h"
 
 namespace xelvantis {
 

@@ -1,6 +1,6 @@
 #include "security/core/support/otp_words.h"
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

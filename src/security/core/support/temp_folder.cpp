@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "runtime/exception.h"
-#include "runtime/format.h"
+#include "runtime/errors/exception.h"
+#include "runtime/format/format.h"
 #include "security/core/support/messages.h"
 
 namespace xelvantis {

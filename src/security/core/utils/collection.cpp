@@ -1,6 +1,6 @@
 #include "security/core/utils/collection.h"
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/core/utils/text_utils.h"
 
 namespace xelvantis {

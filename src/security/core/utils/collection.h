@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/base/object_list.h"
+#include "foundation/base/lists/object_list.h"
 
 namespace xelvantis {
 

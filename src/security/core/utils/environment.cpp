@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "runtime/date_time.h"
+#include "runtime/time/date_time.h"
 
 namespace xelvantis {
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "crypto/error.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

@@ -1,7 +1,7 @@
 #include "security/core/utils/persistent.h"
 
 #include "crypto/error.h"
-#include "runtime/class_name.h"
+#include "runtime/errors/class_name.h"
 
 namespace xelvantis {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <typeinfo>
 
-#include "foundation/base/object_list.h"
+#include "foundation/base/lists/object_list.h"
 
 namespace xelvantis {
 

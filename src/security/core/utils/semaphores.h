@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "runtime/event.h"
+#include "runtime/threads/event.h"
 
 namespace xelvantis {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/base/encoding.h"
-#include "runtime/stream.h"
+#include "foundation/base/text/encoding.h"
+#include "runtime/streams/stream.h"
 
 namespace xelvantis {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 #include "security/pki/certificates/distinguished_name.h"
 #include "security/pki/certificates/extensions.h"
 #include "security/pki/keys/key.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/core/codec/der.h"
 #include "security/pki/oids.h"
 

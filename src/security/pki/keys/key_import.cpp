@@ -1,6 +1,6 @@
 // TScKey from its stored forms.
 
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 #include "security/core/curves/x25519_curve.h"
 #include "security/pki/keys/key.h"
 #include "security/pki/keys/rsa.h"

@@ -1,7 +1,7 @@
 #include "security/tls/connection/secure_connection.h"
 
-#include "foundation/base/cancellation_token.h"
-#include "runtime/event.h"
+#include "foundation/base/threads/cancellation_token.h"
+#include "runtime/threads/event.h"
 #include "security/tls/handshake/client_handshake.h"
 #include "security/tls/handshake/server_handshake.h"
 

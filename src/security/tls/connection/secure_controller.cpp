@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "runtime/event.h"
+#include "runtime/threads/event.h"
 
 namespace xelvantis {
 namespace {

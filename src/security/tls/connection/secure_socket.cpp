@@ -1,6 +1,6 @@
 #include "security/tls/connection/secure_socket.h"
 
-#include "foundation/base/cancellation_token.h"
+#include "foundation/base/threads/cancellation_token.h"
 #include "runtime/scope_exit.h"
 #include "security/tls/socket/vio_tcp.h"
 

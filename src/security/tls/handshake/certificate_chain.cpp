@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "runtime/immortal.h"
+#include "runtime/threads/immortal.h"
 #include "security/core/utils/text_utils.h"
 #include "security/pki/oids.h"
 #include "security/tls/socket/socket_address.h"

@@ -2,7 +2,7 @@
 
 #include "crypto/byte_utils.h"
 #include "crypto/random/system_random.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/core/utils/environment.h"
 #include "security/tls/handshake/certificate_chain.h"
 #include "security/tls/handshake/client_handshake.h"

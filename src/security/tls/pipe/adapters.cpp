@@ -1,6 +1,6 @@
 #include "security/tls/pipe/adapters.h"
 
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 #include "security/tls/pipe/messages.h"
 
 namespace xelvantis {

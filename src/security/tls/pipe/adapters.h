@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 #include "security/tls/pipe/pipe.h"
 
 namespace xelvantis {

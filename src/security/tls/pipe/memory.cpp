@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "foundation/base/errors.h"
-#include "runtime/immortal.h"
+#include "runtime/threads/immortal.h"
 #include "security/tls/pipe/messages.h"
 
 namespace xelvantis {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "crypto/messages.h"
-#include "foundation/base/cancellation_token.h"
 #include "foundation/base/errors.h"
 #include "foundation/base/messages.h"
-#include "runtime/format.h"
+#include "foundation/base/threads/cancellation_token.h"
+#include "runtime/format/format.h"
 #include "runtime/scope_exit.h"
 #include "security/tls/pipe/messages.h"
 

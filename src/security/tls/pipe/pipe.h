@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-#include "runtime/event.h"
+#include "runtime/threads/event.h"
 #include "security/tls/pipe/pipe_buffer.h"
 #include "security/tls/threads/async_events.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 #include "security/tls/pipe/memory.h"
 
 namespace xelvantis {

@@ -6,7 +6,7 @@
 #include "crypto/hash/hmac.h"
 #include "crypto/hash/sha.h"
 #include "crypto/random/system_random.h"
-#include "runtime/immortal.h"
+#include "runtime/threads/immortal.h"
 #include "security/core/algorithms/cipher_factory.h"
 #include "security/core/suites/cipher_suites.h"
 

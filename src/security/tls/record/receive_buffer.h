@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "crypto/error_codes.h"
-#include "runtime/bytes.h"
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

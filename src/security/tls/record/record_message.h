@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 #include "security/tls/wire/codes.h"
 
 namespace xelvantis {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "crypto/base64.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/tls/socket/messages.h"
 
 namespace xelvantis {

@@ -12,7 +12,7 @@
 #include <climits>
 #include <system_error>
 
-#include "runtime/format.h"
+#include "runtime/format/format.h"
 #include "security/tls/socket/messages.h"
 
 namespace xelvantis {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "crypto/transport/vio.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/tls/socket/messages.h"
 
 namespace xelvantis {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "crypto/transport/options.h"
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

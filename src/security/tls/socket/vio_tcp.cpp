@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "runtime/format.h"
+#include "runtime/format/format.h"
 #include "security/tls/socket/messages.h"
 #include "security/tls/socket/proxy.h"
 

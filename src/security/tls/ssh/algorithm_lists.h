@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/core/algorithms/cipher_factory.h"
 #include "security/core/utils/collection.h"
 

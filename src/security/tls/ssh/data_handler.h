@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "runtime/bytes.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

@@ -1,6 +1,6 @@
 #include "security/tls/ssh/session_info.h"
 
-#include "runtime/number.h"
+#include "runtime/numbers/number.h"
 #include "security/tls/ssh/messages.h"
 #include "security/tls/threads/report.h"
 

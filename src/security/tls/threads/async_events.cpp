@@ -9,9 +9,9 @@
 #include <optional>
 #include <thread>
 
-#include "runtime/exception.h"
-#include "runtime/immortal.h"
-#include "runtime/process.h"
+#include "runtime/errors/exception.h"
+#include "runtime/threads/immortal.h"
+#include "runtime/threads/process.h"
 #include "security/tls/threads/messages.h"
 #include "security/tls/threads/report.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Delivery of events to the main thread. The host has no loop of ours: asynchronous and
-// synchronous events arrive only while its main thread calls CheckSynchronize (runtime/process.h).
+// synchronous events arrive only while its main thread calls CheckSynchronize
+// (runtime/threads/process.h).
 
 #include <functional>
 #include <memory>

@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "foundation/base/errors.h"
-#include "runtime/format.h"
-#include "runtime/immortal.h"
+#include "runtime/format/format.h"
+#include "runtime/threads/immortal.h"
 #include "security/tls/threads/messages.h"
 
 namespace xelvantis {

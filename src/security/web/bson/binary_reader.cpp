@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "runtime/not_overridden.h"
-#include "runtime/unicode.h"
+#include "runtime/errors/not_overridden.h"
+#include "runtime/text/unicode.h"
 #include "security/web/bson/decimal128.h"
 #include "security/web/bson/format.h"
 #include "security/web/json/checks.h"

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "runtime/messages.h"
-#include "runtime/number.h"
-#include "runtime/parsing.h"
+#include "runtime/numbers/number.h"
+#include "runtime/numbers/parsing.h"
 #include "security/web/bson/decimal128.h"
 #include "security/web/json/text_utils.h"
 #include "security/web/json/tree/composites.h"

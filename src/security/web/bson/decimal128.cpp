@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "runtime/parsing.h"
+#include "runtime/numbers/parsing.h"
 
 namespace xelvantis {
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "crypto/messages.h"
-#include "runtime/number.h"
+#include "runtime/numbers/number.h"
 #include "security/web/json/checks.h"
 
 namespace xelvantis {

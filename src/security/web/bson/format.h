@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "runtime/date_time.h"
+#include "runtime/time/date_time.h"
 #include "security/web/json/tag.h"
 
 // What the BSON reader and writer share (bsonspec.org, version 1.1).

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "runtime/event.h"
-#include "runtime/immortal.h"
+#include "runtime/threads/event.h"
+#include "runtime/threads/immortal.h"
 #include "security/web/connection/messages.h"
 
 namespace xelvantis {

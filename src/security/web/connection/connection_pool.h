@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "runtime/pool_aging.h"
+#include "runtime/threads/pool_aging.h"
 #include "security/tls/threads/interval_processor.h"
 #include "security/web/connection/secure_connection.h"
 

@@ -4,8 +4,8 @@
 #include <tuple>
 #include <utility>
 
-#include "runtime/exception.h"
-#include "runtime/text.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/text.h"
 #include "security/web/connection/messages.h"
 
 namespace xelvantis {

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "crypto/error.h"
-#include "foundation/base/cancellation_token.h"
-#include "runtime/event.h"
+#include "foundation/base/threads/cancellation_token.h"
 #include "runtime/scope_exit.h"
+#include "runtime/threads/event.h"
 #include "security/tls/connection/ssl_client.h"
 #include "security/tls/socket/vio_tcp.h"
 #include "security/web/connection/connection_pool.h"

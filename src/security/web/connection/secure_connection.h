@@ -9,7 +9,7 @@
 #include <string>
 
 #include "crypto/transport/web_handler.h"
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 #include "security/tls/options/session_info.h"
 #include "security/web/connection/parameters.h"
 

@@ -3,8 +3,8 @@
 #include "crypto/hash/md.h"
 #include "crypto/hash/sha.h"
 #include "crypto/random/system_random.h"
-#include "foundation/base/buffers.h"
-#include "runtime/text.h"
+#include "foundation/base/memory/buffers.h"
+#include "runtime/text/text.h"
 #include "security/web/http/parser.h"
 
 namespace xelvantis {

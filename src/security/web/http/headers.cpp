@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/web/http/messages.h"
 #include "security/web/http/request.h"
 

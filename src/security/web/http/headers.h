@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/base/string_lists.h"
+#include "foundation/base/lists/string_lists.h"
 
 namespace xelvantis {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "foundation/base/encoding.h"
-#include "runtime/number.h"
-#include "runtime/parsing.h"
+#include "foundation/base/text/encoding.h"
+#include "runtime/numbers/number.h"
+#include "runtime/numbers/parsing.h"
 
 namespace xelvantis {
 namespace {

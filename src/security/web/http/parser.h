@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/base/string_lists.h"
+#include "foundation/base/lists/string_lists.h"
 
 namespace xelvantis {
 

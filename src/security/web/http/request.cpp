@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/base/errors.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/web/http/messages.h"
 #include "security/web/http/request_engine.h"
 

@@ -5,9 +5,9 @@
 #include <chrono>
 
 #include "crypto/error.h"
-#include "foundation/base/cancellation_token.h"
 #include "foundation/base/errors.h"
-#include "runtime/text.h"
+#include "foundation/base/threads/cancellation_token.h"
+#include "runtime/text/text.h"
 #include "security/web/connection/connection_pool.h"
 #include "security/web/http/digest.h"
 #include "security/web/http/messages.h"

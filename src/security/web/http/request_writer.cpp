@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "crypto/base64.h"
-#include "foundation/base/cancellation_token.h"
 #include "foundation/base/errors.h"
-#include "foundation/base/internet_date.h"
-#include "runtime/text.h"
+#include "foundation/base/text/internet_date.h"
+#include "foundation/base/threads/cancellation_token.h"
+#include "runtime/text/text.h"
 #include "security/web/http/messages.h"
 #include "security/web/http/request.h"
 

@@ -5,10 +5,10 @@
 #include <charconv>
 #include <optional>
 
-#include "foundation/base/encoding.h"
 #include "foundation/base/errors.h"
-#include "foundation/base/internet_date.h"
-#include "runtime/parsing.h"
+#include "foundation/base/text/encoding.h"
+#include "foundation/base/text/internet_date.h"
+#include "runtime/numbers/parsing.h"
 #include "security/web/http/messages.h"
 #include "security/web/http/parser.h"
 

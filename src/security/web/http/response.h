@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/date_time.h"
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
+#include "runtime/time/date_time.h"
 #include "security/web/connection/connection_lease.h"
 #include "security/web/http/headers.h"
 #include "security/web/http/status.h"

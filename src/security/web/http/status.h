@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 
 namespace xelvantis {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "foundation/base/errors.h"
-#include "runtime/format.h"
+#include "runtime/format/format.h"
 #include "security/web/json/messages.h"
 
 namespace xelvantis {

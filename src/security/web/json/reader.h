@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "runtime/date_time.h"
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
+#include "runtime/time/date_time.h"
 #include "security/web/json/tag.h"
 
 namespace xelvantis {

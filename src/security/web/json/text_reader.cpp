@@ -3,11 +3,11 @@
 #include <utility>
 
 #include "crypto/base64.h"
-#include "foundation/base/encoding.h"
-#include "runtime/date_time_text.h"
-#include "runtime/not_overridden.h"
-#include "runtime/number.h"
+#include "foundation/base/text/encoding.h"
+#include "runtime/errors/not_overridden.h"
+#include "runtime/numbers/number.h"
 #include "runtime/scope_exit.h"
+#include "runtime/time/date_time_text.h"
 #include "security/web/bson/decimal128.h"
 #include "security/web/json/checks.h"
 #include "security/web/json/text_utils.h"

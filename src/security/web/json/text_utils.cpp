@@ -3,7 +3,7 @@
 #include <charconv>
 #include <utility>
 
-#include "runtime/parsing.h"
+#include "runtime/numbers/parsing.h"
 #include "security/web/json/checks.h"
 
 namespace xelvantis {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/bytes.h"
-#include "runtime/text.h"
+#include "runtime/text/bytes.h"
+#include "runtime/text/text.h"
 #include "security/web/json/tag.h"
 
 namespace xelvantis {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "crypto/base64.h"
-#include "runtime/date_time_text.h"
-#include "runtime/parsing.h"
+#include "runtime/numbers/parsing.h"
+#include "runtime/time/date_time_text.h"
 #include "security/web/json/text_utils.h"
 #include "security/web/json/tree/composites.h"
 

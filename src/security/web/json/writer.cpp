@@ -1,7 +1,7 @@
 #include "security/web/json/writer.h"
 
-#include "runtime/exception.h"
-#include "runtime/unicode.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/unicode.h"
 
 namespace xelvantis {
 

@@ -1,8 +1,8 @@
 #include "security/web/mapping/date_text.h"
 
-#include "runtime/date_time_text.h"
-#include "runtime/number.h"
-#include "runtime/parsing.h"
+#include "runtime/numbers/number.h"
+#include "runtime/numbers/parsing.h"
+#include "runtime/time/date_time_text.h"
 #include "security/web/mapping/messages.h"
 
 namespace xelvantis {

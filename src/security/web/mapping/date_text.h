@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/date_time.h"
+#include "runtime/time/date_time.h"
 
 namespace xelvantis {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "runtime/class_name.h"
+#include "runtime/errors/class_name.h"
 #include "security/web/json/checks.h"
 #include "security/web/mapping/date_text.h"
 #include "security/web/mapping/messages.h"

@@ -1,7 +1,7 @@
 #include "security/web/mapping/property_rules.h"
 
 #include "foundation/base/errors.h"
-#include "runtime/format.h"
+#include "runtime/format/format.h"
 #include "security/web/mapping/date_text.h"
 #include "security/web/mapping/messages.h"
 

@@ -1,8 +1,8 @@
 #include "security/web/mapping/serializable.h"
 
 #include "foundation/base/errors.h"
-#include "runtime/class_name.h"
-#include "runtime/text.h"
+#include "runtime/errors/class_name.h"
+#include "runtime/text/text.h"
 #include "security/web/mapping/messages.h"
 
 namespace xelvantis {

@@ -6,7 +6,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "runtime/variant.h"
+#include "runtime/variant/variant.h"
 
 namespace xelvantis {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "runtime/class_name.h"
-#include "runtime/date_time_text.h"
+#include "runtime/errors/class_name.h"
+#include "runtime/time/date_time_text.h"
 #include "security/web/json/tree/scalars.h"
 #include "security/web/mapping/date_text.h"
 #include "security/web/mapping/messages.h"

@@ -1,7 +1,7 @@
 #include "security/web/signalr/handshake.h"
 
 #include "foundation/base/errors.h"
-#include "runtime/format.h"
+#include "runtime/format/format.h"
 #include "security/tls/pipe/adapters.h"
 #include "security/web/json/text_writer.h"
 #include "security/web/signalr/json_utils.h"

@@ -3,8 +3,8 @@
 #include <exception>
 #include <optional>
 
-#include "foundation/base/string_lists.h"
-#include "runtime/exception.h"
+#include "foundation/base/lists/string_lists.h"
+#include "runtime/errors/exception.h"
 #include "security/web/mapping/serializable.h"
 
 // What a SignalR client and a hub send each other. An argument, result or item may hold an object

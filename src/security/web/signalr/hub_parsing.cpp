@@ -1,7 +1,7 @@
 #include <map>
 
 #include "crypto/error.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/web/json/deserializer.h"
 #include "security/web/mapping/tree_deserializer.h"
 #include "security/web/signalr/hub_protocol.h"

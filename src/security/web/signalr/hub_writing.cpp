@@ -1,6 +1,6 @@
 #include "foundation/base/errors.h"
-#include "runtime/class_name.h"
-#include "runtime/format.h"
+#include "runtime/errors/class_name.h"
+#include "runtime/format/format.h"
 #include "security/web/mapping/object_serializer.h"
 #include "security/web/signalr/hub_protocol.h"
 #include "security/web/signalr/members.h"

@@ -1,6 +1,6 @@
 #include "security/web/signalr/json_utils.h"
 
-#include "runtime/number.h"
+#include "runtime/numbers/number.h"
 #include "security/web/json/checks.h"
 #include "security/web/signalr/messages.h"
 

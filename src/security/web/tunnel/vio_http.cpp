@@ -6,9 +6,9 @@
 #include <thread>
 #include <utility>
 
-#include "runtime/event.h"
-#include "runtime/number.h"
-#include "runtime/text.h"
+#include "runtime/numbers/number.h"
+#include "runtime/text/text.h"
+#include "runtime/threads/event.h"
 #include "security/tls/socket/messages.h"
 #include "security/web/tunnel/messages.h"
 

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "foundation/base/errors.h"
-#include "runtime/event.h"
 #include "runtime/scope_exit.h"
+#include "runtime/threads/event.h"
 #include "security/web/http/messages.h"
 #include "security/web/websocket/handshake.h"
 #include "security/web/websocket/interval_thread.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "runtime/event.h"
-#include "runtime/process.h"
+#include "runtime/threads/event.h"
+#include "runtime/threads/process.h"
 #include "security/tls/threads/report.h"
 #include "security/web/websocket/client.h"
 #include "security/web/websocket/session.h"

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "crypto/random/system_random.h"
-#include "foundation/base/encoding.h"
-#include "runtime/text.h"
+#include "foundation/base/text/encoding.h"
+#include "runtime/text/text.h"
 #include "security/web/websocket/messages.h"
 
 namespace xelvantis {

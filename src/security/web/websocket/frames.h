@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/bytes.h"
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 

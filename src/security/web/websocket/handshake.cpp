@@ -3,7 +3,7 @@
 #include "crypto/base64.h"
 #include "crypto/hash/sha.h"
 #include "crypto/random/system_random.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/web/http/messages.h"
 #include "security/web/websocket/frames.h"
 #include "security/web/websocket/messages.h"

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "crypto/random/system_random.h"
-#include "runtime/event.h"
+#include "runtime/threads/event.h"
 #include "security/web/websocket/client.h"
 #include "security/web/websocket/session.h"
 

@@ -5,7 +5,7 @@
 #include <openssl/objects.h>
 
 #include "crypto/error.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/core/fails_with.h"
 
 namespace xelvantis::test {

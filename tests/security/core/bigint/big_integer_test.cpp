@@ -6,7 +6,7 @@
 #include <set>
 
 #include "crypto/random/system_random.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/core/bigint/barrett.h"
 #include "security/core/bigint/binary_polynomial.h"
 #include "security/core/bigint/wnaf.h"

@@ -1,6 +1,6 @@
 #include "security/core/codec/der.h"
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/core/codec/asn1_compiler.h"
 #include "security/core/codec/ssh_integers.h"
 #include "security/core/fails_with.h"

@@ -3,7 +3,7 @@
 #include <openssl/evp.h>
 
 #include "crypto/random/system_random.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/core/curves/x25519_curve.h"
 #include "security/core/fails_with.h"
 #include "support/raises.h"

@@ -1,7 +1,7 @@
 #include <deque>
 
 #include "crypto/random/system_random.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/core/codec/der.h"
 #include "security/core/curves/binary_curve.h"
 #include "security/core/curves/prime_curve.h"

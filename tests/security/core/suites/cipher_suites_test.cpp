@@ -1,6 +1,6 @@
 #include "security/core/suites/cipher_suites.h"
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/core/fails_with.h"
 #include "support/process.h"
 

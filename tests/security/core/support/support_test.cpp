@@ -2,7 +2,7 @@
 #include <set>
 #include <thread>
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/core/fails_with.h"
 #include "security/core/support/charsets.h"
 #include "security/core/support/compression.h"

@@ -1,7 +1,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 #include "security/core/utils/environment.h"
 #include "security/core/utils/mask.h"
 #include "security/core/utils/stream_utils.h"

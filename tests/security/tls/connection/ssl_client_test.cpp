@@ -7,7 +7,7 @@
 #include <atomic>
 #include <future>
 
-#include "runtime/process.h"
+#include "runtime/threads/process.h"
 #include "security/core/fails_with.h"
 #include "security/pki/storage.h"
 #include "security/tls/connection/secure_socket.h"

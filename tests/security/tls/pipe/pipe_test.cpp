@@ -3,9 +3,9 @@
 #include <future>
 #include <random>
 
-#include "foundation/base/cancellation_token.h"
 #include "foundation/base/errors.h"
-#include "runtime/process.h"
+#include "foundation/base/threads/cancellation_token.h"
+#include "runtime/threads/process.h"
 #include "security/tls/pipe/adapters.h"
 #include "support/raises.h"
 

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "crypto/hash/sha.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/core/fails_with.h"
 #include "security/tls/test_pki.h"
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <thread>
 
-#include "runtime/event.h"
+#include "runtime/threads/event.h"
 #include "security/core/fails_with.h"
 
 namespace xelvantis::test {

@@ -7,7 +7,7 @@
 #include <csignal>
 #include <future>
 
-#include "runtime/event.h"
+#include "runtime/threads/event.h"
 #include "security/tls/loopback.h"
 #include "support/ports.h"
 #include "support/process.h"

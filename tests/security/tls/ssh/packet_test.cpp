@@ -5,8 +5,8 @@
 #include <numeric>
 
 #include "crypto/error.h"
-#include "runtime/event.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
+#include "runtime/threads/event.h"
 #include "security/core/algorithms/cipher_factory.h"
 #include "security/tls/loopback.h"
 #include "security/tls/ssh/plain_socket.h"

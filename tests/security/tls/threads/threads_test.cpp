@@ -4,8 +4,8 @@
 #include <future>
 
 #include "foundation/base/errors.h"
-#include "runtime/event.h"
-#include "runtime/process.h"
+#include "runtime/threads/event.h"
+#include "runtime/threads/process.h"
 #include "security/tls/threads/async_events.h"
 #include "security/tls/threads/interval_processor.h"
 #include "security/tls/threads/report.h"

@@ -1,4 +1,4 @@
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/web/bson/decimal128.h"
 #include "security/web/json/documents.h"
 #include "support/process.h"

@@ -2,7 +2,7 @@
 
 #include <future>
 
-#include "runtime/event.h"
+#include "runtime/threads/event.h"
 #include "security/tls/loopback.h"
 #include "support/raises.h"
 #include "support/wait.h"

@@ -1,6 +1,6 @@
 #include "security/web/http/parser.h"
 
-#include "foundation/base/encoding.h"
+#include "foundation/base/text/encoding.h"
 #include "security/web/http/digest.h"
 #include "security/web/http/request.h"
 #include "support/raises.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "crypto/error.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/tls/proxy_server.h"
 #include "security/web/http/request.h"
 #include "security/web/web_server.h"

@@ -2,9 +2,9 @@
 
 #include <deque>
 
-#include "foundation/base/cancellation_token.h"
 #include "foundation/base/errors.h"
-#include "runtime/text.h"
+#include "foundation/base/threads/cancellation_token.h"
+#include "runtime/text/text.h"
 #include "security/web/http/request.h"
 #include "security/web/web_server.h"
 #include "support/raises.h"

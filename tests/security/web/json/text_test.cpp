@@ -1,7 +1,7 @@
 #include <cmath>
 #include <random>
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/web/json/documents.h"
 #include "security/web/json/text_reader.h"
 #include "security/web/json/text_writer.h"

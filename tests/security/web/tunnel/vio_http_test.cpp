@@ -4,7 +4,7 @@
 
 #include <future>
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/tls/connection/ssl_client.h"
 #include "security/web/web_server.h"
 #include "support/ports.h"

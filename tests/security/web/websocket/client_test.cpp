@@ -1,8 +1,8 @@
 #include "security/web/websocket/client.h"
 
-#include "runtime/event.h"
-#include "runtime/process.h"
-#include "runtime/text.h"
+#include "runtime/text/text.h"
+#include "runtime/threads/event.h"
+#include "runtime/threads/process.h"
 #include "security/web/web_server.h"
 #include "security/web/websocket/handshake.h"
 #include "support/ports.h"

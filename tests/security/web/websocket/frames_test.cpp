@@ -1,6 +1,6 @@
 #include "security/web/websocket/frames.h"
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/web/websocket/handshake.h"
 #include "security/web/websocket/receive_queue.h"
 #include "support/raises.h"

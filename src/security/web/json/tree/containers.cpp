@@ -1,6 +1,6 @@
 #include "security/web/json/tree/containers.h"
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {

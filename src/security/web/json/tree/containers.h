@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "foundation/base/object_list.h"
+#include "foundation/base/lists/object_list.h"
 #include "security/web/json/tree/strings.h"
 
 namespace xelvantis {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/bytes.h"
-#include "runtime/date_time.h"
+#include "runtime/text/bytes.h"
+#include "runtime/time/date_time.h"
 #include "security/web/json/tree/value.h"
 
 namespace xelvantis {

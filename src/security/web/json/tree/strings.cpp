@@ -1,7 +1,7 @@
 #include "security/web/json/tree/strings.h"
 
-#include "runtime/not_overridden.h"
-#include "runtime/unicode.h"
+#include "runtime/errors/not_overridden.h"
+#include "runtime/text/unicode.h"
 
 namespace xelvantis {
 

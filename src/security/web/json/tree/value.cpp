@@ -1,6 +1,6 @@
 #include "security/web/json/tree/value.h"
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 #include "security/web/json/serializer.h"
 
 namespace xelvantis {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/exception.h"
+#include "runtime/errors/exception.h"
 #include "security/web/json/checks.h"
 #include "security/web/json/tag.h"
 

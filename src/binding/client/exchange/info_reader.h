@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "runtime/text/bytes.h"
+
+namespace xelvantis {
+
+// One answer of an information reply.
+struct TInfoCluster {
+  // The value as a signed integer of 0, 1, 2, 4 or 8 bytes; any other length throws.
+  int64_t AsInteger() const;
+
+  uint8_t Item;
+  TByteView Value;
+};
+
+// Walks a reply of the client library's information calls: clusters of an item byte, a 16-bit
+// length and that many bytes, up to an end mark. It never reads outside the reply, which it
+// borrows.
+class TInfoReader {
+ public:
+  explicit TInfoReader(TByteView reply) : rest_(reply) {}
+
+  // Nothing at the end of the reply, and where it is cut short.
+  std::optional<TInfoCluster> Next();
+  // The next cluster of this item.
+  std::optional<TInfoCluster> Find(uint8_t item);
+  // Steps over `item` when it comes next. For the items that have no length and no value.
+  bool SkipMark(uint8_t item);
+
+  // Whether the walk has stopped at a truncation mark or at a length that overruns the reply.
+  bool Truncated() const { return truncated_; }
+
+ private:
+  TByteView rest_;
+  bool truncated_ = false;
+};
+
+// Makes one client call with the reply buffer that it is given, and throws when that fails.
+using TInfoCall = std::function<void(int16_t size, uint8_t* reply)>;
+
+// The largest reply buffer that a client call takes.
+inline constexpr int16_t kMaxInfoReplySize = INT16_MAX;
+
+// A complete reply. When it does not fit `size` bytes the call is repeated with the largest buffer,
+// and when it does not fit that either, "SQL information exception" is thrown.
+TBytes QueryInfo(int16_t size, const TInfoCall& call);
+
+// Takes a text with a length byte off the front of `bytes`; nothing when it overruns them.
+std::optional<std::string_view> TakeCountedText(TByteView& bytes);
+
+}  // namespace xelvantis

@@ -1,0 +1,62 @@
+#include "binding/client/exchange/sqlda.h"
+
+#include <algorithm>
+
+#include "binding/client/exchange/client_text.h"
+#include "runtime/errors/exception.h"
+
+namespace xelvantis {
+
+template <size_t kCapacity>
+std::string TSQLVARAccessor::Decode(const TSQLVARName<kCapacity>& name) const {
+  const auto length = static_cast<size_t>(std::clamp<int>(name.length, 0, kCapacity));
+  return ClientBytesToString({name.text, length}, utf8_names_);
+}
+
+std::string TSQLVARAccessor::SqlName() const {
+  return second_layout_ ? Decode(V2().sqlname) : Decode(V1().sqlname);
+}
+
+std::string TSQLVARAccessor::RelName() const {
+  return second_layout_ ? Decode(V2().relname) : Decode(V1().relname);
+}
+
+std::string TSQLVARAccessor::OwnName() const {
+  return second_layout_ ? Decode(V2().ownname) : Decode(V1().ownname);
+}
+
+std::string TSQLVARAccessor::AliasName() const {
+  return second_layout_ ? Decode(V2().aliasname) : Decode(V1().aliasname);
+}
+
+void TSQLDA::SetFormat(bool second_layout, bool utf8_names) {
+  if (second_layout == second_layout_ && utf8_names == utf8_names_) return;
+  FreeSQLDA();
+  second_layout_ = second_layout;
+  utf8_names_ = utf8_names;
+}
+
+void TSQLDA::AllocSQLDA(int count) {
+  if (count < 0 || (Area() && count == Count())) return;
+  Require(count <= INT16_MAX, "Too many parameters or columns");
+  vars_.clear();
+  storage_.assign(XSQLVAROffset(count, second_layout_) / sizeof(uint64_t), 0);
+  for (int i = 0; i < count; ++i) {
+    vars_.emplace_back(&storage_[XSQLVAROffset(i, second_layout_) / sizeof(uint64_t)],
+                       second_layout_, utf8_names_);
+  }
+  Area()->version = second_layout_ ? 2 : 1;
+  Area()->sqln = Area()->sqld = static_cast<int16_t>(count);
+}
+
+void TSQLDA::FreeSQLDA() {
+  vars_.clear();
+  storage_.clear();
+}
+
+void TSQLDA::Shrink(int count) {
+  vars_.erase(vars_.begin() + std::clamp(count, 0, Count()), vars_.end());
+  Area()->sqln = Area()->sqld = static_cast<int16_t>(Count());
+}
+
+}  // namespace xelvantis

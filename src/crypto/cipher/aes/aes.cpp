@@ -1,0 +1,60 @@
+#include "crypto/cipher/aes/aes.h"
+
+#include "crypto/byte_utils.h"
+#include "crypto/error.h"
+
+namespace xelvantis {
+
+TCipher_Rijndael::TCipher_Rijndael()
+    : TSymmetricAlgorithm({"TCipher_Rijndael", kAesBlockSize, {128, 256, 64}}) {}
+
+void TCipher_Rijndael::InitKey(TByteView key) {
+  AesExpandKey(key, schedule_);
+  TSecret<TAesBlock> subkey;
+  AesEncrypt(schedule_, subkey);
+  GHashExpandKey(subkey, hash_key_);
+}
+
+void TCipher_Rijndael::WipeKey() {
+  schedule_.Clear();
+  hash_key_.Clear();
+}
+
+void TCipher_Rijndael::SetIVRange(TByteView iv) {
+  const bool hashed = GetMode() == cmGCM && iv.size() != kAesCounterOffset;
+  if (hashed) {
+    if (iv.empty() || iv.size() > kAesBlockSize) throw Exception(scconsts::sinvalidiv);
+    RequireKey();
+    CopyToStart(GHash(hash_key_, {}, iv), iv_);
+  } else {
+    TSymmetricAlgorithm::SetIVRange(iv);
+  }
+  iv_is_hashed_ = hashed;
+}
+
+void TCipher_Rijndael::ClearIV() {
+  TSymmetricAlgorithm::ClearIV();
+  iv_is_hashed_ = false;
+}
+
+TAesBlock TCipher_Rijndael::FirstCounterBlock() const {
+  auto block = Load<TAesBlock>(iv_.data());
+  if (!iv_is_hashed_) PutIntBE(1, &block[kAesCounterOffset]);
+  return block;
+}
+
+void TCipher_Rijndael::ApplyMessageStream(TByteSpan data) {
+  TAesBlock counter = FirstCounterBlock();
+  PutIntBE(GetIntBE(&counter[kAesCounterOffset]) + 1, &counter[kAesCounterOffset]);
+  AesApplyCounter(schedule_, counter, data);
+}
+
+TSymmetricAlgorithm::TTag TCipher_Rijndael::AuthenticateMessage(TByteView aad,
+                                                                TByteView ciphertext) {
+  TTag tag = FirstCounterBlock();
+  AesEncrypt(schedule_, tag);
+  XorBuffers(tag, GHash(hash_key_, aad, ciphertext));
+  return tag;
+}
+
+}  // namespace xelvantis

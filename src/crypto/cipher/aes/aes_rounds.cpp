@@ -1,0 +1,244 @@
+#include "crypto/cipher/aes/aes_rounds.h"
+
+#include <bit>
+
+#include "crypto/byte_utils.h"
+#include "crypto/cpu.h"
+#include "crypto/secret.h"
+
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
+
+namespace xelvantis {
+namespace {
+
+enum TDirection { kEncrypt, kDecrypt };
+
+using TColumns = std::array<uint32_t, 4>;
+
+// The product in GF(2^8) modulo x^8 + x^4 + x^3 + x + 1.
+constexpr uint8_t Multiply(uint8_t a, uint8_t b) {
+  uint8_t product = 0;
+  for (; b != 0; b >>= 1) {
+    if (b & 1) product ^= a;
+    a = (a << 1) ^ (a >> 7) * 0x1b;
+  }
+  return product;
+}
+
+struct TRoundTables {
+  std::array<uint8_t, 256> Substitute;
+  std::array<uint32_t, 256> SubstituteAndMix;  // The column that a byte in the first row becomes.
+};
+
+constexpr std::array<TRoundTables, 2> MakeTables() {
+  std::array<TRoundTables, 2> tables{};
+  const auto column = [](uint8_t byte, std::array<uint8_t, 4> factors) {
+    uint32_t result = 0;
+    for (int row = 0; row < 4; ++row) result |= uint32_t{Multiply(byte, factors[row])} << 8 * row;
+    return result;
+  };
+  const auto add = [&](uint8_t byte, uint8_t inverse) {
+    uint8_t image = 0x63;
+    for (int shift = 0; shift <= 4; ++shift) image ^= std::rotl(inverse, shift);
+    tables[kEncrypt].Substitute[byte] = image;
+    tables[kEncrypt].SubstituteAndMix[byte] = column(image, {2, 1, 1, 3});
+    tables[kDecrypt].Substitute[image] = byte;
+    tables[kDecrypt].SubstituteAndMix[image] = column(byte, {14, 9, 13, 11});
+  };
+  // The powers of 3 are all the bytes but 0, and those of 0xf6 are their inverses.
+  add(0, 0);
+  uint8_t byte = 1, inverse = 1;
+  do {
+    add(byte, inverse);
+    byte = Multiply(byte, 3);
+    inverse = Multiply(inverse, 0xf6);
+  } while (byte != 1);
+  return tables;
+}
+
+constexpr auto kTables = MakeTables();
+
+uint8_t Row(uint32_t column, int row) { return column >> 8 * row; }
+
+uint32_t SubstituteWord(uint32_t word) {
+  uint32_t result = 0;
+  for (int row = 0; row < 4; ++row) {
+    result |= uint32_t{kTables[kEncrypt].Substitute[Row(word, row)]} << 8 * row;
+  }
+  return result;
+}
+
+uint32_t UnmixColumn(uint32_t column) {
+  const uint32_t substituted = SubstituteWord(column);
+  uint32_t result = 0;
+  for (int row = 0; row < 4; ++row) {
+    result ^= std::rotl(kTables[kDecrypt].SubstituteAndMix[Row(substituted, row)], 8 * row);
+  }
+  return result;
+}
+
+template <TDirection Direction>
+const TAesSchedule::TRoundKeys& RoundKeys(const TAesSchedule& schedule) {
+  return Direction == kEncrypt ? schedule.Encryption : schedule.Decryption;
+}
+
+template <TDirection Direction, bool Last>
+TColumns Round(const TColumns& state, TColumns key) {
+  constexpr int kRowShift = Direction == kEncrypt ? 1 : 3;
+  const TRoundTables& tables = kTables[Direction];
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; ++i) {
+    const int column = i / 4, row = i % 4;
+    const uint8_t byte = Row(state[(column + row * kRowShift) % 4], row);
+    key[column] ^= std::rotl<uint32_t>(
+        Last ? tables.Substitute[byte] : tables.SubstituteAndMix[byte], 8 * row);
+  }
+  return key;
+}
+
+template <TDirection Direction>
+void TransformWithTables(const TAesSchedule& schedule, TByteSpan blocks) {
+  const auto& keys = RoundKeys<Direction>(schedule);
+  for (; !blocks.empty(); blocks = blocks.subspan(kAesBlockSize)) {
+    auto state = Load<TColumns>(blocks.data());
+    for (int column = 0; column < 4; ++column) state[column] ^= keys[0][column];
+    for (int round = 1; round < schedule.Rounds; ++round)
+      state = Round<Direction, false>(state, keys[round]);
+    Store(blocks.data(), Round<Direction, true>(state, keys[schedule.Rounds]));
+  }
+}
+
+#ifdef __x86_64__
+// A round takes several cycles but a new one can start in each, so blocks go through in groups.
+constexpr size_t kLanes = 8;
+constexpr size_t kGroupSize = kLanes * kAesBlockSize;
+
+__m128i LoadBlock(const void* from) { return _mm_loadu_si128(static_cast<const __m128i*>(from)); }
+void StoreBlock(void* to, __m128i block) { _mm_storeu_si128(static_cast<__m128i*>(to), block); }
+
+template <TDirection Direction, size_t Lanes>
+[[gnu::target("aes,sse4.1"), gnu::always_inline]] inline void RunRounds(
+    const TAesSchedule& schedule, __m128i (&blocks)[Lanes]) {
+  const auto& keys = RoundKeys<Direction>(schedule);
+#pragma GCC unroll 8
+  for (__m128i& block : blocks) block ^= LoadBlock(&keys[0]);
+  for (int round = 1; round < schedule.Rounds; ++round) {
+    const __m128i key = LoadBlock(&keys[round]);
+#pragma GCC unroll 8
+    for (__m128i& block : blocks) {
+      block = Direction == kEncrypt ? _mm_aesenc_si128(block, key) : _mm_aesdec_si128(block, key);
+    }
+  }
+  const __m128i key = LoadBlock(&keys[schedule.Rounds]);
+#pragma GCC unroll 8
+  for (__m128i& block : blocks) {
+    block =
+        Direction == kEncrypt ? _mm_aesenclast_si128(block, key) : _mm_aesdeclast_si128(block, key);
+  }
+}
+
+// Transforms as many groups of `Lanes` blocks as there are and returns the rest.
+template <TDirection Direction, size_t Lanes>
+[[gnu::target("aes,sse4.1")]] TByteSpan TransformWithCpu(const TAesSchedule& schedule,
+                                                         TByteSpan data) {
+  for (; data.size() >= Lanes * kAesBlockSize; data = data.subspan(Lanes * kAesBlockSize)) {
+    __m128i blocks[Lanes];
+#pragma GCC unroll 8
+    for (size_t i = 0; i < Lanes; ++i) blocks[i] = LoadBlock(&data[i * kAesBlockSize]);
+    RunRounds<Direction>(schedule, blocks);
+#pragma GCC unroll 8
+    for (size_t i = 0; i < Lanes; ++i) StoreBlock(&data[i * kAesBlockSize], blocks[i]);
+  }
+  return data;
+}
+
+// Handles the whole groups, advances `counter` past them and returns the rest.
+[[gnu::target("aes,sse4.1")]] TByteSpan ApplyCounterWithCpu(const TAesSchedule& schedule,
+                                                            TAesBlock& counter, TByteSpan data) {
+  const __m128i swap_counter = _mm_set_epi8(12, 13, 14, 15, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m128i one = _mm_set_epi32(1, 0, 0, 0);
+  __m128i next = _mm_shuffle_epi8(LoadBlock(&counter), swap_counter);
+  for (; data.size() >= kGroupSize; data = data.subspan(kGroupSize)) {
+    __m128i stream[kLanes];
+#pragma GCC unroll 8
+    for (__m128i& block : stream) {
+      block = _mm_shuffle_epi8(next, swap_counter);
+      next = _mm_add_epi32(next, one);
+    }
+    RunRounds<kEncrypt>(schedule, stream);
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kLanes; ++i) {
+      uint8_t* block = &data[i * kAesBlockSize];
+      StoreBlock(block, LoadBlock(block) ^ stream[i]);
+    }
+  }
+  StoreBlock(&counter, _mm_shuffle_epi8(next, swap_counter));
+  return data;
+}
+#endif
+
+template <TDirection Direction>
+void Transform(const TAesSchedule& schedule, TByteSpan blocks) {
+#ifdef __x86_64__
+  if (UseCpuFeature(cfAes)) {
+    TransformWithCpu<Direction, 1>(schedule, TransformWithCpu<Direction, kLanes>(schedule, blocks));
+    return;
+  }
+#endif
+  TransformWithTables<Direction>(schedule, blocks);
+}
+
+}  // namespace
+
+void AesExpandKey(TByteView key, TAesSchedule& schedule) {
+  const int key_words = static_cast<int>(key.size() / 4);
+  const int rounds = schedule.Rounds = key_words + 6;
+  const auto word = [&](int i) -> uint32_t& { return schedule.Encryption[i / 4][i % 4]; };
+
+  for (int i = 0; i < key_words; ++i) word(i) = GetIntLE(&key[4 * i]);
+  uint8_t round_constant = 1;
+  for (int i = key_words; i < 4 * (rounds + 1); ++i) {
+    uint32_t previous = word(i - 1);
+    if (i % key_words == 0) {
+      previous = SubstituteWord(std::rotr(previous, 8)) ^ round_constant;
+      round_constant = Multiply(round_constant, 2);
+    } else if (key_words > 6 && i % key_words == 4) {
+      previous = SubstituteWord(previous);
+    }
+    word(i) = word(i - key_words) ^ previous;
+  }
+
+  // The equivalent inverse cipher of FIPS 197, section 5.3.5.
+  for (int round = 0; round <= rounds; ++round) {
+    TColumns& columns = schedule.Decryption[round] = schedule.Encryption[rounds - round];
+    if (round == 0 || round == rounds) continue;
+    for (uint32_t& column : columns) column = UnmixColumn(column);
+  }
+}
+
+void AesEncrypt(const TAesSchedule& schedule, TByteSpan blocks) {
+  Transform<kEncrypt>(schedule, blocks);
+}
+
+void AesDecrypt(const TAesSchedule& schedule, TByteSpan blocks) {
+  Transform<kDecrypt>(schedule, blocks);
+}
+
+void AesApplyCounter(const TAesSchedule& schedule, TAesBlock counter, TByteSpan data) {
+#ifdef __x86_64__
+  if (UseCpuFeature(cfAes)) data = ApplyCounterWithCpu(schedule, counter, data);
+#endif
+  TSecret<TAesBlock> stream;
+  while (!data.empty()) {
+    const size_t count = std::min(data.size(), kAesBlockSize);
+    CopyBytes(counter, stream.data());
+    AesEncrypt(schedule, stream);
+    XorBuffers(data, {stream.data(), count});
+    PutIntBE(GetIntBE(&counter[kAesCounterOffset]) + 1, &counter[kAesCounterOffset]);
+    data = data.subspan(count);
+  }
+}
+
+}  // namespace xelvantis

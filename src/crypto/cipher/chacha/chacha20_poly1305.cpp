@@ -1,0 +1,180 @@
+#include "crypto/cipher/chacha/chacha20_poly1305.h"
+
+#include "crypto/byte_utils.h"
+#include "crypto/cipher/chacha/poly1305.h"
+#include "crypto/cpu.h"
+#include "crypto/error.h"
+
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
+
+namespace xelvantis {
+namespace {
+
+constexpr size_t kBlockSize = 64;
+constexpr size_t kNonceSize = 12;
+constexpr std::string_view kConstant = "expand 32-byte k";
+
+// The block function's input: the constant, the key, the block's number and the nonce.
+using TInput = std::array<uint32_t, 16>;
+constexpr size_t kKeyWord = 4;
+constexpr size_t kCounterWord = 12;
+constexpr size_t kNonceWord = 13;
+
+// `Word` is one 32-bit word, or a vector with the same word of several blocks.
+template <int Bits, class Word>
+[[gnu::always_inline]] inline void AddXorRotate(Word& a, const Word& b, Word& c) {
+  a += b;
+  c ^= a;
+  c = c << Bits | c >> (32 - Bits);
+}
+
+// Twenty rounds, alternately on the columns and the diagonals of the 4 x 4 matrix.
+template <class Word>
+[[gnu::always_inline]] inline void RunRounds(Word (&x)[16]) {
+  for (int double_round = 0; double_round < 10; ++double_round) {
+#pragma GCC unroll 8
+    for (int step = 0; step < 8; ++step) {
+      const int slant = step / 4;
+      Word& a = x[step % 4];
+      Word& b = x[4 + (step + slant) % 4];
+      Word& c = x[8 + (step + 2 * slant) % 4];
+      Word& d = x[12 + (step + 3 * slant) % 4];
+      AddXorRotate<16>(a, b, d);
+      AddXorRotate<12>(c, d, b);
+      AddXorRotate<8>(a, b, d);
+      AddXorRotate<7>(c, d, b);
+    }
+  }
+}
+
+void ApplyBlocks(TInput& input, TByteSpan data) {
+  uint32_t x[16];
+  for (; !data.empty(); ++input[kCounterWord]) {
+    std::copy(input.begin(), input.end(), x);
+    RunRounds(x);
+    for (size_t i = 0; i < input.size(); ++i) x[i] += input[i];
+    const size_t count = std::min(data.size(), kBlockSize);
+    XorBuffers(data, {reinterpret_cast<const uint8_t*>(x), count});
+    data = data.subspan(count);
+  }
+  Wipe(x);
+}
+
+#ifdef __x86_64__
+constexpr size_t kLanes = 8;
+using TLanes = uint32_t __attribute__((vector_size(kLanes * sizeof(uint32_t))));
+
+// XORs eight consecutive words into each of eight blocks; `words[i]` holds word i of every block.
+[[gnu::target("avx2"), gnu::always_inline]] inline void XorTransposed(const TLanes* words,
+                                                                      uint8_t* blocks) {
+  __m256i pairs[8], quads[8];
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 8; i += 2) {
+    const auto even = reinterpret_cast<__m256i>(words[i]),
+               odd = reinterpret_cast<__m256i>(words[i + 1]);
+    pairs[i] = _mm256_unpacklo_epi32(even, odd);
+    pairs[i + 1] = _mm256_unpackhi_epi32(even, odd);
+  }
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 8; i += 2) {
+    const size_t first = i / 4 * 4 + i / 2 % 2;
+    quads[i] = _mm256_unpacklo_epi64(pairs[first], pairs[first + 2]);
+    quads[i + 1] = _mm256_unpackhi_epi64(pairs[first], pairs[first + 2]);
+  }
+#pragma GCC unroll 8
+  for (size_t i = 0; i < 8; ++i) {
+    const __m256i stream = i < 4 ? _mm256_permute2x128_si256(quads[i % 4], quads[i % 4 + 4], 0x20)
+                                 : _mm256_permute2x128_si256(quads[i % 4], quads[i % 4 + 4], 0x31);
+    auto* target = reinterpret_cast<__m256i*>(blocks + i * kBlockSize);
+    _mm256_storeu_si256(target, _mm256_loadu_si256(target) ^ stream);
+  }
+}
+
+// Handles the whole groups of eight blocks and returns the rest.
+[[gnu::target("avx2")]] TByteSpan ApplyBlocksWithCpu(TInput& input, TByteSpan data) {
+  constexpr TLanes kLaneNumbers = {0, 1, 2, 3, 4, 5, 6, 7};
+  for (; data.size() >= kLanes * kBlockSize; data = data.subspan(kLanes * kBlockSize)) {
+    TLanes x[16];
+#pragma GCC unroll 16
+    for (size_t i = 0; i < input.size(); ++i) x[i] = TLanes{} + input[i];
+    x[kCounterWord] += kLaneNumbers;
+    RunRounds(x);
+#pragma GCC unroll 16
+    for (size_t i = 0; i < input.size(); ++i) x[i] += input[i];
+    x[kCounterWord] += kLaneNumbers;
+    XorTransposed(x, data.data());
+    XorTransposed(x + 8, data.data() + kBlockSize / 2);
+    input[kCounterWord] += kLanes;
+  }
+  return data;
+}
+#endif
+
+}  // namespace
+
+TCipher_Chacha20Poly1305::TCipher_Chacha20Poly1305()
+    : TSymmetricAlgorithm({"TCipher_Chacha20Poly1305", kBlockSize, {256, 256, 0}}) {}
+
+void TCipher_Chacha20Poly1305::InitKey(TByteView key) { CopyBytes(key, key_.data()); }
+
+void TCipher_Chacha20Poly1305::SetIVRange(TByteView iv) {
+  if (iv.size() < kNonceSize) throw Exception(scconsts::sinvalidiv);
+  CopyToStart(iv.first(kNonceSize), iv_);
+  SetCounter(0);
+}
+
+uint32_t TCipher_Chacha20Poly1305::Counter() const { return GetIntLE(&iv_[kNonceSize]); }
+
+void TCipher_Chacha20Poly1305::SetCounter(uint32_t block) { PutIntLE(block, &iv_[kNonceSize]); }
+
+void TCipher_Chacha20Poly1305::IncrementCounter() { SetCounter(Counter() + 1); }
+
+void TCipher_Chacha20Poly1305::EncryptBlocks(TByteSpan) {
+  throw Exception(scconsts::sgcmmodemustbeused);
+}
+
+void TCipher_Chacha20Poly1305::ApplyCounterStream(TByteSpan data) {
+  ApplyStream(Counter(), data);
+  SetCounter(Counter() + (data.size() + kBlockSize - 1) / kBlockSize);
+}
+
+void TCipher_Chacha20Poly1305::ApplyStream(uint32_t first_block, TByteSpan data) const {
+  TSecret<TInput> input;
+  CopyBytes(AsBytes(kConstant), input.data());
+  std::copy(key_.begin(), key_.end(), &input[kKeyWord]);
+  input[kCounterWord] = first_block;
+  CopyBytes({iv_.data(), kNonceSize}, &input[kNonceWord]);
+#ifdef __x86_64__
+  if (UseCpuFeature(cfVector)) data = ApplyBlocksWithCpu(input, data);
+#endif
+  ApplyBlocks(input, data);
+}
+
+TSecret<TPoly1305::TKey> TCipher_Chacha20Poly1305::AuthenticatorKey() const {
+  TSecret<TPoly1305::TKey> key;
+  ApplyStream(0, key);
+  return key;
+}
+
+TSymmetricAlgorithm::TTag TCipher_Chacha20Poly1305::AuthenticateMessage(TByteView aad,
+                                                                        TByteView ciphertext) {
+  std::array<uint8_t, 2 * sizeof(uint64_t)> lengths;
+  StoreLE<uint64_t>(&lengths[0], aad.size());
+  StoreLE<uint64_t>(&lengths[sizeof(uint64_t)], ciphertext.size());
+
+  TPoly1305 authenticator(AuthenticatorKey());
+  authenticator.UpdatePadded(aad);
+  authenticator.UpdatePadded(ciphertext);
+  return authenticator.Finish(lengths);
+}
+
+TSymmetricAlgorithm::TTag TCipher_Chacha20Poly1305::ComputeTag(TByteView data) {
+  if (GetMode() == cmGCM) return TSymmetricAlgorithm::ComputeTag(data);
+  RequireKey();
+  SetCounter(1);
+  return TPoly1305(AuthenticatorKey()).Finish(data);
+}
+
+}  // namespace xelvantis

@@ -1,0 +1,156 @@
+#include "runtime/text/unicode.h"
+
+#include <locale.h>
+#include <wctype.h>
+
+#include "runtime/text/text.h"
+
+namespace xelvantis {
+namespace {
+
+constexpr char32_t kFirstSupplementary = 0x10000;
+
+// The C library's case tables, taken without touching the process's locale. Null if it has none.
+locale_t CaseTables() {
+  static const locale_t tables = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  return tables;
+}
+
+template <class To, class View>
+To Transcode(View text) {
+  To result;
+  result.reserve(text.size());
+  while (!text.empty()) {
+    if (static_cast<char32_t>(text.front()) < 0x80) {
+      result.push_back(static_cast<typename To::value_type>(text.front()));
+      text.remove_prefix(1);
+    } else {
+      AppendCodePoint(result, TakeCodePoint(text).value_or(kReplacementCharacter));
+    }
+  }
+  return result;
+}
+
+template <class Char>
+std::basic_string<Char> MapCase(std::basic_string_view<Char> text, char32_t (*map)(char32_t)) {
+  std::basic_string<Char> result;
+  result.reserve(text.size());
+  while (!text.empty()) {
+    const Char* start = text.data();
+    if (const auto c = TakeCodePoint(text)) {
+      AppendCodePoint(result, map(*c));
+    } else {
+      result.append(start, text.data());
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+std::optional<char32_t> TakeCodePoint(std::string_view& text) {
+  const uint8_t lead = text.front();
+  text.remove_prefix(1);
+  if (lead < 0x80) return lead;
+  if (lead < 0xC2 || lead > 0xF4) return std::nullopt;
+
+  // The second byte's range shuts out overlong forms, surrogates and values above U+10FFFF.
+  uint8_t low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  uint8_t high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  int remaining = std::countl_one(lead) - 1;
+  char32_t code_point = lead & (0x3F >> remaining);
+  for (; remaining > 0; --remaining, low = 0x80, high = 0xBF) {
+    if (text.empty()) return std::nullopt;
+    const uint8_t byte = text.front();
+    if (byte < low || byte > high) return std::nullopt;
+    code_point = code_point << 6 | (byte & 0x3F);
+    text.remove_prefix(1);
+  }
+  return code_point;
+}
+
+std::optional<char32_t> TakeCodePoint(std::u16string_view& text) {
+  const char32_t first = text.front();
+  text.remove_prefix(1);
+  if (IsLowSurrogate(first)) return std::nullopt;
+  if (!IsHighSurrogate(first)) return first;
+  if (text.empty() || !IsLowSurrogate(text.front())) return std::nullopt;
+  const char32_t second = text.front();
+  text.remove_prefix(1);
+  return kFirstSupplementary + ((first & 0x3FF) << 10 | (second & 0x3FF));
+}
+
+void AppendCodePoint(std::string& text, char32_t code_point) {
+  if (code_point < 0x80) return text.push_back(static_cast<char>(code_point));
+  int remaining = code_point < 0x800 ? 1 : code_point < kFirstSupplementary ? 2 : 3;
+  text.push_back(static_cast<char>(0xFF80 >> remaining | code_point >> 6 * remaining));
+  while (remaining-- > 0) {
+    text.push_back(static_cast<char>(0x80 | (code_point >> 6 * remaining & 0x3F)));
+  }
+}
+
+void AppendCodePoint(std::u16string& text, char32_t code_point) {
+  if (code_point < kFirstSupplementary) return text.push_back(static_cast<char16_t>(code_point));
+  text.push_back(static_cast<char16_t>(0xD800 | (code_point - kFirstSupplementary) >> 10));
+  text.push_back(static_cast<char16_t>(0xDC00 | (code_point & 0x3FF)));
+}
+
+bool IsAscii(std::string_view text) {
+  uint8_t bits = 0;
+  for (const char c : text) bits |= c;
+  return bits < 0x80;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  while (!text.empty()) {
+    if (!TakeCodePoint(text)) return false;
+  }
+  return true;
+}
+
+std::string_view TruncateUtf8(std::string_view text, size_t limit) {
+  constexpr size_t kMostContinuations = 3;
+  if (text.size() <= limit) return text;
+  for (size_t back = 0; back <= kMostContinuations && back <= limit; ++back) {
+    if (!IsUtf8Continuation(text[limit - back])) return text.substr(0, limit - back);
+  }
+  return text.substr(0, limit);
+}
+
+std::u16string_view TruncateUtf16(std::u16string_view text, size_t limit) {
+  const bool splits_pair = limit > 0 && limit < text.size() && IsHighSurrogate(text[limit - 1]) &&
+                           IsLowSurrogate(text[limit]);
+  return text.substr(0, splits_pair ? limit - 1 : limit);
+}
+
+std::u16string ToUtf16(std::string_view text) { return Transcode<std::u16string>(text); }
+std::string ToUtf8(std::u16string_view text) { return Transcode<std::string>(text); }
+
+std::u16string LoadUtf16(TByteView bytes) {
+  std::u16string text(bytes.size() / sizeof(char16_t), u'\0');
+  CopyBytes(bytes.first(text.size() * sizeof(char16_t)), text.data());
+  return text;
+}
+
+char32_t UnicodeUpperCase(char32_t c) {
+  if (c < 0x80) return UpperCase(static_cast<char>(c));
+  return CaseTables() ? towupper_l(c, CaseTables()) : c;
+}
+
+char32_t UnicodeLowerCase(char32_t c) {
+  if (c < 0x80) return LowerCase(static_cast<char>(c));
+  return CaseTables() ? towlower_l(c, CaseTables()) : c;
+}
+
+std::string UnicodeUpperCase(std::string_view text) { return MapCase(text, UnicodeUpperCase); }
+std::string UnicodeLowerCase(std::string_view text) { return MapCase(text, UnicodeLowerCase); }
+
+std::u16string UnicodeUpperCase(std::u16string_view text) {
+  return MapCase(text, UnicodeUpperCase);
+}
+
+std::u16string UnicodeLowerCase(std::u16string_view text) {
+  return MapCase(text, UnicodeLowerCase);
+}
+
+}  // namespace xelvantis

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runtime/text/bytes.h"
+
+// UTF-8 (RFC 3629) and UTF-16 (RFC 2781), and letter case beyond ASCII.
+namespace xelvantis {
+
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+constexpr bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+constexpr bool IsUtf8Continuation(char c) { return (c & 0xC0) == 0x80; }
+
+// Removes the first character from non-empty `text` and returns it. An ill-formed sequence gives
+// nothing, and as much of it is removed as could have begun a character, at least one unit.
+std::optional<char32_t> TakeCodePoint(std::string_view& text);
+std::optional<char32_t> TakeCodePoint(std::u16string_view& text);
+void AppendCodePoint(std::string& text, char32_t code_point);
+void AppendCodePoint(std::u16string& text, char32_t code_point);
+
+bool IsAscii(std::string_view text);
+bool IsValidUtf8(std::string_view text);
+// The longest start of `text`, of at most `limit` units, that does not split a character.
+std::string_view TruncateUtf8(std::string_view text, size_t limit);
+std::u16string_view TruncateUtf16(std::u16string_view text, size_t limit);
+
+// Ill-formed sequences become U+FFFD.
+std::u16string ToUtf16(std::string_view text);
+std::string ToUtf8(std::u16string_view text);
+// Little-endian code units at an address of any alignment; an odd last byte is left out.
+std::u16string LoadUtf16(TByteView bytes);
+
+// Unicode's one-to-one case mappings, the same in every locale. Ill-formed units are kept.
+char32_t UnicodeUpperCase(char32_t c);
+char32_t UnicodeLowerCase(char32_t c);
+std::string UnicodeUpperCase(std::string_view text);
+std::string UnicodeLowerCase(std::string_view text);
+std::u16string UnicodeUpperCase(std::u16string_view text);
+std::u16string UnicodeLowerCase(std::u16string_view text);
+
+}  // namespace xelvantis

@@ -1,0 +1,106 @@
+#include "runtime/threads/process.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <deque>
+#include <fstream>
+#include <future>
+#include <vector>
+
+#include "runtime/errors/exception.h"
+#include "runtime/threads/event.h"
+#include "runtime/threads/immortal.h"
+
+namespace xelvantis {
+namespace {
+
+class TMainThreadQueue {
+ public:
+  using TTask = std::packaged_task<void()>;
+
+  static TMainThreadQueue& Instance() { return Immortal<TMainThreadQueue>(); }
+
+  void Push(TTask task) {
+    const std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+    changed_.notify_all();
+  }
+
+  std::deque<TTask> TakeAll(uint32_t milliseconds) {
+    std::unique_lock lock(mutex_);
+    WaitUntilReady(changed_, lock, milliseconds, [this] { return !tasks_.empty(); });
+    return std::exchange(tasks_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<TTask> tasks_;
+};
+
+}  // namespace
+
+bool IsMainThread() { return gettid() == getpid(); }
+
+void SynchronizeMethod(const std::function<void()>& method) {
+  if (IsMainThread()) return method();
+  // Not left to the future, so that only this thread holds and frees the exception.
+  std::exception_ptr error;
+  TMainThreadQueue::TTask task([&] {
+    try {
+      method();
+    } catch (...) {
+      error = std::current_exception();
+    }
+  });
+  std::future<void> done = task.get_future();
+  TMainThreadQueue::Instance().Push(std::move(task));
+  done.get();
+  if (error) std::rethrow_exception(error);
+}
+
+void QueueMethod(std::function<void()> method) {
+  TMainThreadQueue::Instance().Push(TMainThreadQueue::TTask(std::move(method)));
+}
+
+bool CheckSynchronize(uint32_t milliseconds) {
+  Require(IsMainThread(), "CheckSynchronize called from another thread than the main one");
+  auto tasks = TMainThreadQueue::Instance().TakeAll(milliseconds);
+  for (auto& task : tasks) task();
+  return !tasks.empty();
+}
+
+std::string GetProcessUserName() {
+  constexpr size_t kEntrySize = 16 * 1024;
+  std::vector<char> storage(kEntrySize);
+  passwd entry{};
+  passwd* found = nullptr;
+  getpwuid_r(geteuid(), &entry, storage.data(), storage.size(), &found);
+  return found ? found->pw_name : std::to_string(geteuid());
+}
+
+std::string GetLibraryFileName() {
+  // Each line is "start-end rights offset device inode path". Unlike the name that the loader was
+  // given, this path is absolute and resolved.
+  const auto here = reinterpret_cast<uintptr_t>(&GetLibraryFileName);
+  std::ifstream mappings("/proc/self/maps");
+  for (std::string line; std::getline(mappings, line);) {
+    const size_t path_at = line.find('/');
+    if (path_at == std::string::npos) continue;
+    uintptr_t start = 0;
+    uintptr_t end = 0;
+    const char* dash = std::from_chars(line.data(), &line[path_at], start, 16).ptr;
+    std::from_chars(dash + 1, &line[path_at], end, 16);
+    if (start <= here && here < end) return line.substr(path_at);
+  }
+  return {};
+}
+
+std::string GetLibraryFolder() {
+  const std::string file_name = GetLibraryFileName();
+  return file_name.substr(0, file_name.rfind('/') + 1);
+}
+
+}  // namespace xelvantis

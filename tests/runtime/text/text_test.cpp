@@ -1,0 +1,110 @@
+#include "runtime/text/text.h"
+
+#include <gmock/gmock.h>
+
+#include "runtime/text/collation.h"
+#include "runtime/text/guid.h"
+
+namespace xelvantis {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST(Format, FillsPlacesByTheArgumentsOwnTypes) {
+  EXPECT_EQ(Format("%s=%d, 100%%", std::string("n"), INT64_MIN), "n=-9223372036854775808, 100%");
+  EXPECT_EQ(Format("%d %s", UINT64_MAX, 'c'), "18446744073709551615 c");
+  EXPECT_EQ(Format("%.2x %.8x %X", uint8_t{10}, int32_t{-2}, 255), "0A FFFFFFFE FF");
+  EXPECT_EQ(Format("%.*d|%4d|%-4s|%.3d", 3, 7, 7, "ab", -7), "007|   7|ab  |-007");
+  EXPECT_EQ(Format("%1:s %0:s %s", "a", "b"), "b a b");
+  EXPECT_EQ(Format("%.*f", 2, 1.005e3), "1005.00");
+}
+
+TEST(Format, LeavesPlacesItCannotFill) {
+  EXPECT_EQ(Format("%s %d %", "%d"), "%d %d %");
+  EXPECT_EQ(Format("%q %7:s %.", 1), "%q %7:s %.");
+}
+
+TEST(Text, FoldsAndTrimsOnlyAscii) {
+  EXPECT_TRUE(SameText("Straße", "STRAße"));
+  EXPECT_FALSE(SameText("é", "É"));
+  EXPECT_EQ(CompareText("_", "a"), 1);
+  EXPECT_EQ(CompareText("ab", "ABC"), -1);
+  EXPECT_EQ(FindText("a Where", "WHERE"), 2);
+  EXPECT_EQ(Trim("\t é \r\n"), "é");
+}
+
+TEST(Text, SplitsJoinsAndQuotes) {
+  EXPECT_THAT(Split(",a,,", ','), ElementsAre("", "a", "", ""));
+  EXPECT_THAT(SplitLines("a\r\n\nb\rc\n"), ElementsAre("a", "", "b", "c"));
+  EXPECT_EQ(Join({"", "a", "b"}, ", "), ", a, b");
+  EXPECT_EQ(QuotedStr("O'Brien'"), "'O''Brien'''");
+}
+
+TEST(Unicode, ConvertsTheExamplesOfTheRfcs) {
+  const std::pair<std::string_view, std::u16string_view> cases[] = {
+      {"\x41\xE2\x89\xA2\xCE\x91\x2E", u"\x0041\x2262\x0391\x002E"},
+      {"\xEF\xBB\xBF\xF0\xA3\x8E\xB4", u"\xFEFF\xD84C\xDFB4"},
+      {"\xF0\x92\x8D\x85=Ra", u"\xD808\xDF45=Ra"},
+      {"\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"}};
+  for (const auto& [narrow, wide] : cases) {
+    EXPECT_EQ(ToUtf16(narrow), wide);
+    EXPECT_EQ(ToUtf8(wide), narrow);
+  }
+}
+
+TEST(Unicode, ReplacesIllFormedSequencesAndKeepsWhatFollows) {
+  for (const char* bad :
+       {"\xC0\x80", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"}) {
+    EXPECT_FALSE(IsValidUtf8(bad));
+  }
+  EXPECT_EQ(ToUtf16("\xE2\x82z\xF0\x9F"), u"\uFFFDz\uFFFD");
+  EXPECT_EQ(ToUtf8(u"\xD800z\xDC00"), "\uFFFDz\uFFFD");
+}
+
+TEST(Unicode, TruncatesBetweenCharacters) {
+  EXPECT_EQ(TruncateUtf8("a😀", 4), "a");
+  EXPECT_EQ(TruncateUtf8("é€", 2), "é");
+  EXPECT_EQ(TruncateUtf16(u"a😀", 2), u"a");
+}
+
+TEST(Unicode, MapsCaseBeyondAscii) {
+  EXPECT_EQ(UnicodeUpperCase("éя\xFFi"), "ÉЯ\xFFI");
+  EXPECT_EQ(UnicodeLowerCase(u"Σ𐐀"), u"σ𐐨");
+}
+
+TEST(Collation, EquatesOnlyTextsThatDifferInCase) {
+  EXPECT_EQ(CompareStrIgnoreCase("Ärger", "äRGER"), 0);
+  EXPECT_NE(CompareStr("Ärger", "ärger"), 0);
+  EXPECT_EQ(CompareWideStrIgnoreCase(u"apple", u"BANANA"), -1);
+  EXPECT_EQ(CompareWideStr(u"abc", u"ab"), 1);
+  EXPECT_NE(CompareStr("\xFE", "\xFF"), 0);
+}
+
+TEST(Guid, ReadsAndWritesTheBracedForm) {
+  const auto guid = TryStrToGUID("{00112233-4455-6677-8899-aabbccddeeff}");
+  ASSERT_TRUE(guid);
+  EXPECT_EQ(ToHex(std::bit_cast<std::array<uint8_t, 16>>(*guid)),
+            "33221100554477668899AABBCCDDEEFF");
+  EXPECT_EQ(GUIDToStringEx(*guid, false), "00112233-4455-6677-8899-AABBCCDDEEFF");
+  for (const char* bad :
+       {"", "00112233-4455-6677-8899-aabbccddeeff", "{00112233-4455-6677-8899-aabbccddeefg}",
+        "{001122334-455-6677-8899-aabbccddeeff}"}) {
+    EXPECT_FALSE(TryStrToGUID(bad)) << bad;
+  }
+}
+
+TEST(Bytes, StoresAndLoadsAtAnyAlignment) {
+  TBytes bytes{0xFF};
+  AppendBE<uint32_t>(bytes, 0x01020304);
+  AppendLE<uint16_t>(bytes, 0x0506);
+  EXPECT_EQ(ToHex(bytes), "FF010203040605");
+  EXPECT_EQ(Load<uint32_t>(&bytes[1]), 0x04030201);
+  EXPECT_EQ(Load<int8_t>(bytes.data()), -1);
+  EXPECT_TRUE(ConstantTimeEquals(bytes, *TryFromHex("ff010203040605")));
+  EXPECT_FALSE(ConstantTimeEquals(bytes, *TryFromHex("ff010203040604")));
+  Wipe(bytes);
+  EXPECT_EQ(bytes, TBytes(7));
+}
+
+}  // namespace
+}  // namespace xelvantis

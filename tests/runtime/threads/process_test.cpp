@@ -1,0 +1,58 @@
+#include "runtime/threads/process.h"
+
+#include <future>
+
+#include "runtime/errors/exception.h"
+#include "runtime/text/text.h"
+#include "runtime/threads/event.h"
+#include "runtime/time/date_time.h"
+#include "support/process.h"
+#include "support/raises.h"
+
+namespace xelvantis {
+namespace {
+
+TEST(Event, LetsThreadsThroughUntilReset) {
+  TEvent event;
+  EXPECT_FALSE(event.WaitFor(1));
+  auto waiter = std::async(std::launch::async, [&] { return event.WaitFor(); });
+  event.SetEvent();
+  EXPECT_TRUE(waiter.get());
+  EXPECT_TRUE(event.WaitFor(0));
+  event.ResetEvent();
+  EXPECT_FALSE(event.WaitFor(0));
+}
+
+TEST(MainThread, RunsAnotherThreadsMethodAndHandsBackItsFailure) {
+  bool ran_on_main = false;
+  auto worker = std::async(std::launch::async, [&] {
+    SynchronizeMethod([&] {
+      ran_on_main = IsMainThread();
+      throw EAbort("stop");
+    });
+  });
+  EXPECT_TRUE(CheckSynchronize(kInfinite));
+  EXPECT_THROW(worker.get(), EAbort);
+  EXPECT_TRUE(ran_on_main);
+  EXPECT_FALSE(CheckSynchronize());
+  EXPECT_THROW(SynchronizeMethod([] { throw EAbort("at once"); }), EAbort);
+}
+
+TEST(Process, KnowsItsUserAndItsFile) {
+  EXPECT_EQ(GetProcessUserName(), Trim(test::RunCommand({{"id", "-un"}})));
+  const auto program = std::filesystem::canonical("/proc/self/exe");
+  EXPECT_EQ(GetLibraryFileName(), program);
+  EXPECT_EQ(GetLibraryFolder(), program.parent_path() / "");
+}
+
+TEST(Process, KnowsItsThreadAndZone) {
+  EXPECT_TRUE(IsCurrentThread(std::this_thread::get_id()));
+  EXPECT_TRUE(CreateEvent(true)->WaitFor(0));
+  setenv("TZ", "NST3:30", 1);
+  tzset();
+  EXPECT_EQ(GetTimeZoneSeconds(), -12'600);
+  EXPECT_EQ(GetUtcOffsetMinutes(), -210);
+}
+
+}  // namespace
+}  // namespace xelvantis
