@@ -24,6 +24,21 @@ ROUND_TRIPS = {
     "timestamp": [datetime.min, datetime(1899, 12, 29, 18, 0, 0, 1000), datetime(9999, 12, 31, 23, 59, 59, 999000)],
 }
 
+# Later values of a batch are converted to the type of its first one that is not None.
+BATCH_CONVERSIONS = [
+    ("varchar(30)", [None, "a", 5, 2.5, True, "", date(2023, 2, 25)],
+     [None, "a", "5", "2.5", "True", "", "2023-02-25"]),
+    ("double precision", [1, True, None], [1.0, 1.0, None]),
+    ("double precision", [0.5, 2, False], [0.5, 2.0, 0.0]),
+    ("integer", ["", "7", None, 8, 9.0], [None, 7, None, 8, 9]),
+    ("boolean", [True, 0, 1], [True, False, True]),
+    ("timestamp", [datetime(2023, 2, 25, 1, 2, 3), date(2023, 2, 26), "2023-02-27 04:05:06.7"],
+     [datetime(2023, 2, 25, 1, 2, 3), datetime(2023, 2, 26), datetime(2023, 2, 27, 4, 5, 6, 700000)]),
+    ("date", [date(2023, 2, 25), "2023-02-26"], [date(2023, 2, 25), date(2023, 2, 26)]),
+    ("time", [time(1, 2, 3), "04:05:06"], [time(1, 2, 3), time(4, 5, 6)]),
+    ("varchar(9) character set octets", [b"\0a", "b", b""], [b"\0a", b"b", b""]),
+]
+
 
 class RoundTripTest(support.DatabaseTestCase):
     def store(self, column_type, values):
@@ -60,6 +75,13 @@ class RoundTripTest(support.DatabaseTestCase):
         last = datetime(2024, 12, 31, 23, 59, 59, 999999)
         self.assertEqual(self.store("timestamp", [last]), [last.replace(microsecond=999000)])
         self.assertEqual(self.value("(select cast(max(V) as varchar(30)) from V)"), "2024-12-31 23:59:59.9999")
+
+    def test_in_a_batch_the_first_value_decides_the_type(self):
+        for column_type, values, expected in BATCH_CONVERSIONS:
+            with self.subTest(column_type, values=values):
+                self.cursor.execute("recreate table V (ID integer, V %s)" % column_type)
+                self.cursor.executemany("insert into V values (?, ?)", list(enumerate(values)))
+                self.assertEqual([value for value, in self.cursor.execute("select V from V order by ID")], expected)
 
     def test_what_has_no_python_form_raises(self):
         with self.raises(xelvantis.OperationalError, "unsupported value type"):

@@ -59,17 +59,45 @@ void TParamDesc::SetSize(int value) {
 void TParamDesc::SetArraySize(int value) {
   if (value == array_size_) return;
   Require(value >= 0, "An array size cannot be negative");
+  packed_.reset();
   values_.resize(std::max(value, 1));
   array_size_ = value;
   DiscardValues();
 }
 
 void TParamDesc::DiscardValues() {
+  if (packed_) {
+    packed_.reset();
+    values_.resize(std::max(array_size_, 1));
+  }
   for (Variant& value : values_) value.Clear();
   is_null_ = true;
 }
 
+void TParamDesc::SetPackedValues(TPackedValues values) {
+  Require(values.DataType() == data_type_ && !encrypt_method_, "These rows cannot be packed");
+  array_size_ = static_cast<int>(values.Count());
+  values_.assign(1, Variant());
+  packed_.emplace(std::move(values));
+  is_null_ = true;  // As for an array whose rows were set one by one.
+  if (!IsArray()) {
+    Unpack();
+    is_null_ = values_.front().IsEmptyOrNull();
+  }
+}
+
+void TParamDesc::Unpack() const {
+  if (!packed_) return;
+  std::vector<Variant> values;
+  values.reserve(std::max<size_t>(packed_->Count(), 1));
+  for (size_t row = 0; row < packed_->Count(); ++row) values.push_back(packed_->ItemAsVariant(row));
+  if (values.empty()) values.emplace_back();
+  values_ = std::move(values);
+  packed_.reset();
+}
+
 Variant TParamDesc::GetValue() const {
+  Unpack();
   return IsArray() ? Variant(TVariantArray(values_)) : values_.front();
 }
 
@@ -84,6 +112,7 @@ void TParamDesc::SetValue(Variant value) {
 }
 
 void TParamDesc::SetValueArr(std::vector<Variant> values) {
+  packed_.reset();
   array_size_ = static_cast<int>(values.size());
   values_ = std::move(values);
   if (values_.empty()) values_.emplace_back();
@@ -91,6 +120,7 @@ void TParamDesc::SetValueArr(std::vector<Variant> values) {
 }
 
 void TParamDesc::SetNull(bool value) {
+  Unpack();
   is_null_ = value;
   if (IsArray()) {
     for (int index = 0; value && index < array_size_; ++index) SetItemNull(index, true);
@@ -101,6 +131,7 @@ void TParamDesc::SetNull(bool value) {
 
 bool TParamDesc::GetItemNull(int index) const {
   if (!IsArray()) return is_null_;
+  if (packed_ && static_cast<size_t>(index) < packed_->Count()) return packed_->IsNull(index);
   const Variant& item = GetItemValue(index);
   if (item.VarType() != varObject) return item.IsEmptyOrNull();
   auto* blob = dynamic_cast<TBlob*>(GetItemObject(index));

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "access/class_ref.h"
+#include "access/command/packed_values.h"
 #include "crypto/encryptor/encryptor.h"
 #include "foundation/base/lists/object_list.h"
 #include "foundation/base/shared_object.h"
@@ -59,6 +61,7 @@ class TParamDesc {
   void SetBound(bool value) { bound_ = value; }
   // Applied by `SetValue`, `SetItemValue` and `SetObject`.
   void SetEncryptMethod(TEncryptionMethod method) { encrypt_method_ = std::move(method); }
+  bool IsEncrypted() const { return static_cast<bool>(encrypt_method_); }
 
   // Below 2 the parameter is a scalar.
   int GetArraySize() const { return array_size_; }
@@ -69,6 +72,11 @@ class TParamDesc {
   Variant GetValue() const;
   virtual void SetValue(Variant value);
   void SetValueArr(std::vector<Variant> values);
+  // Makes the parameter an array of the packed rows, which must be of its data type and are not
+  // encrypted. Reading or changing a row as a variant unpacks them all first.
+  void SetPackedValues(TPackedValues values);
+  // Null unless the rows are packed.
+  const TPackedValues* GetPackedValues() const { return packed_ ? &*packed_ : nullptr; }
 
   // Row 0 is a scalar's value. A row outside the array throws ERangeError.
   Variant& GetItemRef(int index) { return values_[CheckIndex(index)]; }
@@ -112,6 +120,9 @@ class TParamDesc {
 
  private:
   size_t CheckIndex(int index) const {
+    if (packed_) [[unlikely]] {
+      Unpack();
+    }
     if (static_cast<size_t>(index) >= values_.size()) [[unlikely]] {
       RaiseInvalidIndex();
     }
@@ -119,6 +130,7 @@ class TParamDesc {
   }
   [[noreturn]] static void RaiseInvalidIndex();
   void DiscardValues();
+  void Unpack() const;
   Variant EncryptValue(const Variant& value) const;
   Ref<TSharedObject> EncryptObject(TSharedObject& object) const;
 
@@ -129,7 +141,10 @@ class TParamDesc {
   int scale_ = 0;
   bool bound_ = true;
   int array_size_ = 1;
-  std::vector<Variant> values_ = std::vector<Variant>(1);  // Never empty.
+  // Never empty. While there are packed rows, it holds one empty value and the rows hold the rest;
+  // unpacking happens where a const reader needs a variant, so both are mutable.
+  mutable std::vector<Variant> values_ = std::vector<Variant>(1);
+  mutable std::optional<TPackedValues> packed_;
   TEncryptionMethod encrypt_method_;
 };
 

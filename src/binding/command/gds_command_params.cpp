@@ -104,14 +104,17 @@ void TGDSCommand::FillInputSQLDA(TGDSCommand& source, int first_row, int rows) {
   int per_row = 0;
   for (const auto& param : source.Params) per_row += IsSent(AsXVC(*param)) ? 1 : 0;
   input_.AllocSQLDA(per_row * rows);
+  if (per_row == 0) return;
 
+  TGDSConnection& connection = source.Connection();
   int position = 0;
   for (const auto& owned : source.Params) {
     TXVCParamDesc& param = AsXVC(*owned);
     if (!IsSent(param)) continue;
     if (param.InputItems.size() < static_cast<size_t>(rows)) param.InputItems.resize(rows);
     for (int row = 0; row < rows; ++row) {
-      TParamTransfer(source, param, param.InputItems[row], input_.Vars(row * per_row + position))
+      TParamTransfer(source, connection, param, param.InputItems[row],
+                     input_.Vars(row * per_row + position))
           .WriteParamValue(first_row + row);
     }
     ++position;

@@ -53,11 +53,11 @@ std::string GuidText(std::string_view bytes) {
 
 TParamTransfer::TParamTransfer(TGDSCommand& command, TXVCParamDesc& param, TParamItem& item,
                                TSQLVARAccessor& entry)
-    : command_(command),
-      connection_(command.Connection()),
-      param_(param),
-      item_(item),
-      entry_(entry) {}
+    : TParamTransfer(command, command.Connection(), param, item, entry) {}
+
+TParamTransfer::TParamTransfer(TGDSCommand& command, TGDSConnection& connection,
+                               TXVCParamDesc& param, TParamItem& item, TSQLVARAccessor& entry)
+    : command_(command), connection_(connection), param_(param), item_(item), entry_(entry) {}
 
 uint8_t* TParamTransfer::Label(int sql_type, size_t length, int scale, int sub_type) {
   entry_.SetSqlType(sql_type | kSqlNullable);
@@ -96,16 +96,40 @@ bool TParamTransfer::IsNullInput(int row) const {
 }
 
 void TParamTransfer::WriteParamValue(int row) {
+  if (const TPackedValues* rows = param_.GetPackedValues()) return WritePackedValue(*rows, row);
   const Variant& value = param_.GetItemValue(row);
-  if (IsNullInput(row)) {
-    item_.Indicator = kIndicatorNull;
-    Label(kSqlText, 0);
-    return;
-  }
+  if (IsNullInput(row)) return WriteNull();
   item_.Indicator = kIndicatorNotNull;
   if (param_.GetTZKind() != dtUnknown) return WriteZoned(value);
   if (param_.IsGuid() && value.IsString()) return WriteGuid(value);
   WriteByDataType(value);
+}
+
+void TParamTransfer::WriteNull() {
+  item_.Indicator = kIndicatorNull;
+  Label(kSqlText, 0);
+}
+
+// Does what WriteParamValue does with the variant that the row stands for. A packed parameter has
+// a plain type, neither zoned nor a GUID.
+void TParamTransfer::WritePackedValue(const TPackedValues& rows, int row) {
+  const TByteView item = rows.Item(row);
+  const bool is_text = rows.DataType() == dtString;
+  if (rows.IsNull(row) || (is_text && item.empty() && TakesEmptyTextAsNull(param_.DBType))) {
+    return WriteNull();
+  }
+  item_.Indicator = kIndicatorNotNull;
+  switch (rows.DataType()) {
+    case dtString: return WriteText(AsText(item));
+    case dtBytes: return WriteBytes(item, kCharsetOctets);
+    case dtInt64: return Put(kSqlInt64, Load<int64_t>(item.data()));
+    case dtDouble: return WriteDouble(Load<double>(item.data()));
+    case dtBoolean: return WriteBoolean(item[0] != 0);
+    case dtDate:
+    case dtTime: return WriteDateTime(EncodeTimeStamp(Load<TDateTime>(item.data())));
+    case dtSQLTimeStamp: return WriteDateTime(EncodeTimeStamp(Load<TSQLTimeStamp>(item.data())));
+    default: throw Exception(SUnknownDataType);
+  }
 }
 
 void TParamTransfer::WriteByDataType(const Variant& value) {
@@ -130,24 +154,20 @@ void TParamTransfer::WriteByDataType(const Variant& value) {
     case dtUInt32:
     case dtUInt64: return Put(kSqlInt64, value.AsInt64());
     case dtSingle: return WriteSingle(value.AsDouble());
-    case dtDouble:
-      if (!WriteDecimalAsText(value)) Put(kSqlDouble, value.AsDouble());
-      return;
+    case dtDouble: return WriteDouble(value.AsDouble());
     case dtMoney:
     case dtCurrency: return Put(kSqlInt64, value.AsCurrency().Scaled, -TCurrency::kPlaces);
     case dtDecimal:
-      if (!WriteDecimalAsText(value)) WriteDecimal(value.AsBcd());
-      return;
-    case dtBoolean:
-      if (const int type = BooleanSqlType(); type != kSqlFirebirdBoolean) {
-        return Put<int16_t>(type, value.AsBoolean());
+      if (!WriteDecimalAsText([&] { return BcdToStr(value.AsBcd()); })) {
+        WriteDecimal(value.AsBcd());
       }
-      return Put<uint8_t>(kSqlFirebirdBoolean, value.AsBoolean());
+      return;
+    case dtBoolean: return WriteBoolean(value.AsBoolean());
 
     case dtDate:
     case dtTime:
     case dtDateTime:
-    case dtSQLTimeStamp: return WriteDateTime(value);
+    case dtSQLTimeStamp: return WriteDateTime(ToClientTimeStamp(value));
     case dtBlob:
     case dtTextBlob:
     case dtWideTextBlob: return WriteBlob(value);
@@ -160,6 +180,17 @@ template <class T>
 void TParamTransfer::WriteInteger(int sql_type, int64_t value) {
   if (!std::in_range<T>(value)) RaiseOutOfRange();
   Put(sql_type, static_cast<T>(value));
+}
+
+void TParamTransfer::WriteDouble(double value) {
+  if (!WriteDecimalAsText([value] { return FloatToStr(value); })) Put(kSqlDouble, value);
+}
+
+void TParamTransfer::WriteBoolean(bool value) {
+  if (const int type = BooleanSqlType(); type != kSqlFirebirdBoolean) {
+    return Put<int16_t>(type, value);
+  }
+  Put<uint8_t>(kSqlFirebirdBoolean, value);
 }
 
 void TParamTransfer::WriteSingle(double value) {
@@ -178,11 +209,15 @@ void TParamTransfer::WriteBytes(TByteView bytes, int charset_id) {
   }
 }
 
-// Text without a character set is taken to be in the connection's.
 void TParamTransfer::WriteText(const Variant& value) {
-  if (value.VarType() != varString) return WriteText(value.AsString());
-  connection_.CheckSendable(value.Text());
-  WriteBytes(AsBytes(value.Text()), kCharsetNone);
+  if (value.VarType() != varString) return WriteText(std::string_view(value.AsString()));
+  WriteText(std::string_view(value.Text()));
+}
+
+// Text without a character set is taken to be in the connection's.
+void TParamTransfer::WriteText(std::string_view text) {
+  connection_.CheckSendable(text);
+  WriteBytes(AsBytes(text), kCharsetNone);
 }
 
 void TParamTransfer::WriteGuid(const Variant& value) {
@@ -206,12 +241,12 @@ void TParamTransfer::WriteDecimal(const TDecimalRecord& value) {
   RaiseOutOfRange();
 }
 
-// INT128 and DECFLOAT values are made by the client library, from text.
-bool TParamTransfer::WriteDecimalAsText(const Variant& value) {
+// INT128 and DECFLOAT values are made by the client library, from the text that `to_text` gives.
+template <class TextOf>
+bool TParamTransfer::WriteDecimalAsText(TextOf to_text) {
   const int db_type = param_.DBType;
   if (db_type < xvcInt128 || db_type > xvcDecFloat34) return false;
-  const std::string text =
-      param_.GetDataType() == dtDouble ? FloatToStr(value.AsDouble()) : BcdToStr(value.AsBcd());
+  const std::string text = to_text();
   const TOOApi& api = connection_.GDS().OOApi();
   if (db_type == xvcInt128) {
     api.StrToInt128(-param_.GetScale(), text, Label(kSqlInt128, 16, -param_.GetScale()));
@@ -223,8 +258,7 @@ bool TParamTransfer::WriteDecimalAsText(const Variant& value) {
   return true;
 }
 
-void TParamTransfer::WriteDateTime(const Variant& value) {
-  const ISC_TIMESTAMP stamp = ToClientTimeStamp(value);
+void TParamTransfer::WriteDateTime(const ISC_TIMESTAMP& stamp) {
   if (param_.GetDataType() == dtTime) return Put(kSqlTime, stamp.timestamp_time);
   if (param_.GetDataType() == dtDate && connection_.SQLDialect() == 3) {
     return Put(kSqlDate, stamp.timestamp_date);

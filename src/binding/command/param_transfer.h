@@ -15,6 +15,9 @@ class TParamTransfer {
  public:
   TParamTransfer(TGDSCommand& command, TXVCParamDesc& param, TParamItem& item,
                  TSQLVARAccessor& entry);
+  // The same, for a caller that has checked the command's connection already.
+  TParamTransfer(TGDSCommand& command, TGDSConnection& connection, TXVCParamDesc& param,
+                 TParamItem& item, TSQLVARAccessor& entry);
 
   // Aims the entry at the value of `row`, which must not change until it has been sent. A blob is
   // written to the server. Nothing is ever cut: a value that the entry cannot hold throws.
@@ -34,16 +37,22 @@ class TParamTransfer {
   int BooleanSqlType() const;
   bool IsNullInput(int row) const;
 
+  void WriteNull();
+  void WritePackedValue(const TPackedValues& rows, int row);
   void WriteByDataType(const Variant& value);
   template <class T>
   void WriteInteger(int sql_type, int64_t value);
+  void WriteDouble(double value);
+  void WriteBoolean(bool value);
   void WriteSingle(double value);
   void WriteBytes(TByteView bytes, int charset_id);
   void WriteText(const Variant& value);
+  void WriteText(std::string_view text);
   void WriteGuid(const Variant& value);
   void WriteDecimal(const TDecimalRecord& value);
-  bool WriteDecimalAsText(const Variant& value);
-  void WriteDateTime(const Variant& value);
+  template <class TextOf>
+  bool WriteDecimalAsText(TextOf to_text);
+  void WriteDateTime(const ISC_TIMESTAMP& stamp);
   void WriteZoned(const Variant& value);
   void WriteBlob(const Variant& value);
   void WriteArray(const Variant& value);

@@ -68,7 +68,7 @@ void TPythonCursor::CheckCanExecute() const {
   if (named_ && state_ >= stExecuted) RaisePythonErrorText(ecProgrammingError, SNamedCursorReused);
 }
 
-void TPythonCursor::Execute(std::string_view sql, std::span<const TPythonSequence> rows) {
+void TPythonCursor::Execute(std::string_view sql, const TPythonRows& rows) {
   CheckCanExecute();
   connection_->BeginImplicitTransaction();
   PrepareQuery(sql);
@@ -87,7 +87,8 @@ std::vector<PyRef> TPythonCursor::CallProc(std::string_view name, const TPythonS
   CheckCanExecute();
   connection_->BeginImplicitTransaction();
   DropStatement();
-  Execute(Command().CreateProcCall(name, /*need_describe=*/true, /*is_query=*/false), {&row, 1});
+  Execute(Command().CreateProcCall(name, /*need_describe=*/true, /*is_query=*/false),
+          TPythonRows(row));
 
   std::vector<PyRef> values;
   for (int index = 0; index < Command().Params.Count(); ++index) {
@@ -132,13 +133,13 @@ void TPythonCursor::PrepareQuery(std::string_view sql) {
   rows_affected_ = -1;
 }
 
-void TPythonCursor::DoExecute(std::span<const TPythonSequence> rows) {
+void TPythonCursor::DoExecute(const TPythonRows& rows) {
   TCRCommand& command = Command();
   const TParamBinder binder(command.Params, rows, InputSizes);
   const size_t step =
-      command.IsDML() && !returns_rows_ && command.Params.Count() > 0 ? rows.size() : 1;
+      command.IsDML() && !returns_rows_ && command.Params.Count() > 0 ? rows.Count() : 1;
   int affected = 0;
-  for (size_t first = 0; first < rows.size(); first += step) {
+  for (size_t first = 0; first < rows.Count(); first += step) {
     if (returns_rows_) record_set_->Close();
     binder.FillParams(first, step, *writer_);
     record_set_->ExecCommand(static_cast<int>(step), 0);

@@ -36,7 +36,7 @@ class TPythonCursor final : public TPythonDbObject {
   void CheckCanFetch() const;
 
   // Runs the statement once for each of `rows`, DML in one batch.
-  void Execute(std::string_view sql, std::span<const TPythonSequence> rows);
+  void Execute(std::string_view sql, const TPythonRows& rows);
   // Returns the procedure's parameters, inputs and outputs alike.
   std::vector<PyRef> CallProc(std::string_view name, const TPythonSequence& row);
 
@@ -69,7 +69,7 @@ class TPythonCursor final : public TPythonDbObject {
   TCRCommand& Command() const { return record_set_->GetCommand(); }
   void DropStatement();
   void PrepareQuery(std::string_view sql);
-  void DoExecute(std::span<const TPythonSequence> rows);
+  void DoExecute(const TPythonRows& rows);
 
   TPythonConnection* connection_ = nullptr;  // null once closed
   TPythonConnection::TLink link_;

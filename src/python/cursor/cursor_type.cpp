@@ -65,7 +65,7 @@ TCall ReadCall(TPythonCursor& cursor, PyObject* args, const char* if_absent,
 
 PyRef Execute(TPythonCursor& cursor, PyObject* args) {
   const TCall call = ReadCall(cursor, args, SNoQuery, SInvalidQuery);
-  cursor.Execute(call.Text, {&call.Parameters, 1});
+  cursor.Execute(call.Text, TPythonRows(call.Parameters));
   return Itself(cursor);
 }
 
@@ -81,7 +81,7 @@ PyRef ExecuteMany(TPythonCursor& cursor, PyObject* args) {
   PyObject* rows = nullptr;
   PyParseArgs(args, "OO", &operation, &rows);
   const std::string_view sql = ReadText(operation, SEmptyQuery, SInvalidQuery);
-  cursor.Execute(sql, TPythonSequence::ReadRows(rows));
+  cursor.Execute(sql, TPythonRows::Read(rows));
   return Itself(cursor);
 }
 

@@ -1,6 +1,7 @@
 #include "python/cursor/parameters.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "binding/command/xvc_param_desc.h"
 #include "python/messages.h"
@@ -18,7 +19,7 @@ TInputSize TInputSize::Read(PyObject* item) {
   }
 }
 
-TParamBinder::TParamBinder(const TParamDescs& params, std::span<const TPythonSequence> rows,
+TParamBinder::TParamBinder(const TParamDescs& params, const TPythonRows& rows,
                            const TInputSizes& input_sizes) {
   for (int index = 0; index < params.Count(); ++index) {
     auto& param = static_cast<TXVCParamDesc&>(params.GetItems(index));
@@ -28,10 +29,12 @@ TParamBinder::TParamBinder(const TParamDescs& params, std::span<const TPythonSeq
   if (input_sizes && !inputs_.empty()) ApplyInputSizes(*input_sizes);
 
   const size_t width = inputs_.size();
-  cells_.resize(rows.size() * width);
-  for (size_t row = 0; row < rows.size(); ++row) {
-    BindRow(rows[row], std::span(cells_).subspan(row * width, width));
+  values_.resize(rows.Count() * width);
+  for (size_t row = 0; row < rows.Count(); ++row) {
+    BindRow(rows, row, std::span(values_).subspan(row * width, width));
   }
+  kinds_.reserve(values_.size());
+  for (PyObject* value : values_) kinds_.push_back(GetValueKind(value));
 }
 
 void TParamBinder::ApplyInputSizes(const std::vector<TInputSize>& sizes) {
@@ -44,33 +47,34 @@ void TParamBinder::ApplyInputSizes(const std::vector<TInputSize>& sizes) {
   }
 }
 
-void TParamBinder::BindRow(const TPythonSequence& row, std::span<TCell> cells) const {
-  if (!row.Keys().empty()) {
-    BindByName(row, cells);
-  } else if (row.Items().size() == cells.size()) {
-    for (size_t index = 0; index < cells.size(); ++index) {
-      cells[index].Value = row.Items()[index].Get();
-    }
+void TParamBinder::BindRow(const TPythonRows& rows, size_t row, std::span<PyObject*> values) const {
+  const std::span<const PyRef> items = rows.Items(row);
+  if (!rows.Keys(row).empty()) {
+    BindByName(rows, row, values);
+  } else if (items.size() == values.size()) {
+    for (size_t index = 0; index < values.size(); ++index) values[index] = items[index].Get();
   } else {
     throw Exception(SIncorrectParamCount);
   }
-  for (TCell& cell : cells) {
-    if (!cell.Value) throw Exception(SIncorrectParamCount);
-    cell.Kind = GetValueKind(cell.Value);
+  for (PyObject* value : values) {
+    if (!value) throw Exception(SIncorrectParamCount);
   }
 }
 
 // A key that is no text stands for the marker at its own position.
-void TParamBinder::BindByName(const TPythonSequence& row, std::span<TCell> cells) const {
-  const size_t count = row.Keys().size();
-  if (count != cells.size() && count != CountNames()) throw Exception(SIncorrectParamCount);
+void TParamBinder::BindByName(const TPythonRows& rows, size_t row,
+                              std::span<PyObject*> values) const {
+  const std::span<const PyRef> keys = rows.Keys(row);
+  const std::span<const PyRef> items = rows.Items(row);
+  const size_t count = keys.size();
+  if (count != values.size() && count != CountNames()) throw Exception(SIncorrectParamCount);
   for (size_t entry = 0; entry < count; ++entry) {
-    const std::string_view key = PyToString(row.Keys()[entry].Get());
+    const std::string_view key = PyToString(keys[entry].Get());
     bool found = false;
-    for (size_t index = 0; index < cells.size(); ++index) {
+    for (size_t index = 0; index < values.size(); ++index) {
       if (key.empty() ? index != entry : !SameText(key, inputs_[index].Param->GetName())) continue;
-      if (cells[index].Value) throw Exception(SIncorrectParamCount);
-      cells[index].Value = row.Items()[entry].Get();
+      if (values[index]) throw Exception(SIncorrectParamCount);
+      values[index] = items[entry].Get();
       found = true;
     }
     if (!found) throw Exception(Format(SPyParamNotFound, key));
@@ -87,13 +91,17 @@ size_t TParamBinder::CountNames() const {
   return count;
 }
 
-TDataType TParamBinder::ChooseType(size_t input, size_t first, size_t count) const {
+TDataType TParamBinder::ChooseType(size_t input, size_t first, size_t count,
+                                   size_t& content_size) const {
   TValueKind kind = inputs_[input].Hint.Kind;
   size_t size = inputs_[input].Hint.Size;
+  content_size = 0;
   for (size_t row = first; row < first + count; ++row) {
-    const TCell& cell = Cell(row, input);
+    const TCell cell = Cell(row, input);
     if (kind == vkUnknown || kind == vkNone) kind = cell.Kind;
-    size = std::max(size, ValueContent(cell.Value, cell.Kind).size());
+    const size_t length = ValueContent(cell.Value, cell.Kind).size();
+    size = std::max(size, length);
+    content_size += length;
   }
   return GetDataTypeOfKind(kind, size);
 }
@@ -101,12 +109,24 @@ TDataType TParamBinder::ChooseType(size_t input, size_t first, size_t count) con
 void TParamBinder::FillParams(size_t first, size_t count, TParamWriter& writer) const {
   for (size_t input = 0; input < inputs_.size(); ++input) {
     TParamDesc& param = *inputs_[input].Param;
-    param.SetDataType(ChooseType(input, first, count));
+    size_t content_size = 0;
+    const TDataType type = ChooseType(input, first, count, content_size);
+    param.SetDataType(type);
     param.SetSubDataType(dtUnknown);
+    // The rows of a batch go packed where their type allows, which spares a variant each.
+    if (count > 1 && TPackedValues::Holds(type) && !param.IsEncrypted()) {
+      TPackedValues rows(type, count, content_size);
+      for (size_t row = 0; row < count; ++row) {
+        const TCell cell = Cell(first + row, input);
+        cell.Kind == vkNone ? rows.AddNull() : writer.PythonToPacked(rows, cell.Value, cell.Kind);
+      }
+      param.SetPackedValues(std::move(rows));
+      continue;
+    }
     param.SetArraySize(static_cast<int>(count));
     param.SetNull(true);
     for (size_t row = 0; row < count; ++row) {
-      const TCell& cell = Cell(first + row, input);
+      const TCell cell = Cell(first + row, input);
       if (cell.Kind == vkNone) continue;
       writer.PythonToParam(param, static_cast<int>(row), cell.Value, cell.Kind);
     }

@@ -29,8 +29,7 @@ class TParamBinder {
  public:
   // Checks every row, so that a bad one is found before any is executed. A sequence gives one value
   // for each marker; a dict one for each name, however often that occurs.
-  TParamBinder(const TParamDescs& params, std::span<const TPythonSequence> rows,
-               const TInputSizes& input_sizes);
+  TParamBinder(const TParamDescs& params, const TPythonRows& rows, const TInputSizes& input_sizes);
 
   // Stores `count` rows from `first` on in the parameters: as arrays, if there are several. The
   // input size, or else the first value that is not None, decides a parameter's type.
@@ -42,19 +41,25 @@ class TParamBinder {
     TInputSize Hint = {};
   };
   struct TCell {
-    PyObject* Value = nullptr;
-    TValueKind Kind = vkUnknown;
+    PyObject* Value;
+    TValueKind Kind;
   };
 
   void ApplyInputSizes(const std::vector<TInputSize>& sizes);
-  void BindRow(const TPythonSequence& row, std::span<TCell> cells) const;
-  void BindByName(const TPythonSequence& row, std::span<TCell> cells) const;
+  void BindRow(const TPythonRows& rows, size_t row, std::span<PyObject*> values) const;
+  void BindByName(const TPythonRows& rows, size_t row, std::span<PyObject*> values) const;
   size_t CountNames() const;
-  TDataType ChooseType(size_t input, size_t first, size_t count) const;
-  const TCell& Cell(size_t row, size_t input) const { return cells_[row * inputs_.size() + input]; }
+  // Also gives the bytes that the text and bytes among the values take.
+  TDataType ChooseType(size_t input, size_t first, size_t count, size_t& content_size) const;
+  TCell Cell(size_t row, size_t input) const {
+    const size_t index = row * inputs_.size() + input;
+    return {values_[index], kinds_[index]};
+  }
 
   std::vector<TInput> inputs_;
-  std::vector<TCell> cells_;  // row by row
+  // The value of each cell and its kind, row by row; apart, as they take less room so.
+  std::vector<PyObject*> values_;
+  std::vector<TValueKind> kinds_;
 };
 
 }  // namespace xelvantis

@@ -20,7 +20,8 @@ namespace {
 // Room for any value of a fixed size, and for its text.
 constexpr size_t kScratchSize = 1024;
 
-using TNativeBuffer = std::array<uint8_t, sizeof(TSQLTimeStamp)>;
+using TNativeBuffer = TParamWriter::TNativeBuffer;
+static_assert(sizeof(TNativeBuffer) >= sizeof(TSQLTimeStamp));
 
 template <class T>
 TByteView Put(TNativeBuffer& buffer, const T& value) {
@@ -76,20 +77,6 @@ TByteView PythonToNative(PyObject* value, TValueKind kind, TNativeBuffer& buffer
   }
 }
 
-Variant BufferToVariant(TByteView value, TDataType type) {
-  switch (type) {
-    case dtInt64: return Load<int64_t>(value.data());
-    case dtDouble: return Load<double>(value.data());
-    case dtBoolean: return Load<int16_t>(value.data()) != 0;
-    case dtString: return AsText(value);
-    case dtBytes: return ToBytes(value);
-    case dtDate:
-    case dtTime: return Variant::FromDateTime(InternalToDateTime(value.data(), DateFormatOf(type)));
-    case dtSQLTimeStamp: return VarSQLTimeStampCreate(Load<TSQLTimeStamp>(value.data()));
-    default: throw Exception(SInvalidParamType);
-  }
-}
-
 }  // namespace
 
 TByteView ValueContent(PyObject* value, TValueKind kind) {
@@ -97,16 +84,24 @@ TByteView ValueContent(PyObject* value, TValueKind kind) {
   return AsBytes(PyToString(value));
 }
 
-void TParamWriter::PythonToParam(TParamDesc& param, int index, PyObject* value, TValueKind kind) {
-  TNativeBuffer buffer;
-  TByteView native = PythonToNative(value, kind, buffer);
+TByteView TParamWriter::ToNative(PyObject* value, TValueKind kind, TDataType type) {
+  const TByteView native = PythonToNative(value, kind, native_);
   const TDataType native_type = GetDataTypeOfKind(kind);
+  const TByteView converted = type == native_type ? native : Convert(native, native_type, type);
+  if (!TPackedValues::Holds(type)) throw Exception(SInvalidParamType);
+  return converted;
+}
+
+void TParamWriter::PythonToParam(TParamDesc& param, int index, PyObject* value, TValueKind kind) {
   const TDataType type = param.GetDataType();
   if (!IsBlobType(type)) {
-    if (type != native_type) native = Convert(native, native_type, type);
-    param.SetItemValue(index, BufferToVariant(native, type));
+    param.SetItemValue(index, NativeToVariant(ToNative(value, kind, type), type));
     return;
   }
+
+  TNativeBuffer buffer;
+  const TByteView native = PythonToNative(value, kind, buffer);
+  const TDataType native_type = GetDataTypeOfKind(kind);
 
   const Ref<TSharedObject> blob = param.CreateItemObject();
   if (native_type == dtString || native_type == dtBytes) {
@@ -116,6 +111,10 @@ void TParamWriter::PythonToParam(TParamDesc& param, int index, PyObject* value, 
         Convert(native, native_type, type == dtBlob ? dtBytes : dtString));
   }
   param.SetItemValue(index, blob->ToVariant());
+}
+
+void TParamWriter::PythonToPacked(TPackedValues& rows, PyObject* value, TValueKind kind) {
+  rows.Add(ToNative(value, kind, rows.DataType()));
 }
 
 TByteView TParamWriter::Convert(TByteView source, TDataType source_type, TDataType type) {

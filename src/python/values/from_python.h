@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 #include "python/framework/api.h"
@@ -9,6 +10,7 @@
 namespace xelvantis {
 
 class TConverterManager;
+class TPackedValues;
 class TParamDesc;
 
 // The bytes of a str (as UTF-8), bytes or `binary` value, borrowed from it; empty for other kinds.
@@ -22,11 +24,19 @@ class TParamWriter {
   // Stores `value`, which is not None, as row `index` of `param`, converted to the parameter's
   // data type. Throws when the converter refuses it.
   void PythonToParam(TParamDesc& param, int index, PyObject* value, TValueKind kind);
+  // The same for the next row of `rows`, which takes the value in the form of its data type.
+  void PythonToPacked(TPackedValues& rows, PyObject* value, TValueKind kind);
+
+  // Room for any value of a fixed size in the form that converters take.
+  using TNativeBuffer = std::array<uint8_t, 16>;
 
  private:
+  // `value` in the form of `type`, which must not be a BLOB; it lies here or in `value`.
+  TByteView ToNative(PyObject* value, TValueKind kind, TDataType type);
   TByteView Convert(TByteView source, TDataType source_type, TDataType type);
 
   const TConverterManager& converters_;
+  TNativeBuffer native_{};
   TBytes scratch_;  // only grows
 };
 

@@ -14,44 +14,71 @@ void Iterate(PyObject* iterable, Visitor visit) {
 
 }  // namespace
 
-TPythonSequence::TPythonSequence(PyObject* container) {
+TPythonSequence::TPythonSequence(PyObject* container) { Read(container, items_, keys_); }
+
+void TPythonSequence::Read(PyObject* container, std::vector<PyRef>& items,
+                           std::vector<PyRef>& keys) {
   switch (GetValueKind(container)) {
     case vkUnknown: break;
     case vkTuple:
-    case vkList:
-      items_.resize(PySequence_Fast_GET_SIZE(container));
-      for (size_t index = 0; index < items_.size(); ++index) {
-        items_[index] = PyRef::Share(PySequence_Fast_ITEMS(container)[index]);
+    case vkList: {
+      const Py_ssize_t count = PySequence_Fast_GET_SIZE(container);
+      for (Py_ssize_t index = 0; index < count; ++index) {
+        items.push_back(PyRef::Share(PySequence_Fast_ITEMS(container)[index]));
       }
       break;
+    }
     case vkDict: {
       PyObject* key = nullptr;
       PyObject* value = nullptr;
       for (Py_ssize_t position = 0; PyDict_Next(container, &position, &key, &value);) {
-        keys_.push_back(PyRef::Share(key));
-        items_.push_back(PyRef::Share(value));
+        keys.push_back(PyRef::Share(key));
+        items.push_back(PyRef::Share(value));
       }
       break;
     }
     case vkArray:
     case vkIterator:
-      Iterate(container, [this](PyRef item) { items_.push_back(std::move(item)); });
+      Iterate(container, [&items](PyRef item) { items.push_back(std::move(item)); });
       break;
-    default: items_.push_back(PyRef::Share(container));
+    default: items.push_back(PyRef::Share(container));
   }
 }
 
-std::vector<TPythonSequence> TPythonSequence::ReadRows(PyObject* rows) {
-  std::vector<TPythonSequence> result;
-  const auto add = [&](const PyRef& row) { result.emplace_back(row.Get()); };
+TPythonRows::TPythonRows(const TPythonSequence& row) : items_(row.Items()), keys_(row.Keys()) {
+  EndRow();
+}
+
+TPythonRows TPythonRows::Read(PyObject* rows) {
+  TPythonRows result;
   if (const TValueKind kind = GetValueKind(rows); kind == vkIterator || kind == vkUnknown) {
-    Iterate(rows, add);
+    Iterate(rows, [&](const PyRef& row) { result.Add(row.Get()); });
   } else {
+    // The container's items are taken first, and so they stay alive while each is read.
     const TPythonSequence sequence(rows);
-    result.reserve(sequence.items_.size());
-    for (const PyRef& row : sequence.items_) add(row);
+    const size_t count = sequence.Items().size();
+    result.item_ends_.reserve(count);
+    result.key_ends_.reserve(count);
+    for (const PyRef& row : sequence.Items()) {
+      result.Add(row.Get());
+      // Rows tend to be alike, so the first tells how much room all of them need.
+      if (result.Count() == 1) {
+        result.items_.reserve(result.items_.size() * count);
+        result.keys_.reserve(result.keys_.size() * count);
+      }
+    }
   }
   return result;
+}
+
+void TPythonRows::Add(PyObject* row) {
+  TPythonSequence::Read(row, items_, keys_);
+  EndRow();
+}
+
+void TPythonRows::EndRow() {
+  item_ends_.push_back(items_.size());
+  key_ends_.push_back(keys_.size());
 }
 
 }  // namespace xelvantis

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <vector>
 
 #include "python/framework/api.h"
@@ -16,16 +18,47 @@ class TPythonSequence {
   // no known kind has no items.
   explicit TPythonSequence(PyObject* container);
 
-  // Reads each item of `rows`, which may be any iterable, as it is produced.
-  static std::vector<TPythonSequence> ReadRows(PyObject* rows);
-
   const std::vector<PyRef>& Items() const { return items_; }
   // For a dict, the key of each item; otherwise empty.
   const std::vector<PyRef>& Keys() const { return keys_; }
 
  private:
+  friend class TPythonRows;
+
+  // Appends what the constructor takes of `container` to `items` and `keys`.
+  static void Read(PyObject* container, std::vector<PyRef>& items, std::vector<PyRef>& keys);
+
   std::vector<PyRef> items_;
   std::vector<PyRef> keys_;
+};
+
+// Rows of values, each taken as TPythonSequence takes one, kept one after another.
+class TPythonRows {
+ public:
+  // The one row `row`.
+  explicit TPythonRows(const TPythonSequence& row);
+  // Reads each item of `rows`, which may be any iterable, as it is produced.
+  static TPythonRows Read(PyObject* rows);
+
+  size_t Count() const { return item_ends_.size(); }
+  std::span<const PyRef> Items(size_t row) const { return Part(items_, item_ends_, row); }
+  // For a dict, the key of each item; otherwise empty.
+  std::span<const PyRef> Keys(size_t row) const { return Part(keys_, key_ends_, row); }
+
+ private:
+  TPythonRows() = default;
+  void Add(PyObject* row);
+  void EndRow();
+  static std::span<const PyRef> Part(const std::vector<PyRef>& all, const std::vector<size_t>& ends,
+                                     size_t row) {
+    const size_t begin = row == 0 ? 0 : ends[row - 1];
+    return std::span(all).subspan(begin, ends[row] - begin);
+  }
+
+  std::vector<PyRef> items_;
+  std::vector<PyRef> keys_;
+  std::vector<size_t> item_ends_;
+  std::vector<size_t> key_ends_;
 };
 
 }  // namespace xelvantis
