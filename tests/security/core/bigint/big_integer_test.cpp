@@ -174,6 +174,18 @@ TEST(BigInteger, RefusesWhatHasNoResult) {
   EXPECT_FAILS_WITH(Terms({2, 1, 0}).GF2mInverse(reducible), seInvalidInputArgs);
 }
 
+TEST(BigInteger, NamesItsFailures) {
+  const std::pair<TScErrorCode, const char*> texts[] = {
+      {seInvalidInputArgs, "Invalid input arguments"},
+      {seNegativeUnderflow, "Value negative underflow"},
+      {sePositiveOverflow, "Value positive overflow"},
+      {seInvalidBigIntegerRadix, "Radix must be in following range: [2..36]"},
+      {seNotPositiveExponents, "Only positive exponent is allowed"},
+      {sewNAFError, "Error on Non-Adjacent Form comptuting"},
+  };
+  for (const auto& [code, text] : texts) EXPECT_EQ(EScError(code).Message(), text) << code;
+}
+
 TEST(Primes, AreToldFromComposites) {
   for (int n = 0; n < 2100; ++n) {
     bool prime = n > 1;

@@ -150,6 +150,17 @@ TEST_P(Curve, DrawsPrivateKeysAgainRatherThanBendThem) {
   EXPECT_EQ(curve.GeneratePrivateKey(&random), 1);
 }
 
+TEST(Curves, NameTheirFailures) {
+  const std::pair<TScErrorCode, const char*> texts[] = {
+      {seWrongECPointFormat, "Wrong Elliptic Curve point format"},
+      {seWrongEllipticCurvesParameters, "Wrong Elliptic Curves parameters"},
+      {sePointInfinitive, "Point is Infinitive"},
+      {seWrongDataFormat, "Wrong data format"},
+      {sePreHashTypeNotSupported, "This PreHash type is not supported"},
+  };
+  for (const auto& [code, text] : texts) EXPECT_EQ(EScError(code).Message(), text) << code;
+}
+
 TEST(Curves, WorkFromExplicitParameters) {
   // y^2 = x^3 + 2x + 2 modulo 17 has 19 points.
   TScECCryptographyFp curve;
