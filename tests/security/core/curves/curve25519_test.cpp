@@ -40,6 +40,11 @@ TEST(X25519, ReducesItsInputAndGivesZerosForSmallOrders) {
     return Key(IntToHex(0xED + n, 2) + std::string(60, 'f') + "7f");
   };
   EXPECT_EQ(X25519(scalar, p_plus(9)), X25519(scalar, {9}));
+  // The top bit of u is not part of it.
+  T32Bytes u = Key(kPublicKey);
+  const T32Bytes expected = X25519(scalar, u);
+  u[31] ^= 0x80;
+  EXPECT_EQ(X25519(scalar, u), expected);
   for (const int n : {-1, 0, 1}) EXPECT_EQ(X25519(scalar, p_plus(n)), T32Bytes{}) << n;
 }
 
