@@ -157,6 +157,7 @@ TEST(Curves, NameTheirFailures) {
       {sePointInfinitive, "Point is Infinitive"},
       {seWrongDataFormat, "Wrong data format"},
       {sePreHashTypeNotSupported, "This PreHash type is not supported"},
+      {seECCryptographyNotInitialized, "ECCryptography is not initialized"},
   };
   for (const auto& [code, text] : texts) EXPECT_EQ(EScError(code).Message(), text) << code;
 }
