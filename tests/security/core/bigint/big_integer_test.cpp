@@ -182,6 +182,7 @@ TEST(BigInteger, NamesItsFailures) {
       {seInvalidBigIntegerRadix, "Radix must be in following range: [2..36]"},
       {seNotPositiveExponents, "Only positive exponent is allowed"},
       {sewNAFError, "Error on Non-Adjacent Form comptuting"},
+      {seValueHasNoInverse, "The BigInteger value has no inverse"},
   };
   for (const auto& [code, text] : texts) EXPECT_EQ(EScError(code).Message(), text) << code;
 }
