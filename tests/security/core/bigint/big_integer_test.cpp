@@ -101,6 +101,22 @@ TEST(BigInteger, AgreesWithPython) {
   EXPECT_EQ(seen.size(), operations.size());
 }
 
+TEST(BigInteger, ReducesTheLargestValuesThatBarrettTakes) {
+  for (size_t limbs = 1; limbs <= 4; ++limbs) {
+    const size_t bits = limbs * kLimbBits;
+    const TBigInteger one_on_top = TBigInteger(1).ShiftLeft(bits - kLimbBits).AddInt(12345);
+    const TBigInteger ones_on_top = TBigInteger(1).ShiftLeft(bits).SubtractInt(54321);
+    for (const TBigInteger& modulus : {one_on_top, ones_on_top}) {
+      const TBarrettModulus barrett(modulus);
+      const TBigInteger top = TBigInteger(1).ShiftLeft(2 * bits);
+      for (const TBigInteger& x : {top.SubtractInt(1), top.SubtractInt(2), top.ShiftRight(1),
+                                   modulus.Multiply(modulus).SubtractInt(1), modulus}) {
+        ASSERT_EQ(barrett.BarrettMod(x), x.Mod(modulus)) << x.ToStringRadix(16);
+      }
+    }
+  }
+}
+
 TEST(BigInteger, ReadsAndWritesText) {
   EXPECT_EQ(Hex("ff"), 255);
   EXPECT_EQ(TBigInteger::CreateFromText(" -00123\n", 10), -123);
@@ -172,6 +188,19 @@ TEST(BigInteger, RefusesWhatHasNoResult) {
   EXPECT_THAT(reducible.GetPolyExponents(), ElementsAre(4, 2, 0));
   EXPECT_FAILS_WITH(TBigInteger().GF2mInverse(reducible), seInvalidInputArgs);
   EXPECT_FAILS_WITH(Terms({2, 1, 0}).GF2mInverse(reducible), seInvalidInputArgs);
+}
+
+TEST(BigInteger, NamesItsFailures) {
+  const std::pair<TScErrorCode, const char*> texts[] = {
+      {seInvalidInputArgs, "Invalid input arguments"},
+      {seNegativeUnderflow, "Value negative underflow"},
+      {sePositiveOverflow, "Value positive overflow"},
+      {seInvalidBigIntegerRadix, "Radix must be in following range: [2..36]"},
+      {seNotPositiveExponents, "Only positive exponent is allowed"},
+      {sewNAFError, "Error on Non-Adjacent Form comptuting"},
+      {seValueHasNoInverse, "The BigInteger value has no inverse"},
+  };
+  for (const auto& [code, text] : texts) EXPECT_EQ(EScError(code).Message(), text) << code;
 }
 
 TEST(Primes, AreToldFromComposites) {

@@ -7,6 +7,7 @@
 #include "security/core/curves/x25519_curve.h"
 #include "security/core/fails_with.h"
 #include "support/hex.h"
+#include "support/paths.h"
 #include "support/raises.h"
 
 namespace xelvantis {
@@ -40,6 +41,11 @@ TEST(X25519, ReducesItsInputAndGivesZerosForSmallOrders) {
     return Key(IntToHex(0xED + n, 2) + std::string(60, 'f') + "7f");
   };
   EXPECT_EQ(X25519(scalar, p_plus(9)), X25519(scalar, {9}));
+  // The top bit of u is not part of it.
+  T32Bytes u = Key(kPublicKey);
+  const T32Bytes expected = X25519(scalar, u);
+  u[31] ^= 0x80;
+  EXPECT_EQ(X25519(scalar, u), expected);
   for (const int n : {-1, 0, 1}) EXPECT_EQ(X25519(scalar, p_plus(n)), T32Bytes{}) << n;
 }
 
@@ -61,6 +67,27 @@ TEST(Ed25519, PassesTheVectorsOfRfc8032) {
     EXPECT_TRUE(Ed25519Verify(Hex(v.Message), Hex(v.Signature), Key(v.PublicKey)));
     EXPECT_FALSE(Ed25519Verify(Hex("73"), Hex(v.Signature), Key(v.PublicKey)));
   }
+}
+
+// The published list of 1024 keys, messages of 0 to 1023 bytes and their signatures.
+TEST(Ed25519, SignsAndChecksThePublishedList) {
+  const std::string text = test::ReadFile(
+      "/usr/lib/python3/dist-packages/cryptography_vectors/asymmetric/Ed25519/sign.input");
+  size_t count = 0;
+  for (const std::string_view line : SplitLines(Trim(text))) {
+    // The seed and key, the key, the message, the signature and message, and nothing.
+    const auto field = Split(line, ':');
+    ASSERT_EQ(field.size(), 5U) << line;
+    const T32Bytes seed = Key(field[0].substr(0, 64));
+    const T32Bytes public_key = Key(field[1]);
+    const TBytes message = Hex(field[2]);
+    const TBytes signature = Hex(field[3].substr(0, 128));
+    ASSERT_EQ(Ed25519PublicKey(seed), public_key) << count;
+    ASSERT_EQ(Ed25519Sign(message, seed, public_key), signature) << count;
+    ASSERT_TRUE(Ed25519Verify(message, signature, public_key)) << count;
+    ++count;
+  }
+  EXPECT_EQ(count, 1024U);
 }
 
 TEST(Ed25519, SignsExactlyAsOpenSslDoes) {

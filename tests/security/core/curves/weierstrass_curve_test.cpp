@@ -1,4 +1,7 @@
+#include <openssl/evp.h>
+
 #include <deque>
+#include <map>
 
 #include "crypto/random/system_random.h"
 #include "runtime/text/text.h"
@@ -6,6 +9,7 @@
 #include "security/core/curves/binary_curve.h"
 #include "security/core/curves/prime_curve.h"
 #include "security/core/fails_with.h"
+#include "support/paths.h"
 
 namespace xelvantis {
 namespace {
@@ -146,6 +150,18 @@ TEST_P(Curve, DrawsPrivateKeysAgainRatherThanBendThem) {
   EXPECT_EQ(curve.GeneratePrivateKey(&random), 1);
 }
 
+TEST(Curves, NameTheirFailures) {
+  const std::pair<TScErrorCode, const char*> texts[] = {
+      {seWrongECPointFormat, "Wrong Elliptic Curve point format"},
+      {seWrongEllipticCurvesParameters, "Wrong Elliptic Curves parameters"},
+      {sePointInfinitive, "Point is Infinitive"},
+      {seWrongDataFormat, "Wrong data format"},
+      {sePreHashTypeNotSupported, "This PreHash type is not supported"},
+      {seECCryptographyNotInitialized, "ECCryptography is not initialized"},
+  };
+  for (const auto& [code, text] : texts) EXPECT_EQ(EScError(code).Message(), text) << code;
+}
+
 TEST(Curves, WorkFromExplicitParameters) {
   // y^2 = x^3 + 2x + 2 modulo 17 has 19 points.
   TScECCryptographyFp curve;
@@ -177,6 +193,54 @@ TEST(Curves, MultiplyAPointOfOrderTwo) {
   const TScECPointBI point(0, 1);
   EXPECT_TRUE(curve.MultiplyPoint(point, TBigInteger(1001))->Equals(point));
   EXPECT_FAILS_WITH(curve.MultiplyPoint(point, TBigInteger(1000)), sePointInfinitive);
+}
+
+// NIST's signature checks over every prime and binary curve that it covers, with hashes shorter and
+// longer than the order, so that only the hash's leftmost bits count.
+TEST(Curves, PassNistSignatureChecks) {
+  const std::map<std::string, TScECName> curves = {
+      {"P-192", secp192r1}, {"P-224", secp224r1}, {"P-256", secp256r1}, {"P-384", secp384r1},
+      {"P-521", secp521r1}, {"K-163", sect163k1}, {"K-233", sect233k1}, {"K-283", sect283k1},
+      {"K-409", sect409k1}, {"K-571", sect571k1}, {"B-163", sect163r2}, {"B-233", sect233r1},
+      {"B-283", sect283r1}, {"B-409", sect409r1}, {"B-571", sect571r1}};
+  const std::string text = test::ReadFile(
+      "/usr/lib/python3/dist-packages/cryptography_vectors/asymmetric/ECDSA/FIPS_186-3/SigVer.rsp");
+  std::unique_ptr<TScCustomECCryptography> curve;
+  const EVP_MD* digest = nullptr;
+  std::map<std::string, std::string> fields;
+  size_t passed = 0;
+  size_t failed = 0;
+  for (std::string_view line : SplitLines(text)) {
+    line = Trim(line);
+    if (line.starts_with('[')) {
+      const size_t comma = line.find(',');
+      curve = CreateCurve(curves.at(std::string(line.substr(1, comma - 1))));
+      const std::string hash(line.substr(comma + 1, line.size() - comma - 2));
+      digest = EVP_get_digestbyname(hash == "SHA-1" ? "SHA1" : hash.c_str());
+      ASSERT_NE(digest, nullptr) << hash;
+      continue;
+    }
+    const size_t equals = line.find(" = ");
+    if (line.empty() || line[0] == '#' || equals == std::string_view::npos) continue;
+    fields[std::string(line.substr(0, equals))] = line.substr(equals + 3);
+    if (!line.starts_with("Result")) continue;
+
+    const TBytes message = TryFromHex(fields.at("Msg")).value();
+    TBytes hash(EVP_MAX_MD_SIZE);
+    unsigned int size = 0;
+    EVP_Digest(message.data(), message.size(), hash.data(), &size, digest, nullptr);
+    hash.resize(size);
+    const auto number = [&](const char* name) {
+      return TBigInteger::CreateFromText(fields.at(name), 16);
+    };
+    const TScECPointBI key(number("Qx"), number("Qy"));
+    const bool expected = fields.at("Result").starts_with('P');
+    ASSERT_EQ(curve->Verify(hash, DerSignature(number("R"), number("S")), key), expected)
+        << fields.at("Msg");
+    ++(expected ? passed : failed);
+  }
+  EXPECT_GT(passed, 200U);
+  EXPECT_GT(failed, 600U);
 }
 
 }  // namespace
