@@ -107,6 +107,7 @@ TEST(SQLEditors, ReplaceTheOrder) {
       {"SELECT * FROM T ORDER BY(A)", "P", "SELECT * FROM T ORDER BY P"},
       {"SELECT * FROM T FOR UPDATE", "P", "SELECT * FROM T ORDER BY P FOR UPDATE"},
       {"SELECT * FROM T -- c", "P", "SELECT * FROM T ORDER BY P -- c"},
+      {"SELECT * FROM T", "\"P;Q\";R || ';'", "SELECT * FROM T ORDER BY \"P;Q\",R || ';'"},
       {"SELECT * FROM T /* ORDER BY A */ WHERE B = 'ORDER BY C' ORDER BY \"ROWS\" ROWS 1", "P",
        "SELECT * FROM T /* ORDER BY A */ WHERE B = 'ORDER BY C' ORDER BY P ROWS 1"},
   };
