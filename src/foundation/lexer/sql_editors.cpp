@@ -169,8 +169,12 @@ std::string SetOrderBy(std::string_view sql, std::string_view fields,
                        TSQLParserClass parser_class) {
   const TSelectStatement select(sql, parser_class, true);
   if (!select) return std::string(sql);
+  // A list may separate its fields by ";"; one inside a quoted name or a string stays.
   std::string list(fields);
-  std::replace(list.begin(), list.end(), ';', ',');
+  const auto parser = parser_class(fields);
+  while (parser->GetNextCode() != lcEnd) {
+    if (parser->Code() == lxSemicolon) list[parser->LexemStart()] = ',';
+  }
   return ReplaceClause(sql, select, FindOrderBy(select), " ORDER BY ", list);
 }
 

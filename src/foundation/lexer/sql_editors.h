@@ -39,7 +39,8 @@ std::string AddWhere(std::string_view sql, std::string_view condition, TSQLParse
 std::string SetWhere(std::string_view sql, std::string_view condition, TSQLParserClass parser_class,
                      bool omit_comments, std::string_view macro_marker);
 
-// Replace or add the clause; empty text removes it. ";" in `fields` stands for ",".
+// Replace or add the clause; empty text removes it. ";" in `fields` stands for ",", except inside
+// a quoted name, a string or a comment.
 std::string ReplaceWhere(std::string_view sql, std::string_view condition,
                          TSQLParserClass parser_class, bool omit_comments);
 std::string SetOrderBy(std::string_view sql, std::string_view fields, TSQLParserClass parser_class);

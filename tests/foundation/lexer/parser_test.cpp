@@ -84,6 +84,8 @@ TEST(Parser, RefusesControlCharacters) {
   TParser parser("a \x01");
   EXPECT_RAISES(ReadAll(parser), Exception, "Parser: The unknown symbol $01  '\x01'");
   EXPECT_EQ(parser.CurrPos(), 2U);
+  TParser escape("\x1B");
+  EXPECT_RAISES(ReadAll(escape), Exception, "Parser: The unknown symbol $1B  '\x1B'");
 }
 
 TEST(Parser, TracksPlacesAndStepsBack) {

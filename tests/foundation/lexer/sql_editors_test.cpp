@@ -69,6 +69,8 @@ TEST(SQLEditors, AddToTheCondition) {
        "SELECT * FROM T WHERE((A) -- c\n) AND (X OR Y) "},
       {"SELECT * FROM T WHERE A STARTING/**/WITH B", "X",
        "SELECT * FROM T WHERE (A STARTING/**/WITH B) AND X "},
+      {"SELECT * FROM T WHERE A = 'ORDER BY' /* UNION */ ORDER BY \"WHERE\"", "X",
+       "SELECT * FROM T WHERE (A = 'ORDER BY' /* UNION */\n) AND X  ORDER BY \"WHERE\""},
       {"SELECT * FROM T", " ", "SELECT * FROM T"},
       {"UPDATE T SET A = 1", "X", "UPDATE T SET A = 1"},
   };
@@ -105,6 +107,9 @@ TEST(SQLEditors, ReplaceTheOrder) {
       {"SELECT * FROM T ORDER BY(A)", "P", "SELECT * FROM T ORDER BY P"},
       {"SELECT * FROM T FOR UPDATE", "P", "SELECT * FROM T ORDER BY P FOR UPDATE"},
       {"SELECT * FROM T -- c", "P", "SELECT * FROM T ORDER BY P -- c"},
+      {"SELECT * FROM T", "\"P;Q\";R || ';'", "SELECT * FROM T ORDER BY \"P;Q\",R || ';'"},
+      {"SELECT * FROM T /* ORDER BY A */ WHERE B = 'ORDER BY C' ORDER BY \"ROWS\" ROWS 1", "P",
+       "SELECT * FROM T /* ORDER BY A */ WHERE B = 'ORDER BY C' ORDER BY P ROWS 1"},
   };
   for (const auto& [sql, fields, result] : cases) {
     EXPECT_EQ(SetOrderBy(sql, fields, kDialect), result);

@@ -127,6 +127,19 @@ TEST(Utf8Buffers, NeverSplitACharacterOrOverrun) {
   EXPECT_EQ(Utf8ToUnicodeSafe({}, "😀\xE2\x82"), 2);
 }
 
+TEST(Utf8Buffers, MeasureAnIncompleteLastCharacter) {
+  const std::pair<std::string_view, size_t> cases[] = {{"", 0},
+                                                       {"A", 0},
+                                                       {"A\xE2\x82", 2},
+                                                       {"A\xE2\x82\xAC", 0},
+                                                       {"\xC3", 1},
+                                                       {"\xF0\x9F\x98", 3},
+                                                       {"\xF0\x9F\x98\x80\x80", 0},
+                                                       {"\xFC\x80\x80\x80\x80", 5},
+                                                       {"\xE2\x80\x80\x80\x80\x80\x80", 0}};
+  for (const auto& [bytes, tail] : cases) EXPECT_EQ(GetIncompleteUtf8Tail(bytes), tail) << bytes;
+}
+
 TEST(Utf8Buffers, IndexFromOne) {
   EXPECT_EQ(NextCharIndex("a€z", 2), 5);
   EXPECT_THROW(NextCharIndex("a", 2), EAssertionFailed);
