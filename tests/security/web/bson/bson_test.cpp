@@ -75,6 +75,12 @@ TEST(BSON, RefusesWhatItCannotHold) {
   EXPECT_RAISES(Encode(date), JSONException, "Invalid DateTime");
   TCRJSONBytes bytes;
   EXPECT_RAISES(Encode(bytes), Exception, "TJSONBinaryWriter.CalcSize.\r\nInvalid Value.Tag: 23");
+  TMemoryStream stream;
+  TJSONBinaryWriter writer;
+  writer.SetStream(&stream);
+  EXPECT_RAISES(writer.WriteTag(bytes), Exception,
+                "Internal error in TJSONBinaryWriter.WriteTag.\r\nInvalid Value.Tag: 23");
+  EXPECT_EQ(stream.Bytes().size(), 0U);
 }
 
 TEST(BSON, ARegexIsTwoTerminatedTextsInTheStreamGiven) {
@@ -129,7 +135,8 @@ TEST(BSON, RefusesWrongLengthsAndTerminators) {
       {"0D000000 0E 6100 01000000 00 00", "Invalid Object"}};
   for (const auto& entry : cases)
     EXPECT_RAISES(Decode(Hex(entry.first)), JSONException, entry.second) << entry.first;
-  EXPECT_RAISES(Decode(Hex("08000000 20 6100 00")), Exception, "Invalid Tag: 32");
+  EXPECT_RAISES(Decode(Hex("08000000 20 6100 00")), Exception,
+                "Internal error in TJSONBinaryReader.ReadTag.\r\nInvalid Tag: 32");
   EXPECT_EQ(Text(*Decode(Hex("11000000 04 6100 09000000 08 7800 02 00 00"))), R"({"a":[false]})");
 }
 

@@ -162,6 +162,8 @@ TEST(JSONText, EachReaderRefusesWhatItsFormNeverHolds) {
   text.SetText("1");
   EXPECT_RAISES(text.ReadInt32(), Exception, "The TJSONTextReader.ReadInt32 function must be");
   EXPECT_RAISES(text.ReadDouble(), Exception, "The TJSONTextReader.ReadDouble function must be");
+  text.BeginRead();
+  EXPECT_RAISES(text.ReadBoolean(), JSONException, "Invalid Boolean");
   TJSONBinaryReader binary;
   EXPECT_RAISES(binary.ReadNumber(), Exception,
                 "The TJSONBinaryReader.ReadNumber function must be");
