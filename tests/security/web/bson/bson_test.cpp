@@ -63,6 +63,14 @@ TEST(BSON, ANumberIsWidenedButNeverNarrowed) {
   object.AddPair("c", std::make_unique<TCRJSONNumber>(nullptr, "1,5", jtDouble));
   EXPECT_EQ(Text(*Decode(Encode(object))),
             R"({"a":{"$numberLong":"5"},"b":{"$numberLong":"4294967296"},"c":1.5})");
+  // An integer beyond 64 bits goes as a double only when no digit is lost.
+  EXPECT_EQ(Text(*Decode(Encode(*Parse(
+                R"([-18446744073709551616,1e19,-9223372036854775808,1234567890123456789])")))),
+            R"({"0":-18446744073709551616,"1":1e+19,"2":{"$numberLong":"-9223372036854775808"},)"
+            R"("3":{"$numberLong":"1234567890123456789"}})");
+  for (const char* text :
+       {"18446744073709551615", "-9223372036854775809", "+00009223372036854775809"})
+    EXPECT_RAISES(Encode(*Parse(std::string("[") + text + "]")), EConvertError, text);
 }
 
 TEST(BSON, RefusesWhatItCannotHold) {
