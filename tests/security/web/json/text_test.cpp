@@ -108,6 +108,8 @@ TEST(JSONText, MalformedInputNamesWhatIsWrong) {
       {R"({"$ref":"c"})", "Invalid DBPointer"},
       {R"({"$regex":"a"})", "Invalid Regex"},
       {R"({"$binary":"","$type":0})", "Invalid Binary"},
+      {R"({"$binary":"","$type":"256"})", "Invalid Binary"},
+      {R"({"$binary":"","$type":"-1"})", "Invalid Binary"},
       {R"({"$code":"f","$scope":1})", "Invalid JavaScript"},
       {R"({"$undefined":1})", "Invalid Undefined"},
       {R"({"$numberDecimal":"1x"})", "Invalid Decimal128"}};
