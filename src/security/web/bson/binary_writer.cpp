@@ -1,5 +1,9 @@
 #include "security/web/bson/binary_writer.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
 #include <utility>
 
 #include "runtime/messages.h"
@@ -17,8 +21,23 @@ int32_t CheckedSize(size_t size) {
   return static_cast<int32_t>(size);
 }
 
-// The one decision that a number's type byte, size and payload all follow.
+// Whether `text` is an integer too long for 64 bits whose double loses a digit of it.
+bool IsInexactInteger(std::string_view text) {
+  if (NumberKindOf(text) != jtDouble) return false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  text.remove_prefix(std::min(text.find_first_not_of('0'), text.size()));
+  if (text.find_first_not_of("0123456789") != text.npos) return false;
+  double value = 0;
+  std::from_chars(text.begin(), text.end(), value);
+  std::array<char, 400> digits{};
+  const int size = std::snprintf(digits.data(), digits.size(), "%.0f", value);
+  return std::string_view(digits.data(), std::max(size, 0)) != text;
+}
+
+// The one decision that a number's type byte, size and payload all follow. An integer beyond
+// 64 bits goes as a double only when the double holds it exactly.
 TCRJSONTag StoredKind(std::string_view text, TCRJSONTag kind) {
+  if (IsInexactInteger(text)) throw EConvertError(Format(kNotAnInteger, text));
   if (kind == jtDouble) return kind;
   const TCRJSONTag needed = OrRaise(NumberKindOf(text), kNotAnInteger, text);
   return needed == jtInt32 && kind != jtInt32 ? jtInt64 : needed;

@@ -283,6 +283,8 @@ TJSONBinaryData TJSONTextReader::ReadBinary() {
   CheckJSON(ReadComma(), kInvalidBinary);
   ExpectKey(json_keys::kType, kInvalidBinary);
   const int32_t subtype = Converted(TryStrToInt(ExpectString(kInvalidBinary)), kInvalidBinary);
+  // The subtype is one byte in BSON and in the tree; a wider number would come back as another.
+  CheckJSON(std::in_range<uint8_t>(subtype), kInvalidBinary);
   ExpectSymbol('}', kInvalidBinary);
   return {std::move(bytes), subtype};
 }

@@ -63,6 +63,14 @@ TEST(BSON, ANumberIsWidenedButNeverNarrowed) {
   object.AddPair("c", std::make_unique<TCRJSONNumber>(nullptr, "1,5", jtDouble));
   EXPECT_EQ(Text(*Decode(Encode(object))),
             R"({"a":{"$numberLong":"5"},"b":{"$numberLong":"4294967296"},"c":1.5})");
+  // An integer beyond 64 bits goes as a double only when no digit is lost.
+  EXPECT_EQ(Text(*Decode(Encode(*Parse(
+                R"([-18446744073709551616,1e19,-9223372036854775808,1234567890123456789])")))),
+            R"({"0":-18446744073709551616,"1":1e+19,"2":{"$numberLong":"-9223372036854775808"},)"
+            R"("3":{"$numberLong":"1234567890123456789"}})");
+  for (const char* text :
+       {"18446744073709551615", "-9223372036854775809", "+00009223372036854775809"})
+    EXPECT_RAISES(Encode(*Parse(std::string("[") + text + "]")), EConvertError, text);
 }
 
 TEST(BSON, RefusesWhatItCannotHold) {
@@ -75,6 +83,12 @@ TEST(BSON, RefusesWhatItCannotHold) {
   EXPECT_RAISES(Encode(date), JSONException, "Invalid DateTime");
   TCRJSONBytes bytes;
   EXPECT_RAISES(Encode(bytes), Exception, "TJSONBinaryWriter.CalcSize.\r\nInvalid Value.Tag: 23");
+  TMemoryStream stream;
+  TJSONBinaryWriter writer;
+  writer.SetStream(&stream);
+  EXPECT_RAISES(writer.WriteTag(bytes), Exception,
+                "Internal error in TJSONBinaryWriter.WriteTag.\r\nInvalid Value.Tag: 23");
+  EXPECT_EQ(stream.Bytes().size(), 0U);
 }
 
 TEST(BSON, ARegexIsTwoTerminatedTextsInTheStreamGiven) {
@@ -129,7 +143,8 @@ TEST(BSON, RefusesWrongLengthsAndTerminators) {
       {"0D000000 0E 6100 01000000 00 00", "Invalid Object"}};
   for (const auto& entry : cases)
     EXPECT_RAISES(Decode(Hex(entry.first)), JSONException, entry.second) << entry.first;
-  EXPECT_RAISES(Decode(Hex("08000000 20 6100 00")), Exception, "Invalid Tag: 32");
+  EXPECT_RAISES(Decode(Hex("08000000 20 6100 00")), Exception,
+                "Internal error in TJSONBinaryReader.ReadTag.\r\nInvalid Tag: 32");
   EXPECT_EQ(Text(*Decode(Hex("11000000 04 6100 09000000 08 7800 02 00 00"))), R"({"a":[false]})");
 }
 

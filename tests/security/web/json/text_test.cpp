@@ -108,6 +108,8 @@ TEST(JSONText, MalformedInputNamesWhatIsWrong) {
       {R"({"$ref":"c"})", "Invalid DBPointer"},
       {R"({"$regex":"a"})", "Invalid Regex"},
       {R"({"$binary":"","$type":0})", "Invalid Binary"},
+      {R"({"$binary":"","$type":"256"})", "Invalid Binary"},
+      {R"({"$binary":"","$type":"-1"})", "Invalid Binary"},
       {R"({"$code":"f","$scope":1})", "Invalid JavaScript"},
       {R"({"$undefined":1})", "Invalid Undefined"},
       {R"({"$numberDecimal":"1x"})", "Invalid Decimal128"}};
@@ -162,6 +164,8 @@ TEST(JSONText, EachReaderRefusesWhatItsFormNeverHolds) {
   text.SetText("1");
   EXPECT_RAISES(text.ReadInt32(), Exception, "The TJSONTextReader.ReadInt32 function must be");
   EXPECT_RAISES(text.ReadDouble(), Exception, "The TJSONTextReader.ReadDouble function must be");
+  text.BeginRead();
+  EXPECT_RAISES(text.ReadBoolean(), JSONException, "Invalid Boolean");
   TJSONBinaryReader binary;
   EXPECT_RAISES(binary.ReadNumber(), Exception,
                 "The TJSONBinaryReader.ReadNumber function must be");

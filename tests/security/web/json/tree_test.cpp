@@ -91,6 +91,30 @@ TEST(Tree, IsEqualComparesKindsAndNames) {
   }
 }
 
+// A string kind that holds no text of its own.
+class TBareString : public TCRJSONString {
+ public:
+  TBareString() : TCRJSONString(jtString, nullptr, jsAnsiString, 0) {}
+  void SetValueSize(int32_t /*size*/) override {}
+
+ private:
+  TCRJSONValuePtr CreateCopy(TCRJSONValue* /*parent*/, void* /*owner*/) const override {
+    return std::make_unique<TBareString>();
+  }
+};
+
+TEST(Tree, AStringKindMustKeepItsText) {
+  TBareString bare;
+  EXPECT_RAISES(bare.GetAsAnsiString(), Exception,
+                "The TCRJSONString.GetAsAnsiString function must be overriden");
+  EXPECT_RAISES(bare.GetAsWideString(), Exception,
+                "The TCRJSONString.GetAsWideString function must be overriden");
+  EXPECT_RAISES(bare.SetAsAnsiString("a"), Exception,
+                "The TCRJSONString.SetAsAnsiString procedure must be overriden");
+  EXPECT_RAISES(bare.SetAsWideString(u"a"), Exception,
+                "The TCRJSONString.SetAsWideString procedure must be overriden");
+}
+
 TEST(Tree, StringsKeepTheirSizeAndExposeTheirPayload) {
   TCRJSONAnsiString narrow;
   TCRJSONWideString wide;
