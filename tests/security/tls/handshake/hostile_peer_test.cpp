@@ -178,6 +178,16 @@ class HostilePeer : public testing::Test {
     return {client, server};
   }
 
+  // A client holding the ticket that `server`, now made to issue one, gave it in a first handshake.
+  TScSecurityOptions ClientWithTicket(TScSecurityOptions& server) {
+    TScSecurityOptions client = pki_.Client();
+    server.SessionTicketCount = 1;
+    TMemoryPair first(client, server);
+    EXPECT_TRUE(first.Run());
+    client.SavedSession = first.Client.Session();
+    return client;
+  }
+
   // Runs `pair`, changing one flight, and returns the end that received it.
   static TMemoryEnd& Victim(TMemoryPair& pair, int flight,
                             const std::function<void(TRecords&)>& change) {
@@ -616,12 +626,8 @@ TEST_F(HostilePeer, AServerRandomTellsTheClientOfADowngrade) {
 
 // The binders that end a ClientHello cover all of it before them (RFC 8446, section 4.2.11).
 TEST_F(HostilePeer, APreSharedKeyMustBeTheLastExtensionOfAClientHello) {
-  TScSecurityOptions client = pki_.Client();
   TScSecurityOptions server = pki_.Server();
-  server.SessionTicketCount = 1;
-  TMemoryPair first(client, server);
-  ASSERT_TRUE(first.Run());
-  client.SavedSession = first.Client.Session();
+  const TScSecurityOptions client = ClientWithTicket(server);
 
   TMemoryPair pair(client, server);
   Victim(pair, 0, [](TRecords& records) {
@@ -649,12 +655,8 @@ TEST_F(HostilePeer, APreSharedKeyMustBeTheLastExtensionOfAClientHello) {
 }
 
 TEST_F(HostilePeer, AnImpostorCannotClaimTheTicketThatARetryWithdrew) {
-  TScSecurityOptions client = pki_.Client();
   TScSecurityOptions server = pki_.Server();
-  server.SessionTicketCount = 1;
-  TMemoryPair first(client, server);
-  ASSERT_TRUE(first.Run());
-  client.SavedSession = first.Client.Session();
+  const TScSecurityOptions client = ClientWithTicket(server);
   server.KeyShareGroups = {kex_secp256r1};
 
   TMemoryPair pair(client, server);
