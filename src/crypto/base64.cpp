@@ -143,4 +143,12 @@ std::string TBase32::Encode(TByteView data) { return EncodePadded(kBase32, data)
 
 TBytes TBase32::Decode(std::string_view text) { return TDecoder(kBase32).Decode(text); }
 
+std::string TBase32::EncodeRange(TByteView data, size_t offset, size_t count) {
+  return Encode(RangeOf(data, offset, count));
+}
+
+TBytes TBase32::DecodeRange(std::string_view text, size_t offset, size_t count) {
+  return Decode(AsText(RangeOf(AsBytes(text), offset, count)));
+}
+
 }  // namespace xelvantis

@@ -32,6 +32,8 @@ class TBase32 {
  public:
   static std::string Encode(TByteView data);
   static TBytes Decode(std::string_view text);
+  static std::string EncodeRange(TByteView data, size_t offset, size_t count);
+  static TBytes DecodeRange(std::string_view text, size_t offset, size_t count);
 };
 
 }  // namespace xelvantis

@@ -29,6 +29,8 @@ TEST(BaseEncodings, MatchRfc4648) {
   }
   EXPECT_EQ(TBase64::EncodeRange(AsBytes("a foot"), 2, 3), "Zm9v");
   EXPECT_EQ(TBase64::DecodeRange("AZm9vYg", 1, 4), ToBytes("foo"));
+  EXPECT_EQ(TBase32::EncodeRange(AsBytes("a foot"), 2, 3), "MZXW6===");
+  EXPECT_EQ(TBase32::DecodeRange("AMZXQ====", 1, 8), ToBytes("fo"));
   EXPECT_EQ(Base64UrlEncode(AsBytes("\xfb\xff")), "-_8");
 }
 

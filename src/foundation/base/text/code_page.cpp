@@ -34,7 +34,7 @@ std::string GetLocaleName() {
   std::string name = lang ? lang : "en_US";
   const size_t dot = name.find('.');
   if (dot == std::string::npos) return name;
-  return dot == 0 ? "" : name.substr(0, dot) + ".utf8";
+  return name.substr(0, dot) + ".utf8";
 }
 
 int GetAnsiCodePage() {

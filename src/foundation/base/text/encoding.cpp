@@ -240,6 +240,11 @@ TBytes Encoding::Convert(const Encoding& source, const Encoding& dest, TByteView
                           : dest.GetBytesOfWideString(source.GetWideStringOfBytes(bytes));
 }
 
+TBytes Encoding::Convert(const Encoding& source, const Encoding& dest, TByteView bytes,
+                         size_t index, size_t count) {
+  return Convert(source, dest, Buffer::Range(bytes, index, count));
+}
+
 bool Encoding::IsSingleByte() const {
   return code_page_ != kCodePageUtf16 && code_page_ != kCodePageUtf16BigEndian &&
          code_page_ != kCodePageUtf7 && code_page_ != kCodePageUtf8;

@@ -23,6 +23,9 @@ class Encoding {
   static const Encoding& GetEncoding(int code_page);
 
   static TBytes Convert(const Encoding& source, const Encoding& dest, TByteView bytes);
+  // Converts `count` bytes from `index`; a range outside `bytes` throws EAssertionFailed.
+  static TBytes Convert(const Encoding& source, const Encoding& dest, TByteView bytes, size_t index,
+                        size_t count);
 
   Encoding(const Encoding&) = delete;
   Encoding& operator=(const Encoding&) = delete;

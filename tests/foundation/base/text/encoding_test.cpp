@@ -56,6 +56,10 @@ TEST(Encoding, ConvertsLongTextBetweenEncodings) {
   const TBytes utf8 = Encoding::Convert(source, Encoding::UTF8(), cyrillic);
   EXPECT_EQ(utf8.size(), 20'000);
   EXPECT_EQ(Encoding::Convert(Encoding::UTF8(), source, utf8), cyrillic);
+  EXPECT_EQ(Encoding::Convert(source, Encoding::Unicode(), cyrillic, 9'998, 2),
+            ToBytes(AsBytes(u"ЯЯ")));
+  EXPECT_EQ(Encoding::Convert(source, source, cyrillic, 1, 3), TBytes(3, 0xDF));
+  EXPECT_THROW(Encoding::Convert(source, source, cyrillic, 9'999, 2), EAssertionFailed);
 }
 
 TEST(Encoding, WritesNothingIntoABufferThatIsTooShort) {
@@ -105,6 +109,11 @@ TEST(CodePage, FollowsTheLanguage) {
     setenv("LANG", lang, 1);
     EXPECT_EQ(GetAnsiCodePage(), code_page) << lang;
   }
+  setenv("LANG", "de_DE.ISO-8859-1@euro", 1);
+  EXPECT_EQ(GetLocaleName(), "de_DE.utf8");
+  setenv("LANG", ".UTF-8", 1);
+  EXPECT_EQ(GetLocaleName(), ".utf8");
+  EXPECT_EQ(GetAnsiCodePage(), 1252);
   unsetenv("LANG");
   EXPECT_EQ(GetLocaleName(), "en_US");
   EXPECT_EQ(AnsiToUtf8(Utf8ToAnsi("a§")), "a§");
