@@ -23,6 +23,13 @@ TEST(Event, LetsThreadsThroughUntilReset) {
   EXPECT_FALSE(event.WaitFor(0));
 }
 
+TEST(Ticks, IntervalsSurviveTheWrapOfTheCounter) {
+  EXPECT_EQ(GetTickInterval(4294967290U, 5), 11U);
+  EXPECT_EQ(GetTickInterval64(5, 16), 11U);
+  const uint64_t start = GetTickCount();
+  EXPECT_LE(start, GetTickCount());
+}
+
 TEST(MainThread, RunsAnotherThreadsMethodAndHandsBackItsFailure) {
   bool ran_on_main = false;
   auto worker = std::async(std::launch::async, [&] {

@@ -39,9 +39,11 @@ inline const void* PtrOffset(const void* address, ptrdiff_t offset) {
 inline int64_t PtrDiff(const void* a, const void* b) {
   return static_cast<int64_t>(reinterpret_cast<uintptr_t>(a) - reinterpret_cast<uintptr_t>(b));
 }
-// -1, 0 or 1.
+// -1, 0 or 1, as the addresses compare unsigned.
 inline int PtrCompare(const void* a, const void* b) {
-  return (PtrDiff(a, b) > 0) - (PtrDiff(a, b) < 0);
+  const auto left = reinterpret_cast<uintptr_t>(a);
+  const auto right = reinterpret_cast<uintptr_t>(b);
+  return (left > right) - (left < right);
 }
 inline int PtrCompareOffsets(const void* a, ptrdiff_t a_offset, const void* b, ptrdiff_t b_offset) {
   return PtrCompare(PtrOffset(a, a_offset), PtrOffset(b, b_offset));

@@ -19,6 +19,9 @@ TEST(Marshal, KeepsUnalignedValuesAcrossAResize) {
   EXPECT_EQ(Marshal::Read<uint16_t>(end, -3), 0x0203);
   EXPECT_EQ(PtrDiff(resized.get(), end), -5);
   EXPECT_EQ(PtrCompareOffsets(resized.get(), 6, end, 0), 1);
+  const auto* top = reinterpret_cast<const void*>(UINTPTR_MAX);
+  EXPECT_EQ(PtrCompare(top, end), 1);
+  EXPECT_EQ(PtrCompare(end, top), -1);
 }
 
 TEST(Marshal, ReadsTextUpToItsTerminatorOrItsLength) {

@@ -41,6 +41,8 @@ TEST(InternetDate, MovesBetweenZonesAndWritesThem) {
   EXPECT_EQ(DateTimeToInternetStr(local), "Sat, 06 Jul 2024 00:00:00 GMT");
   EXPECT_EQ(UtcOffsetToText(0, true), "GMT");
   EXPECT_EQ(UtcOffsetToText(0, false), "+0000");
+  EXPECT_EQ(UtcOffsetToText(-330, false), "-0530");
+  EXPECT_EQ(ZoneNameToOffset("nzdt") + ZoneNameToOffset("XYZ"), "+1300-0000");
 }
 
 }  // namespace
