@@ -57,7 +57,8 @@ class CipherFactory {
   static std::string_view HashAlgorithmToName(TScHashAlgorithm algorithm);
   static TScHashAlgorithm NameToHashAlgorithm(std::string_view name);
 
-  // An empty identifier gives haNone or saUnknown, but those have none to give back.
+  // An empty identifier gives haNone or saUnknown, but those have none to give back; nor have the
+  // ECDSA signatures, whose identifiers are only read.
   static TScHashAlgorithm OIDToHashAlgorithm(std::string_view oid);
   static std::string_view HashAlgorithmToOID(TScHashAlgorithm algorithm);
   static TScSignatureAlgorithm OIDToSignatureAlgorithm(std::string_view oid);

@@ -69,6 +69,22 @@ TEST(TcpServerThread, EndsWhenAskedOrWhenDestroyedInEitherWait) {
   EXPECT_TRUE(Eventually([&] { return server->Stopped(); }));
 }
 
+TEST(TcpServerThread, WithoutAHandlerClosesEachConnectionAtOnce) {
+  TScTCPServerThread server({}, "127.0.0.1", 0, ivIPv4, 5, false, 5, 2);
+  server.StartAccepting();
+  TScTCPConnection client;
+  client.SetHostname("127.0.0.1");
+  client.SetPort(server.Listener().GetLocalPort());
+  for (int i = 0; i < 2; ++i) {
+    client.Connect();
+    ASSERT_TRUE(client.WaitForData(5000));
+    TBytes buffer(1);
+    EXPECT_EQ(client.Read(buffer), 0u);
+  }
+  EXPECT_TRUE(Eventually([&] { return server.Stopped(); }));
+  EXPECT_EQ(server.AcceptedCount(), 2);
+}
+
 TEST(TcpConnection, ChainsCloseHandlersAndUnhooksInAnyOrder) {
   EXPECT_THROW(TScTCPConnection(static_cast<TCRVioTcp*>(nullptr)), EScError);
 
