@@ -23,6 +23,12 @@ TEST(Event, LetsThreadsThroughUntilReset) {
   EXPECT_FALSE(event.WaitFor(0));
 }
 
+TEST(TickInterval, SpansOneWrapOfTheCounter) {
+  EXPECT_EQ(GetTickInterval(10, 25), 15u);
+  EXPECT_EQ(GetTickInterval(0xFFFFFFF0, 5), 0x15u);
+  EXPECT_EQ(GetTickInterval64(5, 1ULL << 40), (1ULL << 40) - 5);
+}
+
 TEST(MainThread, RunsAnotherThreadsMethodAndHandsBackItsFailure) {
   bool ran_on_main = false;
   auto worker = std::async(std::launch::async, [&] {
