@@ -24,8 +24,9 @@ TEST(Event, LetsThreadsThroughUntilReset) {
 }
 
 TEST(Ticks, IntervalsSurviveTheWrapOfTheCounter) {
+  EXPECT_EQ(GetTickInterval(10, 25), 15u);
   EXPECT_EQ(GetTickInterval(4294967290U, 5), 11U);
-  EXPECT_EQ(GetTickInterval64(5, 16), 11U);
+  EXPECT_EQ(GetTickInterval64(5, 1ULL << 40), (1ULL << 40) - 5);
   const uint64_t start = GetTickCount();
   EXPECT_LE(start, GetTickCount());
 }

@@ -1,7 +1,12 @@
 #include "security/web/tunnel/tunnel_script.h"
 
+#include <algorithm>
+
 #include "crypto/random/system_random.h"
+#include "runtime/numbers/number.h"
+#include "runtime/text/text.h"
 #include "security/core/utils/text_utils.h"
+#include "security/web/connection/parameters.h"
 #include "security/web/tunnel/messages.h"
 
 namespace xelvantis {
@@ -10,17 +15,40 @@ namespace {
 constexpr size_t kFlagSize = 3;
 constexpr size_t kMaxErrorText = 1024;
 constexpr uint64_t kIdPartLimit = 1000000;
-
-std::string ScriptUrlOf(std::string_view url) {
-  url = Trim(url);
-  return std::string(url) + (url.ends_with('/') || url.ends_with(".php") ? "" : "/");
-}
+constexpr size_t kMinTestReply = 4;
+constexpr int kDefaultPingMargin = 7;  // Seconds, when the requests have no time-out.
 
 uint64_t RandomIdPart() {
   return Load<uint64_t>(RandomBytes(sizeof(uint64_t)).data()) % kIdPartLimit;
 }
 
 }  // namespace
+
+std::string ScriptUrlOf(std::string_view url) {
+  url = Trim(url);
+  return std::string(url) + (url.ends_with('/') || url.ends_with(".php") ? "" : "/");
+}
+
+// The first line may begin with a line feed of its own.
+TTunnelTestReply ParseTestReply(std::string_view reply) {
+  const size_t first_end =
+      reply.size() < kMinTestReply ? std::string_view::npos : reply.find('\n', 1);
+  const size_t second_end =
+      first_end == std::string_view::npos ? first_end : reply.find('\n', first_end + 1);
+  if (second_end == std::string_view::npos) throw HttpException(kScriptTestInvalid);
+  const auto id = TryStrToInt(Trim(reply.substr(0, first_end)));
+  const auto keep_alive =
+      TryStrToInt(Trim(reply.substr(first_end + 1, second_end - first_end - 1)));
+  if (!id || !keep_alive) throw HttpException(kScriptTestInvalid);
+  return {*id, *keep_alive};
+}
+
+int PingIntervalFor(int keep_alive_seconds, int receive_timeout) {
+  const int margin = receive_timeout > 0 ? receive_timeout : kDefaultPingMargin;
+  const int seconds =
+      keep_alive_seconds > 2LL * margin ? keep_alive_seconds - margin : keep_alive_seconds / 2;
+  return SecondsToMilliseconds(std::max(1, seconds));
+}
 
 TTunnelCall& TTunnelCall::Send() {
   Response = Request->GetResponse();

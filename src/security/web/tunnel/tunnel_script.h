@@ -25,6 +25,20 @@ enum TTunnelAction : char {
 // The first three bytes of a reply when all is well.
 inline constexpr std::string_view kScriptSuccess = "OK:";
 
+// The script's address in `url`: trimmed, and with a "/" unless it ends in one or in ".php".
+std::string ScriptUrlOf(std::string_view url);
+
+// What the script says to a test request once the connection is made.
+struct TTunnelTestReply {
+  int ConnectionId = 0;
+  int KeepAliveSeconds = 0;
+};
+// Reads the two lines that follow the flag. Throws HttpException unless both are numbers.
+TTunnelTestReply ParseTestReply(std::string_view reply);
+// The milliseconds of silence after which the script is told to keep the connection: early
+// enough that the request, with its own `receive_timeout`, arrives within `keep_alive_seconds`.
+int PingIntervalFor(int keep_alive_seconds, int receive_timeout);
+
 // One request to the script, and its reply once it is sent.
 struct TTunnelCall {
   std::shared_ptr<TScHttpWebRequest> Request;

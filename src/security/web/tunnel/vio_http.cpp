@@ -25,7 +25,6 @@ constexpr int kTimerSteps = 10;
 constexpr int kDefaultTimeout = 30;
 constexpr int kWaitTimeout = 15;
 constexpr int kCloseTimeout = 1;
-constexpr int kDefaultPingMargin = 7;
 
 // Runs the connect request, which the script may leave unanswered for as long as it relays.
 class THttpConnector {
@@ -58,13 +57,6 @@ class THttpConnector {
   std::atomic<bool> finished_ = false;
   std::jthread thread_;
 };
-
-// Leaves the keep-alive request time to arrive before the script's own limit of `seconds`.
-int PingIntervalFor(int seconds, int receive_timeout) {
-  const int margin = receive_timeout > 0 ? receive_timeout : kDefaultPingMargin;
-  return SecondsToMilliseconds(
-      std::max(1, seconds > 2LL * margin ? seconds - margin : seconds / 2));
-}
 
 // The code is never 0, which would let the callers' loops go on.
 SocketException AsTransportError(const Exception& error) {
@@ -104,8 +96,13 @@ void TCRVioHttp::Connect() {
   TCRVio::TryConnect();
   script_.Resume();
   ClearLastError();
-  for (int attempt = 0; attempt < kConnectAttempts && !script_.Stopped(); ++attempt) {
-    if (TryToOpen()) return StartKeepAlive();
+  try {
+    for (int attempt = 0; attempt < kConnectAttempts && !script_.Stopped(); ++attempt) {
+      if (TryToOpen()) return StartKeepAlive();
+    }
+  } catch (const Exception& error) {
+    SetLastError(error.Message(), 0);
+    throw;
   }
   const std::string reason = LastError();
   throw HttpException(std::string(kTunnelNotEstablished) + (reason.empty() ? "" : ": " + reason));
@@ -134,13 +131,9 @@ bool TCRVioHttp::Test() {
   try {
     TTunnelCall call = script_.NewCall(taTest, std::max<int>(connection_timeout_, 1));
     call.Send().CheckFlag();
-    const std::string reply = call.ReadText(kMaxTestReply);
-    const auto lines = Split(reply, '\n');
-    const auto id = TryStrToInt(Trim(lines.front()));
-    const auto keep_alive = lines.size() > 2 ? TryStrToInt(Trim(lines[1])) : std::nullopt;
-    if (!id || !keep_alive) throw HttpException(kScriptTestInvalid);
-    script_.ConnectionId = *id;
-    ping_interval_ = PingIntervalFor(*keep_alive, receive_timeout_);
+    const TTunnelTestReply reply = ParseTestReply(call.ReadText(kMaxTestReply));
+    script_.ConnectionId = reply.ConnectionId;
+    ping_interval_ = PingIntervalFor(reply.KeepAliveSeconds, receive_timeout_);
     return true;
   } catch (const Exception&) {
     return false;
