@@ -1,5 +1,7 @@
 #include "typemap/map_rules.h"
 
+#include <optional>
+
 #include "runtime/errors/not_overridden.h"
 #include "runtime/text/text.h"
 #include "typemap/converter_manager.h"
@@ -47,9 +49,11 @@ TMapRulePtr TCRMapRules::AddRule(std::string_view field_name, uint16_t db_type,
 
 TMapRulePtr TCRMapRules::FindByFieldName(std::string_view field_name, uint16_t db_type,
                                          int32_t db_length, int32_t db_scale) const {
-  const std::string wanted = UnicodeUpperCase(field_name);
+  std::optional<std::string> wanted;
   for (const TMapRulePtr& rule : rules_) {
-    if (rule->FieldName.empty() || UnicodeUpperCase(rule->FieldName) != wanted) continue;
+    if (rule->FieldName.empty()) continue;
+    if (!wanted) wanted = UnicodeUpperCase(field_name);
+    if (UnicodeUpperCase(rule->FieldName) != *wanted) continue;
     if (rule->DBType == 0 || rule->Matches(db_type, db_length, db_scale)) return rule;
   }
   return nullptr;

@@ -21,21 +21,23 @@ std::span<const int> TLexemList::GetLexemsOfLength(size_t length) const {
 }
 
 int TLexemList::FindLexem(std::string_view text) const {
-  for (const int index : GetLexemsOfLength(text.size())) {
-    const std::string& key = begin()[index].Key;
-    // The first character settles nearly every comparison.
-    if (UpperCase(key[0]) == UpperCase(text[0]) && SameText(key, text)) return index;
-  }
-  return -1;
+  if (text.empty() || text.size() > MaxLength()) return -1;
+  std::string key(text);
+  for (char& ch : key) ch = UpperCase(ch);
+  const auto found = by_text_.find(key);
+  return found == by_text_.end() ? -1 : found->second;
 }
 
 void TLexemList::Changed() {
   by_length_.clear();
+  by_text_.clear();
   for (int index = 0; index < Count(); ++index) {
-    const size_t length = GetString(index).size();
-    if (length == 0) continue;
-    if (length >= by_length_.size()) by_length_.resize(length + 1);
-    by_length_[length].push_back(index);
+    std::string key = GetString(index);
+    if (key.empty()) continue;
+    if (key.size() >= by_length_.size()) by_length_.resize(key.size() + 1);
+    by_length_[key.size()].push_back(index);
+    for (char& ch : key) ch = UpperCase(ch);
+    by_text_.try_emplace(std::move(key), index);  // The first of texts alike in case wins.
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/base/lists/string_lists.h"
@@ -37,6 +39,7 @@ class TLexemList : public TIntValueStringList {
 
  private:
   std::vector<std::vector<int>> by_length_;
+  std::unordered_map<std::string, int> by_text_;  // Upper-case text to index.
 };
 
 // The codes of the keywords that begin a clause, in the order in which clauses follow each other.

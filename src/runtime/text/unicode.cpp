@@ -35,6 +35,11 @@ template <class Char>
 std::basic_string<Char> MapCase(std::basic_string_view<Char> text, char32_t (*map)(char32_t)) {
   std::basic_string<Char> result;
   result.reserve(text.size());
+  // Names and keywords are nearly always ASCII, which maps one unit to one unit.
+  while (!text.empty() && static_cast<char32_t>(text.front()) < 0x80) {
+    result.push_back(static_cast<Char>(map(text.front())));
+    text.remove_prefix(1);
+  }
   while (!text.empty()) {
     const Char* start = text.data();
     if (const auto c = TakeCodePoint(text)) {
