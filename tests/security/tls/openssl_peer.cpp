@@ -4,19 +4,22 @@
 #include <openssl/err.h>
 
 #include "security/tls/test_pki.h"
+#include "security/tls/wire/codes.h"
 
 namespace xelvantis::test {
 
-TOpenSslContext OpenSslContext(bool server, const TIssuedCertificate& root,
-                               const TIssuedCertificate* own, const TOpenSslSettings& settings) {
+namespace {
+
+TOpenSslContext Configured(bool server, const TOpenSslSettings& settings) {
   TOpenSslContext context(SSL_CTX_new(TLS_method()), SSL_CTX_free);
-  TOpenSslSettings all = {{"CipherString", "ALL:@SECLEVEL=0"},
-                          {"MinProtocol", "None"},
-                          {"VerifyCAFile", root.CertificateFile}};
-  if (own != nullptr) {
-    all.insert(all.end(), {{"Certificate", own->CertificateFile}, {"PrivateKey", own->KeyFile}});
-  }
-  if (!server) all.emplace_back("VerifyMode", "Peer");
+  // Every version, and every suite that libssl has (of TLS 1.3, the three that we know), so that
+  // each test narrows them to what it needs.
+  TOpenSslSettings all = {
+      {"CipherString", "ALL:COMPLEMENTOFALL:@SECLEVEL=0"},
+      {"Ciphersuites",
+       "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256"},
+      {"MinProtocol", "None"},
+      {"MaxProtocol", "None"}};
   all.insert(all.end(), settings.begin(), settings.end());
 
   const std::unique_ptr<SSL_CONF_CTX, decltype(&SSL_CONF_CTX_free)> conf(SSL_CONF_CTX_new(),
@@ -27,9 +30,42 @@ TOpenSslContext OpenSslContext(bool server, const TIssuedCertificate& root,
   for (const auto& [command, value] : all) {
     Require(SSL_CONF_cmd(conf.get(), command.c_str(), value.c_str()) > 0, command + ' ' + value);
   }
+  return context;
+}
+
+}  // namespace
+
+TOpenSslContext OpenSslContext(bool server, const TIssuedCertificate& root,
+                               const TIssuedCertificate* own, const TOpenSslSettings& settings) {
+  TOpenSslSettings all = {{"VerifyCAFile", root.CertificateFile}};
+  if (own != nullptr) {
+    all.insert(all.end(), {{"Certificate", own->CertificateFile}, {"PrivateKey", own->KeyFile}});
+  }
+  if (!server) all.emplace_back("VerifyMode", "Peer");
+  all.insert(all.end(), settings.begin(), settings.end());
+  TOpenSslContext context = Configured(server, all);
   SSL_CTX_set_dh_auto(context.get(), 1);
   SSL_CTX_set_session_id_context(context.get(), AsBytes("test").data(), 4);
   return context;
+}
+
+std::vector<const SSL_CIPHER*> OpenSslSuites(std::optional<TScSSLProtocol> protocol) {
+  const TOpenSslContext context = Configured(false, {});
+  STACK_OF(SSL_CIPHER)* offered = sk_SSL_CIPHER_dup(SSL_CTX_get_ciphers(context.get()));
+  if (protocol) {
+    // A client's offer leaves out the suites that this version does not allow.
+    const int version = TScSSLVersionHelper::ToCode(*protocol);
+    SSL_CTX_set_min_proto_version(context.get(), version);
+    SSL_CTX_set_max_proto_version(context.get(), version);
+    const TOpenSsl ssl(SSL_new(context.get()), SSL_free);
+    sk_SSL_CIPHER_free(offered);
+    offered = SSL_get1_supported_ciphers(ssl.get());
+  }
+  std::vector<const SSL_CIPHER*> suites;
+  for (int i = 0; i < sk_SSL_CIPHER_num(offered); ++i)
+    suites.push_back(sk_SSL_CIPHER_value(offered, i));
+  sk_SSL_CIPHER_free(offered);
+  return suites;
 }
 
 TOpenSslLink::TOpenSslLink(const TScSecurityOptions& options, const TOpenSslContext& context)

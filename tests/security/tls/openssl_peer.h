@@ -3,6 +3,7 @@
 #include <openssl/ssl.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,10 @@ using TOpenSsl = std::unique_ptr<SSL, decltype(&SSL_free)>;
 TOpenSslContext OpenSslContext(bool server, const TIssuedCertificate& root,
                                const TIssuedCertificate* own,
                                const TOpenSslSettings& settings = {});
+
+// The suites that a peer of OpenSslContext offers, as the linked libssl was built: under
+// `protocol` alone when one is given.
+std::vector<const SSL_CIPHER*> OpenSslSuites(std::optional<TScSSLProtocol> protocol = {});
 
 // Our engine and libssl, joined in memory on one thread. libssl echoes whatever it reads, and
 // its silence is a time-out.

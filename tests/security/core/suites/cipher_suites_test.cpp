@@ -1,38 +1,9 @@
 #include "security/core/suites/cipher_suites.h"
 
-#include "runtime/text/text.h"
 #include "security/core/fails_with.h"
-#include "support/process.h"
 
 namespace xelvantis {
 namespace {
-
-TEST(CipherSuites, HaveTheCodesAndSizesThatOpenSslKnows) {
-  const std::string list = test::RunCommand(
-      {{"openssl", "ciphers", "-V", "-stdname", "ALL:COMPLEMENTOFALL:@SECLEVEL=0"}, "openssl"});
-  int checked = 0;
-  for (const std::string_view padded : SplitLines(Trim(list))) {
-    // For example: 0xC0,0x30 - TLS_ECDHE_RSA_WITH_AES_256_GCM_SHA384 - ... Enc=AESGCM(256) ...
-    const auto field = Split(Trim(padded), ' ');
-    const TBytes code = TryFromHex(ReplaceAll(field[0].substr(2), ",0x", "")).value();
-    const auto suite = TCipherSuites::CodeToCipherAlgorithm(LoadBE<uint16_t>(code.data()));
-    if (suite == caNone) continue;
-    SCOPED_TRACE(padded);
-    ++checked;
-    EXPECT_EQ(TCipherSuites::NameToCipherAlgorithm(ReplaceAll(field[2], "DH_anon", "anon")), suite);
-    TBytes written(2);
-    TCipherSuites::WriteCipherCode(suite, written);
-    EXPECT_EQ(written, code);
-
-    const TCipherDefinition& definition = TCipherSuites::Definition(suite);
-    EXPECT_THAT(std::string(padded),
-                ::testing::HasSubstr(Format("(%d)", definition.KeyLength * 8)));
-    EXPECT_EQ(definition.Mode == cmGCM, padded.ends_with("AEAD"));
-    EXPECT_EQ(definition.HashAlgorithm == haSHA2_384, field[2].ends_with("SHA384"));
-    EXPECT_EQ(definition.Protocols.Has(spTls13), code[0] == 0x13);
-  }
-  EXPECT_GE(checked, 34);
-}
 
 TEST(CipherSuites, AreFoundByLooseNames) {
   EXPECT_EQ(TCipherSuites::NameToCipherAlgorithm("tls-rsa-with-aes-128-cbc-sha"),

@@ -1,7 +1,9 @@
 // Each case runs twice: our client with libssl's server, and our server with libssl's client.
 
 #include <gmock/gmock.h>
+#include <openssl/evp.h>
 
+#include "runtime/text/text.h"
 #include "security/core/suites/cipher_suites.h"
 #include "security/tls/openssl_peer.h"
 #include "security/tls/protocol/key_exchange.h"
@@ -38,28 +40,32 @@ class WithOpenSsl : public testing::TestWithParam<bool> {
 INSTANTIATE_TEST_SUITE_P(, WithOpenSsl, testing::Bool(),
                          [](const auto& info) { return info.param ? "AsServer" : "AsClient"; });
 
-bool OpenSslHas(TScSSLCipherAlgorithm suite, TScSSLProtocol protocol) {
-  const std::string_view name = TCipherSuites::CipherAlgorithmToName(suite);
-  const TCipherDefinition& definition = TCipherSuites::Definition(suite);
-  return definition.Protocols.Has(protocol) &&
-         (name.find("AES") != name.npos || name.find("CHACHA") != name.npos) &&
-         (protocol >= spTls12 || definition.HashAlgorithm == haSHA1);
-}
-
 TEST_P(WithOpenSsl, EverySharedSuiteCarriesDataInEveryVersion) {
+  std::vector<std::pair<TScSSLProtocol, TScSSLCipherAlgorithm>> tried;
   for (const TScSSLProtocol protocol : {spTls1, spTls11, spTls12, spTls13}) {
-    for (int i = caAnon_RC4_128_MD5; i <= caCHACHA20_POLY1305_SHA256; ++i) {
-      const auto suite = static_cast<TScSSLCipherAlgorithm>(i);
+    for (const SSL_CIPHER* theirs : OpenSslSuites(protocol)) {
+      const auto suite = TCipherSuites::CodeToCipherAlgorithm(SSL_CIPHER_get_protocol_id(theirs));
       const TKeyExchangeKind kind = KeyExchangeOf(suite);
-      if (!OpenSslHas(suite, protocol) || (WeServe() && kind == kxAnonymous)) continue;
+      if (suite == caNone || !TCipherSuites::Definition(suite).Protocols.Has(protocol) ||
+          (WeServe() && kind == kxAnonymous)) {
+        continue;
+      }
       SCOPED_TRACE(Format("%s, protocol %d", TCipherSuites::CipherAlgorithmToName(suite),
                           static_cast<int>(protocol)));
       const std::string key = kind == kxEcdheEcdsa ? "P-256" : "RSA";
       TOpenSslLink link(Only(Ours(protocol, key), protocol, suite), Theirs({}, key));
       ExpectEcho(link, 40000);
       EXPECT_EQ(SSL_version(link.Theirs()), TScSSLVersionHelper::ToCode(protocol));
+      tried.emplace_back(protocol, suite);
     }
   }
+  // Every libssl 3 offers these under each version, whatever else its build leaves out.
+  EXPECT_THAT(tried, testing::IsSupersetOf({std::pair{spTls1, caECDHE_RSA_AES_128_CBC_SHA},
+                                            std::pair{spTls11, caECDHE_ECDSA_AES_256_CBC_SHA},
+                                            std::pair{spTls12, caECDHE_RSA_AES_128_GCM_SHA256},
+                                            std::pair{spTls12, caECDHE_ECDSA_AES_256_GCM_SHA384},
+                                            std::pair{spTls13, caAES_128_GCM_SHA256},
+                                            std::pair{spTls13, caAES_256_GCM_SHA384}}));
 }
 
 TEST_P(WithOpenSsl, EveryKindOfKeyAuthenticatesBothSides) {
@@ -180,6 +186,37 @@ TEST_P(WithOpenSsl, MaxFragmentLengthLimitsRecords) {
     ExpectEcho(link, 5000);
     EXPECT_EQ(SSL_SESSION_get_max_fragment_length(SSL_get_session(link.Theirs())), mfl512);
   }
+}
+
+TEST(CipherSuites, HaveTheCodesAndSizesThatOpenSslKnows) {
+  std::vector<TScSSLCipherAlgorithm> checked;
+  for (const SSL_CIPHER* theirs : OpenSslSuites()) {
+    const uint16_t code = SSL_CIPHER_get_protocol_id(theirs);
+    const auto suite = TCipherSuites::CodeToCipherAlgorithm(code);
+    if (suite == caNone) continue;
+    const std::string name = SSL_CIPHER_standard_name(theirs);
+    SCOPED_TRACE(name);
+    checked.push_back(suite);
+    EXPECT_EQ(TCipherSuites::NameToCipherAlgorithm(ReplaceAll(name, "DH_anon", "anon")), suite);
+    TBytes written(2);
+    TCipherSuites::WriteCipherCode(suite, written);
+    EXPECT_EQ(LoadBE<uint16_t>(written.data()), code);
+
+    const TCipherDefinition& definition = TCipherSuites::Definition(suite);
+    int key_bits = 0;
+    SSL_CIPHER_get_bits(theirs, &key_bits);
+    EXPECT_EQ(definition.KeyLength * 8, key_bits);
+    EXPECT_EQ(definition.Mode == cmGCM, SSL_CIPHER_is_aead(theirs) == 1);
+    EXPECT_EQ(definition.HashAlgorithm == haSHA2_384,
+              EVP_MD_get_type(SSL_CIPHER_get_handshake_digest(theirs)) == NID_sha384);
+    EXPECT_EQ(definition.Protocols.Has(spTls13),
+              std::string_view(SSL_CIPHER_get_version(theirs)) == "TLSv1.3");
+  }
+  // Every libssl 3 has these, whatever else its build leaves out.
+  EXPECT_THAT(checked, testing::IsSupersetOf(
+                           {caAES_128_GCM_SHA256, caAES_256_GCM_SHA384,
+                            caECDHE_RSA_AES_128_GCM_SHA256, caECDHE_RSA_AES_256_GCM_SHA384,
+                            caECDHE_ECDSA_AES_128_GCM_SHA256, caECDHE_ECDSA_AES_256_GCM_SHA384}));
 }
 
 TEST(OpenSslServer, GetsTheClientsCertificateAfterTheHandshakeAsOftenAsItAsks) {
