@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "access/command/command.h"
@@ -11,6 +12,8 @@
 #include "binding/client/library/oo_api.h"
 #include "binding/command/xvc_param_desc.h"
 #include "binding/connection/gds_connection.h"
+#include "binding/sql/statement_scanner.h"
+#include "runtime/last_call.h"
 
 namespace xelvantis {
 
@@ -173,6 +176,7 @@ class TGDSCommand : public TCRCommand {
   bool output_described_ = false;
   TSQLDA input_;
   TSQLDA output_;
+  TLastCall<std::tuple<std::string, bool>, TScannedStatement> scans_;
 
   TInterfaceRef<IStatement> statement_interface_;
   TInterfaceRef<IMessageMetadata> output_metadata_;

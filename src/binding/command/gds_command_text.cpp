@@ -56,7 +56,8 @@ std::string TGDSCommand::ParseSQL(std::string_view sql, TParamDescs* params,
   auto* connection = static_cast<TGDSConnection*>(GetConnection());
   const bool knows_returning =
       !connection || !connection->GetConnected() || connection->IsFirebirdServer();
-  TScannedStatement scanned = ScanStatement(sql, knows_returning);
+  TScannedStatement scanned = scans_.Get(std::tuple(sql, knows_returning),
+                                         [&] { return ScanStatement(sql, knows_returning); });
   SQLType = scanned.Type;
   if (!scan_params_) return std::move(scanned.Text);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "binding/command/gds_command.h"
 #include "binding/record_set/row_reader.h"
 #include "binding/record_set/xvc_field_desc.h"
+#include "binding/sql/table_scanner.h"
+#include "runtime/last_call.h"
 
 namespace xelvantis {
 
@@ -89,6 +92,7 @@ class TGDSRecordSet : public TCRRecordSet {
   void DetectComputedFields();
 
   TSQLDA columns_;
+  TLastCall<std::string, std::vector<TFromTable>> from_tables_;
   std::optional<TRowReader> reader_;  // Made for the first row after the fields have changed.
   bool nulls_sort_first_ = false;
 };

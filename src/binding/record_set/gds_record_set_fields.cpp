@@ -89,7 +89,10 @@ void TGDSRecordSet::DescribeFields() {
     TFieldDesc& added = Fields().Add(std::move(field));
     if (ComplexArrayFields && added.ObjectType()) InitObjectFields(*added.ObjectType(), &added);
   }
-  if (!has_aliases) ScanFromClauses(command.SQL(), command.GetSQLInfo(), TablesInfo());
+  if (has_aliases) return;
+  const std::vector<TFromTable>& from =
+      from_tables_.Get(command.SQL(), [&] { return ReadFromClauses(command.SQL()); });
+  AddFromTables(from, command.GetSQLInfo(), TablesInfo());
 }
 
 bool TGDSRecordSet::ReadRelationAliases() {

@@ -50,17 +50,25 @@ bool ToNextTable(TXVCParser& parser) {
 
 }  // namespace
 
-void ScanFromClauses(std::string_view sql, const TSQLInfo& info, TCRTablesInfo& tables) {
+std::vector<TFromTable> ReadFromClauses(std::string_view sql) {
+  std::vector<TFromTable> from;
   TXVCParser parser(sql);
   parser.OmitComment = true;
-  if (parser.ToLexem(lxSELECT, true) == lcEnd || parser.ToLexem(lxFROM, true) == lcEnd) return;
+  if (parser.ToLexem(lxSELECT, true) == lcEnd || parser.ToLexem(lxFROM, true) == lcEnd) return from;
   do {
-    const std::string name = ReadName(sql, parser, true);
+    std::string name = ReadName(sql, parser, true);
     if (name.empty()) continue;
     if (parser.GetNextCode() != lxAS) parser.Back();
-    AddTable(info.NormalizeName(name), info.NormalizeName(ReadName(sql, parser, false)), info,
-             tables);
+    from.push_back({std::move(name), ReadName(sql, parser, false)});
   } while (ToNextTable(parser));
+  return from;
+}
+
+void AddFromTables(const std::vector<TFromTable>& from, const TSQLInfo& info,
+                   TCRTablesInfo& tables) {
+  for (const TFromTable& table : from) {
+    AddTable(info.NormalizeName(table.Name), info.NormalizeName(table.Alias), info, tables);
+  }
 }
 
 }  // namespace xelvantis

@@ -1,13 +1,29 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "access/sql/sql_info.h"
 
 namespace xelvantis {
 
-// Adds the tables and aliases of a query's FROM clauses, one for each branch of a UNION, to those
-// that `tables` has already. What it cannot read as a table, it passes over.
-void ScanFromClauses(std::string_view sql, const TSQLInfo& info, TCRTablesInfo& tables);
+// A table of a FROM clause as it is written, and its alias or an empty text.
+struct TFromTable {
+  std::string Name;
+  std::string Alias;
+};
+
+// The tables of a query's FROM clauses, one for each branch of a UNION. What it cannot read as a
+// table, it passes over.
+std::vector<TFromTable> ReadFromClauses(std::string_view sql);
+
+// Adds `from` to the tables and aliases that `tables` has already.
+void AddFromTables(const std::vector<TFromTable>& from, const TSQLInfo& info,
+                   TCRTablesInfo& tables);
+
+inline void ScanFromClauses(std::string_view sql, const TSQLInfo& info, TCRTablesInfo& tables) {
+  AddFromTables(ReadFromClauses(sql), info, tables);
+}
 
 }  // namespace xelvantis

@@ -146,6 +146,7 @@ void TFieldDescs::MakeFieldNamesUnique() {
     int Counter;
   };
   std::unordered_map<std::string, TGroup> groups;
+  groups.reserve(items_.size());
   for (const auto& field : items_) {
     if (field->HasParent()) continue;
     const bool unnamed = field->Name.empty();
