@@ -113,8 +113,14 @@ void TPythonCursor::DropStatement() {
   returns_rows_ = false;
   rows_affected_ = -1;
   row_number_ = 0;
+  // Dropped first, the statement takes its cursor with it: the client is spared a call.
+  try {
+    record_set_->Unprepare();
+  } catch (...) {
+    CloseResult();
+    throw;
+  }
   CloseResult();
-  record_set_->Unprepare();
 }
 
 // A query is prepared anew each time, which is when type casts take effect. Any other statement
