@@ -68,6 +68,7 @@ format: packages ## lay out the sources with clang-format
 tidy: packages ## run clang-tidy over src/ and tools/
 	$(call configure,release)
 	run-clang-tidy -quiet -j $(JOBS) -p build/release -extra-arg=-Wno-unknown-warning-option \
+		-extra-arg=-Wno-ignored-optimization-argument \
 		'^$(CURDIR)/(src|tools)/'
 
 bench: all ## time ours against a peer (ONLY=group for one group)
