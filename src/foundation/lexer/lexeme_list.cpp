@@ -10,9 +10,13 @@ namespace xelvantis {
 TLexemList::TLexemList(std::initializer_list<TLexem> lexemes) : TLexemList(TLexemList(), lexemes) {}
 
 TLexemList::TLexemList(const TLexemList& base, std::initializer_list<TLexem> more) {
+  // The indexes are made once, at the end.
+  building_ = true;
   Assign(base);
   Sort();
   for (const auto& [text, code] : more) Add(text, code);
+  building_ = false;
+  Changed();
 }
 
 std::span<const int> TLexemList::GetLexemsOfLength(size_t length) const {
@@ -29,6 +33,7 @@ int TLexemList::FindLexem(std::string_view text) const {
 }
 
 void TLexemList::Changed() {
+  if (building_) return;
   by_length_.clear();
   by_text_.clear();
   for (int index = 0; index < Count(); ++index) {

@@ -40,6 +40,7 @@ class TLexemList : public TIntValueStringList {
  private:
   std::vector<std::vector<int>> by_length_;
   std::unordered_map<std::string, int> by_text_;  // Upper-case text to index.
+  bool building_ = false;
 };
 
 // The codes of the keywords that begin a clause, in the order in which clauses follow each other.
