@@ -142,19 +142,35 @@ TFieldDesc* TFieldDescs::FindFieldByActualFieldNo(int value) const {
 
 void TFieldDescs::MakeFieldNamesUnique() {
   struct TGroup {
+    std::string Key;
     TFieldDesc* First;
     int Counter;
   };
-  std::unordered_map<std::string, TGroup> groups;
-  groups.reserve(items_.size());
+  // A result has few columns as a rule: for them a plain list is quicker than a hash.
+  constexpr size_t kLinearLimit = 16;
+  std::vector<TGroup> list;
+  std::unordered_map<std::string, TGroup> map;
+  const bool linear = items_.size() <= kLinearLimit;
+  const auto group_of = [&](TFieldDesc& field, bool& is_first) -> TGroup& {
+    const TGroup fresh{UnicodeUpperCase(field.Name), &field, field.Name.empty() ? 0 : 1};
+    if (!linear) {
+      const auto [entry, inserted] = map.try_emplace(fresh.Key, fresh);
+      is_first = inserted;
+      return entry->second;
+    }
+    const auto found = std::find_if(list.begin(), list.end(),
+                                    [&](const TGroup& group) { return group.Key == fresh.Key; });
+    is_first = found == list.end();
+    return is_first ? list.emplace_back(fresh) : *found;
+  };
+  if (linear) list.reserve(items_.size());
+
   for (const auto& field : items_) {
     if (field->HasParent()) continue;
-    const bool unnamed = field->Name.empty();
-    const auto [entry, is_first] =
-        groups.try_emplace(UnicodeUpperCase(field->Name), TGroup{field.get(), unnamed ? 0 : 1});
-    TGroup& group = entry->second;
+    bool is_first = false;
+    TGroup& group = group_of(*field, is_first);
     if (!is_first) group.First->HasDuplicateName = field->HasDuplicateName = true;
-    if (is_first && !unnamed) continue;
+    if (is_first && !field->Name.empty()) continue;
 
     std::string name;
     do {

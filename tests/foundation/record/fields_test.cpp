@@ -38,19 +38,25 @@ TEST(Layout, PacksSlotsThenIndicatorsThenCalculatedFields) {
 }
 
 TEST(Fields, GetUniqueNames) {
-  TMemData data;
-  int changes = 0;
-  data.OnFieldsChanged = [&] { ++changes; };
-  data.OnGetCachedFields = [&] {
-    for (const char* name : {"ID", "A", "id", "", "A", "ID", "A_1", "", "é", "É"}) {
-      data.AddField(name, dtInt32);
-    }
-  };
-  data.InitFields();
-  EXPECT_THAT(Each(data, &TFieldDesc::Name),
-              ElementsAre("ID", "A", "id_1", "_0", "A_2", "ID_2", "A_1", "_1", "é", "É_1"));
-  EXPECT_EQ(changes, 1);
-  EXPECT_RAISES(data.FieldByName("B"), Exception, "Field B not found");
+  // Past 16 fields the names are grouped another way; the result is the same.
+  for (const int padding : {0, 10}) {
+    TMemData data;
+    int changes = 0;
+    data.OnFieldsChanged = [&] { ++changes; };
+    data.OnGetCachedFields = [&] {
+      for (const char* name : {"ID", "A", "id", "", "A", "ID", "A_1", "", "é", "É"}) {
+        data.AddField(name, dtInt32);
+      }
+      for (int i = 0; i < padding; ++i) data.AddField("P" + std::to_string(i), dtInt32);
+    };
+    data.InitFields();
+    std::vector<std::string> names = Each(data, &TFieldDesc::Name);
+    names.resize(10);
+    EXPECT_THAT(names,
+                ElementsAre("ID", "A", "id_1", "_0", "A_2", "ID_2", "A_1", "_1", "é", "É_1"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_RAISES(data.FieldByName("B"), Exception, "Field B not found");
+  }
 }
 
 TEST(Fields, AreFoundByNumberAndCopyOnlyBetweenEqualTypes) {
