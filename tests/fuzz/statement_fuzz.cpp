@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     ScanStatement(sql, size % 2 == 0);
     TCRTablesInfo tables;
-    ScanFromClauses(sql, TXVCSQLInfo(CreateParser<TXVCParser>), tables);
+    AddFromTables(ReadFromClauses(sql), TXVCSQLInfo(CreateParser<TXVCParser>), tables);
     TCustomXVCSQLGenerator(ClassOf<TService>).GenerateEmptyResultSQL();
     TCustomXVCSQLGenerator::HasPlanOrder(sql);
     ClientBytesToWideString(sql);

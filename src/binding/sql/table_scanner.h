@@ -22,8 +22,4 @@ std::vector<TFromTable> ReadFromClauses(std::string_view sql);
 void AddFromTables(const std::vector<TFromTable>& from, const TSQLInfo& info,
                    TCRTablesInfo& tables);
 
-inline void ScanFromClauses(std::string_view sql, const TSQLInfo& info, TCRTablesInfo& tables) {
-  AddFromTables(ReadFromClauses(sql), info, tables);
-}
-
 }  // namespace xelvantis
