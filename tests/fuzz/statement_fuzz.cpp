@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     ScanStatement(sql, size % 2 == 0);
     TCRTablesInfo tables;
-    AddFromTables(ReadFromClauses(sql), TXVCSQLInfo(CreateParser<TXVCParser>), tables);
+    const TXVCSQLInfo info(CreateParser<TXVCParser>);
+    AddFromTables(ReadFromClauses(sql, info), info, tables);
     TCustomXVCSQLGenerator(ClassOf<TService>).GenerateEmptyResultSQL();
     TCustomXVCSQLGenerator::HasPlanOrder(sql);
     ClientBytesToWideString(sql);

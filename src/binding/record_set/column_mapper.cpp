@@ -56,13 +56,13 @@ TColumnMapper::TColumnMapper(TGDSRecordSet& record_set, TXVCFieldDesc& field,
       entry_(entry),
       sql_type_(entry.SqlType()) {}
 
-void TColumnMapper::Describe(const TColumnNames& names) {
+void TColumnMapper::Describe(const TColumnNames& names, TLastTable& last_table) {
   is_db_key_ = IsTextSqlType(sql_type_) && (names.Field == "DB_KEY" || names.Field == kDbKeyName);
   field_.Name = is_db_key_ ? kDbKeyName : names.Alias;
   field_.ActualName = is_db_key_ ? kDbKeyName : names.Field;
   field_.ReadOnly = is_db_key_ || names.Relation.empty();
   field_.Required = !entry_.IsNullable() && !field_.ReadOnly;
-  DescribeTable(names.Relation);
+  DescribeTable(names.Relation, last_table);
   DescribeDBType(names);
 
   length_ = field_.DBLength;
@@ -85,18 +85,26 @@ void TColumnMapper::Describe(const TColumnNames& names) {
   }
 }
 
-void TColumnMapper::DescribeTable(const std::string& relation) {
+void TColumnMapper::DescribeTable(const std::string& relation, TLastTable& last) {
   if (relation.empty()) return;
+  if (!last.Table || last.Relation != relation || last.Alias != entry_.RelAlias) {
+    last = {relation, entry_.RelAlias, &FindOrAddTable(relation)};
+  }
+  field_.TableInfo = last.Table;
+}
+
+TCRTableInfo& TColumnMapper::FindOrAddTable(const std::string& relation) {
   const TSQLInfo& info = command_.GetSQLInfo();
   const std::string name = info.EscapeIfNeeded(relation);
   const std::string alias = info.EscapeIfNeeded(entry_.RelAlias);
   TCRTablesInfo& tables = record_set_.TablesInfo();
-  field_.TableInfo =
+  TCRTableInfo* table =
       alias.empty() ? tables.FindByName(name) : tables.FindByNameAndAlias(name, alias, false);
-  if (field_.TableInfo) return;
-  field_.TableInfo = &tables.Add();
-  field_.TableInfo->SetTableName(name);
-  field_.TableInfo->SetTableAlias(alias);
+  if (table) return *table;
+  table = &tables.Add();
+  table->SetTableName(name);
+  table->SetTableAlias(alias);
+  return *table;
 }
 
 void TColumnMapper::DescribeDBType(const TColumnNames& names) {

@@ -9,16 +9,25 @@ class TGDSCommand;
 class TGDSConnection;
 class TGDSRecordSet;
 
+// The table of the last column described, which the next column shares when it names the same
+// table and alias.
+struct TLastTable {
+  std::string Relation;
+  std::string Alias;
+  TCRTableInfo* Table = nullptr;
+};
+
 // Turns one column of a statement into a field: chooses its data type by the map rules and the
 // options, and rewrites the column's entry so that the server delivers values in that form.
 class TColumnMapper {
  public:
   TColumnMapper(TGDSRecordSet& record_set, TXVCFieldDesc& field, TSQLVARAccessor& entry);
 
-  void Describe(const TColumnNames& names);
+  void Describe(const TColumnNames& names, TLastTable& last_table);
 
  private:
-  void DescribeTable(const std::string& relation);
+  void DescribeTable(const std::string& relation, TLastTable& last);
+  TCRTableInfo& FindOrAddTable(const std::string& relation);
   void DescribeDBType(const TColumnNames& names);
   void LookUpBlobCharset(const TColumnNames& names);
 

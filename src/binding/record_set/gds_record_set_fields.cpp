@@ -79,20 +79,23 @@ void TGDSRecordSet::DescribeFields() {
   TablesInfo().BeginUpdate();
   const TScopeExit end_update([this] { TablesInfo().EndUpdate(); });
   TablesInfo().SetCaseSensitive(true);
+  TLastTable last_table;
   for (int i = 0; i < columns_.Count(); ++i) {
     TSQLVARAccessor& entry = columns_.Vars(i);
     auto field = std::make_unique<TXVCFieldDesc>(RecordSetClass());
     field->SQLVarIndex = i;
     field->FieldNo = static_cast<uint16_t>(Fields().Count() + 1);
     TColumnMapper(*this, *field, entry)
-        .Describe(static_cast<size_t>(i) < full_names.size() ? full_names[i] : entry.Names());
+        .Describe(static_cast<size_t>(i) < full_names.size() ? full_names[i] : entry.Names(),
+                  last_table);
     TFieldDesc& added = Fields().Add(std::move(field));
     if (ComplexArrayFields && added.ObjectType()) InitObjectFields(*added.ObjectType(), &added);
   }
   if (has_aliases) return;
+  const TSQLInfo& info = command.GetSQLInfo();
   const std::vector<TFromTable>& from =
-      from_tables_.Get(command.SQL(), [&] { return ReadFromClauses(command.SQL()); });
-  AddFromTables(from, command.GetSQLInfo(), TablesInfo());
+      from_tables_.Get(command.SQL(), [&] { return ReadFromClauses(command.SQL(), info); });
+  AddFromTables(from, info, TablesInfo());
 }
 
 bool TGDSRecordSet::ReadRelationAliases() {

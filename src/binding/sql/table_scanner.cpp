@@ -50,7 +50,7 @@ bool ToNextTable(TXVCParser& parser) {
 
 }  // namespace
 
-std::vector<TFromTable> ReadFromClauses(std::string_view sql) {
+std::vector<TFromTable> ReadFromClauses(std::string_view sql, const TSQLInfo& info) {
   std::vector<TFromTable> from;
   TXVCParser parser(sql);
   parser.OmitComment = true;
@@ -59,16 +59,14 @@ std::vector<TFromTable> ReadFromClauses(std::string_view sql) {
     std::string name = ReadName(sql, parser, true);
     if (name.empty()) continue;
     if (parser.GetNextCode() != lxAS) parser.Back();
-    from.push_back({std::move(name), ReadName(sql, parser, false)});
+    from.push_back({info.NormalizeName(name), info.NormalizeName(ReadName(sql, parser, false))});
   } while (ToNextTable(parser));
   return from;
 }
 
 void AddFromTables(const std::vector<TFromTable>& from, const TSQLInfo& info,
                    TCRTablesInfo& tables) {
-  for (const TFromTable& table : from) {
-    AddTable(info.NormalizeName(table.Name), info.NormalizeName(table.Alias), info, tables);
-  }
+  for (const TFromTable& table : from) AddTable(table.Name, table.Alias, info, tables);
 }
 
 }  // namespace xelvantis

@@ -8,15 +8,15 @@
 
 namespace xelvantis {
 
-// A table of a FROM clause as it is written, and its alias or an empty text.
+// A table of a FROM clause and its alias or an empty text, each normalized as names are.
 struct TFromTable {
   std::string Name;
   std::string Alias;
 };
 
-// The tables of a query's FROM clauses, one for each branch of a UNION. What it cannot read as a
-// table, it passes over.
-std::vector<TFromTable> ReadFromClauses(std::string_view sql);
+// The tables of a query's FROM clauses, one for each branch of a UNION, with the names normalized
+// by `info`. What it cannot read as a table, it passes over.
+std::vector<TFromTable> ReadFromClauses(std::string_view sql, const TSQLInfo& info);
 
 // Adds `from` to the tables and aliases that `tables` has already.
 void AddFromTables(const std::vector<TFromTable>& from, const TSQLInfo& info,

@@ -183,6 +183,15 @@ TEST_P(RecordSet, KnowsTheTablesOfItsColumns) {
   EXPECT_EQ(std::tuple(key.Name, key.DataType(), key.SubDataType(), key.ReadOnly, key.Required),
             std::tuple("RDB$DB_KEY", dtBytes, dtDbKey, true, false));
 
+  // Only a Firebird server names the alias of each column: there, two columns of one table under
+  // two aliases belong to two tables.
+  const auto joined = NewRecordSet("SELECT X.A, Z.A, Z.A FROM T1 X JOIN T1 Z ON 1 = 1");
+  EXPECT_THAT(TablesOf(*joined), ElementsAre("T1 X", "T1 Z"));
+  const int second = OnFirebird() ? 1 : 0;
+  EXPECT_EQ(joined->Field(0).TableInfo->Index(), 0);
+  EXPECT_EQ(joined->Field(1).TableInfo->Index(), second);
+  EXPECT_EQ(joined->Field(2).TableInfo->Index(), second);
+
   EXPECT_NO_THROW(
       Query("SELECT * FROM ( SELECT 1 N FROM T1) UNION SELECT 2 FROM T1,(SELECT 1 M FROM T1)"));
 }

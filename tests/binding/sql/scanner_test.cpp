@@ -72,7 +72,7 @@ TEST(TableScanner, FindsTablesAndPassesOverWhatIsNone) {
   const TXVCSQLInfo info(CreateParser<TXVCParser>);
   for (const auto& [sql, expected] : cases) {
     TCRTablesInfo tables;
-    AddFromTables(ReadFromClauses(sql), info, tables);
+    AddFromTables(ReadFromClauses(sql, info), info, tables);
     std::vector<std::string> found;
     for (int i = 0; i < tables.Count(); ++i) {
       found.push_back(tables.GetItem(i).GetTableName() + ' ' + tables.GetItem(i).TableAlias());
