@@ -2,6 +2,7 @@
 
     driver.py PEER DATABASE              every figure; PEER is the program of driver_peer.c
     driver.py DATABASE WORK COUNT        one round of ours, as the peer takes its arguments
+    driver.py DATABASE                   only the tables that the rounds read and write
 """
 
 import datetime
@@ -76,7 +77,7 @@ def memory(database):
     report("driver-memory", 1.05, sizes[1], sizes[0], "MiB")
 
 
-def main(peer, database):
+def make_tables(database):
     connection = connect(database)
     cursor = connection.cursor()
     for table in ("SOURCE", "SINK"):
@@ -86,6 +87,9 @@ def main(peer, database):
     connection.commit()
     connection.close()
 
+
+def main(peer, database):
+    make_tables(database)
     for name, work, count, goal in (
         ("fetchall", "fetch", 100_000, 1.5),
         ("executemany", "insert", 20_000, 1.25),
@@ -99,5 +103,7 @@ def main(peer, database):
 
 if len(sys.argv) == 4:
     one_round(sys.argv[1], sys.argv[2], int(sys.argv[3]))
+elif len(sys.argv) == 2:
+    make_tables(sys.argv[1])
 else:
     main(*sys.argv[1:])
