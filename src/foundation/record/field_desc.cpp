@@ -142,7 +142,7 @@ TFieldDesc* TFieldDescs::FindFieldByActualFieldNo(int value) const {
 
 void TFieldDescs::MakeFieldNamesUnique() {
   struct TGroup {
-    std::string Key;
+    std::string Key;  // The upper-case name in the hash, the name as it was in the list.
     TFieldDesc* First;
     int Counter;
   };
@@ -152,16 +152,18 @@ void TFieldDescs::MakeFieldNamesUnique() {
   std::unordered_map<std::string, TGroup> map;
   const bool linear = items_.size() <= kLinearLimit;
   const auto group_of = [&](TFieldDesc& field, bool& is_first) -> TGroup& {
-    const TGroup fresh{UnicodeUpperCase(field.Name), &field, field.Name.empty() ? 0 : 1};
+    const int counter = field.Name.empty() ? 0 : 1;
     if (!linear) {
-      const auto [entry, inserted] = map.try_emplace(fresh.Key, fresh);
+      const auto [entry, inserted] =
+          map.try_emplace(UnicodeUpperCase(field.Name), TGroup{{}, &field, counter});
       is_first = inserted;
       return entry->second;
     }
-    const auto found = std::find_if(list.begin(), list.end(),
-                                    [&](const TGroup& group) { return group.Key == fresh.Key; });
+    const auto found = std::find_if(list.begin(), list.end(), [&](const TGroup& group) {
+      return SameName(group.Key, field.Name);
+    });
     is_first = found == list.end();
-    return is_first ? list.emplace_back(fresh) : *found;
+    return is_first ? list.emplace_back(TGroup{field.Name, &field, counter}) : *found;
   };
   if (linear) list.reserve(items_.size());
 
