@@ -85,17 +85,18 @@ int TCRTablesInfo::Compare(std::string_view a, std::string_view b) const {
   return case_sensitive_ ? a.compare(b) : CompareText(a, b);
 }
 
-int TCRTablesInfo::Search(const std::vector<int>& sorted, TKey key, std::string_view text) const {
-  const auto order = [&](int index) { return Compare(*items_[index].*key, text); };
+int TCRTablesInfo::Search(TIndex& index, TKey key, std::string_view text) const {
+  const auto order = [&](int item) { return Compare(*items_[item].*key, text); };
   if (update_count_ > 0) {
-    for (int index = 0; index < Count(); ++index) {
-      if (order(index) == 0) return index;
+    for (int item = 0; item < Count(); ++item) {
+      if (order(item) == 0) return item;
     }
     return -1;
   }
-  const auto found = std::partition_point(sorted.begin(), sorted.end(),
-                                          [&](int index) { return order(index) < 0; });
-  return found != sorted.end() && order(*found) == 0 ? *found : -1;
+  if (!index.Current) index = {SortedBy(key), true};
+  const auto found = std::partition_point(index.Sorted.begin(), index.Sorted.end(),
+                                          [&](int item) { return order(item) < 0; });
+  return found != index.Sorted.end() && order(*found) == 0 ? *found : -1;
 }
 
 std::vector<int> TCRTablesInfo::SortedBy(TKey key) const {
@@ -108,10 +109,6 @@ std::vector<int> TCRTablesInfo::SortedBy(TKey key) const {
   return sorted;
 }
 
-void TCRTablesInfo::Reindex() {
-  if (update_count_ > 0) return;
-  name_index_ = SortedBy(&TCRTableInfo::table_name_);
-  alias_index_ = SortedBy(&TCRTableInfo::table_alias_);
-}
+void TCRTablesInfo::Reindex() { name_index_.Current = alias_index_.Current = false; }
 
 }  // namespace xelvantis

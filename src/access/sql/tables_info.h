@@ -72,15 +72,21 @@ class TCRTablesInfo {
   friend class TCRTableInfo;
   using TKey = std::string TCRTableInfo::*;
 
+  // The positions of the items in the order of a key, sorted when a lookup first needs them.
+  struct TIndex {
+    std::vector<int> Sorted;
+    bool Current = false;
+  };
+
   int Compare(std::string_view a, std::string_view b) const;
-  int Search(const std::vector<int>& sorted, TKey key, std::string_view text) const;
+  int Search(TIndex& index, TKey key, std::string_view text) const;
   std::vector<int> SortedBy(TKey key) const;
   void Reindex();
 
   TCRTableInfoClass item_class_;
   std::vector<std::unique_ptr<TCRTableInfo>> items_;
-  std::vector<int> name_index_;
-  std::vector<int> alias_index_;
+  mutable TIndex name_index_;
+  mutable TIndex alias_index_;
   int update_count_ = 0;
   bool case_sensitive_ = false;
 };
