@@ -1,5 +1,7 @@
 // Builds a record set's fields, and completes them with what the server's description lacks.
 
+#include <algorithm>
+#include <array>
 #include <set>
 
 #include "binding/client/exchange/client_text.h"
@@ -108,11 +110,16 @@ bool TGDSRecordSet::ReadRelationAliases() {
 
   constexpr uint8_t kItems[] = {kInfoSqlSelect, kInfoSqlDescribeVars, kInfoSqlSqldaSeq,
                                 kInfoSqlRelationAlias, kInfoSqlDescribeEnd};
-  for (const size_t size : {int16_t{1024}, kMaxInfoReplySize}) {
-    TBytes reply(size, kInfoEnd);
+  const auto read = [&](TByteSpan reply) {
+    std::fill(reply.begin(), reply.end(), kInfoEnd);
     Command().GetInfo(kItems, reply);
-    if (ParseRelationAliases(reply, columns_, connection.UseUnicode())) return true;
-  }
+    return ParseRelationAliases(reply, columns_, connection.UseUnicode());
+  };
+  // A short reply fits on the stack; the longest that there can be does not.
+  std::array<uint8_t, 1024> short_reply;
+  if (read(short_reply)) return true;
+  TBytes long_reply(kMaxInfoReplySize);
+  if (read(long_reply)) return true;
   forget();
   return false;
 }

@@ -191,6 +191,12 @@ TEST_P(RecordSet, KnowsTheTablesOfItsColumns) {
   EXPECT_EQ(joined->Field(0).TableInfo->Index(), 0);
   EXPECT_EQ(joined->Field(1).TableInfo->Index(), second);
   EXPECT_EQ(joined->Field(2).TableInfo->Index(), second);
+  // So many columns that their aliases need more than a short reply.
+  std::string columns;
+  for (int i = 0; i < 150; ++i) columns += "X.A, ";
+  const auto wide = NewRecordSet("SELECT " + columns + "Z.A FROM T1 X JOIN T1 Z ON 1 = 1");
+  wide->Open();
+  EXPECT_EQ(wide->Field(150).TableInfo->Index(), second);
 
   EXPECT_NO_THROW(
       Query("SELECT * FROM ( SELECT 1 N FROM T1) UNION SELECT 2 FROM T1,(SELECT 1 M FROM T1)"));
