@@ -56,23 +56,23 @@ std::string TGDSCommand::ParseSQL(std::string_view sql, TParamDescs* params,
   auto* connection = static_cast<TGDSConnection*>(GetConnection());
   const bool knows_returning =
       !connection || !connection->GetConnected() || connection->IsFirebirdServer();
-  TScannedStatement scanned = scans_.Get(std::tuple(sql, knows_returning),
-                                         [&] { return ScanStatement(sql, knows_returning); });
+  const TScannedStatement& scanned = scans_.Get(
+      std::tuple(sql, knows_returning), [&] { return ScanStatement(sql, knows_returning); });
   SQLType = scanned.Type;
-  if (!scan_params_) return std::move(scanned.Text);
+  if (!scan_params_) return scanned.Text;
 
-  for (TMarker& marker : scanned.Markers) {
+  for (const TMarker& marker : scanned.Markers) {
     TParamDesc& param = AddParam(params);
     param.SetName(marker.Name);
-    AddParamInfo(std::move(marker.Name), &param, static_cast<int>(marker.Begin) + 1,
+    AddParamInfo(marker.Name, &param, static_cast<int>(marker.Begin) + 1,
                  static_cast<int>(marker.End) + 1);
   }
-  for (std::string& name : scanned.ReturnNames) {
+  for (const std::string& name : scanned.ReturnNames) {
     TParamDesc& param = AddParam(params);
-    param.SetName(std::move(name));
+    param.SetName(name);
     param.SetParamType(pdOutput);
   }
-  return std::move(scanned.Text);
+  return scanned.Text;
 }
 
 std::string TGDSCommand::QuoteRoutineName(std::string_view name, std::string& stored_name) {
