@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "python/cursor/cursor.h"
 #include "python/docs.h"
@@ -64,8 +65,8 @@ TCall ReadCall(TPythonCursor& cursor, PyObject* args, const char* if_absent,
 }
 
 PyRef Execute(TPythonCursor& cursor, PyObject* args) {
-  const TCall call = ReadCall(cursor, args, SNoQuery, SInvalidQuery);
-  cursor.Execute(call.Text, TPythonRows(call.Parameters));
+  TCall call = ReadCall(cursor, args, SNoQuery, SInvalidQuery);
+  cursor.Execute(call.Text, TPythonRows(std::move(call.Parameters)));
   return Itself(cursor);
 }
 

@@ -1,5 +1,7 @@
 #include "python/values/sequence.h"
 
+#include <utility>
+
 #include "python/values/value_kind.h"
 
 namespace xelvantis {
@@ -45,7 +47,8 @@ void TPythonSequence::Read(PyObject* container, std::vector<PyRef>& items,
   }
 }
 
-TPythonRows::TPythonRows(const TPythonSequence& row) : items_(row.Items()), keys_(row.Keys()) {
+TPythonRows::TPythonRows(TPythonSequence row)
+    : items_(std::move(row.items_)), keys_(std::move(row.keys_)) {
   EndRow();
 }
 
@@ -57,8 +60,7 @@ TPythonRows TPythonRows::Read(PyObject* rows) {
     // The container's items are taken first, and so they stay alive while each is read.
     const TPythonSequence sequence(rows);
     const size_t count = sequence.Items().size();
-    result.item_ends_.reserve(count);
-    result.key_ends_.reserve(count);
+    result.ends_.reserve(count);
     for (const PyRef& row : sequence.Items()) {
       result.Add(row.Get());
       // Rows tend to be alike, so the first tells how much room all of them need.
@@ -76,9 +78,6 @@ void TPythonRows::Add(PyObject* row) {
   EndRow();
 }
 
-void TPythonRows::EndRow() {
-  item_ends_.push_back(items_.size());
-  key_ends_.push_back(keys_.size());
-}
+void TPythonRows::EndRow() { ends_.push_back({items_.size(), keys_.size()}); }
 
 }  // namespace xelvantis

@@ -36,29 +36,33 @@ class TPythonSequence {
 class TPythonRows {
  public:
   // The one row `row`.
-  explicit TPythonRows(const TPythonSequence& row);
+  explicit TPythonRows(TPythonSequence row);
   // Reads each item of `rows`, which may be any iterable, as it is produced.
   static TPythonRows Read(PyObject* rows);
 
-  size_t Count() const { return item_ends_.size(); }
-  std::span<const PyRef> Items(size_t row) const { return Part(items_, item_ends_, row); }
+  size_t Count() const { return ends_.size(); }
+  std::span<const PyRef> Items(size_t row) const { return Part(items_, &TEnd::Items, row); }
   // For a dict, the key of each item; otherwise empty.
-  std::span<const PyRef> Keys(size_t row) const { return Part(keys_, key_ends_, row); }
+  std::span<const PyRef> Keys(size_t row) const { return Part(keys_, &TEnd::Keys, row); }
 
  private:
+  // Where the items and the keys of a row end.
+  struct TEnd {
+    size_t Items;
+    size_t Keys;
+  };
+
   TPythonRows() = default;
   void Add(PyObject* row);
   void EndRow();
-  static std::span<const PyRef> Part(const std::vector<PyRef>& all, const std::vector<size_t>& ends,
-                                     size_t row) {
-    const size_t begin = row == 0 ? 0 : ends[row - 1];
-    return std::span(all).subspan(begin, ends[row] - begin);
+  std::span<const PyRef> Part(const std::vector<PyRef>& all, size_t TEnd::*end, size_t row) const {
+    const size_t begin = row == 0 ? 0 : ends_[row - 1].*end;
+    return std::span(all).subspan(begin, ends_[row].*end - begin);
   }
 
   std::vector<PyRef> items_;
   std::vector<PyRef> keys_;
-  std::vector<size_t> item_ends_;
-  std::vector<size_t> key_ends_;
+  std::vector<TEnd> ends_;
 };
 
 }  // namespace xelvantis
