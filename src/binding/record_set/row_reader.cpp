@@ -35,6 +35,7 @@ std::string_view WithoutSurplusPadding(std::string_view text, size_t char_count)
 
 TRowReader::TRowReader(TGDSRecordSet& record_set, TSQLDA& area)
     : record_set_(record_set), area_(area) {
+  columns_.reserve(area.Count());
   size_t buffer_size = 0;
   for (const auto& owned : record_set.Fields()) {
     const auto& field = static_cast<const TXVCFieldDesc&>(*owned);

@@ -83,6 +83,7 @@ std::vector<TColumnNames> TOOApi::GetColumnNames(IMessageMetadata& metadata, boo
   status.Check();
 
   std::vector<TColumnNames> columns;
+  columns.reserve(count);
   for (unsigned i = 0; i < count; ++i) {
     const auto name = [&](TMessageMetadataMethods::NameGetter getter) {
       const char* text = getter(&metadata, status.Get(), i);
