@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "access/record_set/record_set.h"
@@ -92,7 +93,7 @@ class TGDSRecordSet : public TCRRecordSet {
   void DetectComputedFields();
 
   TSQLDA columns_;
-  TLastCall<std::string, std::vector<TFromTable>> from_tables_;
+  TLastCall<std::tuple<std::string, const TSQLInfo*>, std::vector<TFromTable>> from_tables_;
   std::optional<TRowReader> reader_;  // Made for the first row after the fields have changed.
   bool nulls_sort_first_ = false;
 };

@@ -95,8 +95,8 @@ void TGDSRecordSet::DescribeFields() {
   }
   if (has_aliases) return;
   const TSQLInfo& info = command.GetSQLInfo();
-  const std::vector<TFromTable>& from =
-      from_tables_.Get(command.SQL(), [&] { return ReadFromClauses(command.SQL(), info); });
+  const std::vector<TFromTable>& from = from_tables_.Get(
+      std::tuple(command.SQL(), &info), [&] { return ReadFromClauses(command.SQL(), info); });
   AddFromTables(from, info, TablesInfo());
 }
 
