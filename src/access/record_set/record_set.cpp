@@ -209,8 +209,10 @@ void TCRRecordSet::ClearTablesInfo() {
 }
 
 void TCRRecordSet::ForgetFieldReferences() {
-  key_field_cache_ = {};
-  data_field_cache_ = {};
+  for (TFieldCache& cache : key_field_cache_) cache.reset();
+  for (auto& caches : data_field_cache_) {
+    for (TFieldCache& cache : caches) cache.reset();
+  }
   identity_field_ = nullptr;
 }
 
