@@ -24,6 +24,44 @@ constexpr size_t kNumberTextLength = 1024;
 constexpr size_t kGuidSize = 16;
 constexpr int kInt64Digits = 19;
 
+// How a value of fixed width travels, for writing one and for receiving the server's: its SQL type,
+// length and scale.
+struct TFixedSlot {
+  TDataType DataType;
+  int SqlType;
+  size_t Length;
+  int Scale = 0;
+};
+
+constexpr TFixedSlot kFixedSlots[] = {
+    {dtInt8, kSqlShort, sizeof(int16_t)},
+    {dtUInt8, kSqlShort, sizeof(int16_t)},
+    {dtInt16, kSqlShort, sizeof(int16_t)},
+    {dtInt32, kSqlLong, sizeof(int32_t)},
+    {dtUInt16, kSqlLong, sizeof(int32_t)},
+    {dtInt64, kSqlInt64, sizeof(int64_t)},
+    {dtUInt32, kSqlInt64, sizeof(int64_t)},
+    {dtUInt64, kSqlInt64, sizeof(int64_t)},
+    {dtSingle, kSqlFloat, sizeof(float)},
+    {dtDouble, kSqlDouble, sizeof(double)},
+    {dtMoney, kSqlInt64, sizeof(int64_t), -TCurrency::kPlaces},
+    {dtCurrency, kSqlInt64, sizeof(int64_t), -TCurrency::kPlaces},
+    {dtTime, kSqlTime, sizeof(ISC_TIME)},
+    {dtDate, kSqlDate, sizeof(ISC_DATE)},
+    {dtDateTime, kSqlTimeStamp, sizeof(ISC_TIMESTAMP)},
+    {dtSQLTimeStamp, kSqlTimeStamp, sizeof(ISC_TIMESTAMP)},
+};
+
+// The slot of `type`, or null for a type of its own way. Dialect 1 has no DATE, so a date travels
+// as a timestamp there.
+constexpr const TFixedSlot* FixedSlotOf(TDataType type, int dialect) {
+  if (type == dtDate && dialect != 3) type = dtDateTime;
+  for (const TFixedSlot& slot : kFixedSlots) {
+    if (slot.DataType == type) return &slot;
+  }
+  return nullptr;
+}
+
 // Empty text stands for null in a column that is a number, a date, a time or a boolean.
 bool TakesEmptyTextAsNull(int db_type) {
   return (db_type >= xvcBoolean && db_type <= xvcTimeStamp) ||
@@ -133,6 +171,9 @@ void TParamTransfer::WritePackedValue(const TPackedValues& rows, int row) {
 }
 
 void TParamTransfer::WriteByDataType(const Variant& value) {
+  if (const TFixedSlot* slot = FixedSlotOf(param_.GetDataType(), connection_.SQLDialect())) {
+    return WriteFixed(slot->SqlType, slot->Scale, value);
+  }
   switch (param_.GetDataType()) {
     case dtUnknown: throw Exception(Format(SUnknownParamDataType, param_.GetName()));
     case dtString:
@@ -144,35 +185,31 @@ void TParamTransfer::WriteByDataType(const Variant& value) {
       if (value.VarType() != varByteArray) throw Exception(SUnknownValueType);
       return WriteBytes(value.Bytes(), kCharsetOctets);
     case dtGuid: return WriteGuid(value);
-
-    case dtInt8:
-    case dtUInt8:
-    case dtInt16: return WriteInteger<int16_t>(kSqlShort, ToSmallInteger(value));
-    case dtInt32:
-    case dtUInt16: return WriteInteger<int32_t>(kSqlLong, value.AsInt64());
-    case dtInt64:
-    case dtUInt32:
-    case dtUInt64: return Put(kSqlInt64, value.AsInt64());
-    case dtSingle: return WriteSingle(value.AsDouble());
-    case dtDouble: return WriteDouble(value.AsDouble());
-    case dtMoney:
-    case dtCurrency: return Put(kSqlInt64, value.AsCurrency().Scaled, -TCurrency::kPlaces);
     case dtDecimal:
       if (!WriteDecimalAsText([&] { return BcdToStr(value.AsBcd()); })) {
         WriteDecimal(value.AsBcd());
       }
       return;
     case dtBoolean: return WriteBoolean(value.AsBoolean());
-
-    case dtDate:
-    case dtTime:
-    case dtDateTime:
-    case dtSQLTimeStamp: return WriteDateTime(ToClientTimeStamp(value));
     case dtBlob:
     case dtTextBlob:
     case dtWideTextBlob: return WriteBlob(value);
     case dtArray: return WriteArray(value);
     default: throw Exception(SUnknownDataType);
+  }
+}
+
+// A scaled INT64 holds money; a narrower integer is checked for range.
+void TParamTransfer::WriteFixed(int sql_type, int scale, const Variant& value) {
+  switch (sql_type) {
+    case kSqlShort: return WriteInteger<int16_t>(kSqlShort, ToSmallInteger(value));
+    case kSqlLong: return WriteInteger<int32_t>(kSqlLong, value.AsInt64());
+    case kSqlInt64:
+      if (scale != 0) return Put(kSqlInt64, value.AsCurrency().Scaled, scale);
+      return Put(kSqlInt64, value.AsInt64());
+    case kSqlFloat: return WriteSingle(value.AsDouble());
+    case kSqlDouble: return WriteDouble(value.AsDouble());
+    default: return WriteDateTime(ToClientTimeStamp(value));
   }
 }
 
@@ -259,10 +296,10 @@ bool TParamTransfer::WriteDecimalAsText(TextOf to_text) {
 }
 
 void TParamTransfer::WriteDateTime(const ISC_TIMESTAMP& stamp) {
-  if (param_.GetDataType() == dtTime) return Put(kSqlTime, stamp.timestamp_time);
-  if (param_.GetDataType() == dtDate && connection_.SQLDialect() == 3) {
-    return Put(kSqlDate, stamp.timestamp_date);
-  }
+  const TFixedSlot* slot = FixedSlotOf(param_.GetDataType(), connection_.SQLDialect());
+  const int sql_type = slot ? slot->SqlType : kSqlTimeStamp;
+  if (sql_type == kSqlTime) return Put(kSqlTime, stamp.timestamp_time);
+  if (sql_type == kSqlDate) return Put(kSqlDate, stamp.timestamp_date);
   Put(kSqlTimeStamp, stamp);
 }
 
@@ -325,6 +362,9 @@ void TParamTransfer::PrepareOutput(const TSQLVARAccessor& described) {
     return label(TimeZoneSqlType(kind),
                  IsZonedTimeOfDay(kind) ? sizeof(ISC_TIME_TZ) : sizeof(ISC_TIMESTAMP_TZ));
   }
+  if (const TFixedSlot* slot = FixedSlotOf(param_.GetDataType(), connection_.SQLDialect())) {
+    return label(slot->SqlType, slot->Length, slot->Scale);
+  }
   switch (param_.GetDataType()) {
     case dtUnknown: throw Exception(Format(SUnknownParamDataType, param_.GetName()));
     case dtString:
@@ -337,26 +377,8 @@ void TParamTransfer::PrepareOutput(const TSQLVARAccessor& described) {
       if (IsTextSqlType(described.SqlType())) return LabelAs(described);
       return label(kSqlVarying,
                    IsBlobSqlType(described.SqlType()) ? kMaxTextLength - 2 : kNumberTextLength);
-    case dtInt8:
-    case dtUInt8:
-    case dtInt16: return label(kSqlShort, sizeof(int16_t));
-    case dtInt32:
-    case dtUInt16: return label(kSqlLong, sizeof(int32_t));
-    case dtInt64:
-    case dtUInt32:
-    case dtUInt64: return label(kSqlInt64, sizeof(int64_t));
-    case dtSingle: return label(kSqlFloat, sizeof(float));
-    case dtDouble: return label(kSqlDouble, sizeof(double));
-    case dtMoney:
-    case dtCurrency: return label(kSqlInt64, sizeof(int64_t), -TCurrency::kPlaces);
     case dtDecimal: return PrepareDecimalOutput(described);
     case dtBoolean: return label(BooleanSqlType(), BooleanSqlType() == kSqlFirebirdBoolean ? 1 : 2);
-    case dtTime: return label(kSqlTime, sizeof(ISC_TIME));
-    case dtDate:
-      if (connection_.SQLDialect() == 3) return label(kSqlDate, sizeof(ISC_DATE));
-      [[fallthrough]];
-    case dtDateTime:
-    case dtSQLTimeStamp: return label(kSqlTimeStamp, sizeof(ISC_TIMESTAMP));
     case dtBlob:
     case dtTextBlob:
     case dtWideTextBlob:

@@ -40,6 +40,8 @@ class TParamTransfer {
   void WriteNull();
   void WritePackedValue(const TPackedValues& rows, int row);
   void WriteByDataType(const Variant& value);
+  // Writes a value of a type in the table of fixed slots, in the slot's SQL type and scale.
+  void WriteFixed(int sql_type, int scale, const Variant& value);
   template <class T>
   void WriteInteger(int sql_type, int64_t value);
   void WriteDouble(double value);

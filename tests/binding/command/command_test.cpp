@@ -145,6 +145,48 @@ TEST_P(Command, CountsInputsAndOutputsApart) {
   EXPECT_EQ(call->Params[3].GetValue(), "703");
 }
 
+// Each type of fixed width goes in and comes back in its own form, with a date as a timestamp in
+// dialect 1, which has no DATE.
+TEST_P(Command, PassesEachFixedWidthTypeBothWays) {
+  Define(
+      {"CREATE PROCEDURE P (A SMALLINT, B INTEGER, C BIGINT, D FLOAT, E DOUBLE PRECISION, "
+       "F NUMERIC(18,4), G TIME, H DATE, I TIMESTAMP) RETURNS (Q SMALLINT, R INTEGER, S BIGINT, "
+       "T FLOAT, U DOUBLE PRECISION, V NUMERIC(18,4), W TIME, X DATE, Y TIMESTAMP) AS BEGIN "
+       "Q = A; R = B; S = C; T = D; U = E; V = F; W = G; X = H; Y = I; END"});
+  const std::vector<test::TTypedValue> values = {
+      {dtInt8, -100},
+      {dtUInt16, 40'000},
+      {dtUInt32, int64_t{3'000'000'000}},
+      {dtSingle, 1.5},
+      {dtDouble, 2.25},
+      {dtCurrency, TCurrency{-15'000}},
+      {dtTime, Variant::FromDateTime(EncodeDateTime(1899, 12, 30, 13, 14, 15, 0))},
+      {dtDate, Variant::FromDateTime(EncodeDate(2024, 2, 29))},
+      {dtDateTime, Variant::FromDateTime(EncodeDateTime(2024, 2, 29, 23, 59, 58, 0))},
+  };
+  for (const int dialect : {3, 1}) {
+    SCOPED_TRACE(dialect);
+    Reconnect(prSQLDialect, dialect);
+    const auto call = NewCommand("");
+    call->SetProp(prScanParams, false);
+    call->SetSQL("EXECUTE PROCEDURE P(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const TParamDirection direction : {pdInput, pdOutput}) {
+      for (const auto& value : values) {
+        auto& param = call->AddParam();
+        param.SetParamType(direction);
+        param.SetDataType(value.Type);
+        if (direction == pdInput) param.SetValue(value.Value);
+      }
+    }
+    call->Execute();
+    for (size_t i = 0; i < values.size(); ++i) {
+      EXPECT_EQ(call->Params[static_cast<int>(values.size() + i)].GetValue(), values[i].Value) << i;
+    }
+    call->Params[0].SetValue(40'000);
+    EXPECT_RAISES(call->Execute(), ERangeError, "The value of parameter  is out of range");
+  }
+}
+
 TEST_P(Command, ReturningGivesOutputParameters) {
   Define(
       {"CREATE TABLE T (ID INTEGER DEFAULT 7, G CHAR(16) CHARACTER SET OCTETS, NAME VARCHAR(9))"});
