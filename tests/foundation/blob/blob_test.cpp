@@ -8,6 +8,7 @@
 #include "runtime/streams/stream.h"
 #include "support/paths.h"
 #include "support/raises.h"
+#include "support/random_seed.h"
 
 namespace xelvantis {
 namespace {
@@ -28,7 +29,8 @@ std::vector<size_t> PieceUse(const TBlob& blob) {
 }
 
 TEST(Blob, FollowsAByteVectorUnderRandomChanges) {
-  std::mt19937 random(1);
+  const test::TRandomSeed seed;
+  std::mt19937 random(seed.Value());
   const auto below = [&](size_t limit) { return random() % limit; };
   TBlob blob;
   blob.EnableCache();

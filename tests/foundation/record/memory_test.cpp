@@ -6,6 +6,7 @@
 #include "foundation/record/string_heap.h"
 #include "runtime/errors/exception.h"
 #include "support/raises.h"
+#include "support/random_seed.h"
 
 namespace xelvantis {
 namespace {
@@ -66,7 +67,8 @@ TEST(StringHeap, TrimmedCopiesOfBlankTextAreEmptyNotAbsent) {
 TEST(StringHeap, LiveBuffersNeverOverlap) {
   TStringHeap heap;
   heap.SetThreadSafety(true);
-  std::mt19937 random(2);
+  const test::TRandomSeed seed;
+  std::mt19937 random(seed.Value());
   std::vector<std::pair<char*, std::string>> slots(500);
   for (int step = 0; step < 20'000; ++step) {
     auto& [buffer, text] = slots[random() % slots.size()];

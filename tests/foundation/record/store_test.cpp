@@ -1,12 +1,19 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+
 #include "foundation/record/table.h"
 #include "runtime/errors/exception.h"
+#include "runtime/text/text.h"
 #include "support/raises.h"
+#include "support/random_seed.h"
 
 namespace xelvantis {
 namespace {
 
+using test::TRandomSeed;
 using test::TTable;
 
 // Records 1 to `count`, with values of every kind of ownership.
@@ -335,6 +342,150 @@ TEST(Clones, CloseWithTheirSourceUnlessTheyTakeItsDataOver) {
   EXPECT_EQ(heir.Column("b"), "1 3");
   heir.Filter("");
   EXPECT_EQ(heir.Column("s"), "1 2 3");
+}
+
+// The store against a vector of keys, under random edits, filters, commits, cancels, reverts and
+// updates that are applied and then restored. Every field of a record holds its key. A clone stands
+// on some record all the while.
+class TModelRun {
+ public:
+  TModelRun(bool cached, bool sorted) : sorted_(sorted) {
+    table_.SetCachedUpdates(cached);
+    table_.OnApplyRecord = [](TUpdateRecKind, TUpdateRecAction& action, bool) {
+      action = urApplied;
+    };
+    if (sorted) table_.SetIndexFieldNames("n");
+    clone_.CloneFrom(&table_);
+  }
+
+  void Step() {
+    const std::vector<int> visible = Visible();
+    const int choice = Below(visible.empty() ? 4 : 13);
+    const int key = Below(1000) * 10'000 + ++serial_;
+    auto current = keys_.end();
+    if (choice > 4) {
+      const int index = Below(visible.size());
+      table_.SetRecordNo(index + 1);
+      ASSERT_EQ(table_.Get("n"), visible[index]);
+      current = std::find(keys_.begin(), keys_.end(), visible[index]);
+      clone_.SetRecordNo(1 + Below(visible.size()));
+    }
+    if (choice == 0) {
+      ChangeView();
+    } else if (choice <= 4) {
+      table_.Add({key, Text(key), key, key});
+      keys_.push_back(key);
+      origin_[key] = -1;
+    } else if (choice <= 6) {
+      Update(key);
+      origin_[key] = origin_.at(*current);
+      origin_.erase(*current);
+      *current = key;
+    } else if (choice == 7) {
+      table_.InsertRecord(table_.NewRecord({key, Text(key), key, key}).data());
+      keys_.insert(current, key);
+      origin_[key] = -1;
+    } else if (choice == 12 && table_.CachedUpdates()) {
+      table_.RevertRecord();
+      const int old_key = origin_.at(*current);
+      origin_.erase(*current);
+      if (old_key < 0) {
+        keys_.erase(current);
+      } else {
+        *current = old_key;
+        origin_[old_key] = old_key;
+      }
+    } else {
+      table_.DeleteRecord();
+      origin_.erase(*current);
+      keys_.erase(current);
+    }
+    if (sorted_) std::sort(keys_.begin(), keys_.end());
+    Check();
+  }
+
+ private:
+  int Below(size_t limit) { return static_cast<int>(random_() % limit); }
+  // Some are too long for the heap's pages.
+  static std::string Text(int key) {
+    return std::to_string(key) + std::string(key % 2 * 2100, ' ');
+  }
+
+  std::vector<int> Visible() const {
+    std::vector<int> keys = keys_;
+    std::erase_if(keys, [&](int key) { return key >= limit_; });
+    return keys;
+  }
+
+  void Update(int key) {
+    TBytes record = table_.BeginEdit();
+    for (const auto& field : table_.Fields()) {
+      table_.PutFieldAsVariant(*field, record.data(), field->Name == "s" ? Variant(Text(key)) : key,
+                               false);
+    }
+    table_.PostRecord(record.data());
+  }
+
+  void ChangeView() {
+    const int choice = Below(table_.CachedUpdates() ? 4 : 1);
+    if (choice == 0) {
+      limit_ = (500 + Below(1000)) * 10'000;
+      table_.Filter(Format("n < %d", limit_));
+    } else if (choice == 1) {
+      table_.CommitUpdates();
+      committed_ = keys_;
+      Reset();
+    } else if (choice == 2) {
+      table_.CancelUpdates();
+      keys_ = committed_;
+      Reset();
+    } else {
+      table_.ApplyUpdates({ukUpdate, ukInsert, ukDelete});
+      table_.RestoreUpdates();
+    }
+  }
+
+  void Reset() {
+    origin_.clear();
+    for (const int key : keys_) origin_[key] = key;
+  }
+
+  void Check() {
+    std::vector<std::string> expected;
+    for (const int key : Visible()) expected.push_back(std::to_string(key));
+    for (const char* field : {"n", "s", "b", "v"})
+      ASSERT_EQ(table_.Column(field), Join(expected, " "));
+    if (clone_.CurrentRecord() != nullptr) {
+      ASSERT_EQ(clone_.Get("n"), clone_.Get("v"));
+    }
+  }
+
+  struct TTrimmed : TTable {
+    TTrimmed()
+        : TTable({{"n", dtInt32}, {"s", dtHeapString, 3000}, {"b", dtTextBlob}, {"v", dtVariant}}) {
+      SetTrimVarChar(true);
+    }
+  } table_;
+  TTable clone_;
+  bool sorted_;
+  TRandomSeed seed_;
+  std::mt19937 random_{seed_.Value()};
+  std::vector<int> keys_;
+  std::vector<int> committed_;
+  std::map<int, int> origin_;  // From a key to the key of its last commit; -1 when inserted since.
+  int limit_ = INT32_MAX;
+  int serial_ = 0;
+};
+
+TEST(RecordStore, FollowsAVectorOfRowsUnderRandomEdits) {
+  for (const bool cached : {false, true}) {
+    for (const bool sorted : {false, true}) {
+      TModelRun run(cached, sorted);
+      for (int step = 0; step < 1000; ++step) {
+        ASSERT_NO_FATAL_FAILURE(run.Step()) << cached << sorted << " step " << step;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "runtime/text/text.h"
+#include "support/random_seed.h"
 #include "typemap/converters/slot.h"
 #include "typemap/converters/value_forms.h"
 
@@ -112,7 +113,8 @@ std::string HostileContent(std::mt19937& random) {
 }
 
 TEST(Matrix, NeitherRaisesNorStraysOnHostileValues) {
-  std::mt19937 random(1);
+  const test::TRandomSeed seed;
+  std::mt19937 random(seed.Value());
   ForEachRoutine([&](TDataType source_type, TDataType dest_type) {
     for (int round = 0; round < 40; ++round) {
       std::string content = HostileContent(random);

@@ -5,6 +5,7 @@
 #include "runtime/errors/exception.h"
 #include "support/paths.h"
 #include "support/raises.h"
+#include "support/random_seed.h"
 
 namespace xelvantis {
 namespace {
@@ -30,7 +31,8 @@ TEST(BufferedFileStream, MatchesMemoryOverRandomOperations) {
   TMemoryStream model;
   {
     TBufferedFileStream file(dir / "data", fmCreate, 16);
-    std::mt19937 random(1);
+    const test::TRandomSeed seed;
+    std::mt19937 random(seed.Value());
     for (int step = 0; step < 20'000; ++step) {
       TBytes bytes(random() % 20, static_cast<uint8_t>(step));
       TBytes expected = bytes;

@@ -8,6 +8,7 @@
 #include "runtime/threads/process.h"
 #include "security/tls/pipe/adapters.h"
 #include "support/raises.h"
+#include "support/random_seed.h"
 
 namespace xelvantis {
 namespace {
@@ -30,15 +31,16 @@ std::exception_ptr Failure(const char* message) {
 }
 
 TEST(PipeThreads, DeliversEveryByteOnceAndInOrderUnderBackPressure) {
-  std::mt19937 random(1);
+  const test::TRandomSeed seed;
+  std::mt19937 random(seed.Value());
   TBytes sent(3'000'000);
   for (uint8_t& byte : sent) byte = static_cast<uint8_t>(random());
 
   for (const TScPipeOptions options :
        {TScPipeOptions{}, {4096, 10000, 3000}, {4096, 5000, 0}, {4096, 0, 0}}) {
     TScPipe pipe(options);
-    const std::jthread producer([&writer = pipe.Writer(), rest = TByteView(sent)]() mutable {
-      for (std::mt19937 dice(2); !rest.empty();) {
+    const std::jthread producer([&, &writer = pipe.Writer(), rest = TByteView(sent)]() mutable {
+      for (std::mt19937 dice(seed.Value() + 1); !rest.empty();) {
         const size_t count = std::min<size_t>(dice() % (dice() % 4 ? 300 : 9000), rest.size());
         if (dice() % 2) {
           writer.Write(rest.first(count));

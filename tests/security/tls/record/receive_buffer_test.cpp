@@ -7,12 +7,14 @@
 
 #include "runtime/threads/event.h"
 #include "security/core/fails_with.h"
+#include "support/random_seed.h"
 
 namespace xelvantis::test {
 namespace {
 
 TEST(ReceiveBuffer, AgreesWithAStringOverRandomOperations) {
-  std::mt19937 random(1);
+  const TRandomSeed seed;
+  std::mt19937 random(seed.Value());
   TReceiveBuffer buffer(8);
   std::string model;
   for (int step = 0; step < 5000; ++step) {

@@ -8,6 +8,7 @@
 #include "security/web/json/text_writer.h"
 #include "support/process.h"
 #include "support/raises.h"
+#include "support/random_seed.h"
 
 namespace xelvantis::test {
 namespace {
@@ -43,7 +44,8 @@ TEST(JSONText, AgreesWithPythonBothWays) {
 }
 
 TEST(JSONText, DoublesReadBackExactly) {
-  std::mt19937_64 random(1);
+  const test::TRandomSeed seed;
+  std::mt19937_64 random(seed.Value());
   TCRJSONArray array;
   std::string bits;
   for (double value = -0.0; array.Elements.Count() < 2000;
