@@ -48,7 +48,7 @@ int main(int argc, char** argv) try {
   listener.SetReceiveTimeout(0);
   listener.SetBindAddress("127.0.0.1");
   listener.SetBindPort(std::stoi(argv[1]));
-  listener.Bind();
+  listener.BindToListen();
   listener.Listen(16);
   for (;;) {
     auto accepted = listener.CreateAcceptedVio(listener.Accept());

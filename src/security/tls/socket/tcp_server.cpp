@@ -15,7 +15,7 @@ TScTCPServerThread::TScTCPServerThread(TScTCPServerThreadEvents events, std::str
   listener_.SetIPVersion(ip_version);
   listener_.SetReceiveTimeout(receive_timeout);
   if (events_.OnBeforeBind) events_.OnBeforeBind(*this);
-  listener_.Bind();
+  listener_.BindToListen();
   listener_.SetSocketOption(SOL_SOCKET, SO_KEEPALIVE, keep_alive);
   listener_.Listen(backlog);
   thread_ = std::jthread([this] { Run(); });

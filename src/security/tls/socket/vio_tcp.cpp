@@ -25,7 +25,9 @@ TCRVioTcp::TCRVioTcp(const TProxyOptions* proxy, std::string user_agent, std::st
 
 TCRVioTcp::~TCRVioTcp() { CloseOnDestroy(); }
 
-void TCRVioTcp::Connect() { OpenOrRaise(&TCRVioTcp::Open); }
+void TCRVioTcp::Connect() {
+  OpenOrRaise([this] { Open(); });
+}
 
 bool TCRVioTcp::TryConnect() {
   try {
@@ -36,16 +38,22 @@ bool TCRVioTcp::TryConnect() {
   }
 }
 
-void TCRVioTcp::Bind() { OpenOrRaise(&TCRVioTcp::BindSocket); }
+void TCRVioTcp::Bind() {
+  OpenOrRaise([this] { BindSocket(/*reuse_address=*/false); });
+}
 
-void TCRVioTcp::OpenOrRaise(void (TCRVioTcp::*open)()) {
+void TCRVioTcp::BindToListen() {
+  OpenOrRaise([this] { BindSocket(/*reuse_address=*/true); });
+}
+
+void TCRVioTcp::OpenOrRaise(const std::function<void()>& open) {
   if (remote_ && GetConnected()) Close();
   const TBlockingCall call(*this);
   remote_.reset();
   TCRVio::TryConnect();
   ClearLastError();
   try {
-    (this->*open)();
+    open();
   } catch (const SocketException& error) {
     CloseSocket();
     Raise(error);
@@ -82,7 +90,9 @@ std::optional<TProxyAddress> TCRVioTcp::ChooseProxy() {
 
 std::shared_ptr<const TSocket> TCRVioTcp::ConnectSocket(const std::string& host, int port,
                                                         const TSocketDeadline& deadline) {
-  if (!GetConnected() && (!GetBindAddress().empty() || GetBindPort() != 0)) BindSocket();
+  if (!GetConnected() && (!GetBindAddress().empty() || GetBindPort() != 0)) {
+    BindSocket(/*reuse_address=*/false);
+  }
   auto socket = GetSocket();
   TIPVersion ip_version = GetIPVersion();
   if (socket) ip_version = socket->LocalAddress().Family() == AF_INET6 ? ivIPv6 : ivIPv4;
@@ -97,11 +107,15 @@ std::shared_ptr<const TSocket> TCRVioTcp::ConnectSocket(const std::string& host,
   return socket;
 }
 
-void TCRVioTcp::BindSocket() {
+void TCRVioTcp::BindSocket(bool reuse_address) {
   std::string host = GetBindAddress();
   if (host.empty()) host = GetIPVersion() == ivIPv6 ? "::" : "0.0.0.0";
   const TSocketAddress address = ResolveEndPoint(host, GetBindPort(), GetIPVersion());
   const auto socket = AdoptSocket(TSocket::Create(address.Family()));
+  // Only before bind does the option count.
+  if (reuse_address && !socket->SetOption(SOL_SOCKET, SO_REUSEADDR, 1)) {
+    throw SocketFailure(kSocketError, SocketErrorCode());
+  }
   if (bind(socket->Handle(), address.Get(), address.Size()) != 0) {
     const int code = SocketErrorCode();
     throw SocketFailure(Format(kErrorOnBinding, host, GetBindPort()), code);

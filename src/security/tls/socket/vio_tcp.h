@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,10 @@ class TCRVioTcp final : public TCRVioSocket {
 
   // Opens a socket on the bind address (every address when empty) and port (a free one when 0).
   void Bind();
+  // The same for a socket that is to listen. It may take a port that connections of an earlier
+  // listener still hold in TIME_WAIT, so that a server can restart at once; a port that another
+  // socket listens on stays refused.
+  void BindToListen();
   void Listen(int backlog);
   // Blocks under the receive time-out.
   TAcceptedSocket Accept();
@@ -63,9 +68,9 @@ class TCRVioTcp final : public TCRVioSocket {
   std::optional<TProxyAddress> ChooseProxy();
   std::shared_ptr<const TSocket> ConnectSocket(const std::string& host, int port,
                                                const TSocketDeadline& deadline);
-  void BindSocket();
+  void BindSocket(bool reuse_address);
   // Runs `open`, leaving no socket behind when it fails.
-  void OpenOrRaise(void (TCRVioTcp::*open)());
+  void OpenOrRaise(const std::function<void()>& open);
   template <class Transfer>
   TIoCount TransferOnce(std::string_view what, const Transfer& transfer);
 

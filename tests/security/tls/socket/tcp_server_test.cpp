@@ -85,6 +85,28 @@ TEST(TcpServerThread, WithoutAHandlerClosesEachConnectionAtOnce) {
   EXPECT_EQ(server.AcceptedCount(), 2);
 }
 
+// Without a handler the server closes first, so its ends of the connections wait in TIME_WAIT
+// after it has gone.
+TEST(TcpServerThread, RestartsOnItsPortWhileItsOldConnectionsLinger) {
+  auto server = std::make_unique<TScTCPServerThread>(TScTCPServerThreadEvents{}, "127.0.0.1", 0,
+                                                     ivIPv4, 5, false, 5, 0);
+  server->StartAccepting();
+  const int port = server->Listener().GetLocalPort();
+  TScTCPConnection client;
+  client.SetHostname("127.0.0.1");
+  client.SetPort(port);
+  client.Connect();
+  TBytes buffer(1);
+  ASSERT_TRUE(client.WaitForData(5000));
+  EXPECT_EQ(client.Read(buffer), 0u);
+  client.Close();
+  server.reset();
+
+  server = std::make_unique<TScTCPServerThread>(TScTCPServerThreadEvents{}, "127.0.0.1", port,
+                                                ivIPv4, 5, false, 5, 0);
+  EXPECT_EQ(server->Listener().GetLocalPort(), port);
+}
+
 TEST(TcpConnection, ChainsCloseHandlersAndUnhooksInAnyOrder) {
   EXPECT_THROW(TScTCPConnection(static_cast<TCRVioTcp*>(nullptr)), EScError);
 
