@@ -17,7 +17,7 @@ namespace {
 constexpr TScSSLProtocols kUpToTls1{spSsl3, spTls1};
 constexpr TScSSLProtocols kUpToTls11{spSsl3, spTls1, spTls11};
 constexpr TScSSLProtocols kUpToTls12{spSsl3, spTls1, spTls11, spTls12};
-constexpr TScSSLProtocols kTls1To12{spTls1, spTls11, spTls12};
+// The suites with SHA-256 and SHA-384 need the PRF of TLS 1.2 (RFC 5246, appendix A.5).
 constexpr TScSSLProtocols kTls12{spTls12};
 constexpr TScSSLProtocols kTls13{spTls13};
 
@@ -53,24 +53,24 @@ constexpr TSuite kSuites[] = {
     {0x001B, "ANON_3DES_168_CBC_SHA", With(kTripleDes, haSHA1, kUpToTls12)},
     {0x0034, "ANON_AES_128_CBC_SHA", With(kAes128Cbc, haSHA1, kUpToTls12)},
     {0x003A, "ANON_AES_256_CBC_SHA", With(kAes256Cbc, haSHA1, kUpToTls12)},
-    {0x006C, "ANON_AES_128_CBC_SHA256", With(kAes128Cbc, haSHA2_256, kUpToTls12)},
-    {0x006D, "ANON_AES_256_CBC_SHA256", With(kAes256Cbc, haSHA2_256, kUpToTls12)},
+    {0x006C, "ANON_AES_128_CBC_SHA256", With(kAes128Cbc, haSHA2_256, kTls12)},
+    {0x006D, "ANON_AES_256_CBC_SHA256", With(kAes256Cbc, haSHA2_256, kTls12)},
     {0x0004, "RSA_RC4_128_MD5", With(kRc4, haMD5, kUpToTls1)},
     {0x0005, "RSA_RC4_128_SHA", With(kRc4, haSHA1, kUpToTls1)},
     {0x0009, "RSA_DES_56_CBC_SHA", With(kDes, haSHA1, kUpToTls11)},
     {0x000A, "RSA_3DES_168_CBC_SHA", With(kTripleDes, haSHA1, kUpToTls12)},
     {0x002F, "RSA_AES_128_CBC_SHA", With(kAes128Cbc, haSHA1, kUpToTls12)},
     {0x0035, "RSA_AES_256_CBC_SHA", With(kAes256Cbc, haSHA1, kUpToTls12)},
-    {0x003C, "RSA_AES_128_CBC_SHA256", With(kAes128Cbc, haSHA2_256, kUpToTls12)},
-    {0x003D, "RSA_AES_256_CBC_SHA256", With(kAes256Cbc, haSHA2_256, kUpToTls12)},
+    {0x003C, "RSA_AES_128_CBC_SHA256", With(kAes128Cbc, haSHA2_256, kTls12)},
+    {0x003D, "RSA_AES_256_CBC_SHA256", With(kAes256Cbc, haSHA2_256, kTls12)},
     {0x009C, "RSA_AES_128_GCM_SHA256", With(kAes128Gcm, haSHA2_256, kTls12)},
     {0x009D, "RSA_AES_256_GCM_SHA384", With(kAes256Gcm, haSHA2_384, kTls12)},
     {0x0015, "DHE_RSA_DES_56_CBC_SHA", With(kDes, haSHA1, kUpToTls11)},
     {0x0016, "DHE_RSA_3DES_168_CBC_SHA", With(kTripleDes, haSHA1, kUpToTls12)},
     {0x0033, "DHE_RSA_AES_128_CBC_SHA", With(kAes128Cbc, haSHA1, kUpToTls12)},
     {0x0039, "DHE_RSA_AES_256_CBC_SHA", With(kAes256Cbc, haSHA1, kUpToTls12)},
-    {0x0067, "DHE_RSA_AES_128_CBC_SHA256", With(kAes128Cbc, haSHA2_256, kUpToTls12)},
-    {0x006B, "DHE_RSA_AES_256_CBC_SHA256", With(kAes256Cbc, haSHA2_256, kUpToTls12)},
+    {0x0067, "DHE_RSA_AES_128_CBC_SHA256", With(kAes128Cbc, haSHA2_256, kTls12)},
+    {0x006B, "DHE_RSA_AES_256_CBC_SHA256", With(kAes256Cbc, haSHA2_256, kTls12)},
     {0x009E, "DHE_RSA_AES_128_GCM_SHA256", With(kAes128Gcm, haSHA2_256, kTls12)},
     {0x009F, "DHE_RSA_AES_256_GCM_SHA384", With(kAes256Gcm, haSHA2_384, kTls12)},
     {0xCCAA, "DHE_RSA_CHACHA20_POLY1305_SHA256", With(kChacha, haSHA2_256, kTls12)},
@@ -78,8 +78,8 @@ constexpr TSuite kSuites[] = {
     {0xC012, "ECDHE_RSA_3DES_168_CBC_SHA", With(kTripleDes, haSHA1, kUpToTls12)},
     {0xC013, "ECDHE_RSA_AES_128_CBC_SHA", With(kAes128Cbc, haSHA1, kUpToTls12)},
     {0xC014, "ECDHE_RSA_AES_256_CBC_SHA", With(kAes256Cbc, haSHA1, kUpToTls12)},
-    {0xC027, "ECDHE_RSA_AES_128_CBC_SHA256", With(kAes128Cbc, haSHA2_256, kTls1To12)},
-    {0xC028, "ECDHE_RSA_AES_256_CBC_SHA384", With(kAes256Cbc, haSHA2_384, kTls1To12)},
+    {0xC027, "ECDHE_RSA_AES_128_CBC_SHA256", With(kAes128Cbc, haSHA2_256, kTls12)},
+    {0xC028, "ECDHE_RSA_AES_256_CBC_SHA384", With(kAes256Cbc, haSHA2_384, kTls12)},
     {0xC02F, "ECDHE_RSA_AES_128_GCM_SHA256", With(kAes128Gcm, haSHA2_256, kTls12)},
     {0xC030, "ECDHE_RSA_AES_256_GCM_SHA384", With(kAes256Gcm, haSHA2_384, kTls12)},
     {0xCCA8, "ECDHE_RSA_CHACHA20_POLY1305_SHA256", With(kChacha, haSHA2_256, kTls12)},
@@ -87,8 +87,8 @@ constexpr TSuite kSuites[] = {
     {0xC008, "ECDHE_ECDSA_3DES_168_CBC_SHA", With(kTripleDes, haSHA1, kUpToTls12)},
     {0xC009, "ECDHE_ECDSA_AES_128_CBC_SHA", With(kAes128Cbc, haSHA1, kUpToTls12)},
     {0xC00A, "ECDHE_ECDSA_AES_256_CBC_SHA", With(kAes256Cbc, haSHA1, kUpToTls12)},
-    {0xC023, "ECDHE_ECDSA_AES_128_CBC_SHA256", With(kAes128Cbc, haSHA2_256, kTls1To12)},
-    {0xC024, "ECDHE_ECDSA_AES_256_CBC_SHA384", With(kAes256Cbc, haSHA2_384, kTls1To12)},
+    {0xC023, "ECDHE_ECDSA_AES_128_CBC_SHA256", With(kAes128Cbc, haSHA2_256, kTls12)},
+    {0xC024, "ECDHE_ECDSA_AES_256_CBC_SHA384", With(kAes256Cbc, haSHA2_384, kTls12)},
     {0xC02B, "ECDHE_ECDSA_AES_128_GCM_SHA256", With(kAes128Gcm, haSHA2_256, kTls12)},
     {0xC02C, "ECDHE_ECDSA_AES_256_GCM_SHA384", With(kAes256Gcm, haSHA2_384, kTls12)},
     {0xCCA9, "ECDHE_ECDSA_CHACHA20_POLY1305_SHA256", With(kChacha, haSHA2_256, kTls12)},

@@ -81,6 +81,29 @@ TEST_F(Negotiation, OptionsThatCannotBeMetFailTheHandshake) {
   EXPECT_FAILS_WITH(TMemoryEnd{client_}, seVerifyCompressAlgFailed);
 }
 
+// Their PRF and MACs are those of TLS 1.2 (RFC 5246, appendix A.5).
+TEST_F(Negotiation, CbcSuitesWithSha2ComeOnlyWithTls12) {
+  const std::pair<TScSSLCipherAlgorithm, std::string> cases[] = {
+      {caRSA_AES_128_CBC_SHA256, "RSA"},
+      {caDHE_RSA_AES_256_CBC_SHA256, "RSA"},
+      {caECDHE_RSA_AES_256_CBC_SHA384, "RSA"},
+      {caECDHE_ECDSA_AES_128_CBC_SHA256, "P-256"}};
+  for (const auto& [suite, key] : cases) {
+    SCOPED_TRACE(suite);
+    const TScSecurityOptions server = Only(pki_.Server(key), spTls12, suite);
+    EXPECT_TRUE(TMemoryPair(Only(client_, spTls12, suite), server).Run());
+    for (const TScSSLProtocol older : {spTls1, spTls11}) {
+      EXPECT_FAILS_WITH(TMemoryEnd{Only(client_, older, suite)}, seInvalidCipherAlgorithm);
+      TScSecurityOptions client = Only(client_, spTls12, suite);
+      client.Protocols = {older, spTls12};
+      TMemoryPair pair(client, Only(server, older, suite));
+      EXPECT_FALSE(pair.Run());
+      EXPECT_EQ(pair.Server.Alert, adHandshakeFailure);
+      EXPECT_EQ(pair.Server.Error, seVerifyEncAlgFailed);
+    }
+  }
+}
+
 TEST_F(Negotiation, TheHelloOffersWhatItsSuitesAndHostNeed) {
   client_.Compression = csAllowed;
   const THello usual(TMemoryEnd(client_).Take()[0]);
