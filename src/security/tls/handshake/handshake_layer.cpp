@@ -47,13 +47,17 @@ constexpr TCertificateFault kCertificateFaults[] = {
     {csOtherError, seCertificateNotValid, &TScSSLPolicy::IgnoreServerCertificateValidity},
 };
 
-// The size of the message that `bytes` start with, or 0 while it is incomplete.
-size_t CompleteMessageSize(TByteView bytes) {
-  if (bytes.size() < THandshakeMessage::kHeaderSize) return 0;
-  TMessageReader header(bytes.subspan(1));
-  const size_t length = header.ReadInt24();
-  return length <= header.RestCount() ? THandshakeMessage::kHeaderSize + length : 0;
-}
+// The longest bodies that the forms of the messages allow: a vector of up to 2^16 - 1 bytes for
+// every block of extensions, for a ticket and for a list of authorities (RFC 8446, section 4;
+// RFC 5246, section 7.4). Key exchanges and signatures of the largest keys fit into one record.
+constexpr size_t kMaxVector16 = 0xFFFF;
+constexpr size_t kMaxServerHello = 2 + kRandomSize + 1 + 32 + 2 + 1 + 2 + kMaxVector16;
+constexpr size_t kMaxEncryptedExtensions = 2 + kMaxVector16;
+constexpr size_t kMaxCertificateRequest = 1 + 255 + 2 + kMaxVector16 + 2 + kMaxVector16;
+constexpr size_t kMaxNewSessionTicket = 4 + 4 + 1 + 255 + 2 + kMaxVector16 + 2 + kMaxVector16;
+constexpr size_t kMaxKeyExchange = 16384;
+constexpr size_t kMaxFinished = 64;
+constexpr size_t kMaxKeyUpdate = 1;
 
 void RequireExpected(bool condition) {
   AlertUnless(condition, adUnexpectedMessage, seUnexpectedPacketType);
@@ -74,8 +78,15 @@ void THandshakeLayer::ProcessHandshakeRecord(TByteView fragment) {
   Append(reassembly_, fragment);
   for (;;) {
     const TByteView rest = TByteView(reassembly_).subspan(dispatched_);
-    const size_t size = CompleteMessageSize(rest);
-    if (size == 0) break;
+    if (rest.size() < THandshakeMessage::kHeaderSize) break;
+    // A message that cannot come now, or that is longer than its kind can need, is refused by its
+    // header, before its body is waited for.
+    const TScHandshakeType type = TScLayersHelper::ToHandshakeType(rest[0]);
+    RequireExpected(Accepts(type));
+    const size_t length = TMessageReader(rest.subspan(1)).ReadInt24();
+    AlertUnless(length <= MaxMessageLength(type), adDecodeError, seInvalidMessageLength);
+    const size_t size = THandshakeMessage::kHeaderSize + length;
+    if (size > rest.size()) break;
     dispatched_ += size;
     Dispatch(rest.first(size));
   }
@@ -83,9 +94,25 @@ void THandshakeLayer::ProcessHandshakeRecord(TByteView fragment) {
                     reassembly_.begin() + static_cast<ptrdiff_t>(std::exchange(dispatched_, 0)));
 }
 
+size_t THandshakeLayer::MaxMessageLength(TScHandshakeType type) const {
+  switch (type) {
+    case htClientHello: return options_.MaxClientHelloLength;
+    case htCertificate: return options_.MaxCertificateListLength;
+    case htServerHello: return kMaxServerHello;
+    case htEncryptedExtensions: return kMaxEncryptedExtensions;
+    case htCertificateRequest: return kMaxCertificateRequest;
+    case htNewSessionTicket: return kMaxNewSessionTicket;
+    case htServerKeyExchange:
+    case htClientKeyExchange:
+    case htCertificateVerify: return kMaxKeyExchange;
+    case htFinished: return kMaxFinished;
+    case htKeyUpdate: return kMaxKeyUpdate;
+    default: return 0;
+  }
+}
+
 void THandshakeLayer::Dispatch(TByteView whole) {
   const TScHandshakeType type = TScLayersHelper::ToHandshakeType(whole[0]);
-  RequireExpected(Accepts(type));
   if (Ignores(type)) return;
 
   TMessageReader message(whole.subspan(THandshakeMessage::kHeaderSize));

@@ -128,6 +128,8 @@ class THandshakeLayer {
   bool secure_renegotiation_ = false;
 
  private:
+  // The longest body that a message of the type may have.
+  size_t MaxMessageLength(TScHandshakeType type) const;
   void Dispatch(TByteView whole);
   bool IsInTranscript(TScHandshakeType type) const;
   void AddToTranscript(TByteView whole);

@@ -53,6 +53,10 @@ struct TScSecurityOptions : TScSSLPolicy {
   std::shared_ptr<TScStorage> Storage;
   TScOnNeedVerifyCertificate OnNeedVerifyCertificate;
   TScRemoteCertificateValidationEvent OnValidateCertificate;
+  // The longest ClientHello and Certificate message taken from a peer, in bytes. A message is held
+  // until it is whole, before the peer has proved anything; each other kind is bounded by its form.
+  size_t MaxClientHelloLength = 128 * 1024;
+  size_t MaxCertificateListLength = 256 * 1024;
 
   // For a client.
 

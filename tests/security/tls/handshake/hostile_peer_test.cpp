@@ -498,6 +498,38 @@ TEST_F(HostilePeer, RecordsThatAreNotAllowedGetTheirAlert) {
   }
 }
 
+// Neither waits for the body, so a peer that has proved nothing makes the server hold little.
+TEST_F(HostilePeer, AMessageHeaderThatAnnouncesTooMuchOrTheWrongKindIsRefusedAtOnce) {
+  const auto header = [](TScHandshakeType type, uint32_t length) {
+    TBytes record = MakeRecord(ctHandshake, TBytes{type, 0, 0, 0, 3, 3});
+    StoreBE<uint32_t>(&record[TRecordMessageInfo::kHeaderSize], (type << 24) | length);
+    return record;
+  };
+  const std::tuple<TBytes, TScAlertDescription, TScErrorCode> cases[] = {
+      {header(htClientHello, 0xFFFFFF), adDecodeError, seInvalidMessageLength},
+      {header(htClientHello, (128 << 10) + 1), adDecodeError, seInvalidMessageLength},
+      {header(htFinished, 100), adUnexpectedMessage, seUnexpectedPacketType}};
+  for (const auto& [record, alert, error] : cases) {
+    TMemoryEnd server(pki_.Server());
+    server.Give({record});
+    EXPECT_EQ(server.Alert, alert);
+    EXPECT_EQ(server.Error, error);
+  }
+
+  // An unknown extension makes the hello 5 kB long, in a record of its own.
+  TScSecurityOptions client = pki_.Client();
+  TTLSUnknownExtension padding;
+  padding.Kind.Type = 0xFE00;
+  padding.Data = TBytes(5000);
+  client.ClientHelloExtensions.Add(padding);
+  TScSecurityOptions server = pki_.Server();
+  EXPECT_TRUE(TMemoryPair(client, server).Run());
+  server.MaxClientHelloLength = 4000;
+  TMemoryPair refused(client, server);
+  EXPECT_FALSE(refused.Run());
+  EXPECT_EQ(refused.Server.Error, seInvalidMessageLength);
+}
+
 TEST_F(HostilePeer, PlainBytesMayNotStraddleAChangeOfKeys) {
   for (const int flight : {0, 1}) {
     TMemoryPair pair(pki_.Client(), pki_.Server());

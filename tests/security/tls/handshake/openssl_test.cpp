@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include "runtime/text/text.h"
+#include "security/core/fails_with.h"
 #include "security/core/suites/cipher_suites.h"
 #include "security/tls/openssl_peer.h"
 #include "security/tls/protocol/key_exchange.h"
@@ -188,6 +189,28 @@ TEST_P(WithOpenSsl, MaxFragmentLengthLimitsRecords) {
   }
 }
 
+// A certificate of 150 kB passes under the usual bound, and fails under a lower one.
+TEST_P(WithOpenSsl, ACertificateListMayBeAsLongAsItsBound) {
+  const std::string filler = "1.2.3.4 = ASN1:FORMAT:HEX,OCTETSTRING:" + std::string(300000, 'A');
+  const TIssuedCertificate long_one =
+      pki_.Factory.Issue(pki_.Root, {.Extensions = {"subjectAltName = DNS:localhost", filler}});
+  for (const TScSSLProtocol protocol : {spTls12, spTls13}) {
+    for (const size_t bound : {size_t{256} << 10, size_t{100} << 10}) {
+      SCOPED_TRACE(Format("protocol %d, bound %d", static_cast<int>(protocol), bound));
+      TScSecurityOptions options = Ours(protocol);
+      options.MaxCertificateListLength = bound;
+      options.RequestClientCertificate = WeServe();
+      TOpenSslLink link(options, OpenSslContext(!WeServe(), pki_.Root, &long_one));
+      if (bound > 150000) {
+        ExpectEcho(link);
+      } else {
+        EXPECT_FAILS_WITH(link.Connect(), seInvalidMessageLength);
+        EXPECT_THAT(link.TheirErrors(), testing::HasSubstr("decode error"));
+      }
+    }
+  }
+}
+
 TEST(CipherSuites, HaveTheCodesAndSizesThatOpenSslKnows) {
   std::vector<TScSSLCipherAlgorithm> checked;
   for (const SSL_CIPHER* theirs : OpenSslSuites()) {
@@ -209,8 +232,9 @@ TEST(CipherSuites, HaveTheCodesAndSizesThatOpenSslKnows) {
     EXPECT_EQ(definition.Mode == cmGCM, SSL_CIPHER_is_aead(theirs) == 1);
     EXPECT_EQ(definition.HashAlgorithm == haSHA2_384,
               EVP_MD_get_type(SSL_CIPHER_get_handshake_digest(theirs)) == NID_sha384);
-    EXPECT_EQ(definition.Protocols.Has(spTls13),
-              std::string_view(SSL_CIPHER_get_version(theirs)) == "TLSv1.3");
+    const std::string_view since = SSL_CIPHER_get_version(theirs);
+    EXPECT_EQ(definition.Protocols.Has(spTls13), since == "TLSv1.3");
+    EXPECT_EQ(definition.Protocols.Has(spTls11), since != "TLSv1.2" && since != "TLSv1.3");
   }
   // Every libssl 3 has these, whatever else its build leaves out.
   EXPECT_THAT(checked, testing::IsSupersetOf(
