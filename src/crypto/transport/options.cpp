@@ -29,8 +29,9 @@ int PortFromText(std::string_view text) {
 // Takes "[scheme://][credentials@]host[:port][/path]"; an IPv6 host stands in brackets.
 TProxyAddress ParseProxyUrl(std::string_view url) {
   if (const auto scheme = url.find("://"); scheme != url.npos) url.remove_prefix(scheme + 3);
+  // The authority ends where the path, query or fragment begins, all of which may hold an "@".
+  url = url.substr(0, url.find_first_of("/?#"));
   if (const auto at = url.rfind('@'); at != url.npos) url.remove_prefix(at + 1);
-  url = url.substr(0, url.find('/'));
 
   const auto bracket = url.starts_with('[') ? url.find(']') : url.npos;
   const bool bracketed = bracket != url.npos;

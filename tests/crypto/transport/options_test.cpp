@@ -63,6 +63,8 @@ TEST(SystemProxy, YieldsTheBareHostAndPort) {
       {"http://gate:8080/", {"gate", 8080}},
       {"socks5://ann:se:cret@gate:1080", {"gate", 1080}},
       {"http://[::1]:3128", {"::1", 3128}},
+      {"http://proxy.example:3128/a@b", {"proxy.example", 3128}},
+      {"http://ann@gate:3128?to=x@y", {"gate", 3128}},
   };
   for (const auto& [value, expected] : cases) {
     setenv("socks_proxy", value, 1);
