@@ -60,6 +60,10 @@ void TJSONParser::InitParser() {
       {"+", lxPlus},  {"-", lxMinus}};
   symbols_ = &symbols;
   QuotedString = true;
+  // A byte order mark may stand before the text, and is no part of it (RFC 8259 section 8.1).
+  if (GetChar(0) == '\xEF' && GetChar(1) == '\xBB' && GetChar(2) == '\xBF') {
+    for (int i = 0; i < 3; ++i) Advance();
+  }
 }
 
 void TJSONParser::SkipToChar(char quote) {

@@ -1,5 +1,6 @@
 #include "security/web/json/text_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -162,10 +163,13 @@ void TJSONTextWriter::WriteBinary(TByteView bytes, uint8_t subtype) {
 void TJSONTextWriter::WriteDouble(double value) {
   CheckJSON(std::isfinite(value), json_messages::kInvalidDouble);
   std::array<char, 32> digits{};
-  const std::string_view text(digits.data(),
-                              std::to_chars(digits.begin(), digits.end(), value).ptr);
-  // Readers take "-0" for the integer, which has no sign.
-  WriteRaw(text == "-0" ? "-0.0" : text, false);
+  char* end = std::to_chars(digits.begin(), digits.end(), value).ptr;
+  // Without a point or an exponent, readers would take the value for an integer.
+  if (std::string_view(digits.data(), end).find_first_not_of("-0123456789") ==
+      std::string_view::npos) {
+    end = std::copy_n(".0", 2, end);
+  }
+  WriteRaw(std::string_view(digits.data(), end), false);
 }
 
 }  // namespace xelvantis

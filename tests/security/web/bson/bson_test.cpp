@@ -56,6 +56,14 @@ TEST(BSON, DeprecatedKindsRoundTripAndPythonReadsThem) {
             "None c\"d 0123456789abcdef01234567\n");
 }
 
+TEST(BSON, ADoubleStaysADoubleThroughText) {
+  const TBytes theirs = ToBytes(RunBSON(
+      "sys.stdout.buffer.write(BSON.encode({'a': 1.0, 'b': -0.0, 'c': 100.0, 'd': 2.5e15}))"));
+  const std::string text = Text(*Decode(theirs));
+  EXPECT_EQ(text, R"({"a":1.0,"b":-0.0,"c":100.0,"d":2.5e+15})");
+  EXPECT_EQ(Encode(*Parse(text)), theirs);
+}
+
 TEST(BSON, ANumberIsWidenedButNeverNarrowed) {
   TCRJSONObject object;
   object.AddPair("a", std::make_unique<TCRJSONNumber>(nullptr, "5", jtInt64));
@@ -66,7 +74,7 @@ TEST(BSON, ANumberIsWidenedButNeverNarrowed) {
   // An integer beyond 64 bits goes as a double only when no digit is lost.
   EXPECT_EQ(Text(*Decode(Encode(*Parse(
                 R"([-18446744073709551616,1e19,-9223372036854775808,1234567890123456789])")))),
-            R"({"0":-18446744073709551616,"1":1e+19,"2":{"$numberLong":"-9223372036854775808"},)"
+            R"({"0":-18446744073709551616.0,"1":1e+19,"2":{"$numberLong":"-9223372036854775808"},)"
             R"("3":{"$numberLong":"1234567890123456789"}})");
   for (const char* text :
        {"18446744073709551615", "-9223372036854775809", "+00009223372036854775809"})

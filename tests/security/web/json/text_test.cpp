@@ -62,6 +62,7 @@ TEST(JSONText, DoublesReadBackExactly) {
           Text(array)),
       bits);
   EXPECT_EQ(Text(TCRJSONDouble(nullptr, 0.1)), "0.1");
+  EXPECT_EQ(Text(TCRJSONDouble(nullptr, 1.0)), "1.0");
   EXPECT_RAISES(Text(TCRJSONDouble(nullptr, NAN)), JSONException, "Invalid Double");
   EXPECT_RAISES(Text(TCRJSONDouble(nullptr, -INFINITY)), JSONException, "Invalid Double");
 }
@@ -79,9 +80,11 @@ TEST(JSONText, LenientInputIsWrittenStrictly) {
       {R"({"a\":1,\"b":{ "$OID" : "0123456789abcdef01234567" }})",
        R"({"a\":1,\"b":{"$oid":"0123456789ABCDEF01234567"}})"},
       {R"({"$type":"0","$binary":""})", R"({"$type":"0","$binary":""})"},
-      {R"({"$date":"0001-01-01 00:00:00.000"})", R"({"$date":"0001-01-01 00:00:00.000"})"}};
+      {R"({"$date":"0001-01-01 00:00:00.000"})", R"({"$date":"0001-01-01 00:00:00.000"})"},
+      {"\xEF\xBB\xBF{\"a\":1}", R"({"a":1})"}};
   for (const auto& [input, output] : cases) EXPECT_EQ(Text(*Parse(input)), output);
   EXPECT_FALSE(Parse(" \n"));
+  EXPECT_FALSE(Parse("\xEF\xBB\xBF"));
 }
 
 TEST(JSONText, MalformedInputNamesWhatIsWrong) {

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(TextAndTree, Mapping, testing::Bool());
 
 TEST_P(Mapping, EveryKindRoundTrips) {
   const std::string empty =
-      R"({"Id":0,"Name":"","Wide":"","Small":0,"Unsigned":0,"Rate":0,"Done":false,"State":0,)"
+      R"({"Id":0,"Name":"","Wide":"","Small":0,"Unsigned":0,"Rate":0.0,"Done":false,"State":0,)"
       R"("Stamp":"1899-12-30T12:00:00.000","Count":null,"Price":null,"Flag":null,"Note":null,)"
       R"("Due":null,"Codes":null,"Longs":[9,9,9],"Bits":[],"Dates":[],"Lines":[],"Customer":null,"Items":[]})";
   const std::string full =

@@ -111,7 +111,7 @@ TEST(HubProtocol, ToleratesOrderBlanksAndUnknownMembers) {
       {R"({"type":1,"target":"Sum","arguments":["[1]"]})",
        R"({"type":1,"target":"Sum","arguments":[[1]]})"},
       {R"({"type":3,"invocationId":"1","error":"","result":1,"headers":{"a":"1","A":"2"}})",
-       R"({"type":3,"headers":{"a":"2"},"invocationId":"1","result":1})"}};
+       R"({"type":3,"headers":{"a":"2"},"invocationId":"1","result":1.0})"}};
   for (const auto& [input, output] : cases) EXPECT_EQ(Written(*Receive(input)), output + '\x1E');
 
   const TSplitInput input("{\"type\":8}\x1E{5}\x1E{\"type\":6}\x1E");
