@@ -53,9 +53,9 @@ std::optional<std::string> AnswerDigestChallenge(std::string_view challenge,
   const bool hide_user = SameText(parameters.GetValueByKey("userhash"), "true");
   return Format(R"(Digest username="%s", realm="%s", uri="%s", algorithm=%s, nonce="%s", )"
                 R"(qop=auth, nc=%s, cnonce="%s", response="%s", opaque="%s"%s)",
-                hide_user ? digest(login.UserName, realm) : Escape(login.UserName), realm,
-                Escape(target), algorithm, nonce, kNonceCount, client_nonce, response,
-                parameters.GetValueByKey("opaque"), hide_user ? ", userhash=true" : "");
+                hide_user ? digest(login.UserName, realm) : Escape(login.UserName), Escape(realm),
+                Escape(target), algorithm, Escape(nonce), kNonceCount, client_nonce, response,
+                Escape(parameters.GetValueByKey("opaque")), hide_user ? ", userhash=true" : "");
 }
 
 }  // namespace xelvantis

@@ -116,6 +116,13 @@ TEST(Digest, MatchesTheExamplesOfRfc7616) {
   EXPECT_THAT(answer("qop=auth, algorithm=SHA-512-256"),
               HasSubstr("430d05014cecc49cab6fbe03176d41a1da86cbfe24a16580e22aaad928d960d0"));
   EXPECT_EQ(answer("qop=auth-int"), "none");
+
+  // What the server sent comes back as one quoted string each, whatever it holds.
+  EXPECT_THAT(
+      AnswerDigestChallenge(R"(Digest realm="a\", nonce=n"o", opaque=x"y"z, qop=auth)",
+                            {watDigest, "", R"(ann")", "", ""}, "GET", "/"),
+      testing::Optional(AllOf(HasSubstr(R"(username="ann\"", realm="a\\", uri="/")"),
+                              HasSubstr(R"(nonce="n\"o")"), HasSubstr(R"(opaque="x\"y\"z")"))));
   EXPECT_EQ(answer("qop=auth, algorithm=MD5-sess"), "none");
 }
 
