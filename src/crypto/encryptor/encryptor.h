@@ -11,6 +11,7 @@
 #include "crypto/random/system_random.h"
 #include "foundation/record/data_type.h"
 #include "runtime/errors/exception.h"
+#include "runtime/text/unicode.h"
 #include "runtime/variant/variant.h"
 
 namespace xelvantis {
@@ -78,8 +79,12 @@ class TCREncryptor {
   void SetEncryptionAlgorithm(TCREncryptionAlgorithm algorithm);
 
   // A password and a key replace each other. Both throw when they leave no usable key.
-  std::string_view Password() const { return AsText(password_); }
+  //
+  // The key is made from the password in UTF-16. Each byte of an 8-bit password is one character
+  // of it, so that no two passwords give one key; a wide password is taken as it is.
+  std::u16string Password() const { return LoadUtf16(password_); }
   void SetPassword(std::string_view password);
+  void SetPassword(std::u16string_view password);
   void SetKey(TByteView key);
   void SetKeyRange(TByteView key, size_t offset, size_t count);
 
@@ -109,6 +114,7 @@ class TCREncryptor {
   using TReader = std::function<void(size_t, TByteSpan)>;
   using TWriter = std::function<void(TByteView)>;
 
+  void SetPasswordBytes(TSecretBytes utf16);
   void InitCipher();
   void StartCipher(TByteView iv);
   std::unique_ptr<THashAlgorithm> CreateHash() const;
@@ -119,7 +125,7 @@ class TCREncryptor {
   TDecryptResult DecryptBinary(TByteView stored, TByteSpan dest);
 
   TCREncryptionAlgorithm algorithm_ = eaBlowfish;
-  TSecretBytes password_;
+  TSecretBytes password_;  // In UTF-16, little-endian.
   TSecretBytes explicit_key_;
   std::unique_ptr<TSymmetricAlgorithm> cipher_;
 };

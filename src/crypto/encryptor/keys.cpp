@@ -33,16 +33,14 @@ constexpr TCipherChoice kCiphers[] = {
 constexpr THashClass kHashes[] = {HashClassOf<THash_SHA1>, HashClassOf<THash_MD5>,
                                   HashClassOf<THash_SHA2_256>, HashClassOf<THash_SHA2_512>};
 
-// The first `size` bytes of the key material: the digests of the password as UTF-16, joined.
-TSecretBytes KeyFromPassword(std::string_view password, size_t size) {
-  std::u16string wide = ToUtf16(password);
+// The first `size` bytes of the key material: the digests of the password, joined.
+TSecretBytes KeyFromPassword(TByteView utf16, size_t size) {
   TSecretBytes material;
   for (const THashClass hash_class : kHashes) {
     const auto hash = hash_class();
-    const TByteView digest = hash->TransformFinalBlock(AsBytes(wide));
+    const TByteView digest = hash->TransformFinalBlock(utf16);
     material.insert(material.end(), digest.begin(), digest.end());
   }
-  Wipe(wide);
   material.resize(size);
   return material;
 }
@@ -62,8 +60,18 @@ void TCREncryptor::SetEncryptionAlgorithm(TCREncryptionAlgorithm algorithm) {
 }
 
 void TCREncryptor::SetPassword(std::string_view password) {
-  if (password == Password()) return;
-  password_ = ToSecret(AsBytes(password));
+  TSecretBytes utf16(2 * password.size());
+  for (size_t i = 0; i < password.size(); ++i) utf16[2 * i] = static_cast<uint8_t>(password[i]);
+  SetPasswordBytes(std::move(utf16));
+}
+
+void TCREncryptor::SetPassword(std::u16string_view password) {
+  SetPasswordBytes(ToSecret(AsBytes(password)));
+}
+
+void TCREncryptor::SetPasswordBytes(TSecretBytes utf16) {
+  if (utf16 == password_) return;
+  password_ = std::move(utf16);
   explicit_key_ = TSecretBytes();
   cipher_.reset();
   InitCipher();
@@ -86,7 +94,7 @@ void TCREncryptor::InitCipher() {
   CheckListIndex(algorithm_, std::size(kCiphers));
   const TCipherChoice& choice = kCiphers[algorithm_];
   auto cipher = choice.Class();
-  cipher->SetKey(explicit_key_.empty() ? KeyFromPassword(Password(), choice.PasswordKeySize)
+  cipher->SetKey(explicit_key_.empty() ? KeyFromPassword(password_, choice.PasswordKeySize)
                                        : explicit_key_);
   cipher_ = std::move(cipher);
 }
@@ -106,13 +114,12 @@ std::unique_ptr<THashAlgorithm> TCREncryptor::CreateHash() const {
 }
 
 std::vector<TStoredProperty> TCREncryptor::DefineProperties() {
-  TStoredProperty scrambled{"EncryptedPassword",
-                            [this](std::string_view text) {
-                              SetPassword(ToUtf8(LoadUtf16(UnscrambleBytes(HexToBytes(text)))));
-                            },
-                            nullptr};
+  TStoredProperty scrambled{
+      "EncryptedPassword",
+      [this](std::string_view text) { SetPassword(LoadUtf16(UnscrambleBytes(HexToBytes(text)))); },
+      nullptr};
   if (!password_.empty()) {
-    scrambled.Write = [this] { return ToHex(ScrambleBytes(AsBytes(ToUtf16(Password())))); };
+    scrambled.Write = [this] { return ToHex(ScrambleBytes(password_)); };
   }
   return {{"Password", [this](std::string_view text) { SetPassword(text); }, nullptr}, scrambled};
 }

@@ -176,6 +176,21 @@ TEST_F(Encryptor, RefusesCutChangedAndOversizedValues) {
   ExpectRefusal<Exception>(stored, "Encrypted data is corrupt");
 }
 
+TEST_F(Encryptor, EachByteOfAnEightBitPasswordIsACharacterOfItsOwn) {
+  encryptor_.SetPassword("\xFF");
+  const TBytes stored = encryptor_.EncryptBuffer(plain_);
+  encryptor_.SetPassword("\xFE");
+  ExpectRefusal<Exception>(stored, "Encrypted data is corrupt");
+  encryptor_.SetPassword(u"\u00FF");
+  EXPECT_EQ(Decrypted(stored), plain_);
+
+  // A wide password is taken as it is.
+  encryptor_.SetPassword(u"\U0001F511");
+  const TBytes wide = encryptor_.EncryptBuffer(plain_);
+  encryptor_.SetPassword("\xF0\x9F\x94\x91");
+  ExpectRefusal<Exception>(wide, "Encrypted data is corrupt");
+}
+
 // Whatever the cipher's block and the digest's size, a changed byte after the tag is refused or, in
 // the filler, left unnoticed; it never gives other plain bytes.
 TEST_F(Encryptor, UnderADigestNoChangedByteGivesAnotherValue) {
@@ -232,7 +247,7 @@ TEST_F(Encryptor, AKeyAndAPasswordReplaceEachOther) {
   encryptor_.SetEncryptionAlgorithm(eaAES128);
   encryptor_.SetKeyRange(TBytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 1, 16);
   EXPECT_EQ(ToHex(encryptor_.EncryptBuffer(TBytes(16))), "66E94BD4EF8A2C3B884CFA59CA342B2E");
-  EXPECT_EQ(encryptor_.Password(), "");
+  EXPECT_EQ(encryptor_.Password(), u"");
 
   EXPECT_RAISES(encryptor_.SetKey(TBytes(20)), Exception, "must be 16-32 bytes");
   EXPECT_RAISES(encryptor_.EncryptBuffer(plain_), Exception, "must be 16-32 bytes");
@@ -250,7 +265,9 @@ TEST_F(Encryptor, SavesItsPasswordComplementedAndReadsBothForms) {
   EXPECT_EQ(properties[1].Name, "EncryptedPassword");
   EXPECT_EQ(properties[1].Write(), "BEFF9DFF");
   properties[1].Read(encryptor_.DefineProperties()[1].Write());
-  EXPECT_EQ(loaded.Password(), kPassword);
+  EXPECT_EQ(loaded.Password(), encryptor_.Password());
+  loaded.SetPassword(u"\U0001F511");
+  EXPECT_EQ(loaded.DefineProperties()[1].Write(), "C227EE22");
 }
 
 }  // namespace

@@ -75,4 +75,5 @@ def answer(header, algorithm, hash_index, password, plain, stored):
 for line in sys.stdin.readlines():
     fields = line.split()
     password, plain, stored = (bytes.fromhex(field[1:]) for field in fields[3:])
-    print(answer(*map(int, fields[:3]), password.decode(), plain, stored).hex())
+    # Each byte of the 8-bit password stands for the character of the same number.
+    print(answer(*map(int, fields[:3]), password.decode("latin-1"), plain, stored).hex())
