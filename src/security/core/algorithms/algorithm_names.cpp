@@ -141,9 +141,7 @@ TScSignatureAlgorithm CipherFactory::OIDToSignatureAlgorithm(std::string_view oi
   return FromOID(kSignatures, oid, seUnknownSignatureAlgorithm);
 }
 
-// The ECDSA identifiers are only read; none of them is given back.
 std::string_view CipherFactory::SignatureAlgorithmToOID(TScSignatureAlgorithm algorithm) {
-  if (algorithm >= saEC_SHA1) throw EScError(seUnknownSignatureAlgorithm);
   return ToOID(kSignatures, algorithm, seUnknownSignatureAlgorithm);
 }
 

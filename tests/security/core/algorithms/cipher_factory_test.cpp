@@ -56,15 +56,15 @@ TEST(CipherFactory, IdentifiersMeanWhatTheyMeanToOpenSsl) {
     EXPECT_EQ(F::NameToHashAlgorithm(LowerCase(name)), algorithm);
     EXPECT_EQ(F::CreateHash(algorithm)->ComputeHash().size(), F::GetHashSize(algorithm));
   }
-  // The ECDSA identifiers lead to their algorithms, but not back.
   const std::pair<TScSignatureAlgorithm, std::string_view> ecdsa[] = {
       {saEC_SHA1, "1.2.840.10045.4.1"},
       {saEC_SHA224, "1.2.840.10045.4.3.1"},
       {saEC_SHA256, "1.2.840.10045.4.3.2"},
       {saEC_SHA384, "1.2.840.10045.4.3.3"},
       {saEC_SHA512, "1.2.840.10045.4.3.4"}};
-  std::map<TScSignatureAlgorithm, std::string_view> signatures(std::begin(ecdsa), std::end(ecdsa));
-  for (const auto algorithm : Range(saRSA_Encryption, saDSA_SHA224)) {
+  for (const auto& [algorithm, oid] : ecdsa) EXPECT_EQ(F::SignatureAlgorithmToOID(algorithm), oid);
+  std::map<TScSignatureAlgorithm, std::string_view> signatures;
+  for (const auto algorithm : Range(saRSA_Encryption, saEC_SHA512)) {
     signatures[algorithm] = F::SignatureAlgorithmToOID(algorithm);
   }
   for (const auto& [algorithm, oid] : signatures) {
@@ -138,7 +138,8 @@ TEST(CipherFactory, WhatIsUnknownRaisesTheCodeOfItsKind) {
   EXPECT_FAILS_WITH(F::OIDToHashAlgorithm("1.3.14.3.2.26 "), seUnknownHashAlgorithm);
   EXPECT_FAILS_WITH(F::HashAlgorithmToOID(haNone), seUnknownHashAlgorithm);
   EXPECT_FAILS_WITH(F::SignatureAlgorithmToOID(saUnknown), seUnknownSignatureAlgorithm);
-  EXPECT_FAILS_WITH(F::SignatureAlgorithmToOID(saEC_SHA256), seUnknownSignatureAlgorithm);
+  EXPECT_FAILS_WITH(F::SignatureAlgorithmToOID(static_cast<TScSignatureAlgorithm>(saEC_SHA512 + 1)),
+                    seUnknownSignatureAlgorithm);
   EXPECT_FAILS_WITH(F::OIDToCipherAlgorithm(""), seCipherNotSupported);
   EXPECT_FAILS_WITH(F::CipherAlgorithmToOID(saAES128_gcm), seCipherNotSupported);
 }
