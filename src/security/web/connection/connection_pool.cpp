@@ -22,7 +22,8 @@ std::shared_ptr<TScSecureConnection> TScConnectionPool::TakeConnection() {
     ++lent_count_;
     connection = PopIdle().connection;
   }
-  if (connection && Revalidate(*connection, /*always=*/false)) {
+  // Whatever its stamp, an idle connection is looked at: the peer may have written to it since.
+  if (connection && Revalidate(*connection, /*always=*/true)) {
     connection->pool_ = shared_from_this();
     return connection;
   }

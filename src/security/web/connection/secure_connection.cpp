@@ -149,12 +149,11 @@ bool TScSecureConnection::IsConnected() { return !closed_ && (vio_ || ssl_client
 
 bool TScSecureConnection::IsValid() {
   try {
-    // Only a look at the socket reveals that the peer has gone: it is readable, but empty.
+    // Only a look at the socket reveals that the peer has gone: it is readable, but empty. Bytes
+    // that came while nothing was asked belong to no request, and would answer the next one.
     const bool readable = IsConnected() && WaitForData(0);
-    const bool open = ssl_client_ ? ssl_client_->GetConnected()
-                                  : Vio().GetConnected() &&
-                                        (!readable || UnreadCount() + vio_->GetAvailable() > 0);
-    return connected_ = !closed_ && open;
+    const bool open = ssl_client_ ? ssl_client_->GetConnected() : Vio().GetConnected();
+    return connected_ = !closed_ && open && !readable;
   } catch (const Exception&) {
     return connected_ = false;
   }

@@ -47,7 +47,8 @@ class TScSecureConnection final : public TCRWebHandler,
   bool Connected() const { return connected_; }
   // True until Close or Abort, even when the peer has gone.
   bool IsConnected() override;
-  // Asks the transport, and keeps the answer as Connected.
+  // Whether an idle connection can serve again: it is open, and nothing waits to be read. Asks the
+  // transport, and keeps the answer as Connected.
   bool IsValid();
 
   // True runs the handshake. A plain connection ignores it.

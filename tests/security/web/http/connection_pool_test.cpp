@@ -86,6 +86,36 @@ TEST_F(WebPool, DropsConnectionsThatAreDeadOrTooOld) {
   EXPECT_EQ(Count(), 0);
 }
 
+TEST(WebPoolIdle, NeverLendsAConnectionThatThePeerWroteTo) {
+  const TLoopbackServer server([](TScriptPeer& peer) {
+    peer.Receive(1);
+    peer.Send("unasked");
+    peer.ReceiveToEnd();
+  });
+  TScSecureConnectionParameters parameters;
+  parameters.HostName = server.Host();
+  parameters.Port = server.Port();
+  TScConnectionPoolManager manager;
+  const auto pool = manager.GetPool(parameters);
+  const auto take = [&] {
+    auto connection = pool->TakeConnection();
+    if (!connection->Connected()) connection->Connect();
+    return connection;
+  };
+  const auto quiet = take();
+  const auto chatty = take();
+  chatty->Write(AsBytes("x"));
+  quiet->ReleaseToPool();
+  chatty->ReleaseToPool();
+  ASSERT_TRUE(chatty->WaitForData(-1));  // Idle, and written to.
+
+  EXPECT_EQ(take(), quiet);
+  const auto next = take();
+  EXPECT_NE(next, chatty);
+  EXPECT_FALSE(chatty->Connected());
+  EXPECT_EQ(pool->GetTotalCount(), 2);
+}
+
 TEST_F(WebPool, TheSharedManagerLendsAndClearsItsConnections) {
   parameters_.ConnectionGroupName = "shared manager";
   const auto lent = TScConnectionPoolManager::GetConnection(parameters_);

@@ -1,13 +1,18 @@
 // What no real server does on demand: odd and broken replies, and a record of the exact request.
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include <deque>
 
 #include "foundation/base/errors.h"
 #include "foundation/base/threads/cancellation_token.h"
 #include "runtime/text/text.h"
+#include "runtime/threads/event.h"
 #include "security/web/http/request.h"
 #include "security/web/web_server.h"
 #include "support/raises.h"
+#include "support/wait.h"
 
 namespace xelvantis::test {
 namespace {
@@ -316,6 +321,35 @@ TEST(HttpPooling, RepeatsAPostOnlyOnAConnectionThatDiedIdle) {
   EXPECT_EQ(Fetch(request), "ok");
   EXPECT_THROW(Fetch(request), SocketException);
   EXPECT_EQ(server.Server().Connections(), 3);
+}
+
+TEST(HttpPooling, NeverSendsOnAConnectionThatThePeerWroteToWhileIdle) {
+  TEvent returned;
+  std::atomic<bool> injected = false;
+  const TLoopbackServer server([&](TScriptPeer& peer) {
+    // On the first connection, after its first answer.
+    for (bool inject = !injected;; inject = false) {
+      peer.ReceiveUntil("\r\n\r\n");
+      peer.Send(kOk);
+      if (!inject) continue;
+      returned.WaitFor();
+      peer.Send("HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\ninjected");
+      // Once the client's system has acknowledged them, the bytes wait on the idle connection.
+      const int socket = peer.Vio().GetSocket()->Handle();
+      Eventually([&] {
+        int unacknowledged = 0;
+        return ioctl(socket, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+      });
+      injected = true;
+    }
+  });
+  TScHttpWebRequest request(UrlOf(server));
+  request.SetConnectionGroupName("g");
+  EXPECT_EQ(Fetch(request), "ok");
+  returned.SetEvent();
+  ASSERT_TRUE(Eventually([&] { return injected.load(); }));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Fetch(request), "ok");
+  EXPECT_EQ(server.Connections(), 2);
 }
 
 TEST(HttpPooling, SendsNoConnectIntoAnOpenTunnel) {
