@@ -122,8 +122,9 @@ void TGDSCommand::PrepareStatement(TGDSConnection& connection, TGDSTransaction& 
 
   CheckStatus(
       gds.isc_dsql_alloc_statement2(status_.data(), connection.DatabaseHandle(), &*handle_));
-  CheckStatus(gds.isc_dsql_prepare(status_.data(), transaction.TransactionHandle(), &*handle_, 0,
-                                   sql.c_str(), connection.SQLDialect(), nullptr));
+  CheckStatus(gds.isc_dsql_prepare(status_.data(), transaction.TransactionHandle(), &*handle_,
+                                   TGDSConnection::ClientSQLLength(sql), sql.c_str(),
+                                   connection.SQLDialect(), nullptr));
   ReadStatementType();
   if (gds.GetOOApiLevel() == 2) {
     CheckStatus(gds.OOApi().GetStatementInterface(status_.data(), &*handle_, statement_interface_));

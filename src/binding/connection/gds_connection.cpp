@@ -248,9 +248,10 @@ void TGDSConnection::CreateDatabase() {
   SetFormat(no_values);
   no_values.AllocSQLDA(0);
   TClientHandle no_transaction = 0;
-  Check(status_,
-        GDS().isc_dsql_execute_immediate(status_.data(), &handle_, &no_transaction, 0,
-                                         ClientSQL(sql).c_str(), sql_dialect_, no_values.Area()));
+  const std::string client_sql = ClientSQL(sql);
+  Check(status_, GDS().isc_dsql_execute_immediate(status_.data(), &handle_, &no_transaction,
+                                                  ClientSQLLength(client_sql), client_sql.c_str(),
+                                                  sql_dialect_, no_values.Area()));
   TCRConnection::Connect();
   lost_ = false;
   connected_ = true;

@@ -128,6 +128,12 @@ class TGDSConnection : public TCRConnection {
   void CheckSendable(std::string_view text) const;
   // `sql` as the client library takes it. Throws for a zero character, which would cut it short.
   std::string ClientSQL(std::string_view sql) const;
+  // The length that goes with that text. Given 0, the engine reads up to the terminator, but
+  // then places an error at the end of the text at a line and column of chance; so 0 goes only
+  // with text too long for the 16 bits.
+  static uint16_t ClientSQLLength(std::string_view client_sql) {
+    return client_sql.size() <= UINT16_MAX ? static_cast<uint16_t>(client_sql.size()) : 0;
+  }
   // Gives `area` the layout that the library takes.
   void SetFormat(TSQLDA& area) const;
   // The whole result of one of the binding's own queries, with fixed-length text trimmed.

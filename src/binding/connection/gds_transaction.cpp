@@ -132,9 +132,11 @@ void TGDSTransaction::ExecuteImmediate(const std::string& sql) {
   CheckActive();
   for (int i = 0; i < static_cast<int>(Connections().size()); ++i) {
     TGDSConnection& connection = GetConnectionAt(i);
-    CheckStatus(gds_->isc_dsql_execute_immediate(status_.data(), connection.DatabaseHandle(),
-                                                 &handle_, 0, connection.ClientSQL(sql).c_str(),
-                                                 connection.SQLDialect(), nullptr));
+    const std::string client_sql = connection.ClientSQL(sql);
+    CheckStatus(
+        gds_->isc_dsql_execute_immediate(status_.data(), connection.DatabaseHandle(), &handle_,
+                                         TGDSConnection::ClientSQLLength(client_sql),
+                                         client_sql.c_str(), connection.SQLDialect(), nullptr));
   }
 }
 

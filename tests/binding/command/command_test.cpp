@@ -37,6 +37,10 @@ TEST_P(Command, ReportsWhatIsWrongAndStaysUsable) {
               std::tuple(-204, 335544569, "42S02"));
     EXPECT_EQ(error.SqlErrorMessage(), "Undefined name");
   }
+  EXPECT_RAISES(Execute("SELECT 1\nFROM RDB$DATABASE\nWHERE A B"), EXVCError,
+                "Token unknown - line 3, column 9");
+  // Text too long for a 16-bit length is read up to its terminator.
+  Execute("SELECT 1 FROM RDB$DATABASE /*" + std::string(70000, ' ') + "*/");
 
   const auto command = NewCommand("SELECT 1 FROM RDB$DATABASE");
   command->Prepare();
