@@ -44,7 +44,6 @@ inline constexpr char SIncorrectInputSizeCount[] = "incorrect number of inputsiz
 inline constexpr char SInvalidInputSize[] = "invalid inputsize, must be an `int` or Type Object";
 inline constexpr char SIncorrectParamCount[] = "incorrect number of parameter values";
 inline constexpr char SPyParamNotFound[] = "parameter `%s` not found";
-inline constexpr char SInvalidParamValue[] = "invalid parameter value";
 inline constexpr char SUnsupportedValueType[] = "unsupported value type";
 inline constexpr char SCannotCreateObject[] = "cannot create `%s` from the value";
 

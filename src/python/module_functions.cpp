@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "binding/messages.h"
 #include "python/connection/connection.h"
 #include "python/docs.h"
 #include "python/framework/boundary.h"

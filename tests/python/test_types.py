@@ -83,6 +83,27 @@ class RoundTripTest(support.DatabaseTestCase):
                 self.cursor.executemany("insert into V values (?, ?)", list(enumerate(values)))
                 self.assertEqual([value for value, in self.cursor.execute("select V from V order by ID")], expected)
 
+    def test_a_float_that_an_exact_column_would_turn_into_its_lowest_value_is_refused(self):
+        # The server would store these as the lowest integer of the column.
+        for column_type, lost in (
+            ("integer", [float("nan")]),
+            ("bigint", [float("nan"), 2.0**63]),
+            ("numeric(18, 0)", [float("nan"), 2.0**63]),
+            ("numeric(18, 4)", [float("nan"), 2.0**63 / 1e4]),
+        ):
+            self.cursor.execute("recreate table V (ID integer, V %s)" % column_type)
+            for value in lost:
+                with self.subTest(column_type, value=value):
+                    with self.raises(xelvantis.OperationalError, "invalid parameter value"):
+                        self.cursor.execute("insert into V values (1, ?)", (value,))
+                    with self.raises(xelvantis.OperationalError, "invalid parameter value"):
+                        self.cursor.executemany("insert into V values (?, ?)", [(2, 1.0), (3, value)])
+            self.assertEqual(self.cursor.execute("select count(*) from V").fetchone(), (0,))
+        self.assertEqual(self.store("bigint", [2.0**63 - 1024, -(2.0**63)]), [2**63 - 1024, -(2**63)])
+        self.cursor.execute("recreate table V (V double precision)")
+        self.cursor.executemany("insert into V values (?)", [float("nan"), 2.0**63])
+        self.assertEqual(repr(self.cursor.execute("select V from V").fetchall()), "[(nan,), (9.223372036854776e+18,)]")
+
     def test_what_has_no_python_form_raises(self):
         with self.raises(xelvantis.OperationalError, "unsupported value type"):
             self.value("cast(? as integer)", decimal.Decimal(1))

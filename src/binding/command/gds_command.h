@@ -115,6 +115,8 @@ class TGDSCommand : public TCRCommand {
   void CheckStatus(ISC_STATUS result);
   // Gives an empty blob this command's connection, transaction and blob options.
   void BindBlob(TXVCBlob& blob) const;
+  // The server's description of the input that `param` fills; null when it is not one.
+  const TSQLVARAccessor* DescribedInput(const TXVCParamDesc& param);
 
   bool DescribeParams = false;    // prDescribeParams: take the parameters' types at Prepare.
   bool QueryRowsAffected = true;  // prQueryRowsAffected

@@ -1,6 +1,8 @@
 // Matches a command's parameters with the entries of its descriptor areas. Inputs and outputs are
 // counted apart, each in the order of `Params`; one that is both counts among both.
 
+#include <algorithm>
+
 #include "binding/command/gds_command.h"
 #include "binding/command/param_transfer.h"
 
@@ -38,6 +40,14 @@ const TSQLDA& TGDSCommand::InputDescription() {
   });
   input_described_ = true;
   return input_description_;
+}
+
+const TSQLVARAccessor* TGDSCommand::DescribedInput(const TXVCParamDesc& param) {
+  const TParamList inputs = InputParams();
+  const auto found = std::find(inputs.begin(), inputs.end(), &param);
+  const TSQLDA& description = InputDescription();
+  const auto index = static_cast<int>(found - inputs.begin());
+  return found != inputs.end() && index < description.Count() ? &description.Vars(index) : nullptr;
 }
 
 // Only a procedure call has outputs: the columns of a select are its record set's.

@@ -1,6 +1,8 @@
 #include "binding/command/param_transfer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <ranges>
 #include <utility>
 
 #include "binding/array/xvc_array.h"
@@ -219,8 +221,29 @@ void TParamTransfer::WriteInteger(int sql_type, int64_t value) {
   Put(sql_type, static_cast<T>(value));
 }
 
+// The server turns a NaN, and a number that it scales to 2^63 exactly, into the lowest integer when
+// the input is an exact number. Other numbers beyond the range it refuses by itself.
+void TParamTransfer::CheckExactNumber(double value) const {
+  constexpr double kLimit = 0x1p63;
+  const auto scales_to_limit = [value](int places) {
+    return value * std::pow(10.0, places) == kLimit;
+  };
+  const bool may_be_lost =
+      std::isnan(value) ||
+      (value >= kLimit / 1e18 && value <= kLimit &&
+       std::ranges::any_of(std::views::iota(0, kInt64Digits), scales_to_limit));
+  if (!may_be_lost) return;
+  const TSQLVARAccessor* described = command_.DescribedInput(param_);
+  if (!described || !IsIntegerSqlType(described->SqlType())) return;
+  if (std::isnan(value) || scales_to_limit(-described->SqlScale())) {
+    throw Exception(SInvalidParamValue);
+  }
+}
+
 void TParamTransfer::WriteDouble(double value) {
-  if (!WriteDecimalAsText([value] { return FloatToStr(value); })) Put(kSqlDouble, value);
+  if (WriteDecimalAsText([value] { return FloatToStr(value); })) return;
+  CheckExactNumber(value);
+  Put(kSqlDouble, value);
 }
 
 void TParamTransfer::WriteBoolean(bool value) {
@@ -233,6 +256,7 @@ void TParamTransfer::WriteBoolean(bool value) {
 void TParamTransfer::WriteSingle(double value) {
   const auto single = static_cast<float>(value);
   if (std::isinf(single) && !std::isinf(value)) RaiseOutOfRange();
+  CheckExactNumber(single);
   Put(kSqlFloat, single);
 }
 

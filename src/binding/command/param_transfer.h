@@ -34,6 +34,7 @@ class TParamTransfer {
   template <class T>
   void Put(int sql_type, const T& value, int scale = 0);
   [[noreturn]] void RaiseOutOfRange() const;
+  void CheckExactNumber(double value) const;
   int BooleanSqlType() const;
   bool IsNullInput(int row) const;
 

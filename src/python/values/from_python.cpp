@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "access/command/param_desc.h"
+#include "binding/messages.h"
 #include "foundation/blob/blob.h"
 #include "foundation/record/date_format.h"
 #include "foundation/timestamp/timestamp_variant.h"

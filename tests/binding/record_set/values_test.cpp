@@ -1,6 +1,7 @@
 // Values on their way to the engine and back.
 
 #include <cfloat>
+#include <cmath>
 
 #include "binding/database_test_base.h"
 #include "binding/values/xvc_blob.h"
@@ -105,7 +106,9 @@ TEST_P(Values, TheEnginesOwnToolSeesWhatWasWritten) {
 }
 
 TEST_P(Values, AValueThatDoesNotFitIsRefusedWhole) {
-  Define({"CREATE TABLE T (S VARCHAR(3), B VARCHAR(3) CHARACTER SET OCTETS, N SMALLINT)"});
+  Define(
+      {"CREATE TABLE T (S VARCHAR(3), B VARCHAR(3) CHARACTER SET OCTETS, N SMALLINT, I INTEGER, "
+       "L BIGINT, C NUMERIC(18,4))"});
   EXPECT_RAISES(Execute("INSERT INTO T (S) VALUES (?)", {{dtString, "four"}}), EXVCError,
                 "truncation");
   EXPECT_RAISES(Execute("INSERT INTO T (B) VALUES (?)", {{dtVarBytes, TBytes{1, 2, 3, 4}}}),
@@ -116,6 +119,14 @@ TEST_P(Values, AValueThatDoesNotFitIsRefusedWhole) {
                 "parameter n is out of range");
   EXPECT_RAISES(Execute("INSERT INTO T (N) VALUES (:n)", {{dtSingle, 1e300}}), Exception,
                 "parameter n is out of range");
+  // The server would store these as the lowest integer of an exact column.
+  for (const auto& [column, value] : std::vector<std::pair<std::string, Variant>>{
+           {"I", NAN}, {"L", 0x1p63}, {"C", 0x1p63 / 1e4}}) {
+    EXPECT_RAISES(Execute(Format("INSERT INTO T (%s) VALUES (:n)", column), {{dtDouble, value}}),
+                  Exception, "invalid parameter value");
+  }
+  EXPECT_RAISES(Execute("INSERT INTO T (I) VALUES (:n)", {{dtSingle, NAN}}), Exception,
+                "invalid parameter value");
   EXPECT_RAISES(Execute("INSERT INTO T (N) VALUES (:n)", {{dtUnknown, 1}}), Exception,
                 "Unknown data type of parameter n");
   EXPECT_RAISES(Execute("INSERT INTO T (B) VALUES (?)", {{dtBytes, 1}}), Exception,
