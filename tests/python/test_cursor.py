@@ -113,6 +113,11 @@ class ExecuteTest(support.DatabaseTestCase):
             self.cursor.setinputsizes(*sizes)
             with self.raises(OperationalError, message):
                 self.cursor.execute(INSERT, 3, "c")
+        # A statement without values is held to the count as well.
+        with self.raises(OperationalError, "incorrect number of inputsizes, expected 0"):
+            self.cursor.execute("delete from T where ID = 1")
+        self.cursor.setinputsizes(())
+        self.cursor.execute("select 1 from rdb$database")
         self.cursor.setinputsizes()
         self.cursor.setoutputsize(1, 0)
         self.cursor.execute(INSERT, 3, "c")
@@ -194,6 +199,14 @@ class FetchTest(support.DatabaseTestCase):
         self.assertEqual((name.display_size, wide.display_size), (160, 40))  # bytes, characters
         self.assertRegex(repr(id), r'name="ID", type_code=403 \(Integer\), display_size=None, internal_size=4, ')
         self.assertIsNone(self.cursor.execute("delete from T").description)
+
+        # Closing a cursor, or its connection, ends its result.
+        other = self.connection.cursor()
+        for cursor in (self.cursor, other):
+            cursor.execute("select * from T")
+        self.cursor.close()
+        self.connection.close()
+        self.assertEqual((self.cursor.description, other.description), (None, None))
 
     def test_states_without_rows(self):
         cursor = self.connection.cursor()

@@ -44,6 +44,8 @@ void TPythonCursor::Detach() noexcept {
   record_set_.reset();
   writer_.reset();
   InputSizes.reset();
+  columns_.clear();
+  description_ = {};
   connection_ = nullptr;
   state_ = stClosed;
 }

@@ -25,8 +25,7 @@ TParamBinder::TParamBinder(const TParamDescs& params, const TPythonRows& rows,
     auto& param = static_cast<TXVCParamDesc&>(params.GetItems(index));
     if (param.IsInput()) inputs_.push_back({&param});
   }
-  // Sizes set for other statements do not concern one that takes no values.
-  if (input_sizes && !inputs_.empty()) ApplyInputSizes(*input_sizes);
+  if (input_sizes) ApplyInputSizes(*input_sizes);
 
   const size_t width = inputs_.size();
   values_.resize(rows.Count() * width);
