@@ -1,8 +1,8 @@
 #include "binding/command/param_transfer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <ranges>
 #include <utility>
 
 #include "binding/array/xvc_array.h"
@@ -225,19 +225,22 @@ void TParamTransfer::WriteInteger(int sql_type, int64_t value) {
 // the input is an exact number. Other numbers beyond the range it refuses by itself.
 void TParamTransfer::CheckExactNumber(double value) const {
   constexpr double kLimit = 0x1p63;
-  const auto scales_to_limit = [value](int places) {
-    return value * std::pow(10.0, places) == kLimit;
-  };
+  constexpr auto kScales = [] {
+    std::array<double, kInt64Digits> scales{1};
+    for (size_t i = 1; i < scales.size(); ++i) scales[i] = scales[i - 1] * 10;
+    return scales;
+  }();
+  const bool in_reach = value <= kLimit && value >= kLimit / kScales.back();
   const bool may_be_lost =
       std::isnan(value) ||
-      (value >= kLimit / 1e18 && value <= kLimit &&
-       std::ranges::any_of(std::views::iota(0, kInt64Digits), scales_to_limit));
+      (in_reach && std::any_of(kScales.begin(), kScales.end(),
+                               [value](double scale) { return value * scale == kLimit; }));
   if (!may_be_lost) return;
   const TSQLVARAccessor* described = command_.DescribedInput(param_);
   if (!described || !IsIntegerSqlType(described->SqlType())) return;
-  if (std::isnan(value) || scales_to_limit(-described->SqlScale())) {
-    throw Exception(SInvalidParamValue);
-  }
+  const int places = -described->SqlScale();
+  const bool at_limit = places >= 0 && places < kInt64Digits && value * kScales[places] == kLimit;
+  if (std::isnan(value) || at_limit) throw Exception(SInvalidParamValue);
 }
 
 void TParamTransfer::WriteDouble(double value) {
