@@ -48,6 +48,7 @@ ISC_STATUS isc_attach_database(ISC_STATUS* status, short path_length, const char
                                const char* parameters) {
   last_path = path_length > 0 ? std::string(path, path_length) : std::string(path);
   last_parameters.assign(parameters, parameters + parameters_length);
+  STANDIN_FAULT(isc_attach_database, status);
   const std::string items = WithoutVendorItems(last_parameters);
   return FIREBIRD(isc_attach_database)(status, 0, WithoutSSLSuffix(last_path).c_str(), database,
                                        static_cast<short>(items.size()), items.data());

@@ -125,6 +125,7 @@ ISC_STATUS NotSupported(ISC_STATUS* status) {
 
 ISC_STATUS isc_database_info(ISC_STATUS* status, isc_db_handle* database, short count,
                              const char* items, short size, char* reply) {
+  STANDIN_FAULT(isc_database_info, status);
   std::string known(items, count);
   std::erase(known, static_cast<char>(isc_info_firebird_version));
   known += static_cast<char>(isc_info_end);
@@ -135,6 +136,7 @@ ISC_STATUS isc_database_info(ISC_STATUS* status, isc_db_handle* database, short 
 ISC_STATUS isc_dsql_prepare(ISC_STATUS* status, isc_tr_handle* transaction,
                             isc_stmt_handle* statement, unsigned short length, const char* text,
                             unsigned short dialect, XSQLDA* area) {
+  STANDIN_FAULT(isc_dsql_prepare, status);
   return output.Described(FIREBIRD(isc_dsql_prepare)(status, transaction, statement, length, text,
                                                      dialect, output.For(area)),
                           area);
@@ -142,24 +144,28 @@ ISC_STATUS isc_dsql_prepare(ISC_STATUS* status, isc_tr_handle* transaction,
 
 ISC_STATUS isc_dsql_describe(ISC_STATUS* status, isc_stmt_handle* statement, unsigned short dialect,
                              XSQLDA* area) {
+  STANDIN_FAULT(isc_dsql_describe, status);
   return output.Described(FIREBIRD(isc_dsql_describe)(status, statement, dialect, output.For(area)),
                           area);
 }
 
 ISC_STATUS isc_dsql_describe_bind(ISC_STATUS* status, isc_stmt_handle* statement,
                                   unsigned short dialect, XSQLDA* area) {
+  STANDIN_FAULT(isc_dsql_describe_bind, status);
   return input.Described(
       FIREBIRD(isc_dsql_describe_bind)(status, statement, dialect, input.For(area)), area);
 }
 
 ISC_STATUS isc_dsql_execute(ISC_STATUS* status, isc_tr_handle* transaction,
                             isc_stmt_handle* statement, unsigned short dialect, const XSQLDA* in) {
+  STANDIN_FAULT(isc_dsql_execute, status);
   return FIREBIRD(isc_dsql_execute)(status, transaction, statement, dialect, input.For(in));
 }
 
 ISC_STATUS isc_dsql_execute2(ISC_STATUS* status, isc_tr_handle* transaction,
                              isc_stmt_handle* statement, unsigned short dialect, const XSQLDA* in,
                              const XSQLDA* out) {
+  STANDIN_FAULT(isc_dsql_execute2, status);
   return FIREBIRD(isc_dsql_execute2)(status, transaction, statement, dialect, input.For(in),
                                      output.ForOutput(out));
 }
@@ -167,12 +173,14 @@ ISC_STATUS isc_dsql_execute2(ISC_STATUS* status, isc_tr_handle* transaction,
 ISC_STATUS isc_dsql_execute_immediate(ISC_STATUS* status, isc_db_handle* database,
                                       isc_tr_handle* transaction, unsigned short length,
                                       const char* text, unsigned short dialect, const XSQLDA* in) {
+  STANDIN_FAULT(isc_dsql_execute_immediate, status);
   return FIREBIRD(isc_dsql_execute_immediate)(status, database, transaction, length, text, dialect,
                                               input.For(in));
 }
 
 ISC_STATUS isc_dsql_fetch(ISC_STATUS* status, isc_stmt_handle* statement, unsigned short dialect,
                           const XSQLDA* out) {
+  STANDIN_FAULT(isc_dsql_fetch, status);
   return FIREBIRD(isc_dsql_fetch)(status, statement, dialect, output.ForOutput(out));
 }
 

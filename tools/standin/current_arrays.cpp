@@ -59,6 +59,7 @@ ISC_STATUS Describing(ISC_ARRAY_DESC_V2* descriptor, Describe describe) {
 
 EXPORT ISC_STATUS isc_array_gen_sdl2(ISC_STATUS* status, const ISC_ARRAY_DESC_V2* descriptor,
                                      short* size, unsigned char* sdl, short* length) {
+  STANDIN_FAULT(isc_array_gen_sdl2, status);
   const ISC_ARRAY_DESC classic = Classic(descriptor);
   return FIREBIRD(isc_array_gen_sdl)(status, &classic, size, sdl, length);
 }
@@ -67,6 +68,7 @@ EXPORT ISC_STATUS isc_array_get_slice2(ISC_STATUS* status, isc_db_handle* databa
                                        isc_tr_handle* transaction, ISC_QUAD* id,
                                        const ISC_ARRAY_DESC_V2* descriptor, uint8_t* slice,
                                        ISC_LONG* length) {
+  STANDIN_FAULT(isc_array_get_slice2, status);
   const ISC_ARRAY_DESC classic = Classic(descriptor);
   const bool boolean = descriptor->array_desc_dtype == kBooleanElement;
   if (boolean) *length /= 2;
@@ -85,6 +87,7 @@ EXPORT ISC_STATUS isc_array_put_slice2(ISC_STATUS* status, isc_db_handle* databa
                                        isc_tr_handle* transaction, ISC_QUAD* id,
                                        const ISC_ARRAY_DESC_V2* descriptor, uint8_t* slice,
                                        ISC_LONG* length) {
+  STANDIN_FAULT(isc_array_put_slice2, status);
   const ISC_ARRAY_DESC classic = Classic(descriptor);
   const auto put = [&](void* elements, ISC_LONG* size) {
     return FIREBIRD(isc_array_put_slice)(status, database, transaction, id, &classic, elements,
@@ -100,6 +103,7 @@ EXPORT ISC_STATUS isc_array_put_slice2(ISC_STATUS* status, isc_db_handle* databa
 EXPORT ISC_STATUS isc_array_lookup_bounds2(ISC_STATUS* status, isc_db_handle* database,
                                            isc_tr_handle* transaction, const char* table,
                                            const char* column, ISC_ARRAY_DESC_V2* descriptor) {
+  STANDIN_FAULT(isc_array_lookup_bounds2, status);
   return Describing(descriptor, [&](ISC_ARRAY_DESC* classic) {
     return FIREBIRD(isc_array_lookup_bounds)(status, database, transaction, table, column, classic);
   });
@@ -108,6 +112,7 @@ EXPORT ISC_STATUS isc_array_lookup_bounds2(ISC_STATUS* status, isc_db_handle* da
 EXPORT ISC_STATUS isc_array_lookup_desc2(ISC_STATUS* status, isc_db_handle* database,
                                          isc_tr_handle* transaction, const char* table,
                                          const char* column, ISC_ARRAY_DESC_V2* descriptor) {
+  STANDIN_FAULT(isc_array_lookup_desc2, status);
   return Describing(descriptor, [&](ISC_ARRAY_DESC* classic) {
     return FIREBIRD(isc_array_lookup_desc)(status, database, transaction, table, column, classic);
   });
@@ -116,6 +121,7 @@ EXPORT ISC_STATUS isc_array_lookup_desc2(ISC_STATUS* status, isc_db_handle* data
 EXPORT ISC_STATUS isc_array_set_desc2(ISC_STATUS* status, const char* table, const char* column,
                                       const short* type, const short* length,
                                       const short* dimensions, ISC_ARRAY_DESC_V2* descriptor) {
+  STANDIN_FAULT(isc_array_set_desc2, status);
   return Describing(descriptor, [&](ISC_ARRAY_DESC* classic) {
     return FIREBIRD(isc_array_set_desc)(status, table, column, type, length, dimensions, classic);
   });

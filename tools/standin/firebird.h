@@ -8,10 +8,12 @@
 #pragma GCC visibility pop
 
 #include <tuple>
+#include <type_traits>
 
 // Firebird deprecates some of the functions that the stand-in has to present.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
+#include "faults.h"
 #include "library.h"
 
 namespace standin {
@@ -26,6 +28,23 @@ struct Signature<R(Arguments...)> {
   using Argument = std::tuple_element_t<kIndex, std::tuple<Arguments...>>;
 };
 
+// Whether a function answers a status vector that it takes first, and so can be failed.
+template <class Function>
+constexpr bool kTakesStatus = false;
+
+template <class... Arguments>
+constexpr bool kTakesStatus<ISC_STATUS(ISC_STATUS*, Arguments...)> = true;
+
+// Calls `forward`, through the fault switch when `Function` takes a status vector first.
+template <class Function, class Forward, class First>
+auto Forwarded(const char* name, Forward forward, First first) {
+  if constexpr (kTakesStatus<Function>) {
+    return Guarded(name, first, forward);
+  } else {
+    return forward();
+  }
+}
+
 }  // namespace standin
 
 // Firebird's own function `name`, looked up once.
@@ -35,10 +54,14 @@ struct Signature<R(Arguments...)> {
     return function;                                                                           \
   }())
 
-// FORWARD(name, n) exports `name`, a function of n arguments that only calls Firebird's.
+// FORWARD(name, n) exports `name`, a function of n arguments that only calls Firebird's, unless
+// the fault switch fails it.
 #define FORWARD(name, count)                                                                       \
   standin::Signature<decltype(name)>::Result name(STANDIN_EACH_##count(STANDIN_PARAMETER, name)) { \
-    return FIREBIRD(name)(STANDIN_EACH_##count(STANDIN_ARGUMENT, name));                           \
+    const auto forward = [&] {                                                                     \
+      return FIREBIRD(name)(STANDIN_EACH_##count(STANDIN_ARGUMENT, name));                         \
+    };                                                                                             \
+    return standin::Forwarded<decltype(name)>(#name, forward, argument0);                          \
   }
 
 #define STANDIN_PARAMETER(name, i) standin::Signature<decltype(name)>::Argument<i> argument##i

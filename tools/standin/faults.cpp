@@ -1,0 +1,177 @@
+#include "faults.h"
+
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace standin {
+
+std::atomic<bool> faults_in_use = false;
+
+namespace {
+
+constexpr size_t kStatusLength = 20;
+
+// The argument kinds of a status vector, as Firebird's header numbers them.
+enum : TStatus {
+  kArgEnd = 0,
+  kArgGds = 1,
+  kArgString = 2,
+  kArgCString = 3,
+  kArgInterpreted = 5,
+  kArgSqlState = 19,
+};
+
+constexpr TStatus kLostDbConnection = 335544741;
+
+struct TRule {
+  std::string Function;
+  long Call;
+  int Mode;
+  std::vector<TStatus> Status;
+  long Seen = 0;
+};
+
+struct TFaults {
+  std::mutex Lock;
+  std::vector<TRule> Rules;
+  std::map<std::string, long, std::less<>> Calls;
+  long AllCalls = 0;
+  bool Lost = false;
+  std::string Fired;  // the function that the last failure fell on
+  // Status vectors point at their texts, which must outlive every vector handed out.
+  std::deque<std::string> Texts;
+};
+
+TFaults& Faults() {
+  static auto* const faults = new TFaults;  // never destroyed: a client call may come at exit
+  return *faults;
+}
+
+// The functions that free what a handle names; a lost connection lets them reach Firebird, so
+// that the engine lets go of it too.
+bool Releases(std::string_view function) {
+  for (const std::string_view name :
+       {"isc_detach_database", "isc_drop_database", "isc_rollback_transaction",
+        "isc_dsql_free_statement", "isc_close_blob", "isc_cancel_blob", "isc_cancel_events",
+        "isc_service_detach"}) {
+    if (function == name) return true;
+  }
+  return false;
+}
+
+void Copy(const std::vector<TStatus>& from, TStatus* to) {
+  std::fill(to, to + kStatusLength, kArgEnd);
+  std::copy(from.begin(), from.end(), to);
+}
+
+// The vector of `status` with its texts copied, or empty when it does not fit.
+std::vector<TStatus> Kept(const TStatus* status, std::deque<std::string>& texts) {
+  std::vector<TStatus> kept;
+  const auto keep = [&](const char* text, size_t length) {
+    texts.emplace_back(text, length);
+    return reinterpret_cast<TStatus>(texts.back().c_str());
+  };
+  for (size_t at = 0; at < kStatusLength - 1 && status[at] != kArgEnd;) {
+    const TStatus kind = status[at];
+    kept.push_back(kind);
+    if (kind == kArgCString) {
+      if (at + 2 >= kStatusLength - 1) return {};
+      const auto length = static_cast<size_t>(status[at + 1]);
+      kept.push_back(status[at + 1]);
+      kept.push_back(keep(reinterpret_cast<const char*>(status[at + 2]), length));
+      at += 3;
+      continue;
+    }
+    if (at + 1 >= kStatusLength - 1) return {};
+    const TStatus value = status[at + 1];
+    const bool is_text = kind == kArgString || kind == kArgInterpreted || kind == kArgSqlState;
+    const auto* text = reinterpret_cast<const char*>(value);
+    kept.push_back(is_text ? keep(text, std::strlen(text)) : value);
+    at += 2;
+  }
+  if (kept.size() < 2 || kept[0] != kArgGds || kept[1] == 0) return {};
+  kept.push_back(kArgEnd);
+  return kept;
+}
+
+}  // namespace
+
+TFaultAction DecideFault(const char* function, TStatus* failure) {
+  TFaults& faults = Faults();
+  const std::lock_guard lock(faults.Lock);
+  ++faults.AllCalls;
+  ++faults.Calls[function];
+  const std::vector<TStatus> lost = {kArgGds, kLostDbConnection, kArgEnd};
+  const TFaultAction fail =
+      Releases(function) ? TFaultAction::kForwardAndFail : TFaultAction::kFail;
+  if (faults.Lost) {
+    faults.Fired = function;
+    Copy(lost, failure);
+    return fail;
+  }
+  const TRule* fired = nullptr;
+  for (TRule& rule : faults.Rules) {
+    if (rule.Function != "*" && rule.Function != function) continue;
+    ++rule.Seen;
+    const bool fires =
+        rule.Seen == rule.Call || (rule.Seen > rule.Call && (rule.Mode & kFaultOnwards) != 0);
+    if (fires && !fired) fired = &rule;
+  }
+  if (!fired) return TFaultAction::kForward;
+  faults.Fired = function;
+  if ((fired->Mode & kFaultLost) != 0) {
+    faults.Lost = true;
+    Copy(lost, failure);
+    return fail;
+  }
+  Copy(fired->Status, failure);
+  return TFaultAction::kFail;
+}
+
+}  // namespace standin
+
+using standin::Faults;
+using standin::TStatus;
+
+EXPORT int standin_fault_set(const char* function, long call, int mode, const TStatus* status) {
+  standin::TFaults& faults = Faults();
+  const std::lock_guard lock(faults.Lock);
+  std::vector<TStatus> kept;
+  if (!(mode & kFaultLost)) {
+    kept = status ? standin::Kept(status, faults.Texts) : std::vector<TStatus>{};
+    if (kept.empty()) return -1;
+  }
+  faults.Rules.push_back({function, call, mode, std::move(kept)});
+  standin::faults_in_use = true;
+  return 0;
+}
+
+EXPORT void standin_fault_reset() {
+  standin::TFaults& faults = Faults();
+  const std::lock_guard lock(faults.Lock);
+  faults.Rules.clear();
+  faults.Calls.clear();
+  faults.AllCalls = 0;
+  faults.Lost = false;
+  faults.Fired.clear();
+  standin::faults_in_use = true;
+}
+
+EXPORT long standin_fault_calls(const char* function) {
+  standin::TFaults& faults = Faults();
+  const std::lock_guard lock(faults.Lock);
+  if (std::string_view(function) == "*") return faults.AllCalls;
+  const auto found = faults.Calls.find(function);
+  return found == faults.Calls.end() ? 0 : found->second;
+}
+
+EXPORT const char* standin_fault_fired() {
+  standin::TFaults& faults = Faults();
+  const std::lock_guard lock(faults.Lock);
+  return faults.Fired.c_str();
+}
