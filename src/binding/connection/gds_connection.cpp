@@ -165,6 +165,7 @@ void TGDSConnection::ReleaseStatements() noexcept {
 }
 
 ISC_STATUS TGDSConnection::Detach() noexcept {
+  if (gds_) InternalTransaction().EndUnfinished();
   const bool detaches = native_connection_ && gds_->isc_detach_database.IsLinked();
   const ISC_STATUS result = detaches ? gds_->isc_detach_database(status_.data(), &handle_) : 0;
   MarkClosed();

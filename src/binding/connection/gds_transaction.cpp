@@ -53,6 +53,7 @@ int64_t TGDSTransaction::GetTransactionId() {
 void TGDSTransaction::StartTransaction() {
   CheckInactive();
   if (Connections().empty()) throw Exception(SNoConnectionsInTransaction);
+  EndUnfinished();
   const TBytes tpb = BuildTPB();
   std::vector<ISC_TEB> databases;
   for (TCRConnection* connection : Connections()) {
@@ -84,6 +85,7 @@ void TGDSTransaction::Rollback() {
   if (!native_transaction_) return;
   if (HasLostConnection()) return Abandon();
   const ISC_STATUS result = gds_->isc_rollback_transaction(status_.data(), &handle_);
+  if (result > 0 && !EXVCError::IsLostConnection(status_[1])) unfinished_ = handle_;
   handle_ = 0;
   CheckStatus(result);
 }
@@ -101,12 +103,17 @@ void TGDSTransaction::RollbackRetaining() {
 void TGDSTransaction::Abandon() noexcept {
   const TClientHandle handle = std::exchange(handle_, 0);
   if (native_transaction_) RollbackQuietly(handle);
+  EndUnfinished();
 }
 
+void TGDSTransaction::EndUnfinished() noexcept { RollbackQuietly(std::exchange(unfinished_, 0)); }
+
 void TGDSTransaction::RollbackQuietly(TClientHandle handle) noexcept {
-  TStatusVector ignored{};
-  if (handle != 0 && gds_->isc_rollback_transaction.IsLinked()) {
-    gds_->isc_rollback_transaction(ignored.data(), &handle);
+  TStatusVector status{};
+  if (handle == 0 || !gds_->isc_rollback_transaction.IsLinked()) return;
+  if (gds_->isc_rollback_transaction(status.data(), &handle) > 0 &&
+      !EXVCError::IsLostConnection(status[1])) {
+    unfinished_ = handle;
   }
 }
 

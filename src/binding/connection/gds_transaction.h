@@ -31,13 +31,17 @@ class TGDSTransaction : public TCRTransaction {
   void StartTransaction() override;
   // The transaction ends either way: a commit that fails rolls back and throws its own error.
   void Commit() override;
-  // Silent when a connection is known to be lost, since the server rolls back by itself then.
+  // Silent when a connection is known to be lost, since the server rolls back by itself then. A
+  // rollback that fails ends the transaction here all the same; EndUnfinished tries it again.
   void Rollback() override;
   void CommitRetaining() override;
   void RollbackRetaining() override;
   // Rolls back a transaction that this object started, if any, and reports nothing.
   void Abandon() noexcept;
-  void Reset() override { handle_ = 0; }
+  // Rolls back, and reports nothing of it, a transaction whose rollback failed. Until then the
+  // server may hold its locks, and refuse to detach its database.
+  void EndUnfinished() noexcept;
+  void Reset() override { handle_ = unfinished_ = 0; }
 
   // `name` must be one identifier, plain or quoted.
   void Savepoint(std::string_view name) override;
@@ -68,6 +72,7 @@ class TGDSTransaction : public TCRTransaction {
   void ExecuteSavepointStatement(std::string_view verb, std::string_view name);
 
   TClientHandle handle_ = 0;
+  TClientHandle unfinished_ = 0;
   TStatusVector status_{};
   TGDS* gds_ = nullptr;
   TParamLines params_;
