@@ -181,6 +181,7 @@ class Faults : public test::TDatabaseTestBase, public testing::WithParamInterfac
     absorbed.insert("isc_dsql_free_statement");
     const long calls = RunCase(scenario, 0, absorbed);
     ASSERT_GT(calls, 0);
+    RecordProperty("calls", static_cast<int>(calls));
     for (long call = 1; call <= calls; ++call) RunCase(scenario, call, absorbed);
   }
 
