@@ -7,14 +7,14 @@
 namespace xelvantis {
 namespace {
 
-// The client's first curve, or its first finite field.
-TScKExNamedGroupType PreferredGroup(const TTLSHelloExtensions& extensions, bool curve) {
+// The client's first finite field, or any when it names none (RFC 7919, section 4).
+TScKExNamedGroupType PreferredField(const TTLSHelloExtensions& extensions) {
   if (const auto* offered = extensions.Find<TTLSSupportedGroupsExtension>()) {
     for (const TScKExNamedGroupType group : offered->Groups) {
-      if (TCipherSuites::IsCurve(group) == curve) return group;
+      if (!TCipherSuites::IsCurve(group)) return group;
     }
   }
-  return curve ? kex_x25519 : kex_ffDHE2048;
+  return kex_ffDHE2048;
 }
 
 }  // namespace
@@ -127,7 +127,8 @@ void TServerHandshakeLayer::SendOlderFlight() {
 
 void TServerHandshakeLayer::SendServerKeyExchange() {
   const bool curve = IsEcdhe(KeyExchange());
-  const TScKExNamedGroupType group = PreferredGroup(client_extensions_, curve);
+  const TScKExNamedGroupType group =
+      curve ? SharedCurve().value() : PreferredField(client_extensions_);
   const TBytes& public_value = ephemeral_key_.emplace(group).PublicValue();
 
   THandshakeMessage message(htServerKeyExchange);

@@ -49,6 +49,8 @@ class TServerHandshakeLayer final : public THandshakeLayer {
   void NegotiateSuite();
   bool IsOffered(TScSSLCipherAlgorithm suite) const;
   bool CanServe(TScSSLCipherAlgorithm suite) const;
+  // The client's first curve, which an ECDHE suite needs.
+  std::optional<TScKExNamedGroupType> SharedCurve() const;
   bool CanResume(const TScSSLSessionInfo& session) const;
   bool ResumeFromTicket();
   bool ResumeFromPsk();

@@ -46,10 +46,11 @@ void TServerHandshakeLayer::Negotiate() {
   for (const TTLSHelloExtension& extension : options_.ServerHelloExtensions) {
     if (client_extensions_.HasType(KindOf(extension).Type)) server_extensions_.Add(extension);
   }
+  // A client of TLS 1.2 that names no schemes takes only SHA-1 (RFC 5246, section 7.4.1.4.1); one
+  // of TLS 1.3 must name them.
   const auto* schemes = client_extensions_.Find<TTLSSignatureAlgorithmsExtension>();
-  state_.PeerSchemes = schemes != nullptr
-                           ? schemes->Schemes
-                           : TScSSLSignatureSchemes{ssRSA_PKCS1_SHA256, ssECDSA_SECP256r1_SHA256};
+  state_.PeerSchemes = schemes != nullptr ? schemes->Schemes
+                                          : TScSSLSignatureSchemes{ssRSA_PKCS1_SHA1, ssECDSA_SHA1};
   state_.Session.PeerCertificate.reset();
 
   NegotiateVersion();
@@ -157,8 +158,16 @@ void TServerHandshakeLayer::NegotiateSuite() {
   });
   AlertUnless(chosen != offer_.Suites.end(), adHandshakeFailure, seVerifyEncAlgFailed);
   suite = *chosen;
-  AlertUnless(!IsEcdhe(KeyExchange()) || client_extensions_.Has<TTLSSupportedGroupsExtension>(),
-              adMissingExtension, seMissingExtension);
+}
+
+// A client that names no curve, or none that we know, may have none that we could choose; RFC 8422
+// (section 5.1) leaves the choice to the server, and like others we choose no elliptic curve then.
+std::optional<TScKExNamedGroupType> TServerHandshakeLayer::SharedCurve() const {
+  if (const auto* offered = client_extensions_.Find<TTLSSupportedGroupsExtension>()) {
+    const auto curve = std::ranges::find_if(offered->Groups, TCipherSuites::IsCurve);
+    if (curve != offered->Groups.end()) return *curve;
+  }
+  return std::nullopt;
 }
 
 bool TServerHandshakeLayer::IsOffered(TScSSLCipherAlgorithm suite) const {
@@ -170,7 +179,9 @@ bool TServerHandshakeLayer::CanServe(TScSSLCipherAlgorithm suite) const {
   const bool names_scheme = protocol >= spTls12 && KeyExchangeOf(suite) != kxRsa;
   return IsConfigured(suite) && TCipherSuites::Definition(suite).Protocols.Has(protocol) &&
          KeyFitsSuite(OwnKey(), suite, protocol) &&
-         (!names_scheme || ChooseScheme(state_.PeerSchemes, OwnKey(), protocol));
+         (!IsEcdhe(KeyExchangeOf(suite)) || SharedCurve().has_value()) &&
+         (!names_scheme ||
+          ChooseScheme(state_.PeerSchemes, OwnKey(), protocol, options_.AllowSha1Signatures));
 }
 
 // A ticket does not say who its client was, and may come from another listener of this process.

@@ -83,6 +83,10 @@ struct TScSecurityOptions : TScSSLPolicy {
                                                 kex_secp521r1};
   TScExtendedMasterSecretMode ExtendedMasterSecretMode = emsmAllow;
   bool AllowRenegotiation = false;
+  // Signs with SHA-1 for a client of TLS 1.2 that takes nothing better, such as one that names no
+  // signature schemes (RFC 5246, section 7.4.1.4.1). Without it such a client gets only a suite
+  // that needs no signature.
+  bool AllowSha1Signatures = false;
   uint16_t RecordSizeLimit = 0;  // 0 announces none.
   // A client that has none is let in unless OnValidateCertificate objects. Rules out resumption.
   bool RequestClientCertificate = false;

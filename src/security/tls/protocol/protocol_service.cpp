@@ -148,7 +148,8 @@ TSecretBytes THandshakeProtocolService::KeyExchangeContent(TByteView parameters)
 
 void THandshakeProtocolService::WriteSchemeSignature(THandshakeMessage& message, const TScKey& key,
                                                      TByteView content) const {
-  const auto scheme = ChooseScheme(state_.PeerSchemes, key, GetProtocol());
+  const bool allow_sha1 = state_.IsServer && state_.Options.AllowSha1Signatures;
+  const auto scheme = ChooseScheme(state_.PeerSchemes, key, GetProtocol(), allow_sha1);
   if (state_.IsServer) {
     AlertUnless(scheme.has_value(), adHandshakeFailure,
                 seCertificateNotCorrespondToRequiredSignatureAlgorithms);

@@ -52,9 +52,13 @@ bool SchemeFitsKey(TScSSLSignatureScheme scheme, const TScKey& key, TScSSLProtoc
 bool UsesSha1(TScSSLSignatureScheme scheme) { return kSchemes[scheme].Hash == haSHA1; }
 
 std::optional<TScSSLSignatureScheme> ChooseScheme(const TScSSLSignatureSchemes& schemes,
-                                                  const TScKey& key, TScSSLProtocol protocol) {
-  for (const TScSSLSignatureScheme scheme : schemes) {
-    if (!UsesSha1(scheme) && SchemeFitsKey(scheme, key, protocol)) return scheme;
+                                                  const TScKey& key, TScSSLProtocol protocol,
+                                                  bool allow_sha1) {
+  for (const bool sha1 : {false, true}) {
+    if (sha1 && !allow_sha1) break;
+    for (const TScSSLSignatureScheme scheme : schemes) {
+      if (UsesSha1(scheme) == sha1 && SchemeFitsKey(scheme, key, protocol)) return scheme;
+    }
   }
   return std::nullopt;
 }

@@ -13,9 +13,11 @@ namespace xelvantis {
 bool SchemeFitsKey(TScSSLSignatureScheme scheme, const TScKey& key, TScSSLProtocol protocol);
 bool UsesSha1(TScSSLSignatureScheme scheme);
 
-// The first of the peer's schemes that fits the key and does not use SHA-1.
+// The first of the peer's schemes that fits the key and does not use SHA-1; failing that, with
+// `allow_sha1`, the first that fits and does.
 std::optional<TScSSLSignatureScheme> ChooseScheme(const TScSSLSignatureSchemes& schemes,
-                                                  const TScKey& key, TScSSLProtocol protocol);
+                                                  const TScKey& key, TScSSLProtocol protocol,
+                                                  bool allow_sha1);
 
 // Appends the scheme's code and the signature of `content`.
 void WriteSignature(THandshakeMessage& message, TScSSLSignatureScheme scheme, const TScKey& key,

@@ -1,4 +1,5 @@
-// What Debian's OpenSSL lacks: NSS speaks SSL 3.0, RC4 and DES, and GnuTLS record_size_limit.
+// What Debian's OpenSSL lacks: NSS speaks SSL 3.0, RC4 and DES, and GnuTLS record_size_limit and
+// a TLS 1.2 hello without extensions.
 
 #include <gmock/gmock.h>
 
@@ -135,6 +136,25 @@ TEST_F(LegacyPeers, GnuTlsRecordSizeLimitIsKeptInBothRoles) {
          "gnutls-bin"});
     client.Write(kRequest);
     client.WaitForOutput(line);
+  }
+}
+
+// Such a client names no curve, and so gets a suite that needs none (RFC 8422, section 5.1).
+TEST_F(LegacyPeers, GnuTlsWithoutExtensionsGetsNoEllipticCurve) {
+  const std::string reply(kReply);
+  const std::pair<TScSSLCipherAlgorithms, std::string> cases[] = {
+      {{caECDHE_RSA_AES_128_GCM_SHA256, caRSA_AES_128_GCM_SHA256}, reply},
+      {{caECDHE_RSA_AES_128_GCM_SHA256}, "Handshake failed"}};
+  for (const auto& [suites, expected] : cases) {
+    TScSecurityOptions options = Only(pki_.Server("RSA"), spTls12);
+    options.CipherSuites = suites;
+    const TLoopbackServer ours = Serve(options, reply);
+    TChildProcess client(
+        {{"gnutls-cli", "--priority", "NORMAL:-VERS-TLS1.3:%NO_EXTENSIONS", "--x509cafile",
+          pki_.Root.CertificateFile, "-p", std::to_string(ours.Port()), "127.0.0.1"},
+         "gnutls-bin"});
+    client.Write(kRequest);
+    client.WaitForOutput(expected);
   }
 }
 

@@ -104,6 +104,37 @@ TEST_F(Negotiation, CbcSuitesWithSha2ComeOnlyWithTls12) {
   }
 }
 
+// A client of TLS 1.2 that names no signature schemes takes only SHA-1 (RFC 5246, section
+// 7.4.1.4.1), and one that names no curve gets none.
+TEST_F(Negotiation, AClientThatNamesNoSchemesOrCurvesGetsOnlyWhatItCanCheck) {
+  constexpr size_t kSchemeAt = 45;  // In a ServerKeyExchange over x25519.
+  TScSecurityOptions client = Only(client_, spTls12);
+  client.CipherSuites = {caECDHE_RSA_AES_128_GCM_SHA256, caRSA_AES_128_GCM_SHA256};
+  client.ClientHelloExtensions.Remove<TTLSSignatureAlgorithmsExtension>();
+  TScSecurityOptions server = Only(pki_.Server("RSA"), spTls12);
+  server.CipherSuites = client.CipherSuites;
+  for (const bool allowed : {false, true}) {
+    server.AllowSha1Signatures = allowed;
+    TMemoryPair pair(client, server);
+    uint16_t scheme = 0;
+    ASSERT_TRUE(pair.Run([&](int flight, TRecords& records) {
+      if (flight == 1 && records.size() > 3) scheme = LoadBE<uint16_t>(&records[2][kSchemeAt]);
+    }));
+    EXPECT_EQ(pair.Server.Session().CipherAlgorithm,
+              allowed ? caECDHE_RSA_AES_128_GCM_SHA256 : caRSA_AES_128_GCM_SHA256);
+    EXPECT_EQ(scheme, allowed ? 0x0201 : 0);
+  }
+
+  TMemoryPair pair(Only(client_, spTls12, caECDHE_RSA_AES_128_GCM_SHA256), server);
+  EXPECT_FALSE(pair.Run([](int flight, TRecords& records) {
+    if (flight != 0) return;
+    THello hello(records[0]);
+    hello.Extensions.Remove<TTLSSupportedGroupsExtension>();
+    records[0] = hello.Record(ebClientHello);
+  }));
+  EXPECT_EQ(pair.Server.Error, seVerifyEncAlgFailed);
+}
+
 TEST_F(Negotiation, TheHelloOffersWhatItsSuitesAndHostNeed) {
   client_.Compression = csAllowed;
   const THello usual(TMemoryEnd(client_).Take()[0]);

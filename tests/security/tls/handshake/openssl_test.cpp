@@ -243,6 +243,54 @@ TEST(CipherSuites, HaveTheCodesAndSizesThatOpenSslKnows) {
                             caECDHE_ECDSA_AES_128_GCM_SHA256, caECDHE_ECDSA_AES_256_GCM_SHA384}));
 }
 
+// libssl knows X448, which we do not. A client that names no curve that we know gets a suite that
+// needs none, and then no ECDHE at all.
+TEST(OpenSslClient, GetsAnEcdheSuiteOnlyOnACurveThatItNamed) {
+  TTestPki pki;
+  TScSecurityOptions options = Only(pki.Server("RSA"), spTls12);
+  options.CipherSuites = {caECDHE_RSA_AES_128_GCM_SHA256, caRSA_AES_128_GCM_SHA256};
+  const std::tuple<std::string, TScSSLCipherAlgorithm, int> cases[] = {
+      {"X448", caRSA_AES_128_GCM_SHA256, NID_undef},
+      {"X448:P-384", caECDHE_RSA_AES_128_GCM_SHA256, NID_secp384r1}};
+  for (const auto& [groups, suite, curve] : cases) {
+    SCOPED_TRACE(groups);
+    TOpenSslLink link(
+        options, OpenSslContext(false, pki.Root, nullptr,
+                                {{"Groups", groups},
+                                 {"CipherString",
+                                  "ECDHE-RSA-AES128-GCM-SHA256:AES128-GCM-SHA256:@SECLEVEL=0"}}));
+    link.Connect();
+    ASSERT_TRUE(link.Echoes()) << link.TheirErrors();
+    EXPECT_EQ(SSL_CIPHER_get_protocol_id(SSL_get_current_cipher(link.Theirs())),
+              TCipherSuites::CipherAlgorithmToCode(suite));
+    if (curve != NID_undef) {
+      EXPECT_EQ(SSL_get_negotiated_group(link.Theirs()), curve);
+    }
+  }
+  options.CipherSuites = {caECDHE_RSA_AES_128_GCM_SHA256};
+  TOpenSslLink link(options, OpenSslContext(false, pki.Root, nullptr, {{"Groups", "X448"}}));
+  EXPECT_FAILS_WITH(link.Connect(), seVerifyEncAlgFailed);
+}
+
+// A client that takes only SHA-1 gets a signature over SHA-1 where the options allow it, and else
+// no suite that needs one.
+TEST(OpenSslClient, GetsASignatureOverSha1OnlyWhereTheOptionsAllowIt) {
+  TTestPki pki;
+  TScSecurityOptions options = Only(pki.Server("RSA"), spTls12, caECDHE_RSA_AES_128_GCM_SHA256);
+  const TOpenSslSettings sha1 = {{"SignatureAlgorithms", "RSA+SHA1"},
+                                 {"CipherString", "ECDHE-RSA-AES128-GCM-SHA256:@SECLEVEL=0"}};
+  TOpenSslLink refused(options, OpenSslContext(false, pki.Root, nullptr, sha1));
+  EXPECT_FAILS_WITH(refused.Connect(), seVerifyEncAlgFailed);
+
+  options.AllowSha1Signatures = true;
+  TOpenSslLink link(options, OpenSslContext(false, pki.Root, nullptr, sha1));
+  link.Connect();
+  ASSERT_TRUE(link.Echoes()) << link.TheirErrors();
+  int digest = NID_undef;
+  SSL_get_peer_signature_nid(link.Theirs(), &digest);
+  EXPECT_EQ(digest, NID_sha1);
+}
+
 TEST(OpenSslServer, GetsTheClientsCertificateAfterTheHandshakeAsOftenAsItAsks) {
   TTestPki pki;
   TScSecurityOptions options = pki.Client();
