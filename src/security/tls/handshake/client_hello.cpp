@@ -11,9 +11,13 @@
 namespace xelvantis {
 namespace {
 
-constexpr TScKExNamedGroupType kDefaultCurves[] = {
-    kex_x25519,    kex_secp384r1, kex_secp256r1, kex_secp521r1, kex_sect571r1, kex_sect571k1,
-    kex_sect409r1, kex_sect409k1, kex_sect283r1, kex_sect283k1, kex_secp256k1};
+constexpr TScKExNamedGroupType kDefaultCurves[] = {kex_x25519, kex_secp384r1, kex_secp256r1,
+                                                   kex_secp521r1};
+// TLS 1.3 has none of these (RFC 8446, section 4.2.7), and a peer may refuse a hello that offers
+// them with nothing older.
+constexpr TScKExNamedGroupType kOlderCurves[] = {kex_sect571r1, kex_sect571k1, kex_sect409r1,
+                                                 kex_sect409k1, kex_sect283r1, kex_sect283k1,
+                                                 kex_secp256k1};
 constexpr TScKExNamedGroupType kDefaultFields[] = {kex_ffDHE2048, kex_ffDHE3072, kex_ffDHE4096,
                                                    kex_ffDHE6144, kex_ffDHE8192};
 
@@ -125,8 +129,11 @@ void TClientHandshakeLayer::PrepareGroups() {
   auto& groups = list.FindOrAdd<TTLSSupportedGroupsExtension>();
   groups.Grease = RandomGrease();
   const bool tls13 = highest_offered_ == spTls13;
+  const bool older = parameters_fixed_ ? GetProtocol() < spTls13
+                                       : TScSSLVersionHelper::Lowest(options_.Protocols) < spTls13;
   if (groups.Groups.empty()) {
     for (const auto curve : kDefaultCurves) groups.Add(curve);
+    if (older) std::ranges::copy(kOlderCurves, std::back_inserter(groups.Groups));
     if (tls13) std::ranges::copy(kDefaultFields, std::back_inserter(groups.Groups));
   }
   if (!tls13) return;

@@ -143,6 +143,12 @@ TEST_F(Negotiation, TheHelloOffersWhatItsSuitesAndHostNeed) {
   EXPECT_EQ(usual.SessionId.size(), 32);
   EXPECT_EQ(usual.Extensions.Find<TTLSSupportedGroupsExtension>()->Groups.size(), 16);
 
+  // With nothing older enabled, only the groups of TLS 1.3 (RFC 8446, section 4.2.7).
+  const THello tls13(TMemoryEnd(Only(client_, spTls13)).Take()[0]);
+  EXPECT_EQ(tls13.Extensions.Find<TTLSSupportedGroupsExtension>()->Groups,
+            (std::vector{kex_x25519, kex_secp384r1, kex_secp256r1, kex_secp521r1, kex_ffDHE2048,
+                         kex_ffDHE3072, kex_ffDHE4096, kex_ffDHE6144, kex_ffDHE8192}));
+
   client_.HostName = "127.0.0.1";
   const THello rsa(TMemoryEnd(Only(client_, spTls12, caRSA_AES_128_CBC_SHA)).Take()[0]);
   for (const uint16_t type : {0, 10, 11, 43, 51})
