@@ -29,6 +29,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   add_compile_options(-Wno-restrict)
 endif()
 
+# GCC 14, when the link inlines a std::u16string's constructor from a short literal into another
+# file, reports a read past the literal on the branch for long strings, which its length rules out.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 14)
+  add_link_options(-Wno-stringop-overread)
+endif()
+
 if(XELVANTIS_SANITIZE)
   add_compile_options(-O1 -g1 -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS
                       -fsanitize=${XELVANTIS_SANITIZE} -fno-sanitize-recover=all)

@@ -100,15 +100,16 @@ void TConnectionStringBuilder::AddParamWithValues(
     std::vector<Variant> default_equivalents, std::vector<std::string> enum_names,
     std::string enum_prefix) {
   const int index = IndexOfPropCode(prop);
-  (index < 0 ? params_.emplace_back() : params_[index]) = {priority,
-                                                           std::move(name),
-                                                           std::move(synonyms),
-                                                           prop,
-                                                           type,
-                                                           std::move(default_value),
-                                                           std::move(default_equivalents),
-                                                           std::move(enum_names),
-                                                           std::move(enum_prefix)};
+  (index < 0 ? params_.emplace_back() : params_[index]) =
+      TConnectionStringParam{priority,
+                             std::move(name),
+                             std::move(synonyms),
+                             prop,
+                             type,
+                             std::move(default_value),
+                             std::move(default_equivalents),
+                             std::move(enum_names),
+                             std::move(enum_prefix)};
 }
 
 void TConnectionStringBuilder::RemoveParam(int prop) {

@@ -274,9 +274,8 @@ TEST_F(HostilePeer, ACertificateVerifyWithSha1IsWeakAndOneOfAnotherKeyForged) {
 
     constexpr size_t kSchemeAt = TRecordMessageInfo::kHeaderSize + THandshakeMessage::kHeaderSize;
     TMemoryPair pair = FullTls12();
-    const TMemoryEnd& server = Victim(
-        pair, 2, [&](TRecords& records) { StoreBE<uint16_t>(&records[2][kSchemeAt], code); });
-    EXPECT_EQ(server.Alert, alert);
+    Victim(pair, 2, [&](TRecords& records) { StoreBE<uint16_t>(&records[2][kSchemeAt], code); });
+    EXPECT_EQ(pair.Server.Alert, alert);
   }
 }
 
@@ -336,7 +335,7 @@ TEST_F(HostilePeer, AClientSignsOnlyWithASchemeThatTheRequestNamesAndThatIsSafe)
   for (const uint16_t code : {kUnknown, kEcdsaSha1}) {
     SCOPED_TRACE(code);
     TMemoryPair pair = FullTls12();
-    const TMemoryEnd& client = Victim(pair, 1, [&](TRecords& records) {
+    Victim(pair, 1, [&](TRecords& records) {
       // The certificate types with their length, and then the schemes with theirs.
       TBytes& request = records[3];
       ASSERT_EQ(BodyOf(request)[0], htCertificateRequest);
@@ -345,8 +344,8 @@ TEST_F(HostilePeer, AClientSignsOnlyWithASchemeThatTheRequestNamesAndThatIsSafe)
       const size_t count = LoadBE<uint16_t>(&request[schemes_at]) / 2;
       for (size_t i = 0; i < count; ++i) StoreBE<uint16_t>(&request[schemes_at + 2 + 2 * i], code);
     });
-    EXPECT_EQ(client.Alert, adUnsupportedCertificate);
-    EXPECT_EQ(client.Error, seCertificateNotCorrespondToCertificateRequest);
+    EXPECT_EQ(pair.Client.Alert, adUnsupportedCertificate);
+    EXPECT_EQ(pair.Client.Error, seCertificateNotCorrespondToCertificateRequest);
   }
 }
 

@@ -43,11 +43,12 @@ TEST_F(Sequence, EveryWayToSliceAgreesWithAFlatString) {
       const std::string_view expected = kText.substr(start, count);
       const auto slice = all_.Slice(start, count);
       EXPECT_EQ(Text(slice), expected);
-      for (const auto begin : {all_.GetPosition(start), all_.Slice(0, start).GetEnd()}) {
+      const TScReadOnlySequence head = all_.Slice(0, start);
+      for (const auto begin : {all_.GetPosition(start), head.GetEnd()}) {
         EXPECT_EQ(Text(all_.SlicePositionCount(begin, count)), expected);
         EXPECT_EQ(Text(all_.SliceFromPosition(begin)), kText.substr(start));
-        for (const auto end :
-             {all_.GetPosition(start + count), all_.Slice(0, start + count).GetEnd()}) {
+        const TScReadOnlySequence through = all_.Slice(0, start + count);
+        for (const auto end : {all_.GetPosition(start + count), through.GetEnd()}) {
           EXPECT_EQ(Text(all_.SlicePositions(begin, end)), expected);
           EXPECT_EQ(Text(all_.SliceToPosition(start, end)), expected);
         }
