@@ -97,11 +97,18 @@ TScCertificatePtr TScCertificateList::FindCertificate(std::string_view name) con
 
 TScCertificatePtr TScCertificateList::FindCertificateBySubject(
     const TScDistinguishedName& subject) const {
+  const TScCertificates found = FindCertificatesBySubject(subject);
+  return found.empty() ? nullptr : found.front();
+}
+
+TScCertificates TScCertificateList::FindCertificatesBySubject(
+    const TScDistinguishedName& subject) const {
+  TScCertificates found;
   const std::scoped_lock lock(mutex_);
   for (const TScCertificatePtr& item : items_) {
-    if (item->GetSubjectName().Equals(subject)) return item;
+    if (item->GetSubjectName().Equals(subject)) found.push_back(item);
   }
-  return nullptr;
+  return found;
 }
 
 TScCertificateList& TScStorage::Certificates() {

@@ -21,6 +21,8 @@ class TScCertificateList {
   // The first match, or null. Case does not matter in an item's name.
   TScCertificatePtr FindCertificate(std::string_view name) const;
   TScCertificatePtr FindCertificateBySubject(const TScDistinguishedName& subject) const;
+  // Every match, in the order of the list: an authority may have renewed its key under one name.
+  TScCertificates FindCertificatesBySubject(const TScDistinguishedName& subject) const;
 
  private:
   TScCertificatePtr FindNamed(std::string_view name) const;

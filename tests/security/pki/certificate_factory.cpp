@@ -71,7 +71,7 @@ std::string TCertificateFactory::Configure(const TCertificateRequest& request) {
 
 TIssuedCertificate TCertificateFactory::Sign(const TIssuedCertificate* issuer,
                                              const TCertificateRequest& request) {
-  const std::string key_file = GenerateKey(request.Key);
+  const std::string key_file = request.KeyFile.empty() ? GenerateKey(request.Key) : request.KeyFile;
   const std::string request_file =
       Save(OpenSsl({"req", "-new", "-utf8", "-key", key_file, "-subj", request.Subject}));
   std::vector<std::string> command{"ca",       "-batch",           "-notext",    "-preserveDN",

@@ -17,6 +17,7 @@ struct TCertificateRequest {
   std::string Subject = "/CN=localhost";
   // "RSA" (2048 bits), "RSA:<bits>", "RSA-PSS", "ED25519", "ED448" or a curve's name.
   std::string Key = "P-256";
+  std::string KeyFile = {};  // An existing key to certify, in place of a new one of that kind.
   // Lines of an x509v3_config section.
   std::vector<std::string> Extensions = {"subjectAltName = DNS:localhost, IP:127.0.0.1, IP:::1"};
   std::string Digest = "sha256";  // Of the issuer's signature; Ed25519 and Ed448 ignore it.

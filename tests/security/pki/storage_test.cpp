@@ -1,5 +1,7 @@
 #include "security/pki/storage.h"
 
+#include <gmock/gmock.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -36,6 +38,12 @@ TEST_F(Storage, FindsByNameAndBySubject) {
   ASSERT_NE(list.FindCertificate("root"), nullptr);
   EXPECT_EQ(list.FindCertificateBySubject(leaf->GetIssuerName()), list.FindCertificate("root"));
   EXPECT_EQ(list.FindCertificateBySubject(leaf->GetSubjectName()), nullptr);
+
+  TScCertificate renewed = *factory.SelfSign(test::AuthorityRequest()).Certificate;
+  renewed.SetName("Renewed");
+  list.Add(renewed);
+  EXPECT_THAT(list.FindCertificatesBySubject(leaf->GetIssuerName()),
+              testing::ElementsAre(list.FindCertificate("root"), list.FindCertificate("renewed")));
 }
 
 TEST_F(Storage, ReadsAFolderOnceForAllThreadsAndLeavesItAlone) {

@@ -20,7 +20,7 @@ enum TScCertificateStatus {
   csOtherError,
   csExpired,             // Or not valid yet.
   csInsecureSignature,   // SHA-1.
-  csForbiddenSignature,  // MD2, MD4 or MD5.
+  csForbiddenSignature,  // MD2, MD4 or MD5, or a key weaker than the caller allows.
   csInvalidPolicies,
   csUnknownCriticalExtension,  // Or name constraints, which are not enforced.
   csCRLNotFound,

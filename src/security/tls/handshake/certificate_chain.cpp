@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "runtime/threads/immortal.h"
 #include "security/core/utils/text_utils.h"
@@ -63,18 +66,134 @@ std::string_view PurposeOfPeer(const TScSecurityOptions& options) {
   return options.IsServer ? oid::kClientAuth : oid::kServerAuth;
 }
 
+// The bits of security of a key (NIST SP 800-57 part 1, table 2), or none when its size is unknown.
+std::optional<int> SecurityBitsOf(const TScKey& key) {
+  const int bits = key.GetBitCount();
+  if (bits == 0) return std::nullopt;
+  switch (key.GetKeyType()) {
+    case ktRSA:
+    case ktRSAPSS: {
+      constexpr std::pair<int, int> kModuli[] = {
+          {15360, 256}, {7680, 192}, {3072, 128}, {2048, 112}, {1024, 80}};
+      for (const auto& [modulus, security] : kModuli) {
+        if (bits >= modulus) return security;
+      }
+      return 0;
+    }
+    case ktECDSA:
+    case ktEd25519:
+    case ktX25519: return (bits + 1) / 2;
+    default: return std::nullopt;
+  }
+}
+
+bool KeysAreStrongEnough(const TScSecurityOptions& options, const TScCertificates& chain) {
+  return std::ranges::all_of(chain, [&](const TScCertificatePtr& certificate) {
+    const auto bits = SecurityBitsOf(certificate->GetKey());
+    return !bits || *bits >= options.MinCertificateKeySecurity;
+  });
+}
+
+// What is wrong with a chain from the leaf to its anchor, or to where no anchor was found.
+TScCertificateStatusSet JudgeChain(const TScSecurityOptions& options, const TScCertificates& chain,
+                                   bool anchored) {
+  TScCertificateStatusSet status;
+  if (!anchored) status.Add(csUntrustedRoot);
+  TScCertificateChain::VerifyChain(chain, status, PurposeOfPeer(options));
+  if (!KeysAreStrongEnough(options, chain)) status.Add(csForbiddenSignature);
+  return status;
+}
+
 TScCertificateStatusSet VerifyTrust(const TScSecurityOptions& options, TScCertificates& chain) {
   TScCertificateStatusSet status;
   if (chain.size() == 1 && chain[0]->GetSelfSigned()) {
     if (!options.TrustSelfSignedCertificate) return {csOtherError, csUntrustedRoot};
     chain[0]->VerifyOwnFields(status);
+    if (!KeysAreStrongEnough(options, chain)) status.Add(csForbiddenSignature);
     return status;
   }
-  if (!AppendAnchor(options, chain)) status.Add(csUntrustedRoot);
-  TScCertificateChain::VerifyChain(chain, status, PurposeOfPeer(options));
+  status = JudgeChain(options, chain, AppendAnchor(options, chain));
   if (options.CACertificate) chain.pop_back();
   return status;
 }
+
+// Looks for another chain from the leaf to a trusted certificate, for when the first one failed: an
+// issuer may be known under one name by several certificates, such as one signed by an older root
+// beside the new root itself, or a self-issued one that links an authority's old and new keys.
+// Each step tries the trusted issuers first, then those that the peer sent and whose key made the
+// signature. The budget bounds the work that a peer's list can cause.
+class TPathSearch {
+ public:
+  TPathSearch(const TScSecurityOptions& options, const TScCertificates& received)
+      : options_(options), received_(received.begin() + 1, received.end()) {
+    std::erase_if(received_, [](const TScCertificatePtr& sent) { return sent->GetSelfSigned(); });
+  }
+
+  // A chain without faults that starts with the leaf, with its anchor unless it is the CA
+  // certificate of the options.
+  std::optional<TScCertificates> Find(const TScCertificatePtr& leaf) {
+    path_ = {leaf};
+    if (!Extend()) return std::nullopt;
+    if (options_.CACertificate) path_.pop_back();
+    return std::move(path_);
+  }
+
+ private:
+  static constexpr int kBudget = 64;
+
+  bool Extend() {
+    const TScCertificatePtr current = path_.back();
+    for (const TScCertificates& tail : AnchorsOf(*current)) {
+      if (!Spend()) return false;
+      path_.insert(path_.end(), tail.begin(), tail.end());
+      if (JudgeChain(options_, path_, true) == TScCertificateStatusSet()) return true;
+      path_.resize(path_.size() - tail.size());
+    }
+    for (const TScCertificatePtr& issuer : received_) {
+      if (!issuer->GetSubjectName().Equals(current->GetIssuerName()) ||
+          std::ranges::find(path_, issuer) != path_.end() || !Spend() ||
+          !current->IsSignedBy(issuer->GetKey())) {
+        continue;
+      }
+      path_.push_back(issuer);
+      if (Extend()) return true;
+      path_.pop_back();
+    }
+    return false;
+  }
+
+  bool Spend() { return budget_-- > 0; }
+
+  // The ways in which trusted certificates end a chain whose last certificate is `certificate`.
+  std::vector<TScCertificates> AnchorsOf(const TScCertificate& certificate) const {
+    const TScDistinguishedName& name = certificate.GetIssuerName();
+    if (options_.CACertificate) {
+      if (!options_.CACertificate->GetSubjectName().Equals(name)) return {};
+      return {{options_.CACertificate}};
+    }
+    TScCertificateList& system = SystemStorage()->Certificates();
+    std::vector<TScCertificates> tails;
+    for (const TScCertificatePtr& anchor : system.FindCertificatesBySubject(name)) {
+      tails.push_back({anchor});
+    }
+    if (!options_.Storage) return tails;
+    // One that the application trusts may have its own issuer among the system's roots.
+    for (const TScCertificatePtr& own :
+         options_.Storage->Certificates().FindCertificatesBySubject(name)) {
+      const TScCertificates roots = own->GetSelfSigned()
+                                        ? TScCertificates()
+                                        : system.FindCertificatesBySubject(own->GetIssuerName());
+      for (const TScCertificatePtr& root : roots) tails.push_back({own, root});
+      if (roots.empty()) tails.push_back({own});
+    }
+    return tails;
+  }
+
+  const TScSecurityOptions& options_;
+  TScCertificates received_;
+  TScCertificates path_;
+  int budget_ = kBudget;
+};
 
 bool IsIssuedTo(const TScCertificate& leaf, const std::string& host) {
   const auto address = ParseAddress(host, ivIPBoth);
@@ -89,7 +208,8 @@ bool IsIssuedTo(const TScCertificate& leaf, const std::string& host) {
     for (const TScGeneralName& name : names->GeneralNames) {
       if (name.Name == TScGeneralName::kDnsName) {
         has_dns_names = true;
-        if (matches(name.Value)) return true;
+        // An address is looked for among the addresses only (RFC 6125, section 6.2.1).
+        if (!address && matches(name.Value)) return true;
       } else if (const auto listed = ParseAddress(name.Value, ivIPBoth); address && listed) {
         if (SameBytes(address->Bytes(), listed->Bytes())) return true;
       }
@@ -124,6 +244,12 @@ TScCertificateStatusSet TScTLSCertificateChain::Verify(const TScCertificates& ce
   const TScCertificate& leaf = *certificates.front();
   TScCertificates chain = BuildChain(certificates);
   TScCertificateStatusSet status = VerifyTrust(options, chain);
+  if (status != TScCertificateStatusSet() && !(chain.size() == 1 && leaf.GetSelfSigned())) {
+    if (auto other = TPathSearch(options, certificates).Find(certificates.front())) {
+      chain = std::move(*other);
+      status = {};
+    }
+  }
   if (!host.empty() && !IsIssuedTo(leaf, host)) status.Add(csInvalidSubjectName);
   if (!MayServeAs(leaf, PurposeOfPeer(options))) status.Add(csInvalidKeyUsage);
   if (options.OnValidateCertificate) options.OnValidateCertificate(&leaf, chain, status);

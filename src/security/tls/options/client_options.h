@@ -27,6 +27,9 @@ struct TScSSLPolicy {
   bool IgnoreServerCertificateValidity = false;     // Its dates.
   bool IgnoreServerCertificateConstraints = false;  // Basic constraints and key usage.
   bool IgnoreServerCertificateInsecurity = false;   // A signature over SHA-1.
+  // The bits of security that every key of the peer's chain, its anchor included, must give:
+  // 112 asks for RSA of 2048 bits or a curve of 224, 128 for 3072 or 256. 0 lets any key pass.
+  int MinCertificateKeySecurity = 112;
 
   bool operator==(const TScSSLPolicy&) const = default;
 };

@@ -25,6 +25,31 @@ class CertificateChain : public testing::Test {
     return pair.Client.Error.value_or(seSuccess);
   }
 
+  // Whether `openssl verify` finds a way from the first of `sent` to `anchor`, at a security level
+  // whose floor is that of the client's options by default.
+  bool OpenSslAccepts(const TIssuedCertificate& anchor, const std::vector<TIssuedCertificate>& sent,
+                      int level = 2) {
+    std::vector<std::string> command = {"verify", "-auth_level", std::to_string(level), "-CAfile",
+                                        anchor.CertificateFile};
+    if (sent.size() > 1) {
+      command.insert(command.end(),
+                     {"-untrusted", pki_.Factory.Bundle({sent.begin() + 1, sent.end()})});
+    }
+    command.push_back(sent.front().CertificateFile);
+    try {
+      OpenSsl(command);
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+
+  static TScCertificates CertificatesOf(const std::vector<TIssuedCertificate>& issued) {
+    TScCertificates certificates;
+    for (const TIssuedCertificate& each : issued) certificates.push_back(each.Certificate);
+    return certificates;
+  }
+
   TTestPki pki_;
   TScSecurityOptions client_ = pki_.Client();
 };
@@ -99,12 +124,75 @@ TEST_F(CertificateChain, TheAnchorComesFromAStoreAndNeverFromThePeer) {
   EXPECT_EQ(Verdict(sent), seSuccess);
 }
 
+TEST_F(CertificateChain, EveryKeyOfTheChainMeetsTheFloor) {
+  const auto weak_root = pki_.Factory.SelfSign(AuthorityRequest("/CN=Weak Root", "RSA:1024"));
+  struct TCase {
+    std::string Key;  // Of the one in the middle.
+    int Security;     // What it gives, in bits.
+    bool WeakAnchor = false;
+  };
+  const TCase cases[] = {{"RSA:1024", 80},   {"RSA:2048", 112}, {"prime192v1", 96},
+                         {"secp224r1", 112}, {"sect163k1", 82}, {"P-256", 128, true}};
+  for (const TCase& item : cases) {
+    SCOPED_TRACE(item.Key);
+    const auto& anchor = item.WeakAnchor ? weak_root : pki_.Root;
+    const auto middle = pki_.Factory.Issue(anchor, AuthorityRequest("/CN=Middle", item.Key));
+    const std::vector<TIssuedCertificate> sent = {pki_.Factory.Issue(middle), middle};
+    const int security = item.WeakAnchor ? 80 : item.Security;
+    for (const int floor : {0, 80, 112, 128}) {
+      client_ = pki_.Client();
+      client_.CACertificate = anchor.Certificate;
+      client_.MinCertificateKeySecurity = floor;
+      const bool accepted = security >= floor;
+      EXPECT_EQ(Verdict(CertificatesOf(sent)), accepted ? seSuccess : seForbiddenSignature)
+          << floor;
+      const int level = floor == 0 ? 0 : floor == 80 ? 1 : floor == 112 ? 2 : 3;
+      EXPECT_EQ(OpenSslAccepts(anchor, sent, level), accepted) << floor;
+    }
+  }
+}
+
+TEST_F(CertificateChain, EachIssuerOfTheRightNameIsTried) {
+  const TCertificateRequest link = AuthorityRequest("/CN=Test Root");
+  // The root as signed by another, which the client does not trust.
+  const auto other_root = pki_.Factory.SelfSign(AuthorityRequest("/CN=Other Root"));
+  TCertificateRequest cross = link;
+  cross.KeyFile = pki_.Root.KeyFile;
+  const auto cross_signed = pki_.Factory.Issue(other_root, cross);
+  const auto middle = pki_.Factory.Issue(pki_.Root, AuthorityRequest("/CN=Middle"));
+  // The root's new key, vouched for by its old one, and a leaf signed by the new key.
+  const auto renewed_root = pki_.Factory.SelfSign(link);
+  TCertificateRequest rollover = link;
+  rollover.KeyFile = renewed_root.KeyFile;
+  const auto old_with_new = pki_.Factory.Issue(pki_.Root, rollover);
+
+  const std::vector<TIssuedCertificate> chains[] = {
+      {pki_.Factory.Issue(middle), middle, cross_signed},
+      {pki_.Factory.Issue(middle), cross_signed, middle},
+      {pki_.Factory.Issue(renewed_root), old_with_new},
+      {pki_.Factory.Issue(renewed_root), pki_.Root, old_with_new, renewed_root}};
+  for (const auto& sent : chains) {
+    EXPECT_EQ(Verdict(CertificatesOf(sent)), seSuccess);
+    EXPECT_TRUE(OpenSslAccepts(pki_.Root, sent));
+  }
+  // Without the link, the new key is not trusted.
+  EXPECT_EQ(Verdict({pki_.Factory.Issue(renewed_root).Certificate}), seCertSignatureNotValid);
+
+  // So is a trusted root that shares its name with another.
+  client_.CACertificate = nullptr;
+  client_.Storage = std::make_shared<TScStorage>();
+  client_.Storage->ImportCertificatesFromFile(pki_.Factory.Bundle({renewed_root, pki_.Root}),
+                                              "root");
+  EXPECT_EQ(Verdict({pki_.Factory.Issue(middle).Certificate, middle.Certificate}), seSuccess);
+}
+
 TEST_F(CertificateChain, TheHostIsLookedForInTheRightNames) {
   const std::tuple<std::string, std::string, bool> cases[] = {
       {"DNS:a.test, DNS:b.test", "B.test", true}, {"DNS:a.test", "localhost", false},
       {"IP:10.0.0.1", "localhost", true},  // The common name.
       {"IP:10.0.0.1", "10.0.0.1", true},          {"IP:10.0.0.1", "10.0.0.2", false},
-      {"IP:::1", "0:0:0:0:0:0:0:1", true},        {"DNS:*.0.0.1", "10.0.0.1", false}};
+      {"IP:::1", "0:0:0:0:0:0:0:1", true},        {"DNS:*.0.0.1", "10.0.0.1", false},
+      {"DNS:10.0.0.1", "10.0.0.1", false}};
   for (const auto& [names, host, accepted] : cases) {
     client_.HostName = host;
     EXPECT_EQ(Verdict({Issue({.Extensions = {"subjectAltName = " + names}})}),

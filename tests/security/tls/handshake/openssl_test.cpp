@@ -76,6 +76,7 @@ TEST_P(WithOpenSsl, EveryKindOfKeyAuthenticatesBothSides) {
       if (protocol < spTls12 && (key == "RSA-PSS" || key == "ED25519")) continue;
       SCOPED_TRACE(Format("%s, protocol %d", key, static_cast<int>(protocol)));
       TScSecurityOptions options = Ours(protocol, key);
+      if (key == "RSA:1024") options.MinCertificateKeySecurity = 80;  // The peer's default floor.
       pki_.AuthenticateClient(options, options, key);
       TOpenSslLink link(options, Theirs({{"VerifyMode", WeServe() ? "Peer" : "Require"}}, key));
       ExpectEcho(link);
