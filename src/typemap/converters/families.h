@@ -151,7 +151,8 @@ TConvertStatus FromParsedText(std::string_view text, TConvertInfo& info) {
 // Strings and text BLOBs.
 template <TDataType kSource, TDataType kDest>
 TConvertStatus FromText(TConvertInfo& info) {
-  if constexpr (kDest == dtSQLTimeStamp && (kSource == dtString || kSource == dtWideTextBlob)) {
+  if constexpr (kDest == dtSQLTimeStamp &&
+                (kSource == dtString || kSource == dtTextBlob || kSource == dtWideTextBlob)) {
     return ParseText(kSource, ParseSQLTimeStampBySettings, info);
   } else if constexpr (ImageSize(kDest) != 0 || kDest == dtGuid) {
     return ParseText(kSource, FromParsedText<kDest>, info);

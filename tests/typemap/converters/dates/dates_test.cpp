@@ -157,10 +157,11 @@ TEST_F(Dates, Parse) {
       {dtString, "2024-01-31 1:2:3.x", dtSQLTimeStamp, kZeroStamp, csInvalidDateTimeValue},
       {dtString, "2024-01-31 1:2:3.5 PM", dtSQLTimeStamp, "2024-1-31 13:2:3.500000"},
       {dtString, "2024-01-31 1:2:3", dtSQLTimeStampOffset, "2024-1-31 1:2:3.0 0:0"},
-      // These two sources read by the format settings, whatever the format.
+      // These three sources read by the format settings, whatever the format.
       {dtString, "2024-01-31 1:2:3", dtSQLTimeStamp, "2024-1-31 1:2:3.0", csSuccess, day_first},
       {dtWideTextBlob, "2024-01-31 1:2", dtSQLTimeStamp, "2024-1-31 1:2:0.0", csSuccess, day_first},
-      {dtTextBlob, "31.01.2024 1:2", dtSQLTimeStamp, "2024-1-31 1:2:0.0", csSuccess, day_first},
+      {dtTextBlob, "2024-01-31 1:2", dtSQLTimeStamp, "2024-1-31 1:2:0.0", csSuccess, day_first},
+      {dtTextBlob, "31.01.2024 1:2", dtSQLTimeStamp, kZeroStamp, csInvalidDateTimeValue, day_first},
   });
   ExpectConversions({{dtString, "2024-01-31 10:00", dtDate, "738916", csDataTruncated}},
                     /*may_write=*/true);
