@@ -138,6 +138,14 @@ TConvertStatus BcdToScaledInt64(const TDecimalRecord& value, const TConvertInfo&
   return FirstProblem(status, CheckScaledInt64Scale(scaled, info));
 }
 
+TConvertStatus BcdToScaledInt64Within(const TDecimalRecord& value, const TConvertInfo& info) {
+  const TWideInteger exact = ScaledDigits(value, TCurrency::kPlaces);
+  if (exact >= INT64_MIN && exact <= INT64_MAX) return BcdToScaledInt64(value, info);
+  if (!info.IgnoreErrors) return csValueOutOfRange;
+  const int64_t bound = value.IsNegative() ? -kMaxWholeCurrency : kMaxWholeCurrency;
+  return FirstProblem(csValueOutOfRange, CheckScaledInt64Scale(bound * TCurrency::kScale, info));
+}
+
 TConvertStatus StrToScaledInt64Status(std::string_view text, const TConvertInfo& info) {
   return StoreParsedBcd(text, csInvalidNumericValue, info, BcdToScaledInt64);
 }

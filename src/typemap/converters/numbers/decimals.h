@@ -30,6 +30,9 @@ TConvertStatus FloatToScaledInt64(long double value, const TConvertInfo& info);
 TConvertStatus FloatToScaledInt64Tolerant(long double value, const TConvertInfo& info);
 // For a value out of range the nearest bound is stored even without `IgnoreErrors`.
 TConvertStatus BcdToScaledInt64(const TDecimalRecord& value, const TConvertInfo& info);
+// The same with a float's limits: a value that does not fit is stored only with `IgnoreErrors`, and
+// then as the largest whole number that a float may become.
+TConvertStatus BcdToScaledInt64Within(const TDecimalRecord& value, const TConvertInfo& info);
 TConvertStatus StrToScaledInt64Status(std::string_view text, const TConvertInfo& info);
 
 // Stores a decimal. Too many places give csInvalidValueScale and too many whole digits

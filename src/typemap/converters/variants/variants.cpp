@@ -152,7 +152,7 @@ TConvertStatus VariantToNumber(TDataType dest, TConvertInfo& info) {
   const Variant& source = SourceVariant(info);
   if (!IsFloatType(dest) && (source.VarType() == varCurrency || source.VarType() == varDecimal)) {
     return dest == dtDecimal ? FitBcd(source.AsBcd(), info)
-                             : BcdToScaledInt64(source.AsBcd(), info);
+                             : BcdToScaledInt64Within(source.AsBcd(), info);
   }
   if (dest == dtDecimal && (source.IsInteger() || source.IsString())) {
     return StrToBcdStatus(source.AsString(), info);

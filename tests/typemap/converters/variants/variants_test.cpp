@@ -57,6 +57,9 @@ TEST(Variants, ConvertOrGiveTheDestinationsEmptyValue) {
       {"x", dtBoolean, "0", csInvalidBooleanValue},
       {1.25, dtCurrency, "12500"},
       {TCurrency{INT64_MAX}, dtCurrency, "9223372036854775807"},
+      {StrToBcd("-1E15"), dtCurrency, "-9223372036854770000", csValueOutOfRange},
+      {StrToBcd("922337203685477.5808"), dtCurrency, "9223372036854770000", csValueOutOfRange},
+      {StrToBcd("922337203685477.5807"), dtCurrency, "9223372036854775807"},
       {0.1, dtDecimal, "0.1"},
       {int64_t{INT64_MAX}, dtDecimal, "9223372036854775807"},
       {"12345678901234567890.5", dtDecimal, "12345678901234567890.5"},
@@ -81,6 +84,17 @@ TEST(Variants, ConvertOrGiveTheDestinationsEmptyValue) {
     info.IgnoreErrors = true;
     EXPECT_EQ(Convert(TSlot(c.Source), dest, info), c.Status);
     EXPECT_EQ(dest.Show(), c.Result);
+  }
+}
+
+// As a float does on its way there, and not as the bound of its storage.
+TEST(Variants, ThatDoNotFitACurrencyAreStoredOnlyWhenErrorsAreIgnored) {
+  for (const Variant& source :
+       {Variant(StrToBcd("1E15")), Variant(StrToBcd("-1E15")), Variant(1e15), Variant(-1e15)}) {
+    SCOPED_TRACE(source.AsString());
+    TSlot dest(dtCurrency, "1");
+    EXPECT_EQ(Convert(TSlot(source), dest, TConvertInfo()), csValueOutOfRange);
+    EXPECT_EQ(dest.Show(), "1");
   }
 }
 
