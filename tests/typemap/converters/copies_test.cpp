@@ -174,6 +174,10 @@ TEST(Images, AreCheckedAndFilledWithZeros) {
   ExpectConversions(
       {
           {dtBytes, "\xFF\xFF\xFF\xFF", dtDate, "693594", csInvalidDateTimeValue},
+          // 3652060 is the day after 9999-12-31.
+          {dtBytes, "\xDC\xB9\x37\0"sv, dtDate, "693594", csInvalidDateTimeValue},
+          {dtBytes, "\0\0\x31\x97\xAE\xEF\xF1\x42"sv, dtDateTime, "59926521600000",
+           csInvalidDateTimeValue},
           {dtBytes, "\1\2\3", dtBoolean, "-1", csInvalidBinaryValue},
       },
       /*may_write=*/true);

@@ -39,11 +39,12 @@ TConvertStatus StoreSizedImage(const uint8_t* image, TConvertStatus size_status,
     case dtTime: {
       const auto value = Load<int32_t>(image);
       const int32_t replacement = dest == dtDate ? kZeroTimeStamp.Date : kZeroTimeStamp.Time;
-      return FirstProblem(StoreDateImage(value, value >= 0, replacement, info), size_status);
+      const bool valid = value >= 0 && (dest == dtTime || value <= kMaxDayNumber);
+      return FirstProblem(StoreDateImage(value, valid, replacement, info), size_status);
     }
     case dtDateTime: {
       const auto value = Load<double>(image);
-      const bool valid = size_status == csSuccess && value > -1 && value < 0x1p63;
+      const bool valid = size_status == csSuccess && IsDateTimeImage(value);
       const auto replacement = static_cast<double>(TimeStampToMSecs(kZeroTimeStamp));
       return FirstProblem(size_status, StoreDateImage(value, valid, replacement, info));
     }

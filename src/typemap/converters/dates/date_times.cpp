@@ -73,9 +73,13 @@ TConvertStatus CheckSQLTimeStampOffset(TSQLTimeStampOffset& value) {
   return Replace(value, CheckSQLTimeStampOffsetCopy(value));
 }
 
+bool IsDateTimeImage(double milliseconds) {
+  constexpr auto kEnd = static_cast<double>(TimeStampToMSecs({0, kMaxDayNumber + 1}));
+  return milliseconds > -1 && milliseconds < kEnd;
+}
+
 TChecked<TTimeStamp> MSecsToTimeStampChecked(double milliseconds) {
-  constexpr auto kLimit = static_cast<double>(TimeStampToMSecs({0, INT32_MAX}));
-  if (!(milliseconds > -1 && milliseconds < kLimit)) return kInvalidDateTime;
+  if (!IsDateTimeImage(milliseconds)) return kInvalidDateTime;
   return {SplitMSecs(static_cast<int64_t>(milliseconds))};
 }
 
@@ -106,7 +110,7 @@ TChecked<TTimeStamp> LoadTimeStamp(TDataType source, const void* address) {
   switch (source) {
     case dtDate: {
       const auto day = Load<int32_t>(address);
-      return day > 0 ? TChecked<TTimeStamp>{{0, day}} : kInvalidDateTime;
+      return day > 0 && day <= kMaxDayNumber ? TChecked<TTimeStamp>{{0, day}} : kInvalidDateTime;
     }
     case dtTime: {
       const auto time = Load<int32_t>(address);

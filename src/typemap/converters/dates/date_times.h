@@ -23,6 +23,8 @@ TConvertStatus CheckSQLTimeStampOffset(TSQLTimeStampOffset& value);
 
 // The day and time of a value; one with an offset is moved to local time. What names no moment
 // gives kZeroTimeStamp and an "invalid" status.
+// Whether a date and time in milliseconds lies before the end of 9999-12-31; day 0 counts.
+bool IsDateTimeImage(double milliseconds);
 TChecked<TTimeStamp> MSecsToTimeStampChecked(double milliseconds);
 TChecked<TTimeStamp> SQLTimeStampToTimeStamp(const TSQLTimeStamp& value);
 TChecked<TTimeStamp> SQLTimeStampOffsetToTimeStamp(const TSQLTimeStampOffset& value);

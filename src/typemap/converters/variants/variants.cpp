@@ -175,7 +175,9 @@ TConvertStatus VariantToBoolean(TConvertInfo& info) {
 TConvertStatus VariantToDateTime(TDataType dest, TConvertInfo& info) {
   const auto read = [](const Variant& value) { return DateTimeToTimeStamp(value.AsDateTime()); };
   auto stamp = ReadVariant(info, csInvalidDateTimeValue, read, kZeroTimeStamp);
-  if (stamp.Value.Date < 1) stamp = {kZeroTimeStamp, csInvalidDateTimeValue};
+  if (stamp.Value.Date < 1 || stamp.Value.Date > kMaxDayNumber) {
+    stamp = {kZeroTimeStamp, csInvalidDateTimeValue};
+  }
   return StoreTimeStamp(stamp, dest, info);
 }
 

@@ -49,6 +49,9 @@ TEST_F(Dates, ThatAreInvalidBecomeDayZero) {
   ExpectConversions({
       {dtDate, "0", dtDateTime, kZeroDateTime, csInvalidDateTimeValue},
       {dtDate, "3652060", dtSQLTimeStamp, kZeroStamp, csInvalidDateTimeValue},
+      {dtDate, "3652060", dtDateTime, kZeroDateTime, csInvalidDateTimeValue},
+      {dtDateTime, "315537984000000", dtDate, kZeroDay, csInvalidDateTimeValue},
+      {dtDateTime, "315537984000000", dtTime, "0", csInvalidDateTimeValue},
       {dtTime, "-1", dtSQLTimeStamp, kZeroStamp, csInvalidDateTimeValue},
       {dtDateTime, "5000", dtSQLTimeStamp, kZeroStamp, csInvalidDateTimeValue},
       {dtDateTime, "315537984000000", dtSQLTimeStamp, kZeroStamp, csInvalidDateTimeValue},

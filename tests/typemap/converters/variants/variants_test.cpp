@@ -65,6 +65,7 @@ TEST(Variants, ConvertOrGiveTheDestinationsEmptyValue) {
       {"12345678901234567890.5", dtDecimal, "12345678901234567890.5"},
       {Variant::FromDateTime(2.5), dtDate, "693596", csDataTruncated},
       {Variant::FromDateTime(0.25), dtTime, "21600000"},
+      {Variant::FromDateTime(2958466), dtDate, "693594", csInvalidDateTimeValue},  // 10000-01-01
       {Variant::Null(), dtString, ""},
       {u"é", dtHeapString, "é"},
       {object, dtWideString, "", csInvalidDataMapping},
