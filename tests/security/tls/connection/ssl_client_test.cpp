@@ -306,7 +306,7 @@ TEST(Examples, TalkToEachOtherAndToOpenSsl) {
   TChildProcess server({{BuildDir() / "bin/example-tls_server", std::to_string(port),
                          leaf.CertificateFile, leaf.KeyFile, root}});
   server.WaitForPort(port);
-  EXPECT_EQ(RunCommand({{BuildDir() / "bin/example-tls_client", "localhost", std::to_string(port),
+  EXPECT_EQ(RunCommand({{BuildDir() / "bin/example-tls_client", "127.0.0.1", std::to_string(port),
                          root, leaf.CertificateFile, leaf.KeyFile}},
                        "one\ntwo\n"),
             "one\ntwo\n");

@@ -35,14 +35,18 @@ TEST(SocketAddress, ParsesOnlyFourPartsInRange) {
 TEST(SocketAddress, ResolvesWithinTheChosenFamily) {
   EXPECT_EQ(ResolveHost("2001:db8::a", ivIPBoth).value().IP(), "2001:DB8:0:0:0:0:0:A");
   EXPECT_EQ(ResolveHost("127.0.0.1", ivIPBoth).value().Size(), 16u);
-  EXPECT_EQ(ResolveHost("localhost", ivIPv4).value().IP(), "127.0.0.1");
+  const std::optional<TSocketAddress> local = ResolveHost("localhost", ivIPv4);
+  ASSERT_TRUE(local) << "this test needs an /etc/hosts that names localhost";
+  EXPECT_EQ(local->IP(), "127.0.0.1");
   EXPECT_FALSE(ResolveHost("::1", ivIPv4));
   EXPECT_FALSE(ResolveHost("127.0.0.1", ivIPv6));
   EXPECT_RAISES(ResolveEndPoint("127.0.0.1", 65536 + 80, ivIPv4), SocketException, "65616");
 }
 
 TEST(VioTcp, TalksToAnotherImplementationOverEachIPVersion) {
-  for (const std::string host : {"127.0.0.1", HasIPv6() ? "::1" : "localhost"}) {
+  std::vector<std::string> hosts = {"127.0.0.1"};
+  if (HasIPv6()) hosts.emplace_back("::1");
+  for (const std::string& host : hosts) {
     const int port = FreePort();
     TChildProcess server(Python(R"(
 import socket, sys
