@@ -1,29 +1,55 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/text/bytes.h"
 
 namespace xelvantis::test {
 
-// One case of a published vector file: its "name = value" lines, the names in lower case.
-struct TVector {
-  bool Has(const std::string& name) const { return Fields.contains(name); }
-  size_t Number(const std::string& name) const { return std::stoul(Fields.at(name)); }
-
-  // A hexadecimal or quoted value; empty when the case has none.
-  TBytes Bytes(const std::string& name) const;
-
-  std::map<std::string, std::string> Fields;
+// What a test reads of each case of a vector file: the keys that every case must have and those
+// that it may have, in lower case. A case that lacks one of the first or has a key of neither fails
+// the test, so that a misread file is never taken for an empty value.
+struct TVectorKeys {
+  std::vector<std::string> Required;
+  std::vector<std::string> Optional = {};
+  // Set for a file of one case a line, whose values, split at this character, are the required
+  // keys in their order.
+  char Separator = 0;
 };
 
-// Runs `check` on every case of the files that match `pattern`, a path with wildcards inside
-// Debian's python3-cryptography-vectors. A case starts at the name that the file's first case
-// starts with. Stops at the first failure, and fails when there is no case at all.
-void ForEachVector(const std::string& pattern, const std::function<void(const TVector&)>& check);
+// One case of a published vector file.
+struct TVector {
+  bool Has(const std::string& name) const { return Fields.contains(name); }
+  // The value of `name`; throws when the case has none.
+  const std::string& Text(const std::string& name) const;
+  size_t Number(const std::string& name) const { return std::stoul(Text(name)); }
+  // A hexadecimal or quoted value. Empty for an optional key that the case lacks; throws for a key
+  // that was not declared.
+  TBytes Bytes(const std::string& name) const;
+
+  std::map<std::string, std::string> Fields = {};
+  // The header above the case, such as "P-256,SHA-256" for [P-256,SHA-256]. Headers on lines of
+  // their own one after another are joined by commas. Empty where the file has none.
+  std::string Section = {};
+  std::set<std::string> Optional = {};
+  size_t Line = 0;
+};
+
+// Runs `check` on every case of the files that match `pattern`, a path with wildcards among the
+// published vectors of Debian's python3-cryptography-vectors. In a file of "name = value" lines, a
+// case starts at the name that the file's first case starts with. Stops at the first failure, and
+// fails when there is no case at all.
+void ForEachVector(const std::string& pattern, const TVectorKeys& keys,
+                   const std::function<void(const TVector&)>& check);
+// The same for one file, wherever it lies; returns the number of cases.
+size_t ForEachVectorIn(const std::filesystem::path& path, const TVectorKeys& keys,
+                       const std::function<void(const TVector&)>& check);
 
 // Runs `check` with the processor's special instructions and without them.
 void OnBothPaths(const std::function<void()>& check);

@@ -23,7 +23,9 @@ namespace {
 // The files name the same things in several ways.
 TBytes AnyOf(const TVector& vector, std::initializer_list<const char*> names) {
   TBytes joined;
-  for (const char* name : names) Append(joined, vector.Bytes(name));
+  for (const char* name : names) {
+    if (vector.Has(name)) Append(joined, vector.Bytes(name));
+  }
   return joined;
 }
 
@@ -77,6 +79,7 @@ struct TVectorSet {
   TCipherClass Class;
   TCipherMode Mode;
   const char* Files;
+  TVectorKeys Keys;
 };
 
 class CipherVectors : public testing::TestWithParam<TVectorSet> {};
@@ -84,35 +87,66 @@ class CipherVectors : public testing::TestWithParam<TVectorSet> {};
 TEST_P(CipherVectors, MatchInBothDirections) {
   const auto cipher = GetParam().Class();
   cipher->SetMode(GetParam().Mode);
-  ForEachVector(std::string("ciphers/") + GetParam().Files, [&](const TVector& vector) {
-    OnBothPaths(
-        [&] { (cipher->GetMode() == cmGCM ? CheckAeadVector : CheckVector)(*cipher, vector); });
-  });
+  ForEachVector(
+      std::string("ciphers/") + GetParam().Files, GetParam().Keys, [&](const TVector& vector) {
+        OnBothPaths(
+            [&] { (cipher->GetMode() == cmGCM ? CheckAeadVector : CheckVector)(*cipher, vector); });
+      });
 }
 
+const TVectorKeys kBlockKeys = {{"count", "key", "plaintext", "ciphertext"}};
+const TVectorKeys kChainKeys = {{"count", "key", "iv", "plaintext", "ciphertext"}};
+const TVectorKeys kTripleKeys = {{"count", "key1", "key2", "key3", "plaintext", "ciphertext"}};
+
 const TVectorSet kVectorSets[] = {
-    {"AesEcb", CipherClassOf<TCipher_Rijndael>, cmECB, "AES/ECB/*"},
-    {"AesCbc", CipherClassOf<TCipher_Rijndael>, cmCBC, "AES/CBC/*"},
-    {"AesCtr", CipherClassOf<TCipher_Rijndael>, cmCTR, "AES/CTR/*"},
-    {"AesGcm", CipherClassOf<TCipher_Rijndael>, cmGCM, "AES/GCM/*"},
-    {"DesEcb", CipherClassOf<TCipher_1DES>, cmECB, "3DES/ECB/TECB[ipsv]*"},
-    {"TripleDesEcb", CipherClassOf<TCipher_3DES>, cmECB, "3DES/ECB/TECBMMT*"},
-    {"TripleDesCbc", CipherClassOf<TCipher_3DES>, cmCBC, "3DES/CBC/TCBCMMT*"},
-    {"BlowfishEcb", CipherClassOf<TCipher_Blowfish>, cmECB, "Blowfish/bf-ecb.txt"},
-    {"BlowfishCbc", CipherClassOf<TCipher_Blowfish>, cmCBC, "Blowfish/bf-cbc.txt"},
-    {"Cast128Ecb", CipherClassOf<TCipher_Cast128>, cmECB, "CAST5/cast5-ecb.txt"},
-    {"Cast128Cbc", CipherClassOf<TCipher_Cast128>, cmCBC, "CAST5/cast5-cbc.txt"},
-    {"Cast128Ctr", CipherClassOf<TCipher_Cast128>, cmCTR, "CAST5/cast5-ctr.txt"},
-    {"Rc4", CipherClassOf<TCipher_RC4>, cmECB, "ARC4/rfc-6229-*"},
-    {"ChaCha20", CipherClassOf<TCipher_Chacha20Poly1305>, cmCTR, "ChaCha20/*"},
-    {"ChaCha20Poly1305", CipherClassOf<TCipher_Chacha20Poly1305>, cmGCM, "ChaCha20Poly1305/*"},
+    {"AesEcb", CipherClassOf<TCipher_Rijndael>, cmECB, "AES/ECB/*", kBlockKeys},
+    {"AesCbc", CipherClassOf<TCipher_Rijndael>, cmCBC, "AES/CBC/*", kChainKeys},
+    {"AesCtr", CipherClassOf<TCipher_Rijndael>, cmCTR, "AES/CTR/*", kChainKeys},
+    {"AesGcm",
+     CipherClassOf<TCipher_Rijndael>,
+     cmGCM,
+     "AES/GCM/*",
+     {{"count", "key", "iv", "aad", "ct", "tag"}, {"pt", "fail"}}},
+    {"DesEcb",
+     CipherClassOf<TCipher_1DES>,
+     cmECB,
+     "3DES/ECB/TECB[ipsv]*",
+     {{"count", "keys", "plaintext", "ciphertext"}}},
+    {"TripleDesEcb", CipherClassOf<TCipher_3DES>, cmECB, "3DES/ECB/TECBMMT*", kTripleKeys},
+    {"TripleDesCbc",
+     CipherClassOf<TCipher_3DES>,
+     cmCBC,
+     "3DES/CBC/TCBCMMT*",
+     {{"count", "key1", "key2", "key3", "iv", "plaintext", "ciphertext"}}},
+    {"BlowfishEcb", CipherClassOf<TCipher_Blowfish>, cmECB, "Blowfish/bf-ecb.txt", kBlockKeys},
+    {"BlowfishCbc", CipherClassOf<TCipher_Blowfish>, cmCBC, "Blowfish/bf-cbc.txt", kChainKeys},
+    {"Cast128Ecb", CipherClassOf<TCipher_Cast128>, cmECB, "CAST5/cast5-ecb.txt", kBlockKeys},
+    {"Cast128Cbc", CipherClassOf<TCipher_Cast128>, cmCBC, "CAST5/cast5-cbc.txt", kChainKeys},
+    {"Cast128Ctr", CipherClassOf<TCipher_Cast128>, cmCTR, "CAST5/cast5-ctr.txt", kChainKeys},
+    {"Rc4",
+     CipherClassOf<TCipher_RC4>,
+     cmECB,
+     "ARC4/rfc-6229-*",
+     {{"count", "key", "offset", "plaintext", "ciphertext"}}},
+    {"ChaCha20",
+     CipherClassOf<TCipher_Chacha20Poly1305>,
+     cmCTR,
+     "ChaCha20/*",
+     {{"count", "key", "nonce", "initial_block_counter", "plaintext", "ciphertext"}}},
+    // Two files that name the same things differently.
+    {"ChaCha20Poly1305",
+     CipherClassOf<TCipher_Chacha20Poly1305>,
+     cmGCM,
+     "ChaCha20Poly1305/*",
+     {{"count", "key", "tag"},
+      {"nonce", "in", "ad", "ct", "iv", "aad", "plaintext", "ciphertext", "result"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Published, CipherVectors, testing::ValuesIn(kVectorSets),
                          [](const auto& info) { return info.param.Name; });
 
 TEST(Poly1305, MatchesPublishedVectors) {
-  ForEachVector("poly1305/*", [](const TVector& vector) {
+  ForEachVector("poly1305/*", {{"count", "key", "msg", "tag"}}, [](const TVector& vector) {
     TPoly1305 authenticator(Load<TPoly1305::TKey>(vector.Bytes("key").data()));
     EXPECT_EQ(ToBytes(authenticator.Finish(vector.Bytes("msg"))), vector.Bytes("tag"));
   });

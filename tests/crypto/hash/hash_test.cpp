@@ -49,7 +49,7 @@ TEST(Hash, MatchesPublishedVectors) {
     for (const auto& row : kHashes) {
       if (!row.Vectors) continue;
       const auto hash = row.Class();
-      ForEachVector(row.Vectors, [&](const TVector& vector) {
+      ForEachVector(row.Vectors, {{"len", "msg", "md"}}, [&](const TVector& vector) {
         const TBytes message = vector.Number("len") == 0 ? TBytes() : vector.Bytes("msg");
         EXPECT_EQ(hash->ComputeHash(message), vector.Bytes("md"));
         EXPECT_EQ(hash->GetHashSize(), hash->HashValue().size());
@@ -151,7 +151,7 @@ for length, key, size in itertools.product((1, 32, 64), (0, 5, 64), (0, 128, 129
 TEST(Hmac, MatchesPublishedVectors) {
   for (const auto& row : kHashes) {
     if (!row.MacVectors) continue;
-    ForEachVector(row.MacVectors, [&](const TVector& vector) {
+    ForEachVector(row.MacVectors, {{"len", "key", "msg", "md"}}, [&](const TVector& vector) {
       THMAC mac(row.Class, vector.Bytes("key"));
       EXPECT_EQ(mac.ComputeHash(vector.Bytes("msg")), vector.Bytes("md"));
       EXPECT_EQ(mac.ComputeHash(vector.Bytes("msg")), vector.Bytes("md")) << "when reused";

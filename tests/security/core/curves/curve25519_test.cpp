@@ -3,11 +3,11 @@
 #include <openssl/evp.h>
 
 #include "crypto/random/system_random.h"
+#include "crypto/vectors.h"
 #include "runtime/text/text.h"
 #include "security/core/curves/x25519_curve.h"
 #include "security/core/fails_with.h"
 #include "support/hex.h"
-#include "support/paths.h"
 #include "support/raises.h"
 
 namespace xelvantis {
@@ -21,13 +21,12 @@ constexpr char kSeed[] = "4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6
 constexpr char kPublicKey[] = "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c";
 
 TEST(X25519, PassesTheVectorsOfRfc7748) {
-  EXPECT_EQ(X25519(Key("a546e36bf0527c9d3b16154b82465edd62144c0ac1fc5a18506a2244ba449ac4"),
-                   Key("e6db6867583030db3594c1a424b15f7c726624ec26b3353b10a903a6d0ab1c4c")),
-            Key("c3da55379de9c6908e94ea4df28d084f32eccf03491c71f754b4075577a28552"));
-  // This u has its top bit set.
-  EXPECT_EQ(X25519(Key("4b66e9d4d1b4673c5ad22691957d6af5c11b6421e0ea01d42ca4169e7918ba0d"),
-                   Key("e5210f12786811d3f4b7959d0538ae2c31dbe7106fc03c3efc4cd549c715a493")),
-            Key("95cbde9476e8907d7aade45cb4b873f88b595a68799fa152e6f8f7647aac7957"));
+  // The second u has its top bit set.
+  const test::TVectorKeys keys = {{"count", "input_scalar", "input_u", "output_u"}};
+  test::ForEachVector("asymmetric/X25519/rfc7748.txt", keys, [](const auto& vector) {
+    EXPECT_EQ(X25519(Key(vector.Text("input_scalar")), Key(vector.Text("input_u"))),
+              Key(vector.Text("output_u")));
+  });
 
   T32Bytes k{9};
   T32Bytes u{9};
@@ -71,22 +70,20 @@ TEST(Ed25519, PassesTheVectorsOfRfc8032) {
 
 // The published list of 1024 keys, messages of 0 to 1023 bytes and their signatures.
 TEST(Ed25519, SignsAndChecksThePublishedList) {
-  const std::string text = test::ReadFile(
-      "/usr/lib/python3/dist-packages/cryptography_vectors/asymmetric/Ed25519/sign.input");
+  // The seed and key, the key, the message, the signature and message, and nothing.
+  const test::TVectorKeys keys = {
+      {"seed_and_key", "public_key", "message", "signed_message", "end"}, {}, ':'};
   size_t count = 0;
-  for (const std::string_view line : SplitLines(Trim(text))) {
-    // The seed and key, the key, the message, the signature and message, and nothing.
-    const auto field = Split(line, ':');
-    ASSERT_EQ(field.size(), 5U) << line;
-    const T32Bytes seed = Key(field[0].substr(0, 64));
-    const T32Bytes public_key = Key(field[1]);
-    const TBytes message = Hex(field[2]);
-    const TBytes signature = Hex(field[3].substr(0, 128));
-    ASSERT_EQ(Ed25519PublicKey(seed), public_key) << count;
-    ASSERT_EQ(Ed25519Sign(message, seed, public_key), signature) << count;
-    ASSERT_TRUE(Ed25519Verify(message, signature, public_key)) << count;
+  test::ForEachVector("asymmetric/Ed25519/sign.input", keys, [&](const auto& vector) {
+    const T32Bytes seed = Key(vector.Text("seed_and_key").substr(0, 64));
+    const T32Bytes public_key = Key(vector.Text("public_key"));
+    const TBytes message = vector.Bytes("message");
+    const TBytes signature = Hex(vector.Text("signed_message").substr(0, 128));
+    ASSERT_EQ(Ed25519PublicKey(seed), public_key);
+    ASSERT_EQ(Ed25519Sign(message, seed, public_key), signature);
+    ASSERT_TRUE(Ed25519Verify(message, signature, public_key));
     ++count;
-  }
+  });
   EXPECT_EQ(count, 1024U);
 }
 

@@ -4,12 +4,12 @@
 #include <map>
 
 #include "crypto/random/system_random.h"
+#include "crypto/vectors.h"
 #include "runtime/text/text.h"
 #include "security/core/codec/der.h"
 #include "security/core/curves/binary_curve.h"
 #include "security/core/curves/prime_curve.h"
 #include "security/core/fails_with.h"
-#include "support/paths.h"
 
 namespace xelvantis {
 namespace {
@@ -203,42 +203,34 @@ TEST(Curves, PassNistSignatureChecks) {
       {"P-521", secp521r1}, {"K-163", sect163k1}, {"K-233", sect233k1}, {"K-283", sect283k1},
       {"K-409", sect409k1}, {"K-571", sect571k1}, {"B-163", sect163r2}, {"B-233", sect233r1},
       {"B-283", sect283r1}, {"B-409", sect409r1}, {"B-571", sect571r1}};
-  const std::string text = test::ReadFile(
-      "/usr/lib/python3/dist-packages/cryptography_vectors/asymmetric/ECDSA/FIPS_186-3/SigVer.rsp");
+  std::string section;
   std::unique_ptr<TScCustomECCryptography> curve;
   const EVP_MD* digest = nullptr;
-  std::map<std::string, std::string> fields;
   size_t passed = 0;
   size_t failed = 0;
-  for (std::string_view line : SplitLines(text)) {
-    line = Trim(line);
-    if (line.starts_with('[')) {
-      const size_t comma = line.find(',');
-      curve = CreateCurve(curves.at(std::string(line.substr(1, comma - 1))));
-      const std::string hash(line.substr(comma + 1, line.size() - comma - 2));
+  const test::TVectorKeys keys = {{"msg", "qx", "qy", "r", "s", "result"}};
+  test::ForEachVector("asymmetric/ECDSA/FIPS_186-3/SigVer.rsp", keys, [&](const auto& vector) {
+    if (vector.Section != section) {
+      section = vector.Section;
+      const size_t comma = section.find(',');
+      curve = CreateCurve(curves.at(section.substr(0, comma)));
+      const std::string hash = section.substr(comma + 1);
       digest = EVP_get_digestbyname(hash == "SHA-1" ? "SHA1" : hash.c_str());
       ASSERT_NE(digest, nullptr) << hash;
-      continue;
     }
-    const size_t equals = line.find(" = ");
-    if (line.empty() || line[0] == '#' || equals == std::string_view::npos) continue;
-    fields[std::string(line.substr(0, equals))] = line.substr(equals + 3);
-    if (!line.starts_with("Result")) continue;
-
-    const TBytes message = TryFromHex(fields.at("Msg")).value();
+    const TBytes message = vector.Bytes("msg");
     TBytes hash(EVP_MAX_MD_SIZE);
     unsigned int size = 0;
     EVP_Digest(message.data(), message.size(), hash.data(), &size, digest, nullptr);
     hash.resize(size);
     const auto number = [&](const char* name) {
-      return TBigInteger::CreateFromText(fields.at(name), 16);
+      return TBigInteger::CreateFromText(vector.Text(name), 16);
     };
-    const TScECPointBI key(number("Qx"), number("Qy"));
-    const bool expected = fields.at("Result").starts_with('P');
-    ASSERT_EQ(curve->Verify(hash, DerSignature(number("R"), number("S")), key), expected)
-        << fields.at("Msg");
+    const TScECPointBI key(number("qx"), number("qy"));
+    const bool expected = vector.Text("result").starts_with('P');
+    ASSERT_EQ(curve->Verify(hash, DerSignature(number("r"), number("s")), key), expected);
     ++(expected ? passed : failed);
-  }
+  });
   EXPECT_GT(passed, 200U);
   EXPECT_GT(failed, 600U);
 }

@@ -1,0 +1,85 @@
+#include "crypto/vectors.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
+
+#include "runtime/text/text.h"
+#include "support/paths.h"
+
+namespace xelvantis::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+// The messages of the failures that `run` reports.
+std::vector<std::string> FailuresOf(const std::function<void()>& run) {
+  testing::TestPartResultArray results;
+  {
+    const testing::ScopedFakeTestPartResultReporter reporter(
+        testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+    run();
+  }
+  std::vector<std::string> messages;
+  for (int i = 0; i < results.size(); ++i)
+    messages.emplace_back(results.GetTestPartResult(i).message());
+  return messages;
+}
+
+TEST(VectorFiles, GiveEachCaseItsSectionAndItsDeclaredKeys) {
+  const TTempDir dir;
+  WriteFile(dir / "cases.rsp",
+            "# A comment\n[P-256,SHA-256]\n\nCount = 0\nMsg = 00ff\nFAIL\n\n"
+            "Count = 1\nMsg = \"ab\"\n\n[Keylen = 128]\n[IVlen = 96]\nCount = 2\nMsg =\n");
+  std::vector<std::string> seen;
+  const auto failures = FailuresOf([&] {
+    ForEachVectorIn(
+        dir / "cases.rsp", {{"count", "msg"}, {"fail", "iv"}}, [&](const TVector& vector) {
+          seen.push_back(vector.Section + "|" + vector.Text("count") + "|" +
+                         ToHex(vector.Bytes("msg")) + "|" + std::to_string(vector.Has("fail")) +
+                         "|" + ToHex(vector.Bytes("iv")));
+          EXPECT_THROW(vector.Bytes("tag"), std::out_of_range);
+        });
+  });
+  EXPECT_THAT(failures, ElementsAre());
+  EXPECT_THAT(seen, ElementsAre("P-256,SHA-256|0|00FF|1|", "P-256,SHA-256|1|6162|0|",
+                                "Keylen = 128,IVlen = 96|2||0|"));
+}
+
+TEST(VectorFiles, FailOnAMissingOrUnknownKey) {
+  const TTempDir dir;
+  WriteFile(dir / "cases.txt", "COUNT = 0\nKEY = 00\n\nCOUNT = 1\nKEY = 01\nIV = 02\n");
+  int checked = 0;
+  const auto failures = FailuresOf([&] {
+    ForEachVectorIn(dir / "cases.txt", {{"count", "key", "tag"}},
+                    [&](const TVector&) { ++checked; });
+  });
+  EXPECT_EQ(checked, 0);
+  EXPECT_THAT(failures, ElementsAre(HasSubstr("cases.txt:1: the case lacks the key tag"),
+                                    HasSubstr("cases.txt:4: the case lacks the key tag"),
+                                    HasSubstr("cases.txt:4: the case has the unknown key iv")));
+}
+
+TEST(VectorFiles, ReadOneCaseALineInTheOrderOfTheKeys) {
+  const TTempDir dir;
+  WriteFile(dir / "lines", "00:01:\n02:03\n\n04:05:\n");
+  std::vector<std::string> seen;
+  const auto failures = FailuresOf([&] {
+    EXPECT_EQ(
+        ForEachVectorIn(dir / "lines", {{"a", "b", "end"}, {}, ':'},
+                        [&](const TVector& vector) {
+                          seen.push_back(vector.Text("a") + vector.Text("b") + vector.Text("end"));
+                        }),
+        2U);
+  });
+  EXPECT_THAT(failures, ElementsAre(HasSubstr("lines:2: the case has 2 values, not 3")));
+  EXPECT_THAT(seen, ElementsAre("0001", "0405"));
+}
+
+TEST(VectorFiles, FailWhenNoFileMatches) {
+  const auto failures = FailuresOf([] { ForEachVector("no such folder/*", {{"count"}}, nullptr); });
+  EXPECT_THAT(failures, ElementsAre(HasSubstr("no vectors in no such folder/*")));
+}
+
+}  // namespace
+}  // namespace xelvantis::test
