@@ -63,7 +63,7 @@ void ReadTls13Message(const TScSecurityOptions& options, TMessageReader& input) 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TScSecurityOptions options = PermissiveOptions();
   try {
-    TMessageReader input({data, size});
+    TMessageReader input({data, size}, "input");
     const uint8_t mode = input.ReadInt8() % 4;
     options.IsServer = mode != 0;
     options.RequestClientCertificate = mode == 2;

@@ -79,15 +79,16 @@ TBytes MakeRecord(TScContentType type, TByteView body) {
 TByteView BodyOf(const TBytes& record) { return TByteView(record).subspan(kHeaderSize); }
 
 THello::THello(const TBytes& record, TExtensionBlock servers_block) {
-  TMessageReader outer(BodyOf(record));
+  TMessageReader outer(BodyOf(record), "hello");
   Type = TScLayersHelper::ToHandshakeType(outer.ReadInt8());
   const bool clients = Type == htClientHello;
-  TMessageReader message = outer.ReadVector24();
+  TMessageReader message = outer.ReadVector24(0, TMessageReader::kMax24);
   Version = message.ReadInt16();
   Random = ToBytes(message.ReadBytes(kRandomSize));
-  SessionId = ToBytes(message.ReadBuf8());
-  Suites = ToBytes(clients ? message.ReadBuf16() : message.ReadBytes(2));
-  Compression = ToBytes(clients ? message.ReadBuf8() : message.ReadBytes(1));
+  SessionId = ToBytes(message.ReadBuf8(0, TMessageReader::kMax8));
+  Suites = ToBytes(clients ? message.ReadBuf16(0, TMessageReader::kMax16) : message.ReadBytes(2));
+  Compression =
+      ToBytes(clients ? message.ReadBuf8(0, TMessageReader::kMax8) : message.ReadBytes(1));
   Extensions = TTLSHelloExtensions::Parse(message, clients ? ebClientHello : servers_block);
 }
 

@@ -70,6 +70,7 @@ void TClientHandshakeLayer::ProcessMessage(TScHandshakeType type, TMessageReader
     case htCertificateVerify: return ProcessCertificateVerify(message);
     case htFinished: return ProcessFinished(message);
     case htNewSessionTicket:
+      // Below TLS 1.3, only a server that sent SessionTicket may send a ticket (RFC 5077, 3.2).
       AlertUnless(IsTls13() || server_extensions_.Has<TTLSSessionTicketExtension>(),
                   adUnexpectedMessage, seSessionTicketDenied);
       return service_->ReadNewSessionTicket(message);
@@ -98,6 +99,7 @@ void TClientHandshakeLayer::AfterServerHello() {
   if (SameBytes(state_.ServerRandom, HelloRetryRandom())) return AnswerHelloRetryRequest();
 
   const auto* share = server_extensions_.Find<TTLSKeyShareExtension>();
+  // One share, of a group that was offered with one (RFC 8446, section 4.2.8).
   if (share == nullptr || share->Entries.size() != 1 ||
       !key_shares_.contains(share->Entries[0].Group)) {
     throw EScAlertError(adIllegalParameter, seIllegalKeyShareParameters);
@@ -121,12 +123,14 @@ void TClientHandshakeLayer::ProcessServerCertificate(TMessageReader& message) {
   ForgetOfferedSession();
   ProcessCertificate(message, host_);
   const TScSSLSessionInfo& session = state_.Session;
+  // The key MUST be of the kind that the suite signs or encrypts with (RFC 5246, section 7.4.2).
   AlertUnless(
       KeyFitsSuite(session.PeerCertificate->GetKey(), session.CipherAlgorithm, GetProtocol()),
       adIllegalParameter, seInvalidPublicKeyAlgorithm);
 }
 
 void TClientHandshakeLayer::ProcessServerKeyExchange(TMessageReader& message) {
+  // RFC 5246, section 7.4.3: it MUST NOT be sent for the RSA key exchange.
   AlertUnless(!UsesRsaTransport(), adUnexpectedMessage, seErrorServerKeyExchangeNonExportable);
   if (IsAnonymous()) ForgetOfferedSession();
   IsEcdhe(KeyExchange()) ? AgreeOnCurve(message) : AgreeInField(message);
@@ -136,22 +140,24 @@ void TClientHandshakeLayer::AgreeOnCurve(TMessageReader& message) {
   AlertUnless(message.ReadInt8() == TCipherSuites::CurveDomainTypeToCode(ecdtNamedCurve),
               adIllegalParameter, seECurveDomainTypeNotSupported);
   const auto curve = TCipherSuites::FindNamedGroup(message.ReadInt16());
+  // Only a curve that the client named may be used (RFC 8422, section 5.4).
   if (!curve || !TCipherSuites::IsCurve(*curve) ||
       !client_extensions_.FindOrAdd<TTLSSupportedGroupsExtension>().Has(*curve)) {
     throw EScAlertError(adIllegalParameter, seInvalidEllipticCurveName);
   }
-  const TByteView point = message.ReadBuf8();
+  const TByteView point = message.ReadBuf8(1, TMessageReader::kMax8);
   const TEphemeralKey key(*curve);
-  RequireDecodable(point.size() == key.PublicValue().size());
+  message.Require(point.size() == key.PublicValue().size());
   VerifyKeyExchangeSignature(message);
   pre_master_secret_ = key.PreMasterSecret(point);
   public_value_ = key.PublicValue();
 }
 
 void TClientHandshakeLayer::AgreeInField(TMessageReader& message) {
-  const auto prime = TBigInteger::CreateFromBytes(message.ReadBuf16());
-  const auto generator = TBigInteger::CreateFromBytes(message.ReadBuf16());
-  const TByteView server_value = message.ReadBuf16();
+  // Each is <1..2^16-1> (RFC 5246, section 7.4.3).
+  const auto prime = TBigInteger::CreateFromBytes(message.ReadBuf16(1, TMessageReader::kMax16));
+  const auto generator = TBigInteger::CreateFromBytes(message.ReadBuf16(1, TMessageReader::kMax16));
+  const TByteView server_value = message.ReadBuf16(1, TMessageReader::kMax16);
   AlertUnless(prime.BitCount() >= options_.MinDHKeyLength, adInsufficientSecurity,
               seErrorDiffieHelmanKeyLength);
   if (IsAuthenticated()) VerifyKeyExchangeSignature(message);

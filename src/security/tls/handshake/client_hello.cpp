@@ -206,15 +206,19 @@ void TClientHandshakeLayer::ProcessServerHello(TMessageReader& message) {
   const TScSSLProtocol legacy_version = TScSSLVersionHelper::FromLegacyCode(message.ReadInt16());
   state_.ServerRandom = ToBytes(message.ReadBytes(kRandomSize));
   const bool retry = SameBytes(state_.ServerRandom, HelloRetryRandom());
+  // A second HelloRetryRequest MUST end the handshake (RFC 8446, section 4.1.4).
   AlertUnless(!retry || !retried_, adUnexpectedMessage, seUnexpectedPacketType);
-  const TByteView session_id = message.ReadBuf8();
-  RequireDecodable(session_id.size() <= kMaxSessionIdSize);
+  const TByteView session_id = message.ReadBuf8(0, kMaxSessionIdSize);
 
   const TScSSLCipherAlgorithm suite = TCipherSuites::CodeToCipherAlgorithm(message.ReadInt16());
+  // A suite that was not offered, or another than the retry or the resumed session named, MUST
+  // end the handshake (RFC 8446, sections 4.1.3 and 4.1.4; RFC 5246, section 7.4.1.3).
   AlertUnless(std::ranges::count(offered_suites_, suite) > 0 &&
                   (!parameters_fixed_ || suite == session.CipherAlgorithm),
               adIllegalParameter, seVerifyEncAlgFailed);
   session.CipherAlgorithm = suite;
+  // One of the methods offered (RFC 5246, section 7.4.1.3), and under TLS 1.3 null (RFC
+  // 8446, 4.1.3).
   AlertUnless(IsNullCompression(message.ReadInt8()), adIllegalParameter, seVerifyCompressAlgFailed);
 
   server_extensions_ =
@@ -230,13 +234,17 @@ void TClientHandshakeLayer::ProcessServerHello(TMessageReader& message) {
 void TClientHandshakeLayer::NegotiateVersion(TScSSLProtocol legacy_version, bool retry) {
   const auto* selected = server_extensions_.Find<TTLSSupportedVersionsExtension>();
   if (selected == nullptr) {
+    // A HelloRetryRequest MUST hold supported_versions (RFC 8446, section 4.1.4).
     AlertUnless(!retry, adMissingExtension, seMissingExtension);
     CheckServerExtensions(server_extensions_, ebServerHello);
     return SetProtocol(legacy_version);
   }
+  // An extension that TLS 1.3 does not allow here MUST end the handshake (RFC 8446, section 4.2).
   AlertUnless(!server_extensions_.Has<TTLSRenegotiationIndicationExtension>(), adIllegalParameter,
               seRenegotiationDenied);
   CheckServerExtensions(server_extensions_, retry ? ebHelloRetryRequest : ebTls13ServerHello);
+  // legacy_version MUST be TLS 1.2 (RFC 8446, section 4.1.3), and the version chosen one that was
+  // offered (section 4.2.1).
   AlertUnless(legacy_version == spTls12, adUnsupportedExtension, seUnsupportedExtension,
               std::to_string(TTLSSupportedVersionsExtension::Kind.Type));
   AlertUnless(selected->Protocols.Has(spTls13), adIllegalParameter, seWrongExtensionData);
@@ -247,6 +255,8 @@ void TClientHandshakeLayer::CheckServerExtensions(const TTLSHelloExtensions& ext
                                                   TExtensionBlock block) const {
   for (const TTLSHelloExtension& extension : extensions) {
     const TExtensionKind kind = KindOf(extension);
+    // An extension that was not asked for, save the cookie of a retry, MUST end the handshake with
+    // unsupported_extension (RFC 8446, section 4.2; RFC 5246, section 7.4.1.4).
     AlertUnless(!std::holds_alternative<TTLSUnknownExtension>(extension), adUnsupportedExtension,
                 seUnknownExtensionClass, std::to_string(kind.Type));
     const bool asked_for = client_extensions_.HasType(kind.Type) ||
@@ -263,12 +273,15 @@ void TClientHandshakeLayer::CheckDowngrade() const {
   };
   const bool downgraded = ends_with(DowngradeSentinel(spTls11)) ||
                           (highest_offered_ == spTls13 && ends_with(DowngradeSentinel(spTls12)));
+  // RFC 8446, section 4.1.3: a client that finds a sentinel MUST end with illegal_parameter.
   AlertUnless(!downgraded, adIllegalParameter, seIllegalRandomParameter);
 }
 
 void TClientHandshakeLayer::AcceptFragmentLimits() {
   if (const auto* agreed = server_extensions_.Find<TTLSMaxFragmentLengthExtension>()) {
     const auto& offered = client_extensions_.FindOrAdd<TTLSMaxFragmentLengthExtension>();
+    // Another length than was asked for MUST end the handshake (RFC 6066, section 4), and so MUST
+    // both this and record_size_limit (RFC 8449, section 5).
     AlertUnless(
         agreed->Length == offered.Length && !server_extensions_.Has<TTLSRecordSizeLimitExtension>(),
         adIllegalParameter, seWrongExtensionData);
@@ -280,6 +293,7 @@ void TClientHandshakeLayer::AcceptOlderServerHello(TByteView session_id) {
   TScSSLSessionInfo& session = state_.Session;
   session.SessionId = ToBytes(session_id);
   const bool extended = server_extensions_.Has<TTLSExtendedMasterSecretExtension>();
+  // A resumption MUST keep the session's extended_master_secret (RFC 7627, section 5.3).
   AlertUnless(!parameters_fixed_ || extended == session.ExtendedMasterSecret, adHandshakeFailure,
               seUnsupportedExtension, TTLSExtendedMasterSecretExtension::Kind.ClassName);
   session.ExtendedMasterSecret = extended;
@@ -287,12 +301,14 @@ void TClientHandshakeLayer::AcceptOlderServerHello(TByteView session_id) {
   if (const auto* info = server_extensions_.Find<TTLSRenegotiationIndicationExtension>()) {
     VerifyRenegotiationInfo(*info);
   } else {
+    // RFC 5746, section 3.5: a secure renegotiation MUST carry renegotiation_info.
     AlertUnless(!secure_renegotiation_, adHandshakeFailure, seRenegotiationDenied);
   }
   AcceptFragmentLimits();
 }
 
 void TClientHandshakeLayer::AcceptTls13ServerHello(TByteView session_id, bool retry) {
+  // legacy_session_id_echo MUST match what was sent (RFC 8446, section 4.1.3).
   AlertUnless(SameBytes(session_id, offered_session_id_), adIllegalParameter,
               seIllegalSessionIDParameter);
   state_.Session.SessionId = offered_session_id_;
@@ -301,6 +317,7 @@ void TClientHandshakeLayer::AcceptTls13ServerHello(TByteView session_id, bool re
 
   // That the latest hello offered one is known: an extension that it lacked has been refused.
   if (const auto* psk = server_extensions_.Find<TTLSPreSharedKeyExtension>()) {
+    // selected_identity MUST lie among those offered (RFC 8446, section 4.2.11).
     AlertUnless(psk->SelectedIdentity == 0, adIllegalParameter, seWrongExtensionData);
   } else {
     ForgetOfferedSession();
@@ -312,6 +329,8 @@ void TClientHandshakeLayer::AcceptTls13ServerHello(TByteView session_id, bool re
 void TClientHandshakeLayer::AnswerHelloRetryRequest() {
   const auto* wanted = server_extensions_.Find<TTLSKeyShareExtension>();
   const auto* groups = client_extensions_.Find<TTLSSupportedGroupsExtension>();
+  // The group asked for MUST be one that was offered and not one that had a share already
+  // (RFC 8446, section 4.2.8).
   if (wanted == nullptr || groups == nullptr || wanted->Entries.size() != 1 ||
       !groups->Has(wanted->Entries[0].Group) || key_shares_.contains(wanted->Entries[0].Group)) {
     throw EScAlertError(adIllegalParameter, seVerifyKeyExAlgFailed);

@@ -83,7 +83,7 @@ void THandshakeLayer::ProcessHandshakeRecord(TByteView fragment) {
     // header, before its body is waited for.
     const TScHandshakeType type = TScLayersHelper::ToHandshakeType(rest[0]);
     RequireExpected(Accepts(type));
-    const size_t length = TMessageReader(rest.subspan(1)).ReadInt24();
+    const size_t length = TMessageReader(rest.subspan(1), "handshake header").ReadInt24();
     AlertUnless(length <= MaxMessageLength(type), adDecodeError, seInvalidMessageLength);
     const size_t size = THandshakeMessage::kHeaderSize + length;
     if (size > rest.size()) break;
@@ -115,7 +115,8 @@ void THandshakeLayer::Dispatch(TByteView whole) {
   const TScHandshakeType type = TScLayersHelper::ToHandshakeType(whole[0]);
   if (Ignores(type)) return;
 
-  TMessageReader message(whole.subspan(THandshakeMessage::kHeaderSize));
+  TMessageReader message(whole.subspan(THandshakeMessage::kHeaderSize),
+                         TScLayersHelper::HandshakeTypeName(type));
   if (type == htKeyUpdate) return ProcessKeyUpdate(message);
   ProcessMessage(type, message);
   message.ExpectEnd();
@@ -173,6 +174,7 @@ void THandshakeLayer::SendKeyUpdate(bool request) {
 void THandshakeLayer::ProcessKeyUpdate(TMessageReader& message) {
   const uint8_t request = message.ReadInt8();
   message.ExpectEnd();
+  // Any other request MUST end the connection with illegal_parameter (RFC 8446, section 4.6.3).
   AlertUnless(request <= 1, adIllegalParameter, seInvalidMessage);
   update_pending_ = false;
   Tls13().UpdateTrafficSecret(kdRead);
@@ -194,6 +196,8 @@ TTlsCustomHandshakeProtocol& THandshakeLayer::BeforeTls13() {
 
 void THandshakeLayer::SetProtocol(TScSSLProtocol protocol) {
   if (protocol == GetProtocol()) return;
+  // A version that is not acceptable MUST end the handshake with protocol_version (RFC 5246,
+  // appendix E.1; RFC 8446, section 4.2.1).
   AlertUnless(!parameters_fixed_ && options_.Protocols.Has(protocol), adProtocolVersion,
               seNotAgreeOnProtocol);
   service_ = THandshakeProtocolService::Create(protocol, state_);
@@ -225,6 +229,8 @@ TBytes THandshakeLayer::RenegotiationInfo(bool of_server) const {
 
 void THandshakeLayer::VerifyRenegotiationInfo(
     const TTLSRenegotiationIndicationExtension& received) {
+  // The field MUST be empty at first and hold the last verify_data in a renegotiation; else the
+  // handshake MUST end (RFC 5746, sections 3.4 to 3.7).
   AlertUnless(!IsRenegotiation() || secure_renegotiation_, adHandshakeFailure,
               seRenegotiationDenied);
   AlertUnless(ConstantTimeEquals(received.VerifyData, RenegotiationInfo(!state_.IsServer)),
@@ -281,7 +287,8 @@ void THandshakeLayer::ApplyKeys(TKeyDirection direction) {
         GetProtocol(), std::move(keys.WriteCipher), keys.WriteIV, std::move(keys.WriteMac)));
     return;
   }
-  // Bytes that came under the old keys, or under none, must not pass for protected ones.
+  // Bytes that came under the old keys, or under none, must not pass for protected ones: messages
+  // MUST NOT span a key change (RFC 8446, section 5.1).
   RequireExpected(dispatched_ == reassembly_.size());
   records_.SetReadCipher(std::make_unique<TRecordProtection>(
       GetProtocol(), std::move(keys.ReadCipher), keys.ReadIV, std::move(keys.ReadMac)));
@@ -290,6 +297,8 @@ void THandshakeLayer::ApplyKeys(TKeyDirection direction) {
 void THandshakeLayer::ProcessCertificate(TMessageReader& message, const std::string& host) {
   const TScCertificates certificates = service_->ReadCertificateList(message);
   if (certificates.empty()) {
+    // A server's empty Certificate MUST end the handshake with decode_error (RFC 8446, section
+    // 4.4.2.4); a client's is for the application to judge.
     AlertUnless(state_.IsServer, adDecodeError, sePeerCertificateNotReceived);
     TScCertificateStatusSet status;
     if (options_.OnValidateCertificate) options_.OnValidateCertificate(nullptr, {}, status);

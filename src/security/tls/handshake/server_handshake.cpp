@@ -166,11 +166,14 @@ void TServerHandshakeLayer::SendOlderFinish() {
 
 void TServerHandshakeLayer::ProcessClientKeyExchange(TMessageReader& message) {
   if (KeyExchange() == kxRsa) {
-    pre_master_secret_ =
-        DecryptPreMasterSecret(GetProtocol() == spSsl3 ? message.ReadRest() : message.ReadBuf16());
+    pre_master_secret_ = DecryptPreMasterSecret(GetProtocol() == spSsl3
+                                                    ? message.ReadRest()
+                                                    : message.ReadBuf16(0, TMessageReader::kMax16));
     return;
   }
-  const TByteView value = IsEcdhe(KeyExchange()) ? message.ReadBuf8() : message.ReadBuf16();
+  // An ECPoint is <1..2^8-1> (RFC 8422, section 5.7), a dh_Yc <1..2^16-1> (RFC 5246, 7.4.7.2).
+  const TByteView value = IsEcdhe(KeyExchange()) ? message.ReadBuf8(1, TMessageReader::kMax8)
+                                                 : message.ReadBuf16(1, TMessageReader::kMax16);
   pre_master_secret_ = ephemeral_key_.value().PreMasterSecret(value);
   ephemeral_key_.reset();
 }

@@ -22,10 +22,10 @@ void TServerHandshakeLayer::ProcessClientHello(TMessageReader& message) {
   offer_ = {};
   offer_.LegacyVersion = message.ReadInt16();
   state_.ClientRandom = ToBytes(message.ReadBytes(kRandomSize));
-  state_.Session.SessionId = ToBytes(message.ReadBuf8());
-  RequireDecodable(state_.Session.SessionId.size() <= kMaxSessionIdSize);
+  state_.Session.SessionId = ToBytes(message.ReadBuf8(0, kMaxSessionIdSize));
 
-  TMessageReader suites = message.ReadVector16();
+  // cipher_suites<2..2^16-2> (RFC 5246, section 7.4.1.2).
+  TMessageReader suites = message.ReadVector16(2, TMessageReader::kMax16 - 1);
   do {
     const uint16_t code = suites.ReadInt16();
     const TScSSLCipherAlgorithm suite = TCipherSuites::CodeToCipherAlgorithm(code);
@@ -33,8 +33,7 @@ void TServerHandshakeLayer::ProcessClientHello(TMessageReader& message) {
     offer_.SignalsSecureRenegotiation |= code == kEmptyRenegotiationInfoCode;
   } while (!suites.AtEnd());
 
-  const TByteView methods = message.ReadBuf8();
-  RequireDecodable(!methods.empty() && methods.size() <= kMaxCompressionMethods);
+  const TByteView methods = message.ReadBuf8(1, kMaxCompressionMethods);
   for (const uint8_t method : methods) offer_.NullCompression |= IsNullCompression(method);
 
   client_extensions_ = TTLSHelloExtensions::Parse(message, ebClientHello);
@@ -56,6 +55,7 @@ void TServerHandshakeLayer::Negotiate() {
   NegotiateVersion();
   NegotiateFragmentLimits();
   if (IsTls13()) {
+    // A certificate's handshake MUST have signature_algorithms (RFC 8446, section 4.2.3).
     AlertUnless(schemes != nullptr, adMissingExtension, seMissingExtension);
     NegotiateKeyShare();
   } else {
@@ -64,6 +64,7 @@ void TServerHandshakeLayer::Negotiate() {
   }
   state_.Session.Abbreviated = IsTls13() ? ResumeFromPsk() : ResumeFromTicket();
   if (!IsAbbreviated()) NegotiateSuite();
+  // Every ClientHello MUST offer the null method (RFC 5246, section 7.4.1.2; RFC 8446, 4.1.2).
   AlertUnless(offer_.NullCompression && options_.Compression != csRequired, adHandshakeFailure,
               seVerifyCompressAlgFailed);
 
@@ -102,6 +103,8 @@ void TServerHandshakeLayer::NegotiateFragmentLimits() {
 void TServerHandshakeLayer::NegotiateRenegotiation() {
   const auto* info = client_extensions_.Find<TTLSRenegotiationIndicationExtension>();
   if (IsRenegotiation()) {
+    // A renegotiating hello MUST NOT hold the SCSV and MUST hold renegotiation_info (RFC 5746,
+    // section 3.7).
     AlertUnless(!offer_.SignalsSecureRenegotiation, adHandshakeFailure, seRenegotiationDenied);
     AlertUnless(info != nullptr, adMissingExtension, seRenegotiationDenied);
   }
@@ -116,6 +119,7 @@ void TServerHandshakeLayer::NegotiateExtendedMasterSecret() {
       GetProtocol() == spSsl3 ? emsmDisable : options_.ExtendedMasterSecretMode;
   const bool extended =
       mode != emsmDisable && client_extensions_.Has<TTLSExtendedMasterSecretExtension>();
+  // A renegotiation keeps what the session had.
   AlertUnless((extended || mode != emsmRequire) &&
                   (!IsRenegotiation() || extended == state_.Session.ExtendedMasterSecret),
               adHandshakeFailure, seExtendedMasterSecretModeRequired);
@@ -127,6 +131,7 @@ void TServerHandshakeLayer::NegotiateExtendedMasterSecret() {
 void TServerHandshakeLayer::NegotiateKeyShare() {
   const auto* groups = client_extensions_.Find<TTLSSupportedGroupsExtension>();
   const auto* shares = client_extensions_.Find<TTLSKeyShareExtension>();
+  // key_share and supported_groups MUST come together (RFC 8446, section 9.2).
   if (groups == nullptr || shares == nullptr) {
     throw EScAlertError(adMissingExtension, seMissingExtension);
   }
@@ -135,7 +140,8 @@ void TServerHandshakeLayer::NegotiateKeyShare() {
   const auto group = std::ranges::find_if(groups->Groups, accepted);
   const bool has_share = share != shares->Entries.end();
   const bool has_group = group != groups->Groups.end();
-  // A second hello must bring a share of the group that the first was asked for.
+  // A second hello MUST bring one share, of the group that the retry asked for (RFC 8446, section
+  // 4.1.2).
   AlertUnless(
       retry_requested_ ? has_share && has_group && share->Group == *group : has_share || has_group,
       adIllegalParameter, seVerifyKeyExAlgFailed);

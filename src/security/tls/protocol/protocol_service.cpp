@@ -31,7 +31,7 @@ void WriteMd5Sha1Signature(THandshakeMessage& message, const TScKey& key, TByteV
 }
 
 void VerifyMd5Sha1Signature(TMessageReader& message, const TScKey& key, TByteView digest) {
-  const TByteView signature = message.ReadBuf16();
+  const TByteView signature = message.ReadBuf16(0, TMessageReader::kMax16);
   AlertUnless(SignsWithoutScheme(key) &&
                   key.VerifyHashSign(SignedPart(key, digest), signature, haNone, pmPKCS1),
               adDecryptError, seHashVerificationNotCorrespond);
@@ -68,7 +68,9 @@ TBytes THandshakeProtocolService::WriteFinished(THandshakeMessage& message) {
 
 TBytes THandshakeProtocolService::VerifyFinished(TMessageReader& message) {
   TBytes expected = ComputeVerifyData(!state_.IsServer);
-  RequireDecodable(message.RestCount() == expected.size());
+  message.Require(message.RestCount() == expected.size());
+  // Wrong verify_data MUST end the connection with decrypt_error (RFC 8446, section 4.4.4; RFC
+  // 5246, section 7.4.9).
   AlertUnless(ConstantTimeEquals(message.ReadRest(), expected), adDecryptError,
               seHashVerificationNotCorrespond);
   return expected;
@@ -86,9 +88,10 @@ void THandshakeProtocolService::WriteCertificateList(THandshakeMessage& message,
 
 TScCertificates THandshakeProtocolService::ReadCertificateList(TMessageReader& message) const {
   TScCertificates certificates;
-  for (TMessageReader list = message.ReadVector24(); !list.AtEnd();) {
+  for (TMessageReader list = message.ReadVector24(0, TMessageReader::kMax24); !list.AtEnd();) {
     auto certificate = std::make_shared<TScCertificate>();
-    DecodeOrAlert([&] { certificate->ImportFromDer(list.ReadBuf24()); });
+    const TByteView der = list.ReadBuf24(1, TMessageReader::kMax24);
+    DecodeOrAlert([&] { certificate->ImportFromDer(der); });
     certificate->SetName(std::to_string(certificates.size()));
     certificates.push_back(std::move(certificate));
     ReadCertificateExtras(list);
@@ -108,11 +111,14 @@ void THandshakeProtocolService::WriteCertificateRequest(THandshakeMessage& messa
 
 std::optional<TScDistinguishedNameList> THandshakeProtocolService::ReadCertificateRequest(
     TMessageReader& message) {
-  const TBytes types = ToBytes(message.ReadBuf8());
+  const TBytes types = ToBytes(message.ReadBuf8(0, TMessageReader::kMax8));
   ReadCertificateRequestExtras(message);
   TScDistinguishedNameList names;
-  for (TMessageReader list(message.AtEnd() ? TByteView() : message.ReadBuf16()); !list.AtEnd();) {
-    const TByteView name = list.ReadBuf16();
+  // Some servers leave the list of authorities out, or end it with an empty name.
+  TMessageReader list =
+      message.AtEnd() ? message.Within({}) : message.ReadVector16(0, TMessageReader::kMax16);
+  while (!list.AtEnd()) {
+    const TByteView name = list.ReadBuf16(0, TMessageReader::kMax16);
     if (name.empty()) break;
     DecodeOrAlert([&] { names.emplace_back().Decode(name); });
   }
@@ -185,7 +191,7 @@ void THandshakeProtocolService::WriteTicket(THandshakeMessage& message,
 
 void THandshakeProtocolService::ReadTicket(TMessageReader& message,
                                            TScNewSessionTicket& ticket) const {
-  ticket.Ticket = ToBytes(message.ReadBuf16());
+  ticket.Ticket = ToBytes(message.ReadBuf16(0, TMessageReader::kMax16));  // RFC 5077, 3.3.
 }
 
 }  // namespace xelvantis

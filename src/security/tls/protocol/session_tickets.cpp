@@ -84,7 +84,7 @@ TBytes Encode(const TScTicketKey& key, const TScSSLSessionInfo& session,
 bool Decode(const TScSecurityOptions& options, TScNewSessionTicket& ticket,
             TScSSLSessionInfo& session) {
   if (ticket.Ticket.size() < kTicketSize) return false;
-  TMessageReader reader(ticket.Ticket);
+  TMessageReader reader(ticket.Ticket, "session ticket");
   const TByteView name = reader.ReadBytes(kKeySize);
   const TByteView iv = reader.ReadBytes(kKeySize);
   const TByteView sealed = reader.ReadBytes(sizeof(TTicketState));

@@ -72,9 +72,7 @@ void WriteSignature(THandshakeMessage& message, TScSSLSignatureScheme scheme, co
 TPeerSignature TPeerSignature::Read(TMessageReader& message) {
   const TScSSLSignatureScheme scheme = TCipherSuites::CodeToSignatureScheme(message.ReadInt16());
   AlertUnless(scheme != ssNone, adDecryptError, seInvalidSignatureSchemeAlgorithm);
-  const TByteView value = message.ReadBuf16();
-  RequireDecodable(!value.empty());
-  return {scheme, value};
+  return {scheme, message.ReadBuf16(1, TMessageReader::kMax16)};
 }
 
 bool TPeerSignature::IsSha1For(const TScKey& key) const {
@@ -83,6 +81,8 @@ bool TPeerSignature::IsSha1For(const TScKey& key) const {
 
 void TPeerSignature::Verify(const TScKey& key, TScSSLProtocol protocol, TByteView content,
                             TScErrorCode misfit) const {
+  // The scheme MUST fit the key and have been offered, and the signature MUST verify; else the
+  // handshake ends with decrypt_error (RFC 8446, section 4.4.3).
   AlertUnless(SchemeFitsKey(Scheme, key, protocol), adDecryptError, misfit);
   AlertUnless(key.VerifySign(content, Value, kSchemes[Scheme].Hash, kSchemes[Scheme].Padding),
               adDecryptError, seHashVerificationNotCorrespond);

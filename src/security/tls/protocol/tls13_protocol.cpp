@@ -99,9 +99,10 @@ void TTls13HandshakeProtocol::WriteCertificateList(THandshakeMessage& message,
   THandshakeProtocolService::WriteCertificateList(message, certificates);
 }
 
-// Our own requests are all made during the handshake, where their context is empty.
+// Our own requests are all made during the handshake, where their context is empty; a server's own
+// Certificate SHALL have an empty one (RFC 8446, section 4.4.2).
 TScCertificates TTls13HandshakeProtocol::ReadCertificateList(TMessageReader& message) const {
-  RequireDecodable(message.ReadBuf8().empty());
+  message.ReadBuf8(0, 0);
   return THandshakeProtocolService::ReadCertificateList(message);
 }
 
@@ -110,7 +111,7 @@ void TTls13HandshakeProtocol::WriteCertificateExtras(THandshakeMessage& message)
 }
 
 void TTls13HandshakeProtocol::ReadCertificateExtras(TMessageReader& message) const {
-  message.ReadBuf16();
+  message.ReadBuf16(0, TMessageReader::kMax16);
 }
 
 void TTls13HandshakeProtocol::WriteCertificateRequest(THandshakeMessage& message) const {
@@ -122,9 +123,10 @@ void TTls13HandshakeProtocol::WriteCertificateRequest(THandshakeMessage& message
 
 std::optional<TScDistinguishedNameList> TTls13HandshakeProtocol::ReadCertificateRequest(
     TMessageReader& message) {
-  request_context_ = ToBytes(message.ReadBuf8());
+  request_context_ = ToBytes(message.ReadBuf8(0, TMessageReader::kMax8));
   const auto extensions = TTLSHelloExtensions::Parse(message, ebCertificateRequest);
   const auto* schemes = extensions.Find<TTLSSignatureAlgorithmsExtension>();
+  // signature_algorithms MUST be specified (RFC 8446, section 4.3.2).
   if (schemes == nullptr) throw EScAlertError(adMissingExtension, seMissingExtension);
   state_.PeerSchemes = schemes->Schemes;
   return TScDistinguishedNameList();
@@ -147,6 +149,7 @@ void TTls13HandshakeProtocol::WriteCertificateVerify(THandshakeMessage& message,
 void TTls13HandshakeProtocol::VerifyCertificateVerify(TMessageReader& message,
                                                       const TScKey& key) const {
   const TPeerSignature signature = TPeerSignature::Read(message);
+  // SHA-1 MUST NOT sign a CertificateVerify of TLS 1.3 (RFC 8446, section 4.4.3).
   AlertUnless(!signature.IsSha1For(key), adInsufficientSecurity, seInvalidHashAlgorithm);
   signature.Verify(key, spTls13, CertificateVerifyContent(!state_.IsServer),
                    seCertificateNotCorrespondToRequiredSignatureAlgorithms);
@@ -163,8 +166,8 @@ void TTls13HandshakeProtocol::WriteTicket(THandshakeMessage& message,
 void TTls13HandshakeProtocol::ReadTicket(TMessageReader& message,
                                          TScNewSessionTicket& ticket) const {
   ticket.AgeAdd = message.ReadInt32();
-  ticket.Nonce = ToBytes(message.ReadBuf8());
-  ticket.Ticket = ToBytes(message.ReadBuf16());
+  ticket.Nonce = ToBytes(message.ReadBuf8(0, TMessageReader::kMax8));
+  ticket.Ticket = ToBytes(message.ReadBuf16(1, TMessageReader::kMax16));  // RFC 8446, 4.6.1.
   TTLSHelloExtensions::Parse(message, ebNewSessionTicket);
 }
 

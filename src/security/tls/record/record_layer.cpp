@@ -155,6 +155,8 @@ size_t TRecordLayer::MissingBytes(TByteView unread) const {
   const size_t length = TRecordMessageInfo::ReadHeader(unread).RecordLength;
   size_t expansion = kPlainExpansion;
   if (read_) expansion = handshake_->GetProtocol() == spTls13 ? kTls13Expansion : kExpansion;
+  // A longer record MUST end the connection with record_overflow (RFC 8446, section 5.2; RFC
+  // 5246, section 6.2.3).
   AlertUnless(length <= receive_limit_ + expansion, adRecordOverflow, seInvalidMessageLength);
   return kHeaderSize + length - std::min(unread.size(), kHeaderSize + length);
 }
@@ -173,6 +175,7 @@ TByteView TRecordLayer::ProcessRecord(TRecordMessage& records) {
     case ctHandshake: handshake_->ProcessHandshakeRecord(fragment); break;
     case ctChangeCipherSpec: handshake_->ProcessChangeCipherSpec(fragment); break;
     case ctAlert: ProcessAlert(fragment); break;
+    // RFC 8446, section 5: an unknown content type MUST be met with unexpected_message.
     default: throw EScAlertError(adUnexpectedMessage, seUnknownMessageType);
   }
 
@@ -193,7 +196,7 @@ TPlainRecord TRecordLayer::DecryptRecord(const TRecordMessageInfo& header, TByte
 }
 
 void TRecordLayer::ProcessAlert(TByteView fragment) {
-  TMessageReader alert(fragment);
+  TMessageReader alert(fragment, "alert");
   const uint8_t level = alert.ReadInt8();
   const int description = alert.ReadInt8();
   alert.ExpectEnd();

@@ -5,7 +5,7 @@
 namespace xelvantis {
 
 TRecordMessageInfo TRecordMessageInfo::ReadHeader(TByteView header) {
-  TMessageReader reader(header);
+  TMessageReader reader(header, "record header");
   return {TScLayersHelper::ToContentType(reader.ReadInt8()), reader.ReadInt16(),
           reader.ReadInt16()};
 }

@@ -31,6 +31,8 @@ size_t PaddingSize(TByteView data, size_t mac_size, bool check_bytes) {
 // TLS 1.3 ends a fragment with its content type, and any number of zeros.
 TPlainRecord UnwrapInnerType(TByteView data) {
   while (!data.empty() && data.back() == 0) data = data.first(data.size() - 1);
+  // A record of zeros alone has no type, and a protected change_cipher_spec may not be: either
+  // MUST end the connection (RFC 8446, sections 5.4 and 5).
   AlertUnless(!data.empty() && data.back() != ctChangeCipherSpec, adBadRecordMac, seCorruptMessage);
   return {TScLayersHelper::ToContentType(data.back()), data.first(data.size() - 1)};
 }

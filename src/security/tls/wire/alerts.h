@@ -57,6 +57,9 @@ class EScAlertError : public EScError {
   template <class... Args>
   EScAlertError(TScAlertDescription description, TScErrorCode code, const Args&... args)
       : EScError(code, args...), Description(description) {}
+  // With the text of `error`.
+  EScAlertError(TScAlertDescription description, const EScError& error)
+      : EScError(error), Description(description) {}
 
   TScAlertDescription Description;
 };

@@ -28,6 +28,29 @@ TScHandshakeType TScLayersHelper::ToHandshakeType(uint8_t code) {
   return type != std::end(kMessageTypes) ? *type : htNothing;
 }
 
+const char* TScLayersHelper::HandshakeTypeName(TScHandshakeType type) {
+  switch (type) {
+    case htHelloRequest: return "HelloRequest";
+    case htClientHello: return "ClientHello";
+    case htServerHello: return "ServerHello";
+    case htNewSessionTicket: return "NewSessionTicket";
+    case htEndOfEarlyData: return "EndOfEarlyData";
+    case htEncryptedExtensions: return "EncryptedExtensions";
+    case htCertificate: return "Certificate";
+    case htServerKeyExchange: return "ServerKeyExchange";
+    case htCertificateRequest: return "CertificateRequest";
+    case htServerHelloDone: return "ServerHelloDone";
+    case htCertificateVerify: return "CertificateVerify";
+    case htClientKeyExchange: return "ClientKeyExchange";
+    case htFinished: return "Finished";
+    case htKeyUpdate: return "KeyUpdate";
+    case htMessageHash: return "message_hash";
+    case htChangeCipherSpec: return "ChangeCipherSpec";
+    case htNothing: break;
+  }
+  return "handshake message";
+}
+
 uint16_t TScSSLVersionHelper::ToLegacyCode(TScSSLProtocol protocol) {
   return ToCode(std::min(protocol, spTls12));
 }

@@ -41,6 +41,8 @@ struct TScLayersHelper {
   // ctUnknown and htNothing for a code that means nothing.
   static TScContentType ToContentType(uint8_t code);
   static TScHandshakeType ToHandshakeType(uint8_t code);
+  // The name of a message, such as "ServerHello".
+  static const char* HandshakeTypeName(TScHandshakeType type);
 };
 
 struct TScSSLVersionHelper {

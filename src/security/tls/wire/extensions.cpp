@@ -11,11 +11,8 @@ namespace {
 constexpr uint8_t kHostNameType = 0;
 constexpr uint8_t kUncompressedPoints = 0;
 constexpr uint16_t kMinRecordSizeLimit = 64;
-
-TByteView NotEmpty(TByteView bytes) {
-  RequireDecodable(!bytes.empty());
-  return bytes;
-}
+constexpr size_t kMax8 = TMessageReader::kMax8;
+constexpr size_t kMax16 = TMessageReader::kMax16;
 
 }  // namespace
 
@@ -23,9 +20,10 @@ TScGreaseType RandomGrease() { return ((RandomBytes(1)[0] & 0xF0) | 0x0A) * 0x01
 
 void TTLSServerNameExtension::Read(TMessageReader& data, TExtensionBlock block) {
   if (block != ebClientHello) return;
-  for (TMessageReader list(NotEmpty(data.ReadBuf16())); !list.AtEnd();) {
+  // server_name_list<1..2^16-1> and HostName<1..2^16-1> (RFC 6066, section 3).
+  for (TMessageReader list = data.ReadVector16(1, kMax16); !list.AtEnd();) {
     const uint8_t type = list.ReadInt8();
-    const TByteView name = NotEmpty(list.ReadBuf16());
+    const TByteView name = list.ReadBuf16(1, kMax16);
     if (type == kHostNameType) ServerNames.emplace_back(AsText(name));
   }
 }
@@ -51,7 +49,8 @@ void TTLSMaxFragmentLengthExtension::Write(THandshakeMessage& message, TExtensio
 }
 
 void TTLSSupportedGroupsExtension::Read(TMessageReader& data, TExtensionBlock) {
-  for (TMessageReader list(NotEmpty(data.ReadBuf16())); !list.AtEnd();) {
+  // named_group_list<2..2^16-1> (RFC 8446, section 4.2.7).
+  for (TMessageReader list = data.ReadVector16(2, kMax16); !list.AtEnd();) {
     const auto group = TCipherSuites::FindNamedGroup(list.ReadInt16());
     if (group && !Has(*group)) Add(*group);
   }
@@ -74,7 +73,8 @@ bool TTLSSupportedGroupsExtension::Has(TScKExNamedGroupType group) const {
 }
 
 void TTLSEllipticCurvePointFormatsExtension::Read(TMessageReader& data, TExtensionBlock) {
-  const TByteView formats = NotEmpty(data.ReadBuf8());
+  // ec_point_format_list<1..2^8-1>, which MUST hold the uncompressed form (RFC 8422, 5.1.2).
+  const TByteView formats = data.ReadBuf8(1, kMax8);
   AlertUnless(std::count(formats.begin(), formats.end(), kUncompressedPoints) > 0,
               adIllegalParameter, seWrongExtensionData);
 }
@@ -94,7 +94,7 @@ TScSSLSignatureSchemes DefaultSignatureSchemes() {
 
 void TTLSSignatureAlgorithmsExtension::Read(TMessageReader& data, TExtensionBlock) {
   Schemes.clear();
-  for (TMessageReader list = data.ReadVector16(); !list.AtEnd();) {
+  for (TMessageReader list = data.ReadVector16(0, kMax16); !list.AtEnd();) {
     const TScSSLSignatureScheme scheme = TCipherSuites::CodeToSignatureScheme(list.ReadInt16());
     if (scheme != ssNone) Schemes.push_back(scheme);
   }
@@ -130,13 +130,15 @@ void TTLSPreSharedKeyExtension::Read(TMessageReader& data, TExtensionBlock block
     SelectedIdentity = data.ReadInt16();
     return;
   }
-  TMessageReader identities(NotEmpty(data.ReadBuf16()));
-  TMessageReader binders = data.ReadVector16();
+  // identities<7..2^16-1> of identity<1..2^16-1>, binders<33..2^16-1> of <32..255> (RFC 8446,
+  // section 4.2.11); a binder for each identity.
+  TMessageReader identities = data.ReadVector16(7, kMax16);
+  TMessageReader binders = data.ReadVector16(33, kMax16);
   while (!identities.AtEnd()) {
     TScPskIdentity& identity = Identities.emplace_back();
-    identity.Ticket = ToBytes(NotEmpty(identities.ReadBuf16()));
+    identity.Ticket = ToBytes(identities.ReadBuf16(1, kMax16));
     identity.ObfuscatedAge = identities.ReadInt32();
-    identity.Binder = ToBytes(binders.ReadBuf8());
+    identity.Binder = ToBytes(binders.ReadBuf8(32, kMax8));
   }
   binders.ExpectEnd();
 }
@@ -161,7 +163,9 @@ size_t TTLSPreSharedKeyExtension::BindersSize() const {
 }
 
 void TTLSSupportedVersionsExtension::Read(TMessageReader& data, TExtensionBlock block) {
-  TMessageReader list(block == ebClientHello ? NotEmpty(data.ReadBuf8()) : data.ReadBytes(2));
+  // versions<2..254> in a ClientHello, one version elsewhere (RFC 8446, section 4.2.1).
+  TMessageReader list =
+      block == ebClientHello ? data.Within(data.ReadBuf8(2, 254)) : data.Within(data.ReadBytes(2));
   while (!list.AtEnd()) {
     if (const auto protocol = TScSSLVersionHelper::FromCode(list.ReadInt16())) {
       Protocols.Add(*protocol);
@@ -180,7 +184,7 @@ void TTLSSupportedVersionsExtension::Write(THandshakeMessage& message,
 }
 
 void TTLSCookieExtension::Read(TMessageReader& data, TExtensionBlock) {
-  Cookie = ToBytes(NotEmpty(data.ReadBuf16()));
+  Cookie = ToBytes(data.ReadBuf16(1, kMax16));  // RFC 8446, section 4.2.2.
 }
 
 void TTLSCookieExtension::Write(THandshakeMessage& message, TExtensionBlock) const {
@@ -189,7 +193,7 @@ void TTLSCookieExtension::Write(THandshakeMessage& message, TExtensionBlock) con
 
 void TTLSPskKeyExchangeModesExtension::Read(TMessageReader& data, TExtensionBlock) {
   Modes = {};
-  for (const uint8_t mode : NotEmpty(data.ReadBuf8())) {
+  for (const uint8_t mode : data.ReadBuf8(1, kMax8)) {  // RFC 8446, section 4.2.9.
     if (mode <= kemPskWithECDHE) Modes.Add(static_cast<TScPskKeyExchangeMode>(mode));
   }
 }
@@ -205,12 +209,11 @@ void TTLSPskKeyExchangeModesExtension::Write(THandshakeMessage& message, TExtens
 void TTLSKeyShareExtension::Read(TMessageReader& data, TExtensionBlock block) {
   const auto read_entry = [&](TMessageReader& entry) {
     const auto group = TCipherSuites::FindNamedGroup(entry.ReadInt16());
-    const TByteView value =
-        block == ebHelloRetryRequest ? TByteView() : NotEmpty(entry.ReadBuf16());
+    const TByteView value = block == ebHelloRetryRequest ? TByteView() : entry.ReadBuf16(1, kMax16);
     if (group) Entries.push_back({*group, ToBytes(value)});
   };
   if (block != ebClientHello) return read_entry(data);
-  for (TMessageReader list = data.ReadVector16(); !list.AtEnd();) read_entry(list);
+  for (TMessageReader list = data.ReadVector16(0, kMax16); !list.AtEnd();) read_entry(list);
 }
 
 void TTLSKeyShareExtension::Write(THandshakeMessage& message, TExtensionBlock block) const {
@@ -228,7 +231,7 @@ void TTLSKeyShareExtension::Write(THandshakeMessage& message, TExtensionBlock bl
 }
 
 void TTLSRenegotiationIndicationExtension::Read(TMessageReader& data, TExtensionBlock) {
-  VerifyData = ToBytes(data.ReadBuf8());
+  VerifyData = ToBytes(data.ReadBuf8(0, kMax8));  // renegotiated_connection<0..255>, RFC 5746.
 }
 
 void TTLSRenegotiationIndicationExtension::Write(THandshakeMessage& message,

@@ -1,11 +1,30 @@
 #include "security/tls/wire/handshake_message.h"
 
+#include "security/tls/wire/messages.h"
+
 namespace xelvantis {
 
 TByteView TMessageReader::ReadBytes(size_t count) {
-  RequireDecodable(count <= RestCount());
+  Require(count <= RestCount());
   offset_ += count;
   return Consumed().last(count);
+}
+
+// RFC 8446, section 6: a message that cannot be parsed according to its syntax MUST end the
+// connection with decode_error.
+void TMessageReader::Require(bool condition) const {
+  if (condition) [[likely]] {
+    return;
+  }
+  const EScError error(Format(SDecodeErrorIn, ErrorMessage(seInvalidMessage), name_),
+                       seInvalidMessage);
+  throw EScAlertError(adDecodeError, error);
+}
+
+TByteView TMessageReader::ReadVector(size_t width, size_t min, size_t max) {
+  const auto length = static_cast<size_t>(ReadInt(width));
+  Require(length >= min && length <= max);
+  return ReadBytes(length);
 }
 
 uint64_t TMessageReader::ReadInt(size_t width) {

@@ -10,10 +10,17 @@
 namespace xelvantis {
 
 // Reads big-endian fields from borrowed bytes. Every field of a peer's goes through one of these;
-// reading past the end throws the alert decode_error.
+// reading past the end, or a vector whose length lies outside its bounds, throws the alert
+// decode_error with the name of the message being read.
 class TMessageReader {
  public:
-  explicit TMessageReader(TByteView data) : data_(data) {}
+  // The longest vectors that a length of one, two or three bytes can give.
+  static constexpr size_t kMax8 = 0xFF;
+  static constexpr size_t kMax16 = 0xFFFF;
+  static constexpr size_t kMax24 = 0xFFFFFF;
+
+  // `name`, such as "ServerHello", must outlive the reader and every reader made from it.
+  TMessageReader(TByteView data, const char* name) : data_(data), name_(name) {}
 
   uint8_t ReadInt8() { return ReadBytes(1)[0]; }
   uint16_t ReadInt16() { return static_cast<uint16_t>(ReadInt(2)); }
@@ -25,24 +32,32 @@ class TMessageReader {
   TByteView ReadRest() { return ReadBytes(RestCount()); }
   void Skip(size_t count) { ReadBytes(count); }
 
-  // Bytes behind a length of one, two or three bytes.
-  TByteView ReadBuf8() { return ReadBytes(ReadInt8()); }
-  TByteView ReadBuf16() { return ReadBytes(ReadInt16()); }
-  TByteView ReadBuf24() { return ReadBytes(ReadInt24()); }
-  TMessageReader ReadVector16() { return TMessageReader(ReadBuf16()); }
-  TMessageReader ReadVector24() { return TMessageReader(ReadBuf24()); }
+  // Bytes behind a length of one, two or three bytes. The length must lie between `min` and
+  // `max`, the bounds that the message's definition gives the vector, as <1..2^8-1>.
+  TByteView ReadBuf8(size_t min, size_t max) { return ReadVector(1, min, max); }
+  TByteView ReadBuf16(size_t min, size_t max) { return ReadVector(2, min, max); }
+  TByteView ReadBuf24(size_t min, size_t max) { return ReadVector(3, min, max); }
+  // The same, as a reader of the same message.
+  TMessageReader ReadVector16(size_t min, size_t max) { return Within(ReadBuf16(min, max)); }
+  TMessageReader ReadVector24(size_t min, size_t max) { return Within(ReadBuf24(min, max)); }
+  // A reader of `part`, which lies in this message.
+  TMessageReader Within(TByteView part) const { return {part, name_}; }
 
   size_t RestCount() const { return data_.size() - offset_; }
   bool AtEnd() const { return RestCount() == 0; }
-  void ExpectEnd() const { RequireDecodable(AtEnd()); }
+  void ExpectEnd() const { Require(AtEnd()); }
+  // Throws decode_error for this message unless `condition` holds.
+  void Require(bool condition) const;
   // What has been read so far.
   TByteView Consumed() const { return data_.first(offset_); }
 
  private:
   uint64_t ReadInt(size_t width);
+  TByteView ReadVector(size_t width, size_t min, size_t max);
 
   TByteView data_;
   size_t offset_ = 0;
+  const char* name_;
 };
 
 // A handshake message that is being written. A vector too long for its length field raises

@@ -51,14 +51,16 @@ TTLSHelloExtensions TTLSHelloExtensions::Parse(TMessageReader& message, TExtensi
   if (message.AtEnd() && MayBeLeftOut(block)) return list;
 
   std::set<uint16_t> seen;
-  for (TMessageReader items = message.ReadVector16(); !items.AtEnd();) {
+  for (TMessageReader items = message.ReadVector16(0, TMessageReader::kMax16); !items.AtEnd();) {
     const uint16_t type = items.ReadInt16();
-    TMessageReader data = items.ReadVector16();
+    TMessageReader data = items.ReadVector16(0, TMessageReader::kMax16);
     TTLSHelloExtension& extension = list.items_.emplace_back(CreateExtension(type));
+    // There MUST NOT be two of one type in a block (RFC 8446, section 4.2; RFC 5246, 7.4.1.4).
     AlertUnless(seen.insert(type).second, adIllegalParameter, seReceivedExtensionDuplicated,
                 KindOf(extension).ClassName);
     std::visit([&](auto& item) { item.Read(data, block); }, extension);
     data.ExpectEnd();
+    // pre_shared_key MUST be the last extension of a ClientHello (RFC 8446, section 4.2.11).
     AlertUnless(block != ebClientHello || !IsPreSharedKey(extension) || items.AtEnd(),
                 adIllegalParameter, seInvalidMessage);
   }

@@ -664,18 +664,19 @@ TEST_F(HostilePeer, APreSharedKeyMustBeTheLastExtensionOfAClientHello) {
   Victim(pair, 0, [](TRecords& records) {
     TBytes& hello = records[0];
     TMessageReader reader(
-        TByteView(hello).subspan(TRecordMessageInfo::kHeaderSize + THandshakeMessage::kHeaderSize));
+        TByteView(hello).subspan(TRecordMessageInfo::kHeaderSize + THandshakeMessage::kHeaderSize),
+        "ClientHello");
     reader.Skip(2 + kRandomSize);
-    reader.ReadBuf8();
-    reader.ReadBuf16();
-    reader.ReadBuf8();
+    reader.ReadBuf8(0, TMessageReader::kMax8);
+    reader.ReadBuf16(0, TMessageReader::kMax16);
+    reader.ReadBuf8(0, TMessageReader::kMax8);
     const size_t list_at = hello.size() - reader.RestCount() + 2;
-    TMessageReader items = reader.ReadVector16();
+    TMessageReader items = reader.ReadVector16(0, TMessageReader::kMax16);
     size_t last_at = list_at;
     while (!items.AtEnd()) {
       last_at = hello.size() - items.RestCount();
       items.ReadInt16();
-      items.ReadBuf16();
+      items.ReadBuf16(0, TMessageReader::kMax16);
     }
     ASSERT_EQ(LoadBE<uint16_t>(&hello[last_at]), TTLSPreSharedKeyExtension::Kind.Type);
     std::rotate(hello.begin() + static_cast<ptrdiff_t>(list_at),
