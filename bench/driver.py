@@ -1,8 +1,8 @@
-"""Times the module, through the stand-in, against bare calls on the same embedded engine.
+"""Times the module, through each build of the stand-in, against bare calls on the same embedded engine.
 
-    driver.py PEER DATABASE              every figure; PEER is the program of driver_peer.c
-    driver.py DATABASE WORK COUNT        one round of ours, as the peer takes its arguments
-    driver.py DATABASE                   only the tables that the rounds read and write
+    driver.py PEER DATABASE                  every figure; PEER is the program of driver_peer.c
+    driver.py DATABASE WORK COUNT [LIBRARY]  one round of ours, as the peer takes its arguments
+    driver.py DATABASE                       only the tables that the rounds read and write
 """
 
 import datetime
@@ -12,13 +12,17 @@ import time
 
 import xelvantis
 
-ROUNDS = 7
+ROUNDS = 9
+# Each client library that the module is timed through, the suffix of its figures, and their goal.
+LIBRARIES = (("libgds-classic.so", "-classic", 1.10), ("libgds.so", "", 1.15))
 COLUMNS = "(ID integer primary key, BIG bigint, REAL_ double precision, NAME varchar(40), MOMENT timestamp)"
 BY_KEY = "select * from SOURCE where ID = ?"
 
 
-def connect(database):
-    return xelvantis.connect(Database=database, User="SYSDBA", Charset="UTF8", Autocommit=False)
+def connect(database, library="libgds.so"):
+    return xelvantis.connect(
+        Database=database, User="SYSDBA", Charset="UTF8", Autocommit=False, ClientLibrary=library
+    )
 
 
 def make_rows(count):
@@ -29,8 +33,8 @@ def make_rows(count):
     ]
 
 
-def one_round(database, work, count):
-    connection = connect(database)
+def one_round(database, work, count, library="libgds.so"):
+    connection = connect(database, library)
     rows = make_rows(count) if work == "insert" else None
     start = time.perf_counter()
     cursor = connection.cursor()
@@ -49,10 +53,23 @@ def report(name, goal, ours, peer, unit):
     print(f"{name} ratio={ours / peer:.2f} goal={goal:.2f} ours={ours:.3f}{unit} peer={peer:.3f}{unit}", flush=True)
 
 
+def seconds(command):
+    return float(subprocess.check_output(command))
+
+
 def compare(name, goal, ours, peer):
     """Each side is a command that prints its seconds."""
-    times = [[float(subprocess.check_output(side)) for side in (ours, peer)] for _ in range(ROUNDS)]
+    times = [[seconds(side) for side in (ours, peer)] for _ in range(ROUNDS)]
     report(name, goal, *(min(side) * 1000 for side in zip(*times)), "ms")
+
+
+def compare_libraries(name, ours, peer):
+    """Times `ours` through each library in the same rounds as the peer; `ours` takes the library."""
+    sides = [ours(library) for library, _, _ in LIBRARIES] + [peer]
+    times = [[seconds(side) for side in sides] for _ in range(ROUNDS)]
+    best = [min(side) * 1000 for side in zip(*times)]
+    for (_, suffix, goal), mine in zip(LIBRARIES, best):
+        report(name + suffix, goal, mine, best[-1], "ms")
 
 
 def importing(module):
@@ -90,19 +107,20 @@ def make_tables(database):
 
 def main(peer, database):
     make_tables(database)
-    for name, work, count, goal in (
-        ("fetchall", "fetch", 100_000, 1.5),
-        ("executemany", "insert", 20_000, 1.25),
-        ("select-by-key", "select", 3_000, 1.25),
+    for name, work, count in (
+        ("fetchall", "fetch", 100_000),
+        ("executemany", "insert", 20_000),
+        ("select-by-key", "select", 3_000),
     ):
         arguments = [database, work, str(count)]
-        compare("driver-" + name, goal, [sys.executable, __file__] + arguments, [peer] + arguments)
+        ours = lambda library: [sys.executable, __file__] + arguments + [library]
+        compare_libraries("driver-" + name, ours, [peer] + arguments)
     compare("driver-import", 1.5, importing("xelvantis"), importing("sqlite3"))
     memory(database)
 
 
-if len(sys.argv) == 4:
-    one_round(sys.argv[1], sys.argv[2], int(sys.argv[3]))
+if len(sys.argv) in (4, 5):
+    one_round(sys.argv[1], sys.argv[2], int(sys.argv[3]), *sys.argv[4:])
 elif len(sys.argv) == 2:
     make_tables(sys.argv[1])
 else:

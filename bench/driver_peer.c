@@ -1,4 +1,6 @@
-/* The bare client calls that bench/driver.py measures the module against.
+/* The least program of bare client calls that does the work that bench/driver.py measures the
+ * module at: one statement handle for the run, a query prepared again for each execution and its
+ * cursor closed after the last row, every parameter bound, every column fetched.
  *
  *   bench-driver-peer DATABASE fetch|insert|select COUNT      prints the seconds taken
  */
@@ -13,6 +15,7 @@ enum { kColumns = 5, kDialect = 3, kEndOfRows = 100 };
 static ISC_STATUS_ARRAY status;
 static isc_db_handle database;
 static isc_tr_handle transaction;
+static isc_stmt_handle statement;
 
 static struct {
   int id;
@@ -49,27 +52,25 @@ static void AimAtRow(XSQLDA* area) {
   }
 }
 
-static isc_stmt_handle Prepare(const char* sql, XSQLDA* input, XSQLDA* output) {
-  isc_stmt_handle statement = 0;
-  Check(isc_dsql_allocate_statement(status, &database, &statement));
+// Prepares `sql` on the run's one statement handle, which drops what it held before.
+static void Prepare(const char* sql, XSQLDA* input, XSQLDA* output) {
   Check(isc_dsql_prepare(status, &transaction, &statement, 0, sql, kDialect, output));
   Check(isc_dsql_describe_bind(status, &statement, SQLDA_VERSION1, input));
   AimAtRow(input);
   AimAtRow(output);
-  return statement;
 }
 
 static int Select(const char* sql, XSQLDA* input, XSQLDA* output) {
-  isc_stmt_handle statement = Prepare(sql, input, output);
+  Prepare(sql, input, output);
   Check(isc_dsql_execute(status, &transaction, &statement, SQLDA_VERSION1, input));
   int rows = 0;
   while (Check(isc_dsql_fetch(status, &statement, SQLDA_VERSION1, output)) == 0) ++rows;
-  Check(isc_dsql_free_statement(status, &statement, DSQL_drop));
+  Check(isc_dsql_free_statement(status, &statement, DSQL_close));
   return rows;
 }
 
 static int Insert(int count, XSQLDA* input, XSQLDA* output) {
-  isc_stmt_handle statement = Prepare("insert into SINK values (?, ?, ?, ?, ?)", input, output);
+  Prepare("insert into SINK values (?, ?, ?, ?, ?)", input, output);
   for (row.id = 0; row.id < count; ++row.id) {
     row.big = row.id * 1000003LL;
     row.real = row.id / 7.0;
@@ -77,7 +78,6 @@ static int Insert(int count, XSQLDA* input, XSQLDA* output) {
     row.moment = (ISC_TIMESTAMP){60000, row.id * 10000U};
     Check(isc_dsql_execute(status, &transaction, &statement, SQLDA_VERSION1, input));
   }
-  Check(isc_dsql_free_statement(status, &statement, DSQL_drop));
   return count;
 }
 
@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
   int rows = 0;
 
   const double start = Now();
+  Check(isc_dsql_allocate_statement(status, &database, &statement));
   Check(isc_start_transaction(status, &transaction, 1, &database, sizeof isolation, isolation));
   if (strcmp(argv[2], "fetch") == 0) {
     rows = Select("select * from SOURCE", input, output);
@@ -125,6 +126,8 @@ int main(int argc, char** argv) {
     }
   }
   printf("%f\n", Now() - start);
+
+  Check(isc_dsql_free_statement(status, &statement, DSQL_drop));
 
   Check(isc_rollback_transaction(status, &transaction));
   Check(isc_detach_database(status, &database));
