@@ -8,6 +8,7 @@ import weakref
 
 import support
 import xelvantis
+from test_faults import FaultSwitch
 from xelvantis import InterfaceError, OperationalError, ProgrammingError
 
 INSERT = "insert into T values (:id, :name)"
@@ -145,6 +146,44 @@ class ExecuteTest(support.DatabaseTestCase):
         cursor.execute("select * from T")
         with self.raises(ProgrammingError, "named cursor can not be executed more than once"):
             cursor.execute("select * from T")
+
+
+class StatementTest(support.DatabaseTestCase):
+    """What a statement costs the client library, and what it leaves behind."""
+
+    def test_a_query_again_makes_the_calls_of_the_bare_client_and_one_for_its_type(self):
+        faults = FaultSwitch()
+        self.addCleanup(faults.reset)
+        self.insert(1, 2, 3)
+        query = "select * from T where ID = ?"
+        self.cursor.execute(query, 1).fetchall()
+        faults.reset()
+        for id in (2, 3):
+            self.assertEqual(self.cursor.execute(query, id).fetchall(), [(id, None)])
+        per_query = {
+            "isc_dsql_free_statement": 1,  # closes the cursor, and keeps the handle
+            "isc_dsql_prepare": 1,  # describes the columns too
+            "isc_dsql_sql_info": 1,  # the statement's type, and its tables' aliases where they are told
+            "isc_dsql_describe_bind": 1,
+            "isc_dsql_execute2": 1,
+            "isc_dsql_fetch": 2,
+            "isc_dsql_alloc_statement2": 0,
+            "isc_dsql_describe": 0,
+        }
+        self.assertEqual({name: faults.calls(name) for name in per_query}, {n: 2 * c for n, c in per_query.items()})
+
+    def test_a_statement_that_is_replaced_or_fails_holds_no_table(self):
+        other = self.connection.cursor()
+        for next_statement, dropper in (("drop table U", self.cursor), ("select * from NO_SUCH_TABLE", other)):
+            with self.subTest(next_statement):
+                self.cursor.execute("recreate table U (A integer)")
+                self.assertEqual(self.cursor.execute("select * from U").fetchall(), [])
+                if dropper is self.cursor:
+                    self.cursor.execute(next_statement)
+                else:
+                    self.assertRaises(OperationalError, self.cursor.execute, next_statement)
+                    dropper.execute("drop table U")
+                self.assertEqual(other.execute("select count(*) from rdb$relations where rdb$relation_name = 'U'").fetchall(), [(0,)])
 
 
 class FetchTest(support.DatabaseTestCase):

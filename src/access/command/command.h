@@ -114,6 +114,10 @@ class TCRCommand {
   virtual void Prepare() { SetCursorState(csPrepared); }
   virtual void Unprepare();
   virtual void ReleaseStatement() {}
+  // While on, a statement that is freed may leave what the next Prepare can use, such as its
+  // handle. Turning it off frees what no Prepare took, so that nothing outlives the span in which
+  // a statement is replaced.
+  virtual void SetReusesStatement(bool /*value*/) {}
   virtual void Execute() = 0;
   // Executes the statement for `iters` rows of the parameters' arrays, from row `offset`. A failure
   // undoes the transaction or savepoint that the batch itself started.

@@ -2,6 +2,7 @@
 
 #include "binding/command/gds_command.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -18,6 +19,25 @@
 #include "runtime/text/text.h"
 
 namespace xelvantis {
+namespace {
+
+// Reads the relation alias of each column, from where `reader` stands in a reply. False when the
+// reply is of another form or cut short.
+bool ParseRelationAliases(TInfoReader reader, TSQLDA& columns, bool utf8) {
+  if (!reader.SkipMark(kInfoSqlSelect) || !reader.Find(kInfoSqlDescribeVars)) return false;
+  int64_t column = -1;
+  while (const std::optional<TInfoCluster> cluster = reader.Next()) {
+    if (cluster->Item == kInfoSqlSqldaSeq) column = cluster->AsInteger() - 1;
+    if (cluster->Item == kInfoSqlRelationAlias && column >= 0 && column < columns.Count()) {
+      columns.Vars(static_cast<int>(column)).RelAlias =
+          ClientBytesToString(AsText(cluster->Value), utf8);
+    }
+    reader.SkipMark(kInfoSqlDescribeEnd);
+  }
+  return !reader.Truncated();
+}
+
+}  // namespace
 
 TRowCounts& TRowCounts::operator+=(const TRowCounts& more) {
   Inserted += more.Inserted;
@@ -110,36 +130,70 @@ void TGDSCommand::Prepare() {
   TCRCommand::Prepare();
 }
 
+// A handle that a statement before this one left is prepared again, which replaces that statement.
+// The prepare describes the columns too.
 void TGDSCommand::PrepareStatement(TGDSConnection& connection, TGDSTransaction& transaction) {
   const TGDS& gds = connection.GDS();
   const std::string sql = connection.ClientSQL(final_sql_);
-  for (TSQLDA* area : {&input_description_, &output_description_, &input_, &output_}) {
+  for (TSQLDA* area : {&columns_, &input_description_, &output_description_, &input_, &output_}) {
     connection.SetFormat(*area);
   }
+  if (handle_connection_ && handle_connection_ != &connection) DropStatement();
   if (!handle_) handle_ = std::make_unique<TClientHandle>();
-  connection.AddStatement(*this);
   statement_connection_ = &connection;
+  if (!handle_connection_) {
+    connection.AddStatement(*this);
+    handle_connection_ = &connection;
+    CheckStatus(
+        gds.isc_dsql_alloc_statement2(status_.data(), connection.DatabaseHandle(), &*handle_));
+  }
 
-  CheckStatus(
-      gds.isc_dsql_alloc_statement2(status_.data(), connection.DatabaseHandle(), &*handle_));
-  CheckStatus(gds.isc_dsql_prepare(status_.data(), transaction.TransactionHandle(), &*handle_,
+  bool prepared = false;
+  columns_.Describe([&](XSQLDA* area) {
+    CheckStatus(
+        std::exchange(prepared, true)
+            ? gds.isc_dsql_describe(status_.data(), &*handle_, connection.SQLDialect(), area)
+            : gds.isc_dsql_prepare(status_.data(), transaction.TransactionHandle(), &*handle_,
                                    TGDSConnection::ClientSQLLength(sql), sql.c_str(),
-                                   connection.SQLDialect(), nullptr));
-  ReadStatementType();
+                                   connection.SQLDialect(), area));
+  });
+  ReadStatementInfo(connection);
   if (gds.GetOOApiLevel() == 2) {
     CheckStatus(gds.OOApi().GetStatementInterface(status_.data(), &*handle_, statement_interface_));
   }
 }
 
-void TGDSCommand::ReadStatementType() {
-  std::array<uint8_t, 16> reply{};
-  GetInfo({&kInfoSqlStatementType, 1}, reply);
-  const std::optional<TInfoCluster> type = TInfoReader(reply).Find(kInfoSqlStatementType);
+void TGDSCommand::ReadStatementInfo(TGDSConnection& connection) {
+  relation_aliases_read_ = false;
+  for (int i = 0; i < columns_.Count(); ++i) columns_.Vars(i).RelAlias.clear();
+  const bool with_aliases = ReadsRelationAliases && connection.IsFirebirdServerAtLeast(2);
+  constexpr uint8_t kItems[] = {kInfoSqlStatementType, kInfoSqlSelect,        kInfoSqlDescribeVars,
+                                kInfoSqlSqldaSeq,      kInfoSqlRelationAlias, kInfoSqlDescribeEnd};
+  constexpr size_t kTypeReplySize = 16;
+  // A short reply fits on the stack; the longest that there can be does not.
+  std::array<uint8_t, 1024> reply;
+  const TByteSpan used(reply.data(), with_aliases ? reply.size() : kTypeReplySize);
+  std::fill(used.begin(), used.end(), kInfoEnd);
+  GetInfo({kItems, with_aliases ? std::size(kItems) : 1}, used);
+
+  TInfoReader reader(used);
+  const std::optional<TInfoCluster> type = reader.Find(kInfoSqlStatementType);
   if (!type) throw Exception(SSQLInfoError);
   statement_type_ = prepared_statement_type_ = static_cast<TStatementType>(type->AsInteger());
   if (statement_type_ == stmtGetSegment || statement_type_ == stmtPutSegment ||
       statement_type_ == stmtStartTransaction) {
     throw Exception(SWrongSQLType);
+  }
+  if (!with_aliases) return;
+  relation_aliases_read_ = ParseRelationAliases(reader, columns_, connection.UseUnicode());
+  if (!relation_aliases_read_) {
+    TBytes long_reply(kMaxInfoReplySize, kInfoEnd);
+    GetInfo(TByteView(kItems).subspan(1), long_reply);
+    relation_aliases_read_ =
+        ParseRelationAliases(TInfoReader(long_reply), columns_, connection.UseUnicode());
+  }
+  if (!relation_aliases_read_) {
+    for (int i = 0; i < columns_.Count(); ++i) columns_.Vars(i).RelAlias.clear();
   }
 }
 
@@ -155,17 +209,42 @@ void TGDSCommand::Unprepare() {
   TCRCommand::Unprepare();
 }
 
+void TGDSCommand::SetReusesStatement(bool value) {
+  reuses_statement_ = value;
+  if (!value && handle_connection_ && !statement_connection_) DropStatement();
+}
+
 void TGDSCommand::FreeStatement() {
-  const bool was_lost = statement_connection_ && statement_connection_->ConnectionLost();
+  const bool was_lost = handle_connection_ && handle_connection_->ConnectionLost();
+  if (reuses_statement_ && !was_lost) {
+    if (!statement_connection_) return;
+    const ISC_STATUS closed = RetireStatement();
+    if (closed == 0) return;
+    const TScopeExit drop([this] { DropStatement(); });
+    if (closed != kIscLostDbConnection) CheckStatus(closed);
+    return;
+  }
   const ISC_STATUS result = DropStatement();
   if (!was_lost && result != kIscLostDbConnection) CheckStatus(result);
+}
+
+ISC_STATUS TGDSCommand::RetireStatement() noexcept {
+  const ISC_STATUS result = CloseCursor();
+  cursor_state_ = csInactive;
+  statement_type_ = stmtNone;
+  input_described_ = output_described_ = false;
+  statement_connection_ = nullptr;
+  output_metadata_.reset();
+  statement_interface_.reset();
+  return result;
 }
 
 ISC_STATUS TGDSCommand::DropStatement() noexcept {
   cursor_state_ = csInactive;
   statement_type_ = stmtNone;
   cursor_open_ = input_described_ = output_described_ = false;
-  TGDSConnection* connection = std::exchange(statement_connection_, nullptr);
+  statement_connection_ = nullptr;
+  TGDSConnection* connection = std::exchange(handle_connection_, nullptr);
   if (!connection) return 0;
   connection->RemoveStatement(*this);
   output_metadata_.reset();
@@ -286,14 +365,9 @@ void TGDSCommand::CancelExecution() {
   }
 }
 
-void TGDSCommand::DescribeColumns(TSQLDA& area) {
+const TSQLDA& TGDSCommand::Columns() const {
   CheckCursorOpen();
-  TGDSConnection& connection = *statement_connection_;
-  connection.SetFormat(area);
-  area.Describe([&](XSQLDA* header) {
-    CheckStatus(connection.GDS().isc_dsql_describe(status_.data(), &*handle_,
-                                                   connection.SQLDialect(), header));
-  });
+  return columns_;
 }
 
 IMessageMetadata* TGDSCommand::GetOutputMetadata() {

@@ -70,8 +70,11 @@ class TGDSCommand : public TCRCommand {
   void Prepare() override;
   void Unprepare() override;
   void ReleaseStatement() override { FreeStatement(); }
+  // While on, a freed statement keeps its handle for the next Prepare, which replaces the statement
+  // on the server: the client is spared a call each way.
+  void SetReusesStatement(bool value) override;
   void FreeStatement();
-  // Frees the statement and answers the client's result instead of checking it.
+  // Frees the statement and its handle, and answers the client's result instead of checking it.
   ISC_STATUS DropStatement() noexcept;
   // Frees it for a connection that closes. A result with rows left to fetch does not end: reading
   // on throws.
@@ -103,7 +106,11 @@ class TGDSCommand : public TCRCommand {
   // What a record set needs of its command.
   TClientHandle GetStatementHandle() const { return handle_ ? *handle_ : 0; }
   void CheckCursorOpen() const;
-  void DescribeColumns(TSQLDA& area);
+  // The statement's columns, or a procedure's outputs, as the prepare described them.
+  const TSQLDA& Columns() const;
+  // Whether the prepare has read the alias of each column's table, which the entries of Columns
+  // hold.
+  bool HasRelationAliases() const { return relation_aliases_read_; }
   // Null unless the library offers the object interface at level 2.
   IMessageMetadata* GetOutputMetadata();
   // Sends `items` to isc_dsql_sql_info.
@@ -123,6 +130,8 @@ class TGDSCommand : public TCRCommand {
   bool CacheBlobs = true;         // prCacheBlobs
   bool StreamedBlobs = false;     // prStreamedBlobs
   bool CacheArrays = true;        // prCacheArrays
+  // Whether a prepare asks for the alias of each column's table too, where the server can tell.
+  bool ReadsRelationAliases = false;
 
  protected:
   void CreateBatchCommand() override;
@@ -132,7 +141,10 @@ class TGDSCommand : public TCRCommand {
 
   bool* FindFlagProp(int prop);
   void PrepareStatement(TGDSConnection& connection, TGDSTransaction& transaction);
-  void ReadStatementType();
+  // Asks for the statement's type and, when wanted, the relation aliases in one request.
+  void ReadStatementInfo(TGDSConnection& connection);
+  // Ends the statement but keeps the handle; answers the result of closing the cursor.
+  ISC_STATUS RetireStatement() noexcept;
   // Sends `rows` rows of the parameters of `source`, from `first_row` on, in one execution.
   void ExecuteRows(TGDSCommand& source, int first_row, int rows);
   ISC_STATUS CallExecute();
@@ -161,6 +173,8 @@ class TGDSCommand : public TCRCommand {
 
   TGDSTransaction* transaction_ = nullptr;
   TGDSConnection* statement_connection_ = nullptr;  // Set while there is a statement.
+  TGDSConnection* handle_connection_ = nullptr;     // Set while the handle is allocated.
+  bool reuses_statement_ = false;
   std::unique_ptr<TClientHandle> handle_;
   TStatusVector status_{};
   TCursorState cursor_state_ = csInactive;
@@ -172,6 +186,8 @@ class TGDSCommand : public TCRCommand {
   std::string cursor_name_;
 
   // What the server says about the statement, asked once; and the areas that carry the values.
+  TSQLDA columns_;
+  bool relation_aliases_read_ = false;
   TSQLDA input_description_;
   TSQLDA output_description_;
   bool input_described_ = false;

@@ -54,7 +54,7 @@ const TSQLVARAccessor* TGDSCommand::DescribedInput(const TXVCParamDesc& param) {
 const TSQLDA& TGDSCommand::OutputDescription() {
   if (output_described_) return output_description_;
   if (statement_type_ == stmtExecProcedure) {
-    DescribeColumns(output_description_);
+    output_description_.Assign(Columns());
   } else {
     output_description_.AllocSQLDA(0);
   }

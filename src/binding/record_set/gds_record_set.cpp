@@ -60,7 +60,9 @@ int CompareZoned(const TXVCTimeStampTZ& first, const TXVCTimeStampTZ& second) {
 
 }  // namespace
 
-TGDSRecordSet::TGDSRecordSet() : TCRRecordSet(std::make_unique<TGDSCommand>()) {}
+TGDSRecordSet::TGDSRecordSet() : TCRRecordSet(std::make_unique<TGDSCommand>()) {
+  Command().ReadsRelationAliases = true;
+}
 
 TGDSRecordSet::~TGDSRecordSet() {
   Command().DropStatement();  // Here no error may reach the connection's handler.

@@ -84,7 +84,6 @@ class TGDSRecordSet : public TCRRecordSet {
   Ref<TSharedObject> CreateFieldObject(const TXVCFieldDesc& field);
 
   void DescribeFields();
-  bool ReadRelationAliases();
   // The table columns among the fields, and the rows of `query` about their tables.
   std::vector<TXVCFieldDesc*> TableFields() const;
   TQueryRows QueryDictionary(std::string_view query, const std::vector<TXVCFieldDesc*>& fields);

@@ -1,11 +1,8 @@
 // Builds a record set's fields, and completes them with what the server's description lacks.
 
 #include <algorithm>
-#include <array>
 #include <set>
 
-#include "binding/client/exchange/client_text.h"
-#include "binding/client/exchange/info_reader.h"
 #include "binding/record_set/column_mapper.h"
 #include "binding/record_set/gds_record_set.h"
 #include "binding/sql/table_scanner.h"
@@ -35,22 +32,6 @@ bool IsAbout(const std::vector<Variant>& row, const TXVCFieldDesc& field) {
   return row[1].AsString() == field.ActualName && row[0].AsString() == StoredTableName(field);
 }
 
-// False when the reply is of another form or cut short.
-bool ParseRelationAliases(TByteView reply, TSQLDA& columns, bool utf8) {
-  TInfoReader reader(reply);
-  if (!reader.SkipMark(kInfoSqlSelect) || !reader.Find(kInfoSqlDescribeVars)) return false;
-  int64_t column = -1;
-  while (const std::optional<TInfoCluster> cluster = reader.Next()) {
-    if (cluster->Item == kInfoSqlSqldaSeq) column = cluster->AsInteger() - 1;
-    if (cluster->Item == kInfoSqlRelationAlias && column >= 0 && column < columns.Count()) {
-      columns.Vars(static_cast<int>(column)).RelAlias =
-          ClientBytesToString(AsText(cluster->Value), utf8);
-    }
-    reader.SkipMark(kInfoSqlDescribeEnd);
-  }
-  return !reader.Truncated();
-}
-
 }  // namespace
 
 void TGDSRecordSet::CreateFieldDescs() {
@@ -71,12 +52,12 @@ void TGDSRecordSet::DescribeFields() {
   TGDSCommand& command = Command();
   TGDSConnection& connection = command.Connection();
   reader_.reset();
-  command.DescribeColumns(columns_);
+  columns_.Assign(command.Columns());
   std::vector<TColumnNames> full_names;
   if (IMessageMetadata* metadata = command.GetOutputMetadata()) {
     full_names = connection.GDS().OOApi().GetColumnNames(*metadata, connection.UseUnicode());
   }
-  const bool has_aliases = ReadRelationAliases();
+  const bool has_aliases = command.HasRelationAliases();
 
   TablesInfo().BeginUpdate();
   const TScopeExit end_update([this] { TablesInfo().EndUpdate(); });
@@ -98,30 +79,6 @@ void TGDSRecordSet::DescribeFields() {
   const std::vector<TFromTable>& from = from_tables_.Get(
       std::tuple(command.SQL(), &info), [&] { return ReadFromClauses(command.SQL(), info); });
   AddFromTables(from, info, TablesInfo());
-}
-
-bool TGDSRecordSet::ReadRelationAliases() {
-  TGDSConnection& connection = Command().Connection();
-  const auto forget = [this] {
-    for (int i = 0; i < columns_.Count(); ++i) columns_.Vars(i).RelAlias.clear();
-  };
-  forget();
-  if (!connection.IsFirebirdServerAtLeast(2)) return false;
-
-  constexpr uint8_t kItems[] = {kInfoSqlSelect, kInfoSqlDescribeVars, kInfoSqlSqldaSeq,
-                                kInfoSqlRelationAlias, kInfoSqlDescribeEnd};
-  const auto read = [&](TByteSpan reply) {
-    std::fill(reply.begin(), reply.end(), kInfoEnd);
-    Command().GetInfo(kItems, reply);
-    return ParseRelationAliases(reply, columns_, connection.UseUnicode());
-  };
-  // A short reply fits on the stack; the longest that there can be does not.
-  std::array<uint8_t, 1024> short_reply;
-  if (read(short_reply)) return true;
-  TBytes long_reply(kMaxInfoReplySize);
-  if (read(long_reply)) return true;
-  forget();
-  return false;
 }
 
 std::vector<TXVCFieldDesc*> TGDSRecordSet::TableFields() const {

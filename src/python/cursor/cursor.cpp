@@ -2,6 +2,7 @@
 
 #include "access/command/command.h"
 #include "python/messages.h"
+#include "runtime/scope_exit.h"
 #include "typemap/map_rules.h"
 
 namespace xelvantis {
@@ -126,9 +127,13 @@ void TPythonCursor::DropStatement() {
 }
 
 // A query is prepared anew each time, which is when type casts take effect. Any other statement
-// stays prepared while its text stays the same.
+// stays prepared while its text stays the same. The statement before leaves its handle to the new
+// one.
 void TPythonCursor::PrepareQuery(std::string_view sql) {
   if (sql != sql_ || returns_rows_ || !Command().GetPrepared()) {
+    TCRCommand& command = Command();
+    command.SetReusesStatement(true);
+    const TScopeExit reused([&command] { command.SetReusesStatement(false); });
     DropStatement();
     record_set_->SetSQL(sql);
     record_set_->Prepare();

@@ -196,9 +196,8 @@ std::span<XSQLVAR_V1> Entries(XSQLDA* area) {
           static_cast<size_t>(std::min(area->sqln, area->sqld))};
 }
 
-template <auto TGDSEntryPoints::*kDescribe>
-ISC_STATUS Describe(ISC_STATUS* status, TClientHandle* statement, uint16_t version, XSQLDA* area) {
-  const ISC_STATUS result = (Real().*kDescribe)(status, statement, version, area);
+// Shows the entries that stand for the newer types as those types.
+ISC_STATUS Described(ISC_STATUS result, XSQLDA* area) {
   for (XSQLVAR_V1& entry : Entries(area)) {
     if ((entry.sqltype & ~kSqlNullable) != kSqlText || entry.sqlsubtype != kCharsetOctets) continue;
     for (const TNewType& type : kNewTypes) {
@@ -210,6 +209,11 @@ ISC_STATUS Describe(ISC_STATUS* status, TClientHandle* statement, uint16_t versi
     }
   }
   return result;
+}
+
+template <auto TGDSEntryPoints::*kDescribe>
+ISC_STATUS Describe(ISC_STATUS* status, TClientHandle* statement, uint16_t version, XSQLDA* area) {
+  return Described((Real().*kDescribe)(status, statement, version, area), area);
 }
 
 // Shows the newer types of an area to Firebird 3 as octets, for as long as it lives.
@@ -263,8 +267,9 @@ ISC_STATUS Prepare(ISC_STATUS* status, TClientHandle* transaction, TClientHandle
         "and cast(? as timestamp) = cast(? as timestamp)",
         kRegionOffset, kRegion);
   }
-  return Real().isc_dsql_prepare(status, transaction, statement, uint16_t{0}, sql.c_str(), dialect,
-                                 area);
+  return Described(Real().isc_dsql_prepare(status, transaction, statement, uint16_t{0}, sql.c_str(),
+                                           dialect, area),
+                   area);
 }
 
 ISC_STATUS DatabaseInfo(ISC_STATUS* status, TClientHandle* database, int16_t item_count,

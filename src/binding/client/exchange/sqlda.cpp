@@ -39,14 +39,26 @@ void TSQLDA::SetFormat(bool second_layout, bool utf8_names) {
 void TSQLDA::AllocSQLDA(int count) {
   if (count < 0 || (Area() && count == Count())) return;
   Require(count <= INT16_MAX, "Too many parameters or columns");
-  vars_.clear();
   storage_.assign(XSQLVAROffset(count, second_layout_) / sizeof(uint64_t), 0);
+  MakeVars(count);
+  Area()->version = second_layout_ ? 2 : 1;
+  Area()->sqln = Area()->sqld = static_cast<int16_t>(count);
+}
+
+void TSQLDA::Assign(const TSQLDA& source) {
+  second_layout_ = source.second_layout_;
+  utf8_names_ = source.utf8_names_;
+  storage_ = source.storage_;
+  MakeVars(source.Count());
+  for (int i = 0; i < Count(); ++i) vars_[i].RelAlias = source.Vars(i).RelAlias;
+}
+
+void TSQLDA::MakeVars(int count) {
+  vars_.clear();
   for (int i = 0; i < count; ++i) {
     vars_.emplace_back(&storage_[XSQLVAROffset(i, second_layout_) / sizeof(uint64_t)],
                        second_layout_, utf8_names_);
   }
-  Area()->version = second_layout_ ? 2 : 1;
-  Area()->sqln = Area()->sqld = static_cast<int16_t>(count);
 }
 
 void TSQLDA::FreeSQLDA() {

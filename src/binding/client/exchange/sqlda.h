@@ -123,6 +123,8 @@ class TSQLDA {
 
   // Makes a zeroed area of `count` entries, unless it has that many already or `count` is negative.
   void AllocSQLDA(int count);
+  // Makes this area a copy of `source`, layout and relation aliases included.
+  void Assign(const TSQLDA& source);
   void FreeSQLDA();
 
   // Null until allocated.
@@ -145,6 +147,8 @@ class TSQLDA {
   }
 
  private:
+  // Entries over the first `count` of the storage.
+  void MakeVars(int count);
   void Shrink(int count);
 
   std::vector<uint64_t> storage_;
