@@ -39,6 +39,8 @@ class THandshakeLayer {
   // Starts that, unless a handshake or an update is under way.
   void RequestUpdate();
   bool UpdatePending() const { return update_pending_; }
+  // Part of a message has come, and the rest has not.
+  bool HoldsPartOfAMessage() const { return !reassembly_.empty(); }
   // The peer has answered a request with no_renegotiation.
   void CancelRenegotiation();
 

@@ -47,6 +47,7 @@ class TServerHandshakeLayer final : public THandshakeLayer {
   void NegotiateExtendedMasterSecret();
   void NegotiateKeyShare();
   void NegotiateSuite();
+  void NegotiatePointFormats();
   bool IsOffered(TScSSLCipherAlgorithm suite) const;
   bool CanServe(TScSSLCipherAlgorithm suite) const;
   // The client's first curve, which an ECDHE suite needs.

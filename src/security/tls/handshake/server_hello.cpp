@@ -64,6 +64,7 @@ void TServerHandshakeLayer::Negotiate() {
   }
   state_.Session.Abbreviated = IsTls13() ? ResumeFromPsk() : ResumeFromTicket();
   if (!IsAbbreviated()) NegotiateSuite();
+  NegotiatePointFormats();
   // Every ClientHello MUST offer the null method (RFC 5246, section 7.4.1.2; RFC 8446, 4.1.2).
   AlertUnless(offer_.NullCompression && options_.Compression != csRequired, adHandshakeFailure,
               seVerifyCompressAlgFailed);
@@ -76,6 +77,10 @@ void TServerHandshakeLayer::Negotiate() {
 void TServerHandshakeLayer::NegotiateVersion() {
   const TScSSLProtocol legacy_version = TScSSLVersionHelper::FromLegacyCode(offer_.LegacyVersion);
   const auto* offered = client_extensions_.Find<TTLSSupportedVersionsExtension>();
+  // A hello that names its versions is of TLS 1.3, which never poses as SSL 3.0 (RFC 8446,
+  // appendix D.5).
+  AlertUnless(offered == nullptr || legacy_version > spSsl3, adProtocolVersion,
+              seNotAgreeOnProtocol);
   TScSSLProtocols common;
   for (const TScSSLProtocol protocol : {spSsl3, spTls1, spTls11, spTls12, spTls13}) {
     const bool theirs =
@@ -164,6 +169,15 @@ void TServerHandshakeLayer::NegotiateSuite() {
   });
   AlertUnless(chosen != offer_.Suites.end(), adHandshakeFailure, seVerifyEncAlgFailed);
   suite = *chosen;
+}
+
+// With an ECC suite the server says which points it takes, if the client did (RFC 8422, section
+// 5.2): uncompressed ones, as every peer must.
+void TServerHandshakeLayer::NegotiatePointFormats() {
+  server_extensions_.Remove<TTLSEllipticCurvePointFormatsExtension>();
+  if (IsEcdhe(KeyExchange()) && client_extensions_.Has<TTLSEllipticCurvePointFormatsExtension>()) {
+    server_extensions_.FindOrAdd<TTLSEllipticCurvePointFormatsExtension>();
+  }
 }
 
 // A client that names no curve, or none that we know, may have none that we could choose; RFC 8422

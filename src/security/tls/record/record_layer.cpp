@@ -20,6 +20,13 @@ constexpr size_t kTls13Expansion = 256;
 constexpr uint64_t kRecordsPerKey = 1 << 24;
 constexpr uint64_t kRecordsOfGrace = 20;
 
+// A peer that sends more warnings than this in a row, and nothing else, only keeps us busy.
+constexpr int kMaxWarningsInARow = 4;
+
+// The types of record that there are. Anything else, such as the first byte of an SSL 2.0 hello
+// or of plain HTTP, is refused before its length is believed (RFC 5246, section 6).
+bool IsRecordType(uint8_t code) { return code >= ctChangeCipherSpec && code <= ctApplicationData; }
+
 }  // namespace
 
 TRecordLayer::TRecordLayer(const TScSecurityOptions& options, THandshakeLayerClass layer_class)
@@ -34,6 +41,7 @@ void TRecordLayer::Reset() {
   read_.reset();
   SetFragmentLimits(kMaxFragmentLength, kMaxFragmentLength);
   sending_ended_ = shutdown_received_ = false;
+  warnings_in_a_row_ = 0;
   handshake_active_ = true;
 }
 
@@ -151,6 +159,7 @@ size_t TRecordLayer::ProcessIncoming(TRecordMessage& records, TReceiveBuffer& re
 }
 
 size_t TRecordLayer::MissingBytes(TByteView unread) const {
+  AlertUnless(unread.empty() || IsRecordType(unread[0]), adUnexpectedMessage, seUnknownMessageType);
   if (unread.size() < kHeaderSize) return kHeaderSize - unread.size();
   const size_t length = TRecordMessageInfo::ReadHeader(unread).RecordLength;
   size_t expansion = kPlainExpansion;
@@ -167,6 +176,12 @@ TByteView TRecordLayer::ProcessRecord(TRecordMessage& records) {
   records.Consume(kHeaderSize + body.size());
   const auto [type, fragment] = DecryptRecord(header, body);
   AlertUnless(fragment.size() <= receive_limit_, adRecordOverflow, seInvalidMessageLength);
+  // Under TLS 1.3 no other record may come between the pieces of a handshake message (RFC 8446,
+  // section 5.1). An alert still says why the peer gives up.
+  AlertUnless(type == ctHandshake || type == ctAlert || handshake_->GetProtocol() != spTls13 ||
+                  !handshake_->HoldsPartOfAMessage(),
+              adUnexpectedMessage, seUnexpectedPacketType);
+  if (type != ctAlert) warnings_in_a_row_ = 0;
 
   switch (type) {
     case ctApplicationData:
@@ -190,9 +205,15 @@ TPlainRecord TRecordLayer::DecryptRecord(const TRecordMessageInfo& header, TByte
   // Under TLS 1.3 a peer that gives up before it has used its keys says so in the clear.
   const bool early_alert = read_ && read_->Sequence() == 0 && handshake_->HandshakeActive() &&
                            header.ContentType == ctAlert && body.size() == kAlertSize;
-  const bool plain = !read_ || (handshake_->GetProtocol() == spTls13 &&
-                                (header.ContentType == ctChangeCipherSpec || early_alert));
-  return plain ? TPlainRecord{header.ContentType, body} : read_->Open(header, body);
+  const bool tls13 = handshake_->GetProtocol() == spTls13;
+  if (!read_ || (tls13 && (header.ContentType == ctChangeCipherSpec || early_alert))) {
+    return {header.ContentType, body};
+  }
+  const TPlainRecord record = read_->Open(header, body);
+  // The content type and the padding count too (RFC 8446, section 5.4).
+  AlertUnless(!tls13 || body.size() - TSymmetricAlgorithm::kTagSize <= receive_limit_ + 1,
+              adRecordOverflow, seInvalidMessageLength);
+  return record;
 }
 
 void TRecordLayer::ProcessAlert(TByteView fragment) {
@@ -205,6 +226,8 @@ void TRecordLayer::ProcessAlert(TByteView fragment) {
     sending_ended_ = true;
     throw EScError(seFailureAlert, description);
   }
+  AlertUnless(++warnings_in_a_row_ <= kMaxWarningsInARow, adUnexpectedMessage,
+              seUnexpectedPacketType);
   if (description == adNoRenegotiation) handshake_->CancelRenegotiation();
   if (description != adCloseNotify) return;
   SendAlert(adCloseNotify);

@@ -98,6 +98,7 @@ class TRecordLayer {
   size_t send_limit_ = kMaxFragmentLength;
   size_t receive_limit_ = kMaxFragmentLength;
   bool sending_ended_ = false;  // An alert has been sent.
+  int warnings_in_a_row_ = 0;   // Warning alerts, with no other record between them.
 };
 
 }  // namespace xelvantis

@@ -18,11 +18,13 @@ constexpr size_t kMaxPadding = 256;
 size_t MaskIfLess(size_t a, size_t b) { return 0 - ((a - b) >> 63); }
 
 // The size of the padding with its length byte, or 0 when it is wrong or would reach into the MAC.
-// The time taken depends only on the size of `data`.
-size_t PaddingSize(TByteView data, size_t mac_size, bool check_bytes) {
+// The time taken depends only on the size of `data`. SSL 3.0 leaves the bytes of the padding free,
+// but the padding must be shorter than a block (RFC 6101, section 5.2.3.2).
+size_t PaddingSize(TByteView data, size_t mac_size, size_t block_size, bool ssl3) {
   const size_t size = data.back() + size_t{1};
   size_t wrong = MaskIfLess(data.size() - mac_size, size) & 1;
-  for (size_t i = 0; check_bytes && i < std::min(data.size(), kMaxPadding); ++i) {
+  if (ssl3) wrong |= MaskIfLess(block_size, size) & 1;
+  for (size_t i = 0; !ssl3 && i < std::min(data.size(), kMaxPadding); ++i) {
     wrong |= MaskIfLess(i, size) & (data[data.size() - 1 - i] ^ data.back());
   }
   return size & ~MaskIfLess(0, wrong);
@@ -99,7 +101,8 @@ TByteView TRecordProtection::OpenWithMac(const TRecordMessageInfo& header, TByte
 
   // Bad padding costs a MAC too, and hashing the padding evens out the work, so that the time tells
   // as little about the plaintext as the alert does.
-  const size_t padding = padded ? PaddingSize(data, mac_size, protocol_ != spSsl3) : 0;
+  const size_t padding =
+      padded ? PaddingSize(data, mac_size, cipher_->BlockSize(), protocol_ == spSsl3) : 0;
   const TByteView fragment = data.first(data.size() - padding - mac_size);
   const int faults =
       ConstantTimeCompare(ComputeMac(header, fragment), data.subspan(fragment.size(), mac_size)) |

@@ -18,13 +18,20 @@ constexpr size_t kMax16 = TMessageReader::kMax16;
 
 TScGreaseType RandomGrease() { return ((RandomBytes(1)[0] & 0xF0) | 0x0A) * 0x0101; }
 
+// server_name_list<1..2^16-1> and HostName<1..2^16-1>, with one host name at most (RFC 6066,
+// section 3), in ASCII: a NUL or another control character would make the name mean one thing here
+// and another to whoever reads it as text.
 void TTLSServerNameExtension::Read(TMessageReader& data, TExtensionBlock block) {
   if (block != ebClientHello) return;
-  // server_name_list<1..2^16-1> and HostName<1..2^16-1> (RFC 6066, section 3).
   for (TMessageReader list = data.ReadVector16(1, kMax16); !list.AtEnd();) {
     const uint8_t type = list.ReadInt8();
     const TByteView name = list.ReadBuf16(1, kMax16);
-    if (type == kHostNameType) ServerNames.emplace_back(AsText(name));
+    if (type != kHostNameType) continue;
+    RequireDecodable(ServerNames.empty());
+    AlertUnless(
+        std::ranges::none_of(name, [](uint8_t byte) { return byte < 0x20 || byte == 0x7F; }),
+        adUnrecognizedName, seWrongExtensionData);
+    ServerNames.emplace_back(AsText(name));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "security/tls/protocol/key_derivation.h"
 #include "security/tls/protocol/key_exchange.h"
 #include "security/tls/protocol/tls13_protocol.h"
+#include "security/tls/record/record_protection.h"
 #include "security/tls/test_pki.h"
 
 namespace xelvantis::test {
@@ -24,6 +25,8 @@ class TScriptedLayer final : public THandshakeLayer {
   static inline uint16_t SchemeCode = 0;
   // The body of a KeyUpdate, which a server sends under its application keys.
   static inline TBytes KeyUpdateBody = {0};
+  // A copy of a server's application keys, for a test to write records that the engine would not.
+  static inline std::unique_ptr<TRecordProtection> Spare;
 
   TScriptedLayer(TRecordLayer& records, const TScSecurityOptions& options)
       : THandshakeLayer(records, options, options.IsServer) {
@@ -85,6 +88,9 @@ class TScriptedLayer final : public THandshakeLayer {
       if (state_.IsServer) {
         Tls13().ComputeApplicationSecrets();
         ApplyKeys(kdWrite);
+        TCipherSuite keys = service_->CreateKeys(kdWrite);
+        Spare = std::make_unique<TRecordProtection>(spTls13, std::move(keys.WriteCipher),
+                                                    keys.WriteIV, std::move(keys.WriteMac));
       }
       return;
     }
@@ -241,6 +247,53 @@ TEST_F(HostilePeer, AKeyUpdateHasOneByteThatAsksOrNot) {
     EXPECT_EQ(client.Take().size(), 2 + answers);
   }
   TScriptedLayer::KeyUpdateBody = {0};
+}
+
+// Records of a server after its handshake, written with its keys (RFC 8446, sections 5.1 and 5.4).
+TEST_F(HostilePeer, Tls13RecordsMustNotSplitAHandshakeMessageOrOverflowWithPadding) {
+  const TBytes data(TRecordLayer::kMaxFragmentLength, 'x');
+  const auto with_type = [&](TScContentType type) {
+    TBytes plain = data;
+    plain.push_back(type);
+    return plain;
+  };
+  const TBytes key_update = {htKeyUpdate, 0, 0, 1, 0};
+  // A record sealed as of type ctUnknown ends with one zero more than its bytes.
+  const std::pair<std::vector<std::pair<TScContentType, TBytes>>,
+                  std::optional<TScAlertDescription>>
+      cases[] = {{{{ctHandshake, {key_update.begin(), key_update.begin() + 2}},
+                   {ctHandshake, {key_update.begin() + 2, key_update.end()}}},
+                  {}},
+                 {{{ctHandshake, {key_update.begin(), key_update.begin() + 2}},
+                   {ctApplicationData, {'x'}},
+                   {ctHandshake, {key_update.begin() + 2, key_update.end()}}},
+                  adUnexpectedMessage},
+                 {{{ctApplicationData, data}}, {}},
+                 {{{ctUnknown, with_type(ctApplicationData)}}, adRecordOverflow}};
+  for (const auto& [records, alert] : cases) {
+    SCOPED_TRACE(&records - &cases[0].first);
+    TScSecurityOptions theirs = pki_.Server();
+    TScriptedLayer::Script = {htEncryptedExtensions, htCertificate, htCertificateVerify,
+                              htFinished};
+    TScriptedLayer::Signer = theirs.Certificates[0];
+    TMemoryEnd client(pki_.Client());
+    TMemoryEnd rogue(Only(theirs, spTls13), HandshakeLayerClassOf<TScriptedLayer>);
+    TMemoryPair::Converse(client, rogue);
+    ASSERT_TRUE(client.Established());
+    TRecords sealed;
+    for (const auto& [type, plain] : records) {
+      TRecordMessageInfo header{type, 0x0303, plain.size()};
+      TBytes record(TRecordMessageInfo::kHeaderSize + plain.size() +
+                    TRecordProtection::kMaxOverhead);
+      TScriptedLayer::Spare->Seal(header, plain,
+                                  TByteSpan(record).subspan(TRecordMessageInfo::kHeaderSize));
+      header.WriteHeader(record);
+      record.resize(TRecordMessageInfo::kHeaderSize + header.RecordLength);
+      sealed.push_back(record);
+    }
+    client.Give(sealed);
+    EXPECT_EQ(client.Alert, alert);
+  }
 }
 
 TEST_F(HostilePeer, Tls13ClientMustProveItsCertificateAndSendNoneUnasked) {
@@ -487,7 +540,11 @@ TEST_F(HostilePeer, RecordsThatAreNotAllowedGetTheirAlert) {
       {MakeRecord(ctApplicationData, TBytes{1}), adUnexpectedMessage},
       {MakeRecord(ctHeartBeat, TBytes{1}), adUnexpectedMessage},
       {MakeRecord(ctHandshake, TBytes(16385)), adRecordOverflow},
-      {ToBytes("HTTP/1.1 400 Bad Request"), adRecordOverflow}};
+      // These are refused by their first byte, before a length that they do not have.
+      {ToBytes("HTTP/1.1 400 Bad Request"), adUnexpectedMessage},
+      {ToBytes("G"), adUnexpectedMessage},
+      {TBytes{0x80, 0x2E, 0x01, 0x03, 0x01}, adUnexpectedMessage},  // An SSL 2.0 hello.
+      {TBytes(5, 0), adUnexpectedMessage}};
   for (const auto& [record, alert] : cases) {
     for (const TScSecurityOptions& options : {pki_.Client(), pki_.Server()}) {
       TMemoryEnd end(options);
@@ -527,6 +584,20 @@ TEST_F(HostilePeer, AMessageHeaderThatAnnouncesTooMuchOrTheWrongKindIsRefusedAtO
   TMemoryPair refused(client, server);
   EXPECT_FALSE(refused.Run());
   EXPECT_EQ(refused.Server.Error, seInvalidMessageLength);
+}
+
+// As libssl does, four in a row pass and the fifth is one too many.
+TEST_F(HostilePeer, WarningsInARowAreBounded) {
+  const TBytes warning = MakeRecord(ctAlert, TBytes{alWarning, adUnrecognizedName});
+  TMemoryPair pair(pki_.Client(), pki_.Server());
+  EXPECT_TRUE(pair.Run([&](int flight, TRecords& records) {
+    if (flight < 2) records.insert(records.begin(), 4, warning);
+  }));
+  for (TMemoryEnd* end : {&pair.Client, &pair.Server}) {
+    TMemoryEnd fresh(end->Options);
+    fresh.Give(TRecords(5, warning));
+    EXPECT_EQ(fresh.Alert, adUnexpectedMessage);
+  }
 }
 
 TEST_F(HostilePeer, PlainBytesMayNotStraddleAChangeOfKeys) {
@@ -621,6 +692,21 @@ TEST_F(HostilePeer, AChangedClientHelloIsRefused) {
     });
     EXPECT_EQ(pair.Server.Alert ? pair.Server.Error : pair.Client.Error, item.Error);
   }
+}
+
+// A hello that names its versions never poses as SSL 3.0 (RFC 8446, appendix D.5).
+TEST_F(HostilePeer, ATls13HelloWithTheLegacyVersionOfSsl3IsRefused) {
+  TScSecurityOptions server = pki_.Server();
+  server.Protocols = {spSsl3, spTls12, spTls13};
+  TMemoryPair pair(pki_.Client(), server);
+  EXPECT_EQ(Victim(pair, 0,
+                   [](TRecords& records) {
+                     THello hello(records[0]);
+                     hello.Version = 0x0300;
+                     records[0] = hello.Record(ebClientHello);
+                   })
+                .Alert,
+            adProtocolVersion);
 }
 
 // A hello changed to offer less makes the server write a sentinel into its random (RFC 8446,

@@ -159,6 +159,27 @@ TEST_F(Negotiation, TheHelloOffersWhatItsSuitesAndHostNeed) {
   EXPECT_EQ(own.Extensions.Find<TTLSKeyShareExtension>()->Entries.at(0).Group, kex_secp384r1);
 }
 
+// RFC 8422, section 5.2.
+TEST_F(Negotiation, TheServerSaysWhichPointsItTakesWhenItChoosesAnEccSuite) {
+  const std::tuple<TScSSLProtocol, TScSSLCipherAlgorithm, std::string, bool> cases[] = {
+      {spTls12, caECDHE_RSA_AES_128_GCM_SHA256, "RSA", true},
+      {spTls12, caRSA_AES_128_GCM_SHA256, "RSA", false},
+      {spTls13, caAES_128_GCM_SHA256, "RSA", false}};
+  for (const auto& [protocol, suite, key, echoed] : cases) {
+    SCOPED_TRACE(suite);
+    TScSecurityOptions client = client_;
+    client.CipherSuites = {caAES_128_GCM_SHA256, caECDHE_RSA_AES_128_GCM_SHA256,
+                           caRSA_AES_128_GCM_SHA256};
+    TMemoryPair pair(client, Only(pki_.Server(key), protocol, suite));
+    std::optional<THello> hello;
+    EXPECT_TRUE(pair.Run([&](int flight, TRecords& records) {
+      if (flight == 1)
+        hello.emplace(records[0], protocol == spTls13 ? ebTls13ServerHello : ebServerHello);
+    }));
+    EXPECT_EQ(hello->Extensions.Has<TTLSEllipticCurvePointFormatsExtension>(), echoed);
+  }
+}
+
 TEST_F(Negotiation, TheServerReadsWhatOnlySomeClientsOffer) {
   TTLSHelloExtensions& offer = client_.ClientHelloExtensions;
   offer.Add(TTLSGreaseExtension{});

@@ -1,11 +1,13 @@
 // Each case runs twice: our client with libssl's server, and our server with libssl's client.
 
 #include <gmock/gmock.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 
 #include "runtime/text/text.h"
 #include "security/core/fails_with.h"
 #include "security/core/suites/cipher_suites.h"
+#include "security/tls/memory_end.h"
 #include "security/tls/openssl_peer.h"
 #include "security/tls/protocol/key_exchange.h"
 #include "security/tls/test_pki.h"
@@ -290,6 +292,51 @@ TEST(OpenSslClient, GetsASignatureOverSha1OnlyWhereTheOptionsAllowIt) {
   int digest = NID_undef;
   SSL_get_peer_signature_nid(link.Theirs(), &digest);
   EXPECT_EQ(digest, NID_sha1);
+}
+
+// The description of the alert with which libssl's server answers `record`, or nothing.
+std::optional<int> OpenSslAnswer(const TOpenSslContext& context, const TBytes& record) {
+  const TOpenSsl ssl(SSL_new(context.get()), SSL_free);
+  BIO* incoming = BIO_new(BIO_s_mem());
+  BIO* outgoing = BIO_new(BIO_s_mem());
+  SSL_set_bio(ssl.get(), incoming, outgoing);
+  SSL_set_accept_state(ssl.get());
+  BIO_write(incoming, record.data(), static_cast<int>(record.size()));
+  SSL_do_handshake(ssl.get());
+  ERR_clear_error();
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(outgoing, &data);
+  for (TByteView rest = AsBytes(std::string_view(data, size));
+       rest.size() > TRecordMessageInfo::kHeaderSize;) {
+    const TRecordMessageInfo header = TRecordMessageInfo::ReadHeader(rest);
+    if (header.ContentType == ctAlert) return rest[TRecordMessageInfo::kHeaderSize + 1];
+    rest =
+        rest.subspan(std::min(rest.size(), TRecordMessageInfo::kHeaderSize + header.RecordLength));
+  }
+  return std::nullopt;
+}
+
+// A hello may name one host, in ASCII (RFC 6066, section 3). libssl passes a control character
+// other than NUL, and refuses the rest as we do.
+TEST(OpenSslServer, RefusesAServerNameAsWeDo) {
+  TTestPki pki;
+  const TOpenSslContext theirs = OpenSslContext(true, pki.Root, &pki.Leaf());
+  const TBytes usual = TMemoryEnd(pki.Client()).Take()[0];
+  const std::tuple<std::vector<std::string>, std::optional<int>, std::optional<int>> cases[] = {
+      {{"localhost"}, {}, {}},
+      {{"a.example", "b.example"}, adDecodeError, adDecodeError},
+      {{std::string("a\0b", 3)}, adUnrecognizedName, adUnrecognizedName},
+      {{"a\tb"}, adUnrecognizedName, {}}};
+  for (const auto& [names, alert, libssls] : cases) {
+    SCOPED_TRACE(testing::PrintToString(names));
+    THello hello(usual);
+    hello.Extensions.Find<TTLSServerNameExtension>()->ServerNames = names;
+    const TBytes record = hello.Record(ebClientHello);
+    TMemoryEnd ours(pki.Server());
+    ours.Give({record});
+    EXPECT_EQ(ours.Alert, alert);
+    EXPECT_EQ(OpenSslAnswer(theirs, record), libssls);
+  }
 }
 
 TEST(OpenSslServer, GetsTheClientsCertificateAfterTheHandshakeAsOftenAsItAsks) {

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "crypto/hash/ssl3_mac.h"
 #include "security/core/suites/cipher_suites.h"
 #include "security/tls/test_pki.h"
 #include "security/tls/wire/alerts.h"
@@ -47,6 +48,47 @@ TEST(RecordProtection, ATls13PlaintextEndsWithItsTypeAndThenOnlyZeros) {
     } catch (const EScAlertError& error) {
       EXPECT_EQ(error.ErrorCode, item.Error);
       EXPECT_EQ(error.Description, adBadRecordMac);
+    }
+  }
+}
+
+// SSL 3.0 does not say what the padding holds, but it must be shorter than a block (RFC 6101,
+// section 5.2.3.2). The record is built by hand: our sender always pads as little as it can.
+TEST(RecordProtection, Ssl3PaddingMayNotFillABlock) {
+  constexpr size_t kBlock = 16;
+  const TBytes key = Pattern(16), iv = Pattern(kBlock), mac_key = Pattern(20);
+  const auto cipher = [&] {
+    auto created = TCipherSuites::Definition(caRSA_AES_128_CBC_SHA).CipherClass();
+    created->SetMode(cmCBC);
+    created->SetKey(key);
+    created->SetIV(iv);
+    return created;
+  };
+  const TBytes fragment = {'h', 'i', '!'};
+  for (const size_t padding : {kBlock - 8, 2 * kBlock - 8}) {
+    SCOPED_TRACE(padding);
+    TSsl3RecordMAC mac(haSHA1, mac_key);
+    TBytes sequence_type_length = {0, 0, 0, 0, 0, 0, 0, 0, ctApplicationData, 0, 3};
+    mac.Update(sequence_type_length);
+    TBytes body = fragment;
+    Append(body, mac.TransformFinalBlock(fragment));
+    Append(body, TBytes(padding, 0xAA));
+    body.push_back(static_cast<uint8_t>(padding));
+    ASSERT_EQ(body.size() % kBlock, 0u);
+    cipher()->Encode(body);
+
+    TRecordProtection receiver(spSsl3, cipher(), {},
+                               std::make_unique<TSsl3RecordMAC>(haSHA1, mac_key));
+    const TRecordMessageInfo header{ctApplicationData, 0x0300, body.size()};
+    if (padding < kBlock) {
+      EXPECT_EQ(ToBytes(receiver.Open(header, body).Fragment), fragment);
+    } else {
+      try {
+        receiver.Open(header, body);
+        ADD_FAILURE() << "opened";
+      } catch (const EScAlertError& error) {
+        EXPECT_EQ(error.Description, adBadRecordMac);
+      }
     }
   }
 }
