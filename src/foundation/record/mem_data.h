@@ -60,7 +60,12 @@ class TMemData : public TData {
   int CompareBookmarks(const TRecBookmark* first, const TRecBookmark* second) override;
 
   // Whether the item is hidden. The answer is remembered in the item unless NoFilterCache.
-  bool OmitItem(TItemHeader* item);
+  bool OmitItem(TItemHeader* item) {
+    if (item != nullptr && item->FilterResult != fsNotChecked && !NoFilterCache()) {
+      return item->FilterResult == fsOmitted;
+    }
+    return CheckItem(item);
+  }
   void FilterUpdated() override;
   void SetFilterItemTypes(TItemTypes value) override;
   void SetEvalRecBuf(uint8_t* record) override;
@@ -164,6 +169,13 @@ class TMemData : public TData {
     std::string IndexFieldNames;
     std::vector<TSortColumn> SortColumns;
     bool NaturalOrderSaved = false;
+    // Whether the list is known to be in the order of SortColumns, by a comparison under which a
+    // changed record's place can be found by halving. Ordered then holds the list as an array,
+    // unless it is stale; OrderedHint is where it last placed an item.
+    bool InOrder = false;
+    bool OrderedStale = true;
+    std::vector<TItemHeader*> Ordered;
+    size_t OrderedHint = 0;
   };
 
   void UseStore(std::shared_ptr<TStore> store);
@@ -179,6 +191,7 @@ class TMemData : public TData {
   void MoveTo(TItemHeader* item, bool forward, uint8_t* record);
   TItemHeader* WalkStart(int record_no, TItemHeader* last_visible);
   TItemHeader* BookmarkedItem(const TRecBookmark* bookmark) const;
+  bool CheckItem(TItemHeader* item);
   bool FiltersAccept(uint8_t* record);
   uint8_t* Expand(uint8_t* record, TBytes& scratch);
   int NumberItems(TItemHeader* item, int number, bool forward);
@@ -187,8 +200,13 @@ class TMemData : public TData {
   std::vector<TSortColumn> ParseIndexFieldNames(std::string_view text);
   int CompareFromColumn(uint8_t* first, uint8_t* second, size_t start);
   void SortByColumns(std::vector<TItemHeader*>& items);
-  void SortByLeadingInteger(std::vector<TItemHeader*>& items);
+  template <class ReadKey, class CompareKeys>
+  void SortByLeadingKey(std::vector<TItemHeader*>& items, ReadKey read_key, CompareKeys compare);
   bool MoveSortedItem(TItemHeader* item);
+  bool StepSortedItem(TItemHeader* item);
+  void SetInOrder(bool in_order);
+  std::vector<TItemHeader*>& OrderedItems();
+  size_t OrderedIndex(TItemHeader* item) const;
 
   TItemHeader& RequireCurrentItem() const;
   void LinkNewRecord(uint8_t* record, bool cache);

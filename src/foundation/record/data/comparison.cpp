@@ -80,24 +80,6 @@ int Collate(std::u16string_view a, std::u16string_view b, bool ignore_case) {
   return ignore_case ? CompareWideStrIgnoreCase(a, b) : CompareWideStr(a, b);
 }
 
-template <class Char>
-int CompareTexts(std::basic_string_view<Char> key, std::basic_string_view<Char> text,
-                 TCompareOptions options) {
-  const bool ignore_case = options.Has(coCaseInsensitive);
-  if (options.Has(coPartialCompare)) {
-    const size_t found =
-        ignore_case ? UnicodeUpperCase(text).find(UnicodeUpperCase(key)) : text.find(key);
-    return found == text.npos ? 1 : 0;
-  }
-  // An empty 8-bit key is no prefix: it matches only the empty text.
-  if (options.Has(coPartialKey) && (!key.empty() || sizeof(Char) > 1)) {
-    if (text.size() < key.size()) return 1;
-    text = text.substr(0, key.size());
-  }
-  return options.Has(coOrdinalCompare) ? Order(key.compare(text), 0)
-                                       : Collate(key, text, ignore_case);
-}
-
 int CompareByteStrings(TByteView key, TByteView bytes, TCompareOptions options) {
   if (options.Has(coPartialCompare)) {
     return AsText(bytes).find(AsText(key)) == std::string_view::npos ? 1 : 0;
@@ -146,13 +128,6 @@ TComparableVector& VectorIn(const TValueRef& value) {
 
 int CompareVectors(const TValueRef& first, const TValueRef& second) {
   return VectorIn(first).CompareVector(dynamic_cast<TSharedObject&>(VectorIn(second)));
-}
-
-// A key without a length ends at its terminator.
-template <class Char>
-std::basic_string_view<Char> KeyTextOf(const TValueRef& value) {
-  const auto text = TextOf<Char>(value);
-  return text.empty() && text.data() != nullptr ? text.data() : text;
 }
 
 std::string TimeStampText(const TSQLTimeStamp& value) {
@@ -207,6 +182,27 @@ int CompareBlobAsText(TData& data, const TValueRef& first, const TValueRef& seco
 }
 
 }  // namespace
+
+template <class Char>
+int CompareTexts(std::basic_string_view<Char> key, std::basic_string_view<Char> text,
+                 TCompareOptions options) {
+  const bool ignore_case = options.Has(coCaseInsensitive);
+  if (options.Has(coPartialCompare)) {
+    const size_t found =
+        ignore_case ? UnicodeUpperCase(text).find(UnicodeUpperCase(key)) : text.find(key);
+    return found == text.npos ? 1 : 0;
+  }
+  // An empty 8-bit key is no prefix: it matches only the empty text.
+  if (options.Has(coPartialKey) && (!key.empty() || sizeof(Char) > 1)) {
+    if (text.size() < key.size()) return 1;
+    text = text.substr(0, key.size());
+  }
+  return options.Has(coOrdinalCompare) ? Order(key.compare(text), 0)
+                                       : Collate(key, text, ignore_case);
+}
+
+template int CompareTexts(std::string_view, std::string_view, TCompareOptions);
+template int CompareTexts(std::u16string_view, std::u16string_view, TCompareOptions);
 
 int TData::CompareValues(const TValueRef& first, const TValueRef& second, TCompareOptions options) {
   const TDataType a = first.DataType;

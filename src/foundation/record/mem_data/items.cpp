@@ -87,10 +87,14 @@ void TMemData::InitFields() {
   TData::InitFields();
   BlockManager().SetRecordSize(RecordSize());
   store_->SortColumns = ParseIndexFieldNames(IndexFieldNames());
+  SetInOrder(GetFirstItem() == nullptr);
 }
 
 void TMemData::ClearFields() {
-  if (!IsCloned()) store_->SortColumns.clear();
+  if (!IsCloned()) {
+    store_->SortColumns.clear();
+    SetInOrder(false);
+  }
   TData::ClearFields();
 }
 
@@ -154,12 +158,19 @@ TItemHeader* TMemData::InsertItem() {
   TItemHeader* next = current_item_;
   if (next == nullptr && !GetEof()) next = GetFirstItem();
   TItemHeader* item = NewItem();
+  if (store_->InOrder && !store_->OrderedStale) {
+    std::vector<TItemHeader*>& ordered = store_->Ordered;
+    store_->OrderedHint = next != nullptr ? OrderedIndex(next) : ordered.size();
+    ordered.insert(ordered.begin() + static_cast<ptrdiff_t>(store_->OrderedHint), item);
+  }
   LinkBefore(item, next);
   return item;
 }
 
 void TMemData::RemoveItem(TItemHeader* item) {
   Join(item->Prev, item->Next);
+  // Finding the item in the array could take longer than making the array again when needed.
+  store_->OrderedStale = true;
   for (TMemData* user : store_->Users) {
     if (user->current_item_ == item) {
       user->current_item_ = item->Next != nullptr ? item->Next : item->Prev;
@@ -179,6 +190,7 @@ bool TMemData::IsListed(TItemHeader* item) const {
 
 void TMemData::ForgetItems() {
   Join(nullptr, nullptr);
+  SetInOrder(true);
   for (TMemData* user : store_->Users) {
     user->current_item_ = nullptr;
     user->eval_rec_buf_ = nullptr;
@@ -197,6 +209,7 @@ void TMemData::LinkFetchedItems(TBlockHeader* block, uint16_t rows, bool fetch_b
     item->Order = fetch_back ? --order : ++order;
     LinkBefore(item, fetch_back ? GetFirstItem() : nullptr);
   }
+  SetInOrder(false);
 }
 
 void TMemData::CalcItemsRange(TItemHeader* from, TItemHeader* to) {

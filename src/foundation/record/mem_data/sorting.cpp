@@ -1,6 +1,9 @@
 // TMemData: ordering by IndexFieldNames.
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <string_view>
 #include <utility>
 
 #include "foundation/filter/bool_parser.h"
@@ -8,16 +11,26 @@
 #include "foundation/record/data/integer_slot.h"
 #include "foundation/record/mem_data.h"
 #include "foundation/record/messages.h"
+#include "foundation/record/text_slot.h"
 #include "runtime/errors/exception.h"
 #include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {
 
+// No memory outside the elements that comparing them reads.
+struct TInPlace {
+  const void* operator()(const auto& /*element*/) const { return nullptr; }
+};
+
 // Stable, and safe with an order that is not transitive, as dates within their tolerance are; the
-// standard sorts promise nothing for those.
-template <class T, class Less>
-void MergeSort(std::vector<T>& items, Less less) {
+// standard sorts promise nothing for those. `outside` gives the memory outside an element that
+// comparing it reads: it is fetched a few elements ahead, so that comparisons do not wait for it
+// one at a time.
+template <class T, class Less, class Outside = TInPlace>
+void MergeSort(std::vector<T>& items, Less less, Outside outside = {}) {
+  constexpr bool kInPlace = std::is_same_v<Outside, TInPlace>;
+  constexpr size_t kAhead = 4;
   const size_t size = items.size();
   std::vector<T> merged(size);
   for (size_t run = 1; run < size; run *= 2) {
@@ -27,12 +40,23 @@ void MergeSort(std::vector<T>& items, Less less) {
       size_t left = start;
       size_t right = middle;
       auto out = merged.begin() + start;
-      // No branch on the comparison, which a processor cannot predict.
       while (left < middle && right < end) {
-        const bool take_right = less(items[right], items[left]);
-        *out++ = items[take_right ? right : left];
-        right += take_right;
-        left += !take_right;
+        if constexpr (kInPlace) {
+          // No branch on the comparison, which a processor cannot predict.
+          const bool take_right = less(items[right], items[left]);
+          *out++ = items[take_right ? right : left];
+          right += take_right;
+          left += !take_right;
+        } else {
+          // A branch, past which the processor goes on loading what comes next.
+          if (left + kAhead < middle) __builtin_prefetch(outside(items[left + kAhead]));
+          if (right + kAhead < end) __builtin_prefetch(outside(items[right + kAhead]));
+          if (less(items[right], items[left])) {
+            *out++ = items[right++];
+          } else {
+            *out++ = items[left++];
+          }
+        }
       }
       out = std::copy(items.begin() + left, items.begin() + middle, out);
       std::copy(items.begin() + right, items.begin() + end, out);
@@ -46,12 +70,37 @@ bool NaturallyBefore(const TItemHeader* a, const TItemHeader* b) {
   return a->NaturalOrder > 0 && (b->NaturalOrder <= 0 || a->NaturalOrder < b->NaturalOrder);
 }
 
-// An unsigned number that sorts as the integer in the slot does.
-uint64_t IntegerKey(const uint8_t* slot, TDataType type) {
-  return VisitInteger(slot, type, [](auto n) {
-    constexpr uint64_t kBias = std::is_signed_v<decltype(n)> ? uint64_t{1} << 63 : 0;
-    return static_cast<uint64_t>(n) + kBias;
-  });
+// The types that NumberKey takes.
+bool HasNumberKey(TDataType type) {
+  return IsIntegerType(type) || type == dtSingle || type == dtDouble || type == dtMoney ||
+         type == dtCurrency;
+}
+
+// An unsigned number that sorts as the number in the slot does.
+uint64_t NumberKey(const uint8_t* slot, TDataType type) {
+  constexpr uint64_t kSignBit = uint64_t{1} << 63;
+  if (type == dtCurrency) return static_cast<uint64_t>(Load<int64_t>(slot)) + kSignBit;
+  if (IsIntegerType(type)) {
+    return VisitInteger(slot, type, [](auto n) {
+      constexpr uint64_t kBias = std::is_signed_v<decltype(n)> ? kSignBit : 0;
+      return static_cast<uint64_t>(n) + kBias;
+    });
+  }
+  const double value = type == dtSingle ? Load<float>(slot) : Load<double>(slot);
+  // Every NaN is equal to every other and follows all numbers; the two zeros are equal.
+  if (std::isnan(value)) return ~uint64_t{0};
+  const auto bits = std::bit_cast<uint64_t>(value == 0 ? 0.0 : value);
+  return (bits & kSignBit) != 0 ? ~bits : bits | kSignBit;
+}
+
+// Whether the field's values compare in a total order, so that records kept in that order can be
+// searched by halving. Dates are equal within a tolerance, which is no order; BLOBs change in
+// place; and a calculated field is what its handler makes it.
+bool HasTotalOrder(const TFieldDesc& field) {
+  const TDataType type = field.DataType();
+  return field.IsStored() &&
+         (IsNumberType(type) || IsNarrowStringType(type) || IsWideStringType(type) ||
+          type == dtBoolean || type == dtSQLTimeStamp || type == dtSQLTimeStampOffset);
 }
 
 bool IsSeparator(const TParser& parser) {
@@ -115,9 +164,12 @@ void TMemData::SetIndexFieldNames(std::string_view value) {
   std::vector<TSortColumn> columns;
   if (active_ || prepared_ || Fields().Count() > 0) columns = ParseIndexFieldNames(text);
 
+  bool in_order = GetFirstItem() == nullptr;
   const auto exchange = [&] {
     store_->IndexFieldNames.swap(text);
     store_->SortColumns.swap(columns);
+    in_order = std::exchange(store_->InOrder, in_order);
+    SetInOrder(store_->InOrder);
   };
   exchange();
   try {
@@ -171,27 +223,70 @@ void TMemData::SortItems() {
   for (TItemHeader* item : items) Join(std::exchange(prev, item), item);
   Join(prev, nullptr);
   store_->NaturalOrderSaved = has_columns;
+  SetInOrder(has_columns);
 
   // Numbered from the vector: walking the new list would wait on memory at every step.
   int count = 0;
   for (TItemHeader* item : items) item->Order = OmitItem(item) ? 0 : ++count;
   SetRecordCount(count);
   SetRecordNoOffset(0);
+  if (store_->InOrder) {
+    store_->Ordered = std::move(items);
+    store_->OrderedStale = false;
+  }
   SyncClones();
 }
 
 void TMemData::SortByColumns(std::vector<TItemHeader*>& items) {
-  const TFieldDesc& leading = *store_->SortColumns.front().FieldDesc;
-  if (leading.IsStored() && IsIntegerType(leading.DataType())) return SortByLeadingInteger(items);
-  MergeSort(items, [this](TItemHeader* a, TItemHeader* b) {
-    return CompareRecords(a->Record(), b->Record()) < 0;
-  });
+  const TSortColumn& column = store_->SortColumns.front();
+  const TFieldDesc& field = *column.FieldDesc;
+  const TDataType type = field.DataType();
+  const int sign = column.DescendingOrder ? -1 : 1;
+  const TCompareOptions options = GetSortOptions(column);
+  const bool trim = Trims(field.Fixed);
+  if (field.IsStored() && HasNumberKey(type)) {
+    return SortByLeadingKey(
+        items,
+        [&](uint8_t* record) {
+          const uint64_t key = NumberKey(field.ValuePtr(record), type);
+          return column.DescendingOrder ? ~key : key;
+        },
+        [](uint64_t a, uint64_t b) { return Order(a, b); });
+  }
+  if (field.IsStored() && IsNarrowStringType(type)) {
+    return SortByLeadingKey(
+        items,
+        [&](uint8_t* record) {
+          return TrimmedIf(trim, KeyTextOf<char>(GetFieldBuf(record, field)));
+        },
+        [&](std::string_view a, std::string_view b) { return sign * CompareTexts(a, b, options); });
+  }
+  if (field.IsStored() && IsWideStringType(type)) {
+    return SortByLeadingKey(
+        items,
+        [&](uint8_t* record) {
+          return TrimmedIf(trim, KeyTextOf<char16_t>(GetFieldBuf(record, field)));
+        },
+        [&](std::u16string_view a, std::u16string_view b) {
+          return sign * CompareTexts(a, b, options);
+        });
+  }
+  MergeSort(
+      items,
+      [this](TItemHeader* a, TItemHeader* b) {
+        return CompareRecords(a->Record(), b->Record()) < 0;
+      },
+      [](TItemHeader* item) { return item->Record(); });
 }
 
-// Sorts copies of the keys, which lie together in memory, and visits records only to break ties.
-void TMemData::SortByLeadingInteger(std::vector<TItemHeader*>& items) {
+// Sorts copies of the leading column's keys, read once, and visits records only to break ties.
+// `compare` orders two keys as CompareRecords orders their records by that column.
+template <class ReadKey, class CompareKeys>
+void TMemData::SortByLeadingKey(std::vector<TItemHeader*>& items, ReadKey read_key,
+                                CompareKeys compare) {
+  using TKey = decltype(read_key(nullptr));
   struct TKeyed {
-    uint64_t Key;
+    TKey Key;
     TItemHeader* Item;
   };
   const TSortColumn& column = store_->SortColumns.front();
@@ -201,20 +296,24 @@ void TMemData::SortByLeadingInteger(std::vector<TItemHeader*>& items) {
   values.reserve(items.size());
   for (TItemHeader* item : items) {
     if (GetNull(field, item->Record())) {
-      nulls.push_back({0, item});
+      nulls.push_back({TKey{}, item});
     } else {
-      const uint64_t key = IntegerKey(field.ValuePtr(item->Record()), field.DataType());
-      values.push_back({column.DescendingOrder ? ~key : key, item});
+      values.push_back({read_key(item->Record()), item});
     }
   }
 
   const bool has_more_columns = GetSortColumnCount() > 1;
   const auto less = [&](const TKeyed& a, const TKeyed& b) {
-    if (a.Key != b.Key || !has_more_columns) return a.Key < b.Key;
+    const int order = compare(a.Key, b.Key);
+    if (order != 0 || !has_more_columns) return order < 0;
     return CompareFromColumn(a.Item->Record(), b.Item->Record(), 1) < 0;
   };
-  MergeSort(values, less);
-  MergeSort(nulls, less);
+  if constexpr (std::is_integral_v<TKey>) {
+    MergeSort(values, less);
+  } else {
+    MergeSort(values, less, [](const TKeyed& keyed) { return keyed.Key.data(); });
+  }
+  MergeSort(nulls, less, [](const TKeyed& keyed) { return keyed.Item->Record(); });
 
   const bool nulls_first = GetSortOptions(column).Has(coInvertNullOrder) == column.DescendingOrder;
   items.clear();
@@ -223,8 +322,49 @@ void TMemData::SortByLeadingInteger(std::vector<TItemHeader*>& items) {
 }
 
 // Moves a changed item past the neighbours that belong on its other side; true if there were any.
+// In a list that is in order this is where halving finds it; the comparisons are the same.
 bool TMemData::MoveSortedItem(TItemHeader* item) {
   if (store_->SortColumns.empty()) return false;
+  if (!store_->InOrder) return StepSortedItem(item);
+  std::vector<TItemHeader*>& ordered = OrderedItems();
+  const auto at = static_cast<ptrdiff_t>(OrderedIndex(item));
+  const auto size = static_cast<ptrdiff_t>(ordered.size());
+  if (at == size) {
+    // Not in the array after all: the list is trusted no further.
+    SetInOrder(false);
+    return StepSortedItem(item);
+  }
+  const auto compare = [&](TItemHeader* other) {
+    return CompareRecords(item->Record(), other->Record());
+  };
+  const auto begin = ordered.begin();
+  TItemHeader* next = nullptr;
+  ptrdiff_t to = at;
+  if (at > 0 && compare(ordered[at - 1]) < 0) {
+    to = std::partition_point(begin, begin + at - 1,
+                              [&](TItemHeader* other) { return compare(other) >= 0; }) -
+         begin;
+    next = ordered[to];
+    std::rotate(begin + to, begin + at, begin + at + 1);
+  } else if (at + 1 < size && compare(ordered[at + 1]) > 0) {
+    const ptrdiff_t end =
+        std::partition_point(begin + at + 2, begin + size,
+                             [&](TItemHeader* other) { return compare(other) > 0; }) -
+        begin;
+    next = end < size ? ordered[end] : nullptr;
+    to = end - 1;
+    std::rotate(begin + at, begin + at + 1, begin + end);
+  } else {
+    return false;
+  }
+  store_->OrderedHint = static_cast<size_t>(to);
+  Join(item->Prev, item->Next);
+  LinkBefore(item, next);
+  return true;
+}
+
+// The same, one neighbour at a time, for a list that may be out of order.
+bool TMemData::StepSortedItem(TItemHeader* item) {
   const auto compare = [&](TItemHeader* other) {
     return other != nullptr ? CompareRecords(item->Record(), other->Record()) : 0;
   };
@@ -237,6 +377,40 @@ bool TMemData::MoveSortedItem(TItemHeader* item) {
   Join(item->Prev, item->Next);
   LinkBefore(item, next);
   return true;
+}
+
+// Says whether the list is now known to be in the order of the sort columns. The array of it is
+// made again when it is next needed.
+void TMemData::SetInOrder(bool in_order) {
+  const std::vector<TSortColumn>& columns = store_->SortColumns;
+  store_->InOrder = in_order && !columns.empty() &&
+                    std::all_of(columns.begin(), columns.end(), [](const TSortColumn& column) {
+                      return HasTotalOrder(*column.FieldDesc);
+                    });
+  store_->Ordered.clear();
+  store_->OrderedStale = true;
+}
+
+std::vector<TItemHeader*>& TMemData::OrderedItems() {
+  std::vector<TItemHeader*>& ordered = store_->Ordered;
+  if (std::exchange(store_->OrderedStale, false)) {
+    ordered.clear();
+    for (TItemHeader* item = GetFirstItem(); item != nullptr; item = item->Next) {
+      ordered.push_back(item);
+    }
+  }
+  return ordered;
+}
+
+// The item's place in the array: where the last one was placed, at the end or at its record
+// number, unless filtering has moved it from there.
+size_t TMemData::OrderedIndex(TItemHeader* item) const {
+  const std::vector<TItemHeader*>& ordered = store_->Ordered;
+  const size_t by_number = static_cast<size_t>(item->Order + RecordNoOffset()) - 1;
+  for (const size_t guess : {store_->OrderedHint, ordered.size() - 1, by_number}) {
+    if (guess < ordered.size() && ordered[guess] == item) return guess;
+  }
+  return std::find(ordered.begin(), ordered.end(), item) - ordered.begin();
 }
 
 }  // namespace xelvantis

@@ -1,15 +1,14 @@
 // TMemData: which items are visible, and the numbers that they get.
 
+#include <algorithm>
+
 #include "foundation/filter/expression.h"
 #include "foundation/record/mem_data.h"
 
 namespace xelvantis {
 
-bool TMemData::OmitItem(TItemHeader* item) {
+bool TMemData::CheckItem(TItemHeader* item) {
   if (item == nullptr) return true;
-  if (item->FilterResult != fsNotChecked && !NoFilterCache()) {
-    return item->FilterResult == fsOmitted;
-  }
   const bool omit =
       (CachedUpdates() && !FilterItemTypes().Has(item->Status)) || !FiltersAccept(item->Record());
   if (!NoFilterCache()) item->FilterResult = omit ? fsOmitted : fsNotOmitted;
@@ -73,14 +72,37 @@ void TMemData::SetEvalRecBuf(uint8_t* record) {
 // Numbers the items from `item` to one end of the list, and returns how many are visible.
 int TMemData::NumberItems(TItemHeader* item, int number, bool forward) {
   int count = 0;
-  for (; item != nullptr; item = forward ? item->Next : item->Prev) {
+  const auto give_number = [&](TItemHeader* item) {
     if (OmitItem(item)) {
       item->Order = 0;
     } else {
       item->Order = forward ? number + count : number - count;
       ++count;
     }
+  };
+  // Over the array when there is one: the list would make every step wait for the one before.
+  if (item != nullptr && store_->InOrder && !store_->OrderedStale) {
+    const std::vector<TItemHeader*>& ordered = store_->Ordered;
+    const size_t at = OrderedIndex(item);
+    if (at < ordered.size()) {
+      // The headers are loaded well ahead of their turn.
+      constexpr size_t kAhead = 16;
+      const size_t size = ordered.size();
+      if (forward) {
+        for (size_t i = at; i < size; ++i) {
+          if (i + kAhead < size) __builtin_prefetch(ordered[i + kAhead]);
+          give_number(ordered[i]);
+        }
+      } else {
+        for (size_t i = at + 1; i-- > 0;) {
+          if (i >= kAhead) __builtin_prefetch(ordered[i - kAhead]);
+          give_number(ordered[i]);
+        }
+      }
+      return count;
+    }
   }
+  for (; item != nullptr; item = forward ? item->Next : item->Prev) give_number(item);
   return count;
 }
 

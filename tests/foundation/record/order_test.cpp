@@ -1,0 +1,173 @@
+// The order that an index gives, against simple models over random records: a stable sort by the
+// record comparison, and changed records moved one neighbour at a time.
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "foundation/record/table.h"
+#include "support/random_seed.h"
+
+namespace xelvantis {
+namespace {
+
+using test::TRandomSeed;
+using test::TTable;
+
+// Columns of each kind that an index may take, with many ties and nulls. It counts the
+// comparisons of a column, each of which asks for the column's options.
+class TRandomTable : public TTable {
+ public:
+  explicit TRandomTable(unsigned seed)
+      : TTable({{"id", dtInt32},
+                {"i", dtInt16},
+                {"d", dtDouble},
+                {"c", dtCurrency},
+                {"s", dtString, 6},
+                {"h", dtHeapString, 6},
+                {"w", dtWideString, 6},
+                {"t", dtDateTime}}),
+        random_(seed) {}
+
+  TCompareOptions GetSortOptions(const TSortColumn& column) override {
+    ++comparisons;
+    TCompareOptions options = TTable::GetSortOptions(column);
+    if (invert_nulls) options.Add(coInvertNullOrder);
+    return options;
+  }
+
+  std::vector<Variant> RandomValues(int id) {
+    const auto pick = [&](int count) { return static_cast<int>(random_() % count); };
+    const auto maybe_null = [&](Variant value) { return pick(8) == 0 ? Variant::Null() : value; };
+    static const char* const kTexts[] = {"", "a", "A", "a  ", "ab", "B", "b", "ä", "Ä", "zz"};
+    static const double kNumbers[] = {-1.5, -0.0, 0.0, 0.25, 3, 1e300, -INFINITY, NAN};
+    const std::string text = kTexts[pick(10)];
+    return {id,
+            maybe_null(pick(5)),
+            maybe_null(kNumbers[pick(8)]),
+            maybe_null(TCurrency{pick(7) - 3}),
+            maybe_null(text),
+            maybe_null(kTexts[pick(10)]),
+            maybe_null(Variant(text).AsWideString()),
+            maybe_null(45000 + pick(4) * 1e-3)};
+  }
+
+  // The items in list order.
+  std::vector<TItemHeader*> Items() const {
+    std::vector<TItemHeader*> items;
+    for (TItemHeader* item = GetFirstItem(); item != nullptr; item = item->Next) {
+      items.push_back(item);
+    }
+    return items;
+  }
+
+  bool invert_nulls = false;
+  long comparisons = 0;
+
+ private:
+  std::mt19937 random_;
+};
+
+const char* const kIndexes[] = {
+    "i",     "i DESC",     "d",        "d DESC; id",    "c; d DESC", "s",
+    "s CIS", "s BIN DESC", "h; i",     "w CIS; d DESC", "w DESC",    "t; id DESC",
+    "s; w",  "id DESC",    "i; c; id", "h DESC; s CIS",
+};
+
+TEST(IndexOrder, IsAStableSortByTheRecordComparison) {
+  const TRandomSeed seed;
+  for (const bool invert_nulls : {false, true}) {
+    for (const bool trim : {false, true}) {
+      TRandomTable table(seed.Value());
+      table.invert_nulls = invert_nulls;
+      table.SetTrimVarChar(trim);
+      for (int id = 1; id <= 600; ++id) table.Add(table.RandomValues(id));
+      for (const char* index : kIndexes) {
+        // Equal records keep the order of the index before.
+        std::vector<TItemHeader*> expected = table.Items();
+        table.SetIndexFieldNames(index);
+        std::stable_sort(expected.begin(), expected.end(), [&](TItemHeader* a, TItemHeader* b) {
+          return table.CompareRecords(a->Record(), b->Record()) < 0;
+        });
+        EXPECT_EQ(table.Items(), expected)
+            << index << " trim=" << trim << " nulls=" << invert_nulls;
+        EXPECT_THAT(table.Column("id"), testing::Not(testing::HasSubstr("#"))) << index;
+      }
+    }
+  }
+}
+
+// Applies random appends, insertions, changes and deletions, and follows each with the model's
+// move. A filter hides some records in one round.
+TEST(IndexOrder, PlacesEachChangedRecordWhereMovingItStepByStepWould) {
+  const TRandomSeed seed;
+  for (const char* index : {"d", "s CIS; id DESC", "i DESC; h", "t", "w; c"}) {
+    for (const bool filtered : {false, true}) {
+      TRandomTable table(seed.Value());
+      if (filtered) table.Filter("id <> 7 and id <> 40");
+      table.SetIndexFieldNames(index);
+      std::vector<TItemHeader*> model;
+      std::mt19937 random(seed.Value() + 1);
+      const auto move = [&](size_t at) {
+        TItemHeader* item = model[at];
+        const auto compare = [&](size_t other) {
+          return table.CompareRecords(item->Record(), model[other]->Record());
+        };
+        size_t to = at;
+        while (to > 0 && compare(to - 1) < 0) --to;
+        if (to == at) {
+          while (to + 1 < model.size() && compare(to + 1) > 0) ++to;
+        }
+        model.erase(model.begin() + at);
+        model.insert(model.begin() + to, item);
+      };
+      for (int id = 1; id <= 400; ++id) {
+        const int action = model.size() < 10 ? 0 : static_cast<int>(random() % 6);
+        const auto place = static_cast<int>(random() % std::max<size_t>(model.size(), 1));
+        if (action <= 2 || table.OmitItem(model[place])) {
+          table.Add(table.RandomValues(id));
+          model.push_back(table.GetCurrentItem());
+          move(model.size() - 1);
+        } else if (action == 3) {
+          table.SetToItem(model[place]);
+          table.InsertRecord(table.NewRecord(table.RandomValues(id)).data());
+          model.insert(model.begin() + place, table.GetCurrentItem());
+          move(place);
+        } else if (action == 4) {
+          TItemHeader* item = model[place];
+          const std::vector<Variant> values = table.RandomValues(id);
+          for (const auto& [name, value] : {std::pair{"d", values[2]}, {"s", values[4]}}) {
+            table.SetToItem(item);
+            table.Set(name, value);
+            move(std::find(model.begin(), model.end(), item) - model.begin());
+          }
+        } else {
+          table.SetToItem(model[place]);
+          table.DeleteRecord();
+          model.erase(model.begin() + place);
+        }
+        ASSERT_EQ(table.Items(), model) << index << " after record " << id;
+        ASSERT_THAT(table.Column("id"), testing::Not(testing::HasSubstr("#"))) << index;
+      }
+    }
+  }
+}
+
+TEST(IndexOrder, AppendsWithAFewComparisonsEach) {
+  constexpr int kRecords = 1 << 12;
+  const TRandomSeed seed;
+  for (const char* index : {"d", "s; h DESC; i"}) {
+    TRandomTable table(seed.Value());
+    table.SetIndexFieldNames(index);
+    for (int id = 1; id <= kRecords; ++id) table.Add(table.RandomValues(id));
+    // Halving takes at most 13 for each, and each may take three columns.
+    EXPECT_LT(table.comparisons, kRecords * 14 * 3) << index;
+  }
+}
+
+}  // namespace
+}  // namespace xelvantis
