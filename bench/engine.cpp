@@ -4,59 +4,120 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "foundation/blob/blob.h"
 #include "foundation/record/mem_data.h"
 #include "harness.h"
+#include "runtime/text/collation.h"
 
 namespace xelvantis::bench {
 namespace {
 
 constexpr int kRecords = 1'000'000;
+constexpr int kIndexedAppends = 100'000;
 constexpr size_t kMiB = 1 << 20;
 
 struct TRow {
   int32_t Key;
   double Amount;
   char Name[16];
+  uint8_t NameLength;
+
+  std::string_view NameText() const { return {Name, NameLength}; }
 };
 
-void OpenWithRecords(TMemData& data, int count) {
+// The same rows for both sides: a random key and amount, and a name of 4 to 15 letters.
+std::vector<TRow> MakeRows(int count) {
+  std::mt19937 random(1);
+  std::uniform_real_distribution<double> amounts(-1e6, 1e6);
+  std::vector<TRow> rows(count);
+  for (TRow& row : rows) {
+    row.Key = static_cast<int32_t>(random());
+    row.Amount = amounts(random);
+    const size_t length = 4 + random() % 12;
+    for (size_t i = 0; i < length; ++i) row.Name[i] = static_cast<char>('a' + random() % 26);
+    row.Name[length] = 0;
+    row.NameLength = static_cast<uint8_t>(length);
+  }
+  return rows;
+}
+
+const std::vector<TRow>& Rows() {
+  static const std::vector<TRow> rows = MakeRows(kRecords);
+  return rows;
+}
+
+void OpenEmpty(TMemData& data, std::string_view index = {}) {
   data.AutoInitFields = false;
-  const TFieldDesc& key = data.AddField("key", dtInt32);
+  data.AddField("key", dtInt32);
   data.AddField("amount", dtDouble);
   data.AddField("name", dtString, 15);
   data.InitFields();
+  data.SetIndexFieldNames(index);
   data.Open();
+}
 
-  std::mt19937 random(1);
+void AppendRows(TMemData& data, int count) {
+  const TFieldDesc& key = data.Fields()[0];
+  const TFieldDesc& amount = data.Fields()[1];
+  const TFieldDesc& name = data.Fields()[2];
   TBytes record = data.AllocRecBuf();
-  for (int i = 0; i < count; ++i) {
-    const auto value = static_cast<int32_t>(random());
-    data.PutField(key, record.data(), &value, 0, false, false);
+  for (const TRow& row : std::span(Rows()).first(count)) {
+    data.PutField(key, record.data(), &row.Key, 0, false, false);
+    data.PutField(amount, record.data(), &row.Amount, 0, false, /*exact_value=*/true);
+    data.PutField(name, record.data(), row.Name, row.NameLength, false, false);
     data.AppendRecord(record.data());
   }
 }
 
-double SortRecords() {
-  TMemData data;
-  OpenWithRecords(data, kRecords);
-  return Seconds([&] { data.SetIndexFieldNames("key"); });
+TRound SortRecords(std::string_view index) {
+  return [index] {
+    TMemData data;
+    OpenEmpty(data);
+    AppendRows(data, kRecords);
+    return Seconds([&] { data.SetIndexFieldNames(index); });
+  };
 }
 
-double SortStructs() {
-  std::mt19937 random(1);
-  std::vector<TRow> rows(kRecords);
-  std::vector<const TRow*> pointers;
-  for (TRow& row : rows) {
-    row.Key = static_cast<int32_t>(random());
-    pointers.push_back(&row);
-  }
-  return Seconds([&] {
-    std::stable_sort(pointers.begin(), pointers.end(),
-                     [](const TRow* a, const TRow* b) { return a->Key < b->Key; });
-    KeepAlive(pointers.front());
+// The least program: the rows in an array, and a stable sort of pointers to them.
+template <class Less>
+TRound SortStructs(Less less) {
+  return [less] {
+    std::vector<const TRow*> pointers;
+    for (const TRow& row : Rows()) pointers.push_back(&row);
+    return Seconds([&] {
+      std::stable_sort(pointers.begin(), pointers.end(), less);
+      KeepAlive(pointers.front());
+    });
+  };
+}
+
+double AppendIndexed() {
+  return Seconds([] {
+    TMemData data;
+    OpenEmpty(data, "amount");
+    AppendRows(data, kIndexedAppends);
+  });
+}
+
+// The least program that keeps the rows in order as they come: each stored, and a pointer to it
+// put in its place in an array, which numbers them too.
+double InsertInOrder() {
+  return Seconds([] {
+    std::vector<TRow> stored;
+    stored.reserve(kIndexedAppends);
+    std::vector<const TRow*> ordered;
+    for (const TRow& row : std::span(Rows()).first(kIndexedAppends)) {
+      const TRow* copy = &stored.emplace_back(row);
+      const auto place =
+          std::upper_bound(ordered.begin(), ordered.end(), copy,
+                           [](const TRow* a, const TRow* b) { return a->Amount < b->Amount; });
+      ordered.insert(place, copy);
+    }
+    KeepAlive(ordered.front());
   });
 }
 
@@ -64,7 +125,8 @@ double SortStructs() {
 double AppendScanFree(int count) {
   const double seconds = Seconds([&] {
     TMemData data;
-    OpenWithRecords(data, count);
+    OpenEmpty(data);
+    AppendRows(data, count);
     TBytes record = data.AllocRecBuf();
     for (data.SetToBegin(); !data.GetEof(); data.GetNextRecord(record.data())) KeepAlive(record[0]);
   });
@@ -88,8 +150,16 @@ double WriteBlobs(size_t size) {
 }  // namespace xelvantis::bench
 
 int main() {
+  using namespace xelvantis;
   using namespace xelvantis::bench;
-  Compare("engine.sort", 3, SortRecords, SortStructs);
+  Compare("engine.sort_integer", 3, SortRecords("key"),
+          SortStructs([](const TRow* a, const TRow* b) { return a->Key < b->Key; }));
+  Compare("engine.sort_double", 2, SortRecords("amount"),
+          SortStructs([](const TRow* a, const TRow* b) { return a->Amount < b->Amount; }));
+  Compare("engine.sort_text", 2, SortRecords("name"), SortStructs([](const TRow* a, const TRow* b) {
+            return CompareStr(a->NameText(), b->NameText()) < 0;
+          }));
+  Compare("engine.indexed_append", 40, AppendIndexed, InsertInOrder, 3);
   Compare(
       "engine.append_scan_free", 1.5, [] { return AppendScanFree(kRecords); },
       [] { return AppendScanFree(kRecords / 10); });
