@@ -10,6 +10,7 @@
 
 #include "binding/array/array_text.h"
 #include "binding/array/xvc_array.h"
+#include "binding/client/client_codes.h"
 #include "binding/database_test_base.h"
 #include "binding/services/gds_alerter.h"
 #include "binding/values/xvc_blob.h"
@@ -172,37 +173,56 @@ class Faults : public test::TDatabaseTestBase, public testing::WithParamInterfac
     return written;
   }
 
-  // Runs `scenario` once to count its client calls, and then once with each of them failing.
-  // Each run either raises the injected failure, or returns with every result right, which only
-  // the failure of a function in `absorbed` may allow. Then the rows are as the calls that
-  // returned left them, and the connection works or is closed.
+  // Runs `scenario` once to count its client calls, and then once with each of them failing:
+  // refused, and then as a lost connection from there on. Each run either raises that failure,
+  // or returns with every result right, which only the failure of a function in `absorbed` may
+  // allow. A lost connection then closes without a word or with its loss. The rows are as the
+  // calls that returned left them, and the connection works or is closed.
   void Sweep(const TScenario& scenario, std::set<std::string> absorbed = {}) {
     // A statement's clean-up, where nobody is left to tell.
     absorbed.insert("isc_dsql_free_statement");
-    const long calls = RunCase(scenario, 0, absorbed);
+    const long calls = RunCase(scenario, 0, 0, absorbed);
     ASSERT_GT(calls, 0);
     RecordProperty("calls", static_cast<int>(calls));
-    for (long call = 1; call <= calls; ++call) RunCase(scenario, call, absorbed);
+    for (const int mode : {0, kFaultLost}) {
+      for (long call = 1; call <= calls; ++call) RunCase(scenario, call, mode, absorbed);
+    }
   }
 
   // Answers the calls that the scenario made.
-  long RunCase(const TScenario& scenario, long failing_call,
+  long RunCase(const TScenario& scenario, long failing_call, int mode,
                const std::set<std::string>& absorbed) {
     TWork work;
     work.Connection = NewConnection(GetParam());
     switch_->Reset();
-    if (failing_call > 0) switch_->Fail("*", failing_call);
+    if (failing_call > 0) switch_->Fail("*", failing_call, mode);
+    const auto expect_failure = [mode](const EXVCError& error) {
+      if (mode == kFaultLost) {
+        EXPECT_EQ(error.IscErrorCode(), kIscLostDbConnection) << error.Message();
+      } else {
+        ExpectInjected(error);
+      }
+    };
     try {
       scenario(work);
       if (!absorbed.contains(switch_->Fired())) {
         EXPECT_EQ(failing_call, 0) << "the failure of " << switch_->Fired() << " went unreported";
       }
     } catch (const EXVCError& error) {
-      ExpectInjected(error);
+      expect_failure(error);
       EXPECT_NE(failing_call, 0) << error.Message();
     }
     const long calls = switch_->Calls();
-    SCOPED_TRACE(testing::Message() << "call " << failing_call << ", " << switch_->Fired());
+    SCOPED_TRACE(testing::Message() << "call " << failing_call << ", " << switch_->Fired()
+                                    << (mode == kFaultLost ? ", lost" : ""));
+    if (mode == kFaultLost && work.Connection->GetConnected()) {
+      try {
+        work.Connection->Disconnect();
+      } catch (const EXVCError& error) {
+        expect_failure(error);
+      }
+      EXPECT_FALSE(work.Connection->GetConnected());
+    }
     switch_->Reset();
 
     if (work.Connection->GetConnected()) {
@@ -231,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(, Faults, testing::Values(Client::kCurrent, Client::kCl
                          test::ClientName);
 
 TEST_P(Faults, EveryCallOfASessionAndItsTransactions) {
-  Sweep([this](TWork& work) {
+  Sweep([](TWork& work) {
     work.Connection->Connect();
     work.Transaction().StartTransaction();
     Insert(work, 1);
@@ -418,7 +438,7 @@ TEST_P(Faults, ALostConnectionRefusesTheRestAndClosesQuietly) {
       call();
       ADD_FAILURE() << "no error";
     } catch (const EXVCError& error) {
-      EXPECT_EQ(error.IscErrorCode(), 335544741);
+      EXPECT_EQ(error.IscErrorCode(), kIscLostDbConnection);
       EXPECT_THAT(error.Message(), testing::HasSubstr("connection lost"));
     }
   };
