@@ -75,20 +75,26 @@ class FaultTest(support.DatabaseTestCase):
         work["committed"], work["in flight"] = work["in flight"], set()
         connection.close()
 
-    def run_case(self, failing_call):
+    def run_case(self, failing_call, mode=0):
         work = {"connection": None, "committed": set(), "pending": set(), "in flight": set()}
         self.faults.reset()
         if failing_call:
-            self.faults.fail("*", failing_call)
+            self.faults.fail("*", failing_call, mode)
         try:
             self.session(work)
             if failing_call and self.faults.fired() not in ABSORBED:
                 self.fail("the failure of %s went unreported" % self.faults.fired())
         except xelvantis.Error as error:
             self.assertIsInstance(error, xelvantis.XVCOperationalError)
-            self.assertIn(INJECTED_TEXT.decode(), str(error))
-            self.assertEqual(error.error_code, "-901")
+            if mode == LOST:
+                self.assertIn("connection lost", str(error))
+            else:
+                self.assertIn(INJECTED_TEXT.decode(), str(error))
+                self.assertEqual(error.error_code, "-901")
         calls, fired = self.faults.calls(), self.faults.fired()
+        if mode == LOST and work["connection"] is not None and "connected=True" in repr(work["connection"]):
+            # Known to be lost, a connection closes without a word.
+            work["connection"].close()
         self.faults.reset()
         connection = work["connection"]
         if connection is not None and "connected=True" in repr(connection):
@@ -110,9 +116,10 @@ class FaultTest(support.DatabaseTestCase):
     def test_every_call_of_a_session(self):
         calls = self.run_case(0)
         self.assertGreater(calls, 20)
-        for call in range(1, calls + 1):
-            with self.subTest(call=call):
-                self.run_case(call)
+        for mode in (0, LOST):
+            for call in range(1, calls + 1):
+                with self.subTest(call=call, mode=mode):
+                    self.run_case(call, mode)
 
     def test_a_failed_commit_rolls_back_and_says_why_first(self):
         connection = self.connect(Autocommit=False)

@@ -11,7 +11,8 @@ namespace {
 class TArrayCall {
  public:
   explicit TArrayCall(const TArrayLink& link)
-      : utf8_(link.Connection != nullptr && link.Connection->UseUnicode()),
+      : connection_(link.Connection),
+        utf8_(link.Connection != nullptr && link.Connection->UseUnicode()),
         gds_(link.Connection != nullptr ? link.Connection->GDS() : GDSList().GetGDS({})),
         database_(link.DatabaseHandle()),
         transaction_(link.TransactionHandle()),
@@ -33,9 +34,13 @@ class TArrayCall {
 
  private:
   void Check(ISC_STATUS result) const {
-    if (result != 0) throw gds_.GetErrorText(status_.data(), utf8_);
+    if (result == 0) return;
+    const EXVCError error = gds_.GetErrorText(status_.data(), utf8_);
+    if (connection_) connection_->NoteError(error);
+    throw error;
   }
 
+  TGDSConnection* connection_;
   bool utf8_;
   TGDS& gds_;
   TClientHandle database_;

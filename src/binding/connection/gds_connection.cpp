@@ -311,12 +311,16 @@ void TGDSConnection::ProcessError(const ISC_STATUS* status, bool raise_error) {
   HandleError(GDS().GetErrorText(status, use_unicode_), raise_error);
 }
 
-void TGDSConnection::HandleError(const EXVCError& error, bool raise_error) {
-  LastErrorCode = error.ErrorCode();
+void TGDSConnection::NoteError(const EXVCError& error) noexcept {
   if (EXVCError::IsLostConnection(error.IscErrorCode())) {
     lost_ = true;
     IsValid = false;
   }
+}
+
+void TGDSConnection::HandleError(const EXVCError& error, bool raise_error) {
+  LastErrorCode = error.ErrorCode();
+  NoteError(error);
   bool fail = true;
   if (raise_error) DoError(error, fail);
   if (!fail) throw EAbort();

@@ -151,6 +151,8 @@ class TGDSConnection : public TCRConnection {
   virtual void ProcessError(const ISC_STATUS* status, bool raise_error);
   // Whether an error has shown that the server is gone. Failures to clean up are not reported then.
   bool ConnectionLost() const { return lost_; }
+  // Marks the connection lost when `error` says so. For failures that do not pass ProcessError.
+  void NoteError(const EXVCError& error) noexcept;
 
   // A command lists itself here while it holds a statement.
   void AddStatement(TGDSCommand& command) { statements_.push_back(&command); }

@@ -128,8 +128,12 @@ void TXVCBlob::Truncate(size_t size) {
 }
 
 void TXVCBlob::Check(ISC_STATUS result) const {
-  if (result > 0)
-    throw gds_->GetErrorText(status_.data(), connection_ && connection_->UseUnicode());
+  if (result <= 0) return;
+  const EXVCError error =
+      gds_->GetErrorText(status_.data(), connection_ && connection_->UseUnicode());
+  // Lost, the connection must not try to end its work on the server.
+  if (connection_) connection_->NoteError(error);
+  throw error;
 }
 
 void TXVCBlob::CheckHandles() const {

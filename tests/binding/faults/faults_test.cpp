@@ -462,6 +462,23 @@ TEST_P(Faults, ALostConnectionRefusesTheRestAndClosesQuietly) {
     }
   }
   EXPECT_EQ(Written(*connection_), std::set<int>({1, 2}));
+
+  // A BLOB or an array that hears of the loss tells its connection.
+  for (const char* function : {"isc_create_blob2", ArrayFunction("isc_array_put_slice")}) {
+    SCOPED_TRACE(function);
+    switch_->Reset();
+    Connect(GetParam());
+    switch_->Fail(function, 1, kFaultLost);
+    expect_lost([&] {
+      const auto array = MakeRef<TCustomXVCArray>(connection_.get(), &Transaction(), "T", "A");
+      TXVCArrayUtils::TextToArray(*array, "(7; 8; 9)");
+      Execute("INSERT INTO T (N, B, A) VALUES (3, ?, ?)",
+              {{dtBlob, kContent}, {dtArray, array->ToVariant()}});
+    });
+    EXPECT_TRUE(connection_->ConnectionLost());
+    Transaction().Rollback();
+    connection_->Disconnect();
+  }
 }
 
 // The engine posts events only through a server.
