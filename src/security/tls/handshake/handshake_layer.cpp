@@ -137,7 +137,9 @@ void THandshakeLayer::AddToTranscript(TByteView whole) {
 }
 
 void THandshakeLayer::ProcessChangeCipherSpec(TByteView fragment) {
-  RequireDecodable(SameBytes(fragment, kChangeCipherSpec));
+  // Under TLS 1.3 any other value MUST be unexpected_message (RFC 8446, section 5).
+  AlertUnless(SameBytes(fragment, kChangeCipherSpec),
+              IsTls13() ? adUnexpectedMessage : adDecodeError, seInvalidMessage);
   RequireExpected(Accepts(htChangeCipherSpec));
   if (IsTls13()) return;  // There it is only for show.
   ApplyKeys(kdRead);

@@ -34,8 +34,9 @@ size_t PaddingSize(TByteView data, size_t mac_size, size_t block_size, bool ssl3
 TPlainRecord UnwrapInnerType(TByteView data) {
   while (!data.empty() && data.back() == 0) data = data.first(data.size() - 1);
   // A record of zeros alone has no type, and a protected change_cipher_spec may not be: either
-  // MUST end the connection (RFC 8446, sections 5.4 and 5).
-  AlertUnless(!data.empty() && data.back() != ctChangeCipherSpec, adBadRecordMac, seCorruptMessage);
+  // MUST end the connection with unexpected_message (RFC 8446, sections 5.4 and 5).
+  AlertUnless(!data.empty() && data.back() != ctChangeCipherSpec, adUnexpectedMessage,
+              seCorruptMessage);
   return {TScLayersHelper::ToContentType(data.back()), data.first(data.size() - 1)};
 }
 

@@ -31,7 +31,8 @@ class TRecordProtection {
 
   // Writes the body that carries `fragment`, and makes `header` the one that goes with it.
   void Seal(TRecordMessageInfo& header, TByteView fragment, TByteSpan body);
-  // Decrypts in place. Whatever is wrong with the record, the alert is bad_record_mac.
+  // Decrypts in place. Whatever is wrong with the record, the alert is bad_record_mac; but under
+  // TLS 1.3 a plaintext that names no type, or that of change_cipher_spec, is unexpected.
   TPlainRecord Open(const TRecordMessageInfo& header, TByteSpan body);
 
   uint64_t Sequence() const { return sequence_; }

@@ -600,6 +600,21 @@ TEST_F(HostilePeer, WarningsInARowAreBounded) {
   }
 }
 
+// Below TLS 1.3 a change_cipher_spec of another value cannot be read; under it, it MUST be
+// unexpected_message (RFC 8446, section 5).
+TEST_F(HostilePeer, AChangeCipherSpecOfAnotherValueIsRefused) {
+  for (const auto& [protocol, flight, alert] :
+       {std::tuple{spTls12, 2, adDecodeError}, {spTls13, 2, adUnexpectedMessage}}) {
+    TMemoryPair pair(pki_.Client(), Only(pki_.Server(), protocol));
+    const auto change = [&](TRecords& records) {
+      for (TBytes& record : records) {
+        if (record[0] == ctChangeCipherSpec) record = MakeRecord(ctChangeCipherSpec, TBytes{2});
+      }
+    };
+    EXPECT_EQ(Victim(pair, flight, change).Alert, alert);
+  }
+}
+
 TEST_F(HostilePeer, PlainBytesMayNotStraddleAChangeOfKeys) {
   for (const int flight : {0, 1}) {
     TMemoryPair pair(pki_.Client(), pki_.Server());

@@ -26,6 +26,7 @@ TEST(RecordProtection, ATls13PlaintextEndsWithItsTypeAndThenOnlyZeros) {
     TBytes Plain;
     std::optional<TScErrorCode> Error;
   };
+  // Without a type, or as change_cipher_spec, it is unexpected (RFC 8446, sections 5.4 and 5).
   const TCase cases[] = {{{'h', 'i', ctApplicationData, 0, 0}, {}},
                          {{'h', 'i', ctHandshake}, {}},
                          {{}, seCorruptMessage},
@@ -47,7 +48,7 @@ TEST(RecordProtection, ATls13PlaintextEndsWithItsTypeAndThenOnlyZeros) {
       EXPECT_EQ(ToBytes(record.Fragment), (TBytes{'h', 'i'}));
     } catch (const EScAlertError& error) {
       EXPECT_EQ(error.ErrorCode, item.Error);
-      EXPECT_EQ(error.Description, adBadRecordMac);
+      EXPECT_EQ(error.Description, adUnexpectedMessage);
     }
   }
 }
