@@ -81,6 +81,9 @@ class TMemData : public TData {
   const TSortColumn& GetSortColumn(int index) const;
   bool NaturalOrderSaved() const { return store_->NaturalOrderSaved; }
   int CompareRecords(uint8_t* first, uint8_t* second);
+  // Trimming changes how text compares, and so the order that the records are known to be in.
+  void SetTrimFixedChar(bool value) override;
+  void SetTrimVarChar(bool value) override;
 
   void PutRecord(uint8_t* record) override;
   void AppendRecord(uint8_t* record) override;

@@ -43,7 +43,7 @@ class TRandomTable : public TTable {
   std::vector<Variant> RandomValues(int id) {
     const auto pick = [&](int count) { return static_cast<int>(random_() % count); };
     const auto maybe_null = [&](Variant value) { return pick(8) == 0 ? Variant::Null() : value; };
-    static const char* const kTexts[] = {"", "a", "A", "a  ", "ab", "B", "b", "ä", "Ä", "zz"};
+    static const char* const kTexts[] = {"", "a", "A", "a  ", "a\x01", "B", "b", "ä", "Ä", "zz"};
     static const double kNumbers[] = {-1.5, -0.0, 0.0, 0.25, 3, 1e300, -INFINITY, NAN};
     const std::string text = kTexts[pick(10)];
     return {id,
@@ -102,7 +102,7 @@ TEST(IndexOrder, IsAStableSortByTheRecordComparison) {
 }
 
 // Applies random appends, insertions, changes and deletions, and follows each with the model's
-// move. A filter hides some records in one round.
+// move. A filter hides some records in one round, and trimming changes the order halfway.
 TEST(IndexOrder, PlacesEachChangedRecordWhereMovingItStepByStepWould) {
   const TRandomSeed seed;
   for (const char* index : {"d", "s CIS; id DESC", "i DESC; h", "t", "w; c"}) {
@@ -126,6 +126,8 @@ TEST(IndexOrder, PlacesEachChangedRecordWhereMovingItStepByStepWould) {
         model.insert(model.begin() + to, item);
       };
       for (int id = 1; id <= 400; ++id) {
+        // Blanks then sort as nothing, and no longer above a control character.
+        if (id == 200) table.SetTrimVarChar(true);
         const int action = model.size() < 10 ? 0 : static_cast<int>(random() % 6);
         const auto place = static_cast<int>(random() % std::max<size_t>(model.size(), 1));
         if (action <= 2 || table.OmitItem(model[place])) {

@@ -204,6 +204,16 @@ int TMemData::CompareFromColumn(uint8_t* first, uint8_t* second, size_t start) {
   return 0;
 }
 
+void TMemData::SetTrimFixedChar(bool value) {
+  if (value != TrimFixedChar()) SetInOrder(false);
+  TData::SetTrimFixedChar(value);
+}
+
+void TMemData::SetTrimVarChar(bool value) {
+  if (value != TrimVarChar()) SetInOrder(false);
+  TData::SetTrimVarChar(value);
+}
+
 void TMemData::SortItems() {
   const bool has_columns = !store_->SortColumns.empty();
   if (GetFirstItem() == nullptr || (!has_columns && !NaturalOrderSaved())) return;
