@@ -159,7 +159,7 @@ int main() {
   Compare("engine.sort_text", 2, SortRecords("name"), SortStructs([](const TRow* a, const TRow* b) {
             return CompareStr(a->NameText(), b->NameText()) < 0;
           }));
-  Compare("engine.indexed_append", 40, AppendIndexed, InsertInOrder, 3);
+  Compare("engine.indexed_append", 30, AppendIndexed, InsertInOrder, 3);
   Compare(
       "engine.append_scan_free", 1.5, [] { return AppendScanFree(kRecords); },
       [] { return AppendScanFree(kRecords / 10); });
