@@ -586,7 +586,7 @@ TEST_F(HostilePeer, AMessageHeaderThatAnnouncesTooMuchOrTheWrongKindIsRefusedAtO
   EXPECT_EQ(refused.Server.Error, seInvalidMessageLength);
 }
 
-// As libssl does, four in a row pass and the fifth is one too many.
+// Four in a row pass, and the fifth is one too many.
 TEST_F(HostilePeer, WarningsInARowAreBounded) {
   const TBytes warning = MakeRecord(ctAlert, TBytes{alWarning, adUnrecognizedName});
   TMemoryPair pair(pki_.Client(), pki_.Server());

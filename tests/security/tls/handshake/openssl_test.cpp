@@ -339,6 +339,25 @@ TEST(OpenSslServer, RefusesAServerNameAsWeDo) {
   }
 }
 
+TEST(OpenSslServer, TakesFourWarningsInARowAndRefusesTheFifthAsWeDo) {
+  TTestPki pki;
+  const TOpenSslContext theirs = OpenSslContext(true, pki.Root, &pki.Leaf());
+  const TBytes hello = TMemoryEnd(Only(pki.Client(), spTls12)).Take()[0];
+  const TBytes warning = MakeRecord(ctAlert, TBytes{alWarning, adUnrecognizedName});
+  for (const auto& [count, alert] :
+       {std::pair{4, std::optional<int>()}, {5, adUnexpectedMessage}}) {
+    SCOPED_TRACE(count);
+    TRecords records(count, warning);
+    records.insert(records.begin(), hello);
+    TMemoryEnd ours(Only(pki.Server(), spTls12));
+    ours.Give(records);
+    EXPECT_EQ(ours.Alert, alert);
+    TBytes bytes;
+    for (const TBytes& record : records) Append(bytes, record);
+    EXPECT_EQ(OpenSslAnswer(theirs, bytes), alert);
+  }
+}
+
 TEST(OpenSslServer, GetsTheClientsCertificateAfterTheHandshakeAsOftenAsItAsks) {
   TTestPki pki;
   TScSecurityOptions options = pki.Client();
