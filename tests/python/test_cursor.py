@@ -172,6 +172,14 @@ class StatementTest(support.DatabaseTestCase):
         }
         self.assertEqual({name: faults.calls(name) for name in per_query}, {n: 2 * c for n, c in per_query.items()})
 
+    def test_a_query_again_takes_the_casts_of_its_columns_again(self):
+        self.insert(1, 2)
+        query = "select ID, ID + 1 from T where ID = ?"
+        rows = [self.cursor.execute(query, 1).fetchall()]
+        self.cursor.addtypecast("ID", 10)  # the server then sends the column as text
+        rows += [self.cursor.execute(query, id).fetchall() for id in (2, 1)]
+        self.assertEqual(rows, [[(1, 2)], [("2", 3)], [("1", 2)]])
+
     def test_a_statement_that_is_replaced_or_fails_holds_no_table(self):
         other = self.connection.cursor()
         for next_statement, dropper in (("drop table U", self.cursor), ("select * from NO_SUCH_TABLE", other)):

@@ -42,48 +42,53 @@ void CopyName(const char* text, short length, xelvantis::TSQLVARName<68>& name) 
 }
 
 // The version 1 area that Firebird sees in place of the caller's. Kept between calls, so that a
-// row costs no allocation.
+// row costs no allocation, and translated again only where the caller's entries changed: a caller
+// that aims its entries at each row in turn costs their two pointers a call.
 class ClassicArea {
  public:
   // An area whose entries aim at the caller's values. An area of any other version is handed on
   // under version 0, for Firebird to refuse.
   XSQLDA* For(const XSQLDA* area) {
     if (!area) return nullptr;
-    const size_t words = XSQLDA_LENGTH(area->sqln + 1) / sizeof(uint64_t);
-    if (storage_.size() < words) storage_.resize(words);
-    XSQLDA* classic = Area();
     const bool valid = area->version == kSecondVersion;
-    classic->version = valid ? SQLDA_VERSION1 : 0;
-    classic->sqln = area->sqln;
-    classic->sqld = area->sqld;
-    if (!valid) return classic;
+    XSQLDA* classic = Area();
+    if (!valid || classic->version != SQLDA_VERSION1 || area->sqln != classic->sqln ||
+        area->sqld != classic->sqld) {
+      Reset(*area, valid);
+    }
+    if (!valid) return Area();
 
-    XSQLVAR* to = classic->sqlvar;
+    XSQLVAR* to = Area()->sqlvar;
+    TDescription* seen = seen_.data();
     for (const XSQLVAR_V2& from : Entries(area)) {
-      const bool boolean = IsBoolean(from);
-      to->sqltype = boolean ? SQL_BOOLEAN | (from.sqltype & xelvantis::kSqlNullable) : from.sqltype;
-      to->sqlscale = from.sqlscale;
-      to->sqlsubtype = from.sqlsubtype;
-      to->sqllen = static_cast<short>(boolean ? 1 : from.sqllen);
+      const TDescription description = DescriptionOf(from);
+      if (description != *seen) {
+        booleans_ += (IsBoolean(from) ? 1 : 0) - (DescribesBoolean(*seen) ? 1 : 0);
+        *seen = description;
+        Translate(from, *to);
+      }
       to->sqldata = reinterpret_cast<char*>(from.sqldata);
       to->sqlind = static_cast<short*>(from.sqlind);
       ++to;
+      ++seen;
     }
-    return classic;
+    return Area();
   }
 
   // Like For, for an area that receives values: Firebird writes only a boolean's first byte.
   XSQLDA* ForOutput(const XSQLDA* area) {
-    if (area && area->version == kSecondVersion) {
+    XSQLDA* classic = For(area);
+    if (booleans_ > 0 && area->version == kSecondVersion) {
       for (const XSQLVAR_V2& entry : Entries(area)) {
         if (IsBoolean(entry)) entry.sqldata[1] = 0;
       }
     }
-    return For(area);
+    return classic;
   }
 
   // Hands the description that a successful call left here to the caller's area.
   ISC_STATUS Described(ISC_STATUS result, XSQLDA* area) {
+    Forget();  // Firebird has written over the translated entries.
     if (result != 0 || !area) return result;
     area->sqld = Area()->sqld;
     if (area->sqld > area->sqln) return result;
@@ -106,9 +111,59 @@ class ClassicArea {
   }
 
  private:
-  XSQLDA* Area() { return reinterpret_cast<XSQLDA*>(storage_.data()); }
+  // What of a caller's entry the translation depends on, apart from where its value lies.
+  struct TDescription {
+    int16_t Type = 0;
+    int16_t Scale = 0;
+    int16_t SubType = 0;
+    int32_t Length = 0;
+
+    bool operator==(const TDescription&) const = default;
+  };
+
+  static TDescription DescriptionOf(const XSQLVAR_V2& entry) {
+    return {entry.sqltype, entry.sqlscale, entry.sqlsubtype, entry.sqllen};
+  }
+
+  static bool DescribesBoolean(const TDescription& description) {
+    return (description.Type & ~xelvantis::kSqlNullable) == xelvantis::kSqlBoolean;
+  }
+
+  static void Translate(const XSQLVAR_V2& from, XSQLVAR& to) {
+    const bool boolean = IsBoolean(from);
+    to.sqltype = boolean ? SQL_BOOLEAN | (from.sqltype & xelvantis::kSqlNullable) : from.sqltype;
+    to.sqlscale = from.sqlscale;
+    to.sqlsubtype = from.sqlsubtype;
+    to.sqllen = static_cast<short>(boolean ? 1 : from.sqllen);
+  }
+
+  // Makes room for the caller's entries and forgets what they were.
+  void Reset(const XSQLDA& area, bool valid) {
+    const size_t words = XSQLDA_LENGTH(area.sqln + 1) / sizeof(uint64_t);
+    if (storage_.size() < words) storage_.resize(words);
+    XSQLDA* classic = Area();
+    classic->version = valid ? SQLDA_VERSION1 : 0;
+    classic->sqln = area.sqln;
+    classic->sqld = area.sqld;
+    seen_.resize(std::max<int>(area.sqln, 0));
+    Forget();
+  }
+
+  // Has each entry translated at its next call.
+  void Forget() {
+    // A type that no entry has.
+    std::fill(seen_.begin(), seen_.end(), TDescription{-1, 0, 0, 0});
+    booleans_ = 0;
+  }
+
+  XSQLDA* Area() {
+    if (storage_.empty()) storage_.resize(XSQLDA_LENGTH(1) / sizeof(uint64_t));
+    return reinterpret_cast<XSQLDA*>(storage_.data());
+  }
 
   std::vector<uint64_t> storage_;
+  std::vector<TDescription> seen_;
+  int booleans_ = 0;
 };
 
 thread_local ClassicArea input;
