@@ -76,25 +76,25 @@ std::vector<TStatus> Kept(const TStatus* status, std::deque<std::string>& texts)
     texts.emplace_back(text, length);
     return reinterpret_cast<TStatus>(texts.back().c_str());
   };
-  for (size_t at = 0; at < kStatusLength - 1 && status[at] != kArgEnd;) {
+  if (status[0] != kArgGds || status[1] == 0) return {};
+  for (size_t at = 0; status[at] != kArgEnd;) {
     const TStatus kind = status[at];
+    const size_t width = kind == kArgCString ? 3 : 2;
+    if (at + width >= kStatusLength) return {};  // no room left for the end
     kept.push_back(kind);
-    if (kind == kArgCString) {
-      if (at + 2 >= kStatusLength - 1) return {};
-      const auto length = static_cast<size_t>(status[at + 1]);
-      kept.push_back(status[at + 1]);
-      kept.push_back(keep(reinterpret_cast<const char*>(status[at + 2]), length));
-      at += 3;
-      continue;
-    }
-    if (at + 1 >= kStatusLength - 1) return {};
-    const TStatus value = status[at + 1];
-    const bool is_text = kind == kArgString || kind == kArgInterpreted || kind == kArgSqlState;
+    const TStatus value = status[at + width - 1];
     const auto* text = reinterpret_cast<const char*>(value);
-    kept.push_back(is_text ? keep(text, std::strlen(text)) : value);
-    at += 2;
+    const bool is_text = kind == kArgCString || kind == kArgString || kind == kArgInterpreted ||
+                         kind == kArgSqlState;
+    if (is_text && text == nullptr) return {};
+    if (kind == kArgCString) {
+      kept.push_back(status[at + 1]);
+      kept.push_back(keep(text, static_cast<size_t>(status[at + 1])));
+    } else {
+      kept.push_back(is_text ? keep(text, std::strlen(text)) : value);
+    }
+    at += width;
   }
-  if (kept.size() < 2 || kept[0] != kArgGds || kept[1] == 0) return {};
   kept.push_back(kArgEnd);
   return kept;
 }

@@ -59,7 +59,8 @@ TStatus Guarded(const char* function, TStatus* status, Call call) {
 // isc_arg_end; its strings are copied). Mode kFaultOnwards fails every call after that one too.
 // Mode kFaultLost reports a lost connection instead of `status`, and from then on every call of
 // every function reports it; those that release a handle still pass it to Firebird first. Rules
-// add up; the first that matches a call decides. Answers 0, or -1 for a vector that is too long.
+// add up; the first that matches a call decides. Answers 0, or -1 for a vector that does not
+// begin with an error code or does not fit.
 //
 // standin_fault_reset() forgets every rule and the lost connection, and counts calls from 0.
 // standin_fault_calls(function) answers the calls of `function` ("*" for all) counted since.

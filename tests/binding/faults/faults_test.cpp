@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "binding/array/array_text.h"
 #include "binding/array/xvc_array.h"
@@ -57,6 +58,10 @@ class TFaultSwitch {
     const ISC_STATUS status[] = {kArgGds, kInjectedCode, kArgString,
                                  reinterpret_cast<ISC_STATUS>(text), kArgEnd};
     ASSERT_EQ(set_(function, call, mode, status), 0);
+  }
+  // Answers what the switch answers to `status`.
+  int Set(const char* function, const std::vector<ISC_STATUS>& status) {
+    return set_(function, 1, 0, status.data());
   }
   void Reset() { reset_(); }
   long Calls(const char* function = "*") const { return calls_(function); }
@@ -524,6 +529,20 @@ TEST_P(EventFaults, AFailedQueueIsHeardAndAFailedCancelStopsAllTheSame) {
   EXPECT_FALSE(alerter.GetActive());
   EXPECT_EQ(switch_->Calls("isc_cancel_events"), 1);
   connection_->Disconnect();
+}
+
+TEST_P(Faults, TheSwitchTakesOnlyAVectorThatItCanAnswerWith) {
+  std::vector<ISC_STATUS> long_vector;
+  for (int i = 0; i < 10; ++i) long_vector.insert(long_vector.end(), {kArgGds, kInjectedCode});
+  long_vector.push_back(kArgEnd);
+  EXPECT_EQ(switch_->Set("isc_dsql_execute", {kArgEnd}), -1);
+  EXPECT_EQ(switch_->Set("isc_dsql_execute", {kArgString, 0, kArgEnd}), -1);
+  EXPECT_EQ(switch_->Set("isc_dsql_execute", {kArgGds, kInjectedCode, kArgString, 0, kArgEnd}), -1);
+  EXPECT_EQ(switch_->Set("isc_dsql_execute", long_vector), -1);
+  long_vector.erase(long_vector.end() - 3, long_vector.end() - 1);
+  EXPECT_EQ(switch_->Set("isc_dsql_execute", long_vector), 0);
+  EXPECT_THROW(Execute("INSERT INTO T (N) VALUES (1)"), EXVCError);
+  Execute("INSERT INTO T (N) VALUES (1)");
 }
 
 }  // namespace
