@@ -164,6 +164,8 @@ void TMemData::SetIndexFieldNames(std::string_view value) {
   std::vector<TSortColumn> columns;
   if (active_ || prepared_ || Fields().Count() > 0) columns = ParseIndexFieldNames(text);
 
+  // An empty list is in every order; one with records waits for SortItems. A refusal puts back
+  // what was known of the old order.
   bool in_order = GetFirstItem() == nullptr;
   const auto exchange = [&] {
     store_->IndexFieldNames.swap(text);
