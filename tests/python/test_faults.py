@@ -2,6 +2,8 @@
 
 import contextlib
 import ctypes
+import gc
+import sys
 
 import support
 import xelvantis
@@ -155,3 +157,31 @@ class FaultTest(support.DatabaseTestCase):
         self.connection.close()
         self.faults.reset()
         self.assertEqual(self.committed(), [1])
+
+    def test_failures_leak_nothing(self):
+        self.insert(*range(100))
+        failures = (
+            ("isc_dsql_fetch", 3, lambda cursor: cursor.execute("select ID, cast(ID as blob) from T").fetchall()),
+            ("isc_get_segment", 2, lambda cursor: cursor.execute("select cast(ID as blob) from T").fetchall()),
+            ("isc_put_segment", 2, lambda cursor: cursor.execute("insert into T (ID, B) values (-5, ?)", b"b" * 70000)),
+            ("isc_dsql_sql_info", 3, lambda cursor: cursor.executemany("insert into T (ID) values (?)", [(-1,), (-2,)])),
+            ("isc_commit_retaining", 1, lambda cursor: cursor.execute("delete from T where ID < 0")),
+        )
+
+        def measure(rounds):
+            for _ in range(rounds):
+                for function, call, use in failures:
+                    self.faults.reset()
+                    self.faults.fail(function, call)
+                    # The connection holds each cursor until it is closed.
+                    with contextlib.closing(self.connection.cursor()) as cursor:
+                        with contextlib.suppress(xelvantis.OperationalError):
+                            use(cursor)
+                    self.assertEqual(self.faults.fired(), function)
+                    self.faults.reset()
+            gc.collect()
+            return sys.getallocatedblocks() + sys.getrefcount(None) + sys.getrefcount(self.connection)
+
+        before = measure(10)
+        self.assertLess(abs(measure(30) - before), 100)
+        self.assertEqual(len(self.committed()), 100)
