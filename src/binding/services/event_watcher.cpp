@@ -62,13 +62,16 @@ TEventWatcher::~TEventWatcher() {
   Watchers().ByKey.erase(key_);
 }
 
+// The client library calls without a buffer when the connection dies. The counts then stay as
+// they were, and the next request fails as any call on a lost connection does.
 void TEventWatcher::Notify(void* key, uint16_t length, const uint8_t* updated) {
-  if (updated == nullptr) return;
   const std::lock_guard lock(Watchers().BufferLock);
   const auto found = Watchers().ByKey.find(reinterpret_cast<uintptr_t>(key));
   if (found == Watchers().ByKey.end()) return;
   TEventWatcher& watcher = *found->second;
-  CopyBytes({updated, std::min(length, watcher.buffer_length_)}, watcher.result_buffer_.get());
+  if (updated != nullptr) {
+    CopyBytes({updated, std::min(length, watcher.buffer_length_)}, watcher.result_buffer_.get());
+  }
   watcher.notified_ = true;
   watcher.wake_.notify_one();
 }

@@ -142,6 +142,25 @@ TEST_P(AlerterThreads, OnErrorHearsWhyListeningEnded) {
   }
 }
 
+TEST_P(AlerterThreads, ALostConnectionEndsListeningAndIsReported) {
+  alerter_->EventNames = {"E"};
+  std::vector<std::string> errors;
+  alerter_->OnError = [&](const Exception& error) {
+    const std::lock_guard lock(lock_);
+    errors.push_back(error.Message());
+  };
+  alerter_->Register();
+  ASSERT_TRUE(PostUntilHeard("E"));
+  server_.Kill();
+  EXPECT_TRUE(Eventually([&] {
+    const std::lock_guard lock(lock_);
+    return !errors.empty();
+  }));
+  alerter_->Unregister();
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(listener_->ConnectionLost()) << errors[0];
+}
+
 class Alerter : public test::TDatabaseTestBase {};
 
 TEST_F(Alerter, RefusesLongNamesAndServersThatCannotSend) {
