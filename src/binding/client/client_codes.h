@@ -98,6 +98,13 @@ inline constexpr ISC_STATUS kIscCursorAlreadyClosed = 335544577;
 inline constexpr ISC_STATUS kIscLostDbConnection = 335544741;
 inline constexpr ISC_STATUS kIscCancelled = 335544794;
 inline constexpr ISC_STATUS kIscNothingToCancel = 335544933;
+// "Unexpected end of command", with the line and the column as numbers.
+inline constexpr ISC_STATUS kIscCommandEnd = 335544851;
+
+// Kinds of the entries of a status vector; a counted string takes two words, the others one.
+inline constexpr ISC_STATUS kArgEnd = 0;
+inline constexpr ISC_STATUS kArgCountedString = 3;
+inline constexpr ISC_STATUS kArgNumber = 4;
 
 // Items of every information reply.
 inline constexpr uint8_t kInfoEnd = 1;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "access/messages.h"
 #include "binding/client/exchange/client_text.h"
@@ -35,6 +37,34 @@ bool ParseRelationAliases(TInfoReader reader, TSQLDA& columns, bool utf8) {
     reader.SkipMark(kInfoSqlDescribeEnd);
   }
   return !reader.Truncated();
+}
+
+// For text that ends inside a string, the engine reports the unexpected end at a line and a column
+// that it never set, and that change from call to call. Such a place becomes the end of the text.
+void PlaceEndOfText(TStatusVector& status, std::string_view sql) {
+  std::vector<size_t> line_lengths;
+  for (size_t begin = 0;;) {
+    const size_t end = std::min(sql.find('\n', begin), sql.size());
+    line_lengths.push_back(end - begin);
+    if (end == sql.size()) break;
+    begin = end + 1;
+  }
+  for (size_t i = 0; i + 5 < status.size() && status[i] != kArgEnd;
+       i += status[i] == kArgCountedString ? 3 : 2) {
+    if (status[i + 1] != kIscCommandEnd || status[i + 2] != kArgNumber ||
+        status[i + 4] != kArgNumber) {
+      continue;
+    }
+    const ISC_STATUS line = status[i + 3];
+    const ISC_STATUS column = status[i + 5];
+    const bool in_text = line >= 1 && static_cast<size_t>(line) <= line_lengths.size() &&
+                         column >= 1 && static_cast<size_t>(column) <= line_lengths[line - 1] + 1;
+    if (!in_text) {
+      status[i + 3] = static_cast<ISC_STATUS>(line_lengths.size());
+      status[i + 5] = static_cast<ISC_STATUS>(line_lengths.back() + 1);
+    }
+    return;
+  }
 }
 
 }  // namespace
@@ -150,12 +180,15 @@ void TGDSCommand::PrepareStatement(TGDSConnection& connection, TGDSTransaction& 
 
   bool prepared = false;
   columns_.Describe([&](XSQLDA* area) {
-    CheckStatus(
-        std::exchange(prepared, true)
-            ? gds.isc_dsql_describe(status_.data(), &*handle_, connection.SQLDialect(), area)
-            : gds.isc_dsql_prepare(status_.data(), transaction.TransactionHandle(), &*handle_,
-                                   TGDSConnection::ClientSQLLength(sql), sql.c_str(),
-                                   connection.SQLDialect(), area));
+    if (std::exchange(prepared, true)) {
+      CheckStatus(gds.isc_dsql_describe(status_.data(), &*handle_, connection.SQLDialect(), area));
+      return;
+    }
+    const ISC_STATUS result = gds.isc_dsql_prepare(status_.data(), transaction.TransactionHandle(),
+                                                   &*handle_, TGDSConnection::ClientSQLLength(sql),
+                                                   sql.c_str(), connection.SQLDialect(), area);
+    if (result != 0) PlaceEndOfText(status_, sql);
+    CheckStatus(result);
   });
   ReadStatementInfo(connection);
   if (gds.GetOOApiLevel() == 2) {

@@ -39,6 +39,11 @@ TEST_P(Command, ReportsWhatIsWrongAndStaysUsable) {
   }
   EXPECT_RAISES(Execute("SELECT 1\nFROM RDB$DATABASE\nWHERE A B"), EXVCError,
                 "Token unknown - line 3, column 9");
+  EXPECT_RAISES(Execute("SELECT 1\nFROM"), EXVCError,
+                "Unexpected end of command - line 2, column 1");
+  // The engine gives no place for a string that is never closed: the end of the text is it.
+  EXPECT_RAISES(Execute("SELECT 1\nFROM RDB$DATABASE\nWHERE 'A = 1"), EXVCError,
+                "Unexpected end of command - line 3, column 13");
   // Text too long for a 16-bit length is read up to its terminator.
   Execute("SELECT 1 FROM RDB$DATABASE /*" + std::string(70000, ' ') + "*/");
 
