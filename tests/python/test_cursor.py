@@ -72,6 +72,8 @@ class ExecuteTest(support.DatabaseTestCase):
                 call(*arguments)
 
         self.assertRaises(OperationalError, self.cursor.execute, "insert into U values (1)")
+        with self.raises(OperationalError, "Unexpected end of command - line 2, column 9"):
+            self.cursor.execute("select 1 from T\nwhere 'a")
         self.connection.cursor().execute("create table U (A integer)")
         self.assertEqual(self.cursor.execute("insert into U values (1)").rowcount, 1)
 
