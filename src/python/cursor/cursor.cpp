@@ -116,7 +116,7 @@ void TPythonCursor::DropStatement() {
   returns_rows_ = false;
   rows_affected_ = -1;
   row_number_ = 0;
-  // Dropped first, the statement takes its cursor with it: the client is spared a call.
+  // Freed first, the statement closes its cursor itself, and closing the result needs no call.
   try {
     record_set_->Unprepare();
   } catch (...) {
