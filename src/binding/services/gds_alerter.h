@@ -16,9 +16,9 @@ class TGDSConnection;
 
 // Receives the events that POST_EVENT sends, once their transaction commits, with one thread for
 // each 15 names. The callbacks run on those threads, as they were when Register was called, and may
-// unregister or destroy the alerter; one that throws ends its thread, as a failed request does, and
-// OnError is told. Listening begins a moment after Register returns. Unregister before closing the
-// connection.
+// unregister or destroy the alerter; one that throws ends its thread, as a failed request or a lost
+// connection does, and OnError is told. Listening begins a moment after Register returns.
+// Unregister before closing the connection.
 class TGDSAlerter : public TCRAlerter {
  public:
   ~TGDSAlerter() override;
