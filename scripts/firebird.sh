@@ -10,16 +10,27 @@
 #   firebird.sh unpack                 fetch the server program into the build folder
 set -euo pipefail
 
-packaged=$(echo /usr/lib/*/firebird/3.0)
+# Debian 12 has Firebird 3.0, whose engine is Engine12; Debian 13 has 4.0, whose engine is Engine13.
+case $(. /etc/os-release && echo "${VERSION_CODENAME-}") in
+  trixie) version=4.0 engine=Engine13 ;;
+  *) version=3.0 engine=Engine12 ;;
+esac
+packaged=$(echo /usr/lib/*/firebird/$version)
 unpacked=$(dirname "$(realpath "$0")")/../build/firebird-server
 
 root() {
-  if [[ ! -e $packaged/plugins/libEngine12.so ]]; then
-    echo "Firebird is missing: install the package firebird3.0-server-core" >&2
+  if [[ ! -e $packaged/plugins/lib$engine.so ]]; then
+    echo "Firebird is missing: install the package firebird$version-server-core" >&2
     exit 1
   fi
   mkdir -p "$1"
-  ln -sf "$packaged"/{plugins,plugins.conf} "$1"
+  ln -sf "$packaged/plugins.conf" "$1"
+  if [[ $version == 3.0 ]]; then
+    ln -sf "$packaged/plugins" "$1"
+  else
+    # Firebird 4 refuses a plugin whose path leads through a link: hard links, or else copies.
+    cp -al "$packaged/plugins" "$1" 2>/dev/null || cp -R "$packaged/plugins" "$1"
+  fi
   cp -RL "$packaged/intl" "$1" # Behind a link, the engine does not load its character sets.
   cp "$packaged/firebird.msg" "$1"
   : >"$1/firebird.conf"
@@ -53,10 +64,10 @@ unpack() {
     mkdir -p lists/partial
     apt=(apt-get -qq -o "Dir::State::Lists=$PWD/lists" -o Dir::Cache::pkgcache= \
       -o Dir::Cache::srcpkgcache= -o "APT::Sandbox::User=$(id -un)")
-    apt-get -qq download firebird3.0-server 2>/dev/null ||
-      { "${apt[@]}" update && "${apt[@]}" download firebird3.0-server; }
-    dpkg-deb --extract firebird3.0-server_*.deb .
-    rm -r firebird3.0-server_*.deb lists
+    apt-get -qq download firebird$version-server 2>/dev/null ||
+      { "${apt[@]}" update && "${apt[@]}" download firebird$version-server; }
+    dpkg-deb --extract firebird$version-server_*.deb .
+    rm -r firebird$version-server_*.deb lists
   ) 9>"$unpacked/lock"
 }
 

@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
-# Installs those of the Debian packages below that are missing.
+# Installs those of the Debian packages below that are missing, and those named as arguments.
+# Knows Debian 12 (Firebird 3) and Debian 13 (Firebird 4).
 set -euo pipefail
+
+release=$(. /etc/os-release && echo "${VERSION_CODENAME-}")
+case $release in
+  bookworm) firebird=3.0 clang_runtime=libclang-rt-14-dev ;;
+  trixie) firebird=4.0 clang_runtime=libclang-rt-19-dev ;;
+  *)
+    echo "Unknown Debian release '$release': this knows bookworm (12) and trixie (13)" >&2
+    exit 1
+    ;;
+esac
 
 packages=(
   # Building
-  g++ cmake ninja-build ccache python3 python3-dev python3-pip python3-setuptools python3-wheel
+  make g++ cmake ninja-build ccache python3 python3-dev python3-pip python3-setuptools python3-wheel
   python3-venv
   firebird-dev
   # Checking
-  libgtest-dev libgmock-dev clang clang-format clang-tidy libclang-rt-14-dev tzdata
+  libgtest-dev libgmock-dev clang clang-format clang-tidy "$clang_runtime" tzdata
   # The database engine behind the stand-in client
-  firebird3.0-server-core firebird3.0-utils
+  "firebird$firebird-server-core" "firebird$firebird-utils"
   # Peers of the tests and benchmarks
   openssl libssl-dev ca-certificates gnutls-bin libnss3-tools
   python3-cryptography python3-cryptography-vectors
   microsocks tinyproxy-bin
   lighttpd lighttpd-mod-openssl libcurl4-openssl-dev python3-websockets
   nlohmann-json3-dev python3-bson
+  "$@"
 )
 
 missing=()

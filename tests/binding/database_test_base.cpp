@@ -98,7 +98,7 @@ TQueryRows TDatabaseTestBase::ReadRows(TGDSRecordSet& record_set) {
 // sockets. Only its direct calls to the C library and the engine's lock order are ignored; our
 // callbacks are still checked.
 extern "C" [[gnu::visibility("default")]] const char* __tsan_default_suppressions() {
-  return "called_from_lib:libfbclient.so\ndeadlock:libEngine12.so";
+  return "called_from_lib:libfbclient.so\ndeadlock:libEngine12.so\ndeadlock:libEngine13.so";
 }
 
 // Creating a database makes the engine load ICU, which never frees its tables.

@@ -18,6 +18,9 @@ void PrintTo(const Variant& value, std::ostream* out);
 
 namespace test {
 
+// The major version of the Firebird engine and client of this Debian release: 3 or 4.
+inline constexpr int kFirebirdMajor = XELVANTIS_FIREBIRD_MAJOR;
+
 // The client libraries through which the tests reach the real engine.
 enum class Client {
   kCurrent,   // libgds.so: client 9.0, and a server that is not Firebird.

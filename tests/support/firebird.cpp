@@ -30,7 +30,7 @@ TFirebirdDatabase::TFirebirdDatabase(std::string_view clauses) {
 
 std::string TFirebirdDatabase::Isql(std::string_view script) const {
   return RunCommand({{"isql-fb", "-quiet", "-bail", "-charset", "UTF8", "-user", "SYSDBA", Path()},
-                     "firebird3.0-utils"},
+                     "firebird" XELVANTIS_FIREBIRD_VERSION "-utils"},
                     "set list on;\n" + std::string(script) + "\ncommit;\n");
 }
 
@@ -41,7 +41,7 @@ TFirebirdServer::TFirebirdServer() : port_(FreePort()) {
 
 void TFirebirdServer::Start() {
   process_.emplace(TCommand{{Script(), "serve", root_.Path(), std::to_string(port_)},
-                            "firebird3.0-server",
+                            "firebird" XELVANTIS_FIREBIRD_VERSION "-server",
                             {std::string("FIREBIRD_PASSWORD=") + kPassword}});
   process_->WaitForPort(port_);
 }

@@ -81,8 +81,9 @@ TEST_P(Command, CountsRowsByKind) {
   query->Execute();
   EXPECT_EQ(query->GetProp(prParsedSQLType), qtSelect);
   EXPECT_THAT(query->CursorName(), MatchesRegex("A[0-9a-f]{32}"));
-  EXPECT_THAT(query->GetProp(prPlan).AsString(), testing::StartsWith("PLAN (T INDEX"));
-  EXPECT_THAT(query->GetProp(prDetailedPlan).AsString(), HasSubstr("Select Expression\r\n"));
+  EXPECT_THAT(query->GetProp(prPlan).AsString(), testing::ContainsRegex("^\n?PLAN \\(T INDEX"));
+  EXPECT_THAT(query->GetProp(prDetailedPlan).AsString(),
+              testing::ContainsRegex("Select Expression\r?\n"));
 }
 
 TEST_P(Command, TakesParameterTypesFromTheServer) {

@@ -22,12 +22,14 @@ class Connection : public test::TEachClientTest {
 FOR_EACH_CLIENT(Connection);
 
 TEST_P(Connection, KnowsItsClientAndItsServer) {
-  constexpr const char* kClientVersions[] = {"9.0", "6.0", "3.0"};
-  EXPECT_EQ(connection_->GetClientVersion(), kClientVersions[static_cast<int>(GetParam())]);
+  const std::string versions[] = {"9.0", "6.0", Format("%d.0", test::kFirebirdMajor)};
+  EXPECT_EQ(connection_->GetClientVersion(), versions[static_cast<int>(GetParam())]);
   EXPECT_EQ(connection_->GDS().ClientVersion().IsFirebird, GetParam() == Client::kFirebird);
-  EXPECT_EQ(connection_->GDS().GetOOApiLevel(), GetParam() == Client::kFirebird ? 1 : 0);
+  // Only Firebird 4's client turns a statement handle into its interface.
+  const int level = test::kFirebirdMajor >= 4 ? 2 : 1;
+  EXPECT_EQ(connection_->GDS().GetOOApiLevel(), GetParam() == Client::kFirebird ? level : 0);
   EXPECT_EQ(connection_->IsFirebirdServer(), OnFirebird());
-  EXPECT_EQ(connection_->GetServerMajorVersion(), OnFirebird() ? 3 : 6);
+  EXPECT_EQ(connection_->GetServerMajorVersion(), OnFirebird() ? test::kFirebirdMajor : 6);
   EXPECT_EQ(connection_->GetProp(prMaxStringSize), (OnFirebird() ? 262'144 : 65'536) / 4);
   EXPECT_EQ(connection_->GetProp(prDatabaseReadOnly), false);
   EXPECT_EQ(connection_->DBCharsetId(), kCharsetFirebirdUtf8);
@@ -90,7 +92,7 @@ TEST_P(Connection, CountsWhatTheEngineDidToEachTable) {
   EXPECT_EQ(info.GetImplementationClass(), 66);  // the engine's code for Linux on x86-64
   const int major = info.GetServerMajorVersion();
   const int minor = info.GetServerMinorVersion();
-  EXPECT_EQ(major, OnFirebird() ? 3 : 6);
+  EXPECT_EQ(major, OnFirebird() ? test::kFirebirdMajor : 6);
   EXPECT_THAT(connection_->GetServerVersion(), testing::StartsWith(Format("%d.%d.", major, minor)));
 }
 
@@ -160,7 +162,9 @@ TEST_P(Connection, TheServerUnderstandsTheOptions) {
         "SELECT MON$ISOLATION_MODE, MON$READ_ONLY, MON$LOCK_TIMEOUT FROM MON$TRANSACTIONS "
         "WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION");
   };
-  EXPECT_EQ(mode(ilReadCommitted, false, "wait"), (TQueryRows{{2, 0, 0}}));
+  // Firebird 4 reads committed data with read consistency, its mode 4.
+  const int read_committed = test::kFirebirdMajor >= 4 ? 4 : 2;
+  EXPECT_EQ(mode(ilReadCommitted, false, "wait"), (TQueryRows{{read_committed, 0, 0}}));
   EXPECT_EQ(mode(ilIsolated, true, ""), (TQueryRows{{0, 1, -1}}));
   EXPECT_EQ(mode(ilCustom, false, "concurrency;wait;lock_timeout=5"), (TQueryRows{{1, 0, 5}}));
   EXPECT_EQ(Transaction().GetProp(prTransactionParams), "concurrency\nwait\nlock_timeout=5");

@@ -1,4 +1,4 @@
-// The binding's declarations of the object interface, against the real Firebird 3.
+// The binding's declarations of the object interface, against the real Firebird client.
 
 #include "binding/client/exchange/conversions.h"
 #include "binding/database_test_base.h"
@@ -33,6 +33,7 @@ TEST_F(ObjectInterface, ReadsTheColumnsAndThePlanOfAStatement) {
                           "select RDB$RELATION_ID as N from RDB$DATABASE", use);
 }
 
+#if XELVANTIS_FIREBIRD_MAJOR < 4
 TEST_F(ObjectInterface, NeverCallsWhatThisVersionLacks) {
   EXPECT_EQ(connection_->GDS().GetOOApiLevel(), 1);
   IUtil& util = Api().GetUtil();
@@ -45,6 +46,25 @@ TEST_F(ObjectInterface, NeverCallsWhatThisVersionLacks) {
   EXPECT_RAISES(TXVCTimeStampTZ(connection_.get(), dtTimeTZ).SetAsString("12:00"), Exception,
                 "does not support time zones");
 }
+#else
+TEST_F(ObjectInterface, FirebirdFourConvertsTheNewTypesItself) {
+  EXPECT_EQ(connection_->GDS().GetOOApiLevel(), 2);
+  IUtil& util = Api().GetUtil();
+  EXPECT_EQ(util.Call().encodeDate(&util, 1899, 12, 30), kClientDateDelta);
+
+  std::array<uint8_t, 16> number{};
+  Api().StrToInt128(-2, "-1701411834604692317316873037158841057.27", number.data());
+  EXPECT_EQ(Api().Int128ToString(number.data(), -2), "-1701411834604692317316873037158841057.27");
+  for (const auto& [type, text] : {std::pair{kSqlDec16, "-9.999999999999999E+384"},
+                                   {kSqlDec34, "1E-6176"},
+                                   {kSqlDec34, "-Infinity"}}) {
+    Api().StrToDecFloat(type, text, number.data());
+    EXPECT_EQ(Api().DecFloatToString(number.data(), type), text);
+  }
+  EXPECT_THROW(Api().StrToDecFloat(kSqlDec16, "twelve", number.data()), EXVCError);
+  EXPECT_TRUE(TTimeZoneUtils(Api()).UseClientTimeZones());
+}
+#endif
 
 }  // namespace
 }  // namespace xelvantis

@@ -179,15 +179,17 @@ TEST_P(Values, UnicodeFssReadsEveryCharacterAndRefusesThoseThatItWouldSpoil) {
 }
 
 TEST_P(Values, TextIsReadWholeFromTheNarrowestAndTheWidestColumns) {
-  // The server limits a UNICODE_FSS column by its bytes alone.
+  // Firebird 3 limits a UNICODE_FSS column by its bytes alone, Firebird 4 by its characters too:
+  // either way six bytes fit into two characters.
+  const std::string six = test::kFirebirdMajor >= 4 ? "€€" : "sixsix";
   const std::string widest(32'765, 'w');
   Define(
       {"CREATE TABLE T (F VARCHAR(2) CHARACTER SET UNICODE_FSS, "
        "W VARCHAR(32765) CHARACTER SET NONE)"});
   connection_->SetProp(prUseUnicode, true);
   Reconnect(prCharset, "");
-  Execute("INSERT INTO T VALUES (?, ?)", {{dtString, "sixsix"}, {dtString, widest}});
-  EXPECT_EQ(Query("SELECT '', F, W FROM T"), (TQueryRows{{"", "sixsix", widest}}));
+  Execute("INSERT INTO T VALUES (?, ?)", {{dtString, six}, {dtString, widest}});
+  EXPECT_EQ(Query("SELECT '', F, W FROM T"), (TQueryRows{{"", six, widest}}));
 }
 
 TEST_P(Values, TextBlobsAreConvertedToTheirColumnsCharacterSet) {

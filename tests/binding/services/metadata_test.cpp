@@ -85,10 +85,18 @@ TEST_P(MetaData, ListsRoutinesAndTheirParameters) {
   }
   if (!OnFirebird()) return;
 
-  EXPECT_THAT(List("Procedures", {"PROCEDURE_TYPE=function"}), ElementsAre("|||F|FUNCTION|1|1"));
+  // Firebird 4 has a system package with a function of its own.
+  std::vector<std::string> functions = {"|||F|FUNCTION|1|1"};
+  std::vector<std::string> parameters = {"A|IN", "Result|OUT"};
+  if (test::kFirebirdMajor >= 4) {
+    functions.emplace_back("||RDB$TIME_ZONE_UTIL|DATABASE_VERSION|FUNCTION|0|1");
+    parameters.insert(parameters.begin(), "Result|OUT");
+  }
+  EXPECT_THAT(List("Procedures", {"PROCEDURE_TYPE=function"}),
+              testing::ElementsAreArray(functions));
   EXPECT_THAT(List("Procedures", {"PROCEDURE_PACKAGE=k"}), ElementsAre("||K|INSIDE|PROCEDURE|0|0"));
   EXPECT_THAT(List("ProcedureParameters", {"PROCEDURE_TYPE=FUNCTION"}, "PARAMETER_NAME,DIRECTION"),
-              ElementsAre("A|IN", "Result|OUT"));
+              testing::ElementsAreArray(parameters));
 }
 
 TEST_P(MetaData, ListsIndexesAndConstraints) {

@@ -175,8 +175,10 @@ TEST_P(UpdateStatements, OnFirebirdAnInsertTakesItsKeyFromASequence) {
     return;
   }
   insert->ExecCommand();
-  EXPECT_EQ(insert->Command().Params.ParamByName("RET_ID").GetValue(), 41);
-  EXPECT_EQ(QueryValue("select V from S where ID = 41"), 5);
+  // Firebird 4 gives the value restarted with first, Firebird 3 the one after it.
+  const int first = test::kFirebirdMajor >= 4 ? 40 : 41;
+  EXPECT_EQ(insert->Command().Params.ParamByName("RET_ID").GetValue(), first);
+  EXPECT_EQ(QueryValue("select V from S where ID = " + std::to_string(first)), 5);
 }
 
 }  // namespace
