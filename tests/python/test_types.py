@@ -111,6 +111,32 @@ class RoundTripTest(support.DatabaseTestCase):
         self.cursor.execute("select cast(x'ff' as varchar(1) character set none) from rdb$database")
         self.assertRaises(UnicodeDecodeError, self.cursor.next)
 
+    def test_the_types_of_firebird_4_come_as_their_nearest_python_type(self):
+        major = int(self.value("rdb$get_context('SYSTEM', 'ENGINE_VERSION')").split(".")[0])
+        if major < 4:
+            with self.raises(xelvantis.OperationalError, "INT128"):
+                self.value("cast(1 as int128)")
+            return
+        self.cursor.execute("set time zone 'UTC'")
+        # Zoned values come as the session's wall time, across a change of summer time too.
+        self.assertEqual(self.value("timestamp '2024-03-31 01:30 Europe/Berlin'"), datetime(2024, 3, 31, 0, 30))
+        self.assertEqual(self.value("timestamp '2024-03-31 03:30 Europe/Berlin'"), datetime(2024, 3, 31, 1, 30))
+        self.assertEqual(self.value("time '10:00 +05:45'"), time(4, 15))
+        # The wide numbers come as the nearest float, as NUMERIC does.
+        self.assertEqual(self.value("cast(170141183460469231731687303715884105727 as int128)"), float(2**127 - 1))
+        self.assertAlmostEqual(self.value("cast(-9999999999999999999999999999999999.99 as numeric(38, 2))") / -1e34, 1)
+        self.assertEqual(self.value("cast(1.5 as decfloat(34))"), 1.5)
+        self.assertIsNone(self.value("cast(null as decfloat(16))"))
+        for text in ("NaN", "Infinity", "1E+6144"):
+            with self.raises(xelvantis.OperationalError):
+                self.value("cast('%s' as decfloat(34))" % text)
+        self.cursor.execute("recreate table V (S timestamp with time zone, D decfloat(16))")
+        self.cursor.execute("insert into V (S) values (?)", (datetime(2024, 1, 1, 12, 0),))
+        self.assertEqual(self.value("(select S from V)"), datetime(2024, 1, 1, 12, 0))
+        # Writing a DECFLOAT needs the object interface of a Firebird client.
+        with self.raises(xelvantis.OperationalError, "GDS function is not linked"):
+            self.cursor.execute("insert into V (D) values (?)", (1.5,))
+
     def test_closing_one_cursor_leaves_the_blobs_of_another(self):
         self.cursor.execute("select list('a') from rdb$database")
         self.connection.cursor().close()

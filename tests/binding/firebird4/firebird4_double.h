@@ -4,7 +4,8 @@
 
 namespace xelvantis::test {
 
-// A double of a Firebird 4 client and server, which Debian lacks. Firebird 3 does the work, and
+// A double of a Firebird 4 client and server, for Debian 12, which has only Firebird 3, and for what
+// no real Firebird 4 client shows: one that cannot name zones. The engine below does the work, and
 // keeps the bytes of the newer types in octet columns whose length tells the type. The double
 // converts nothing between types, and its DECFLOAT bytes are its own.
 inline constexpr char kFirebird4Domains[] = R"(

@@ -1,4 +1,4 @@
-// Time zones, DECFLOAT and INT128, against a double: they have met no real Firebird 4.
+// Time zones, DECFLOAT and INT128, against a double; engine_test.cpp has the real Firebird 4.
 
 #include <cstdlib>
 #include <ctime>
