@@ -15,7 +15,7 @@ ctest = ctest --test-dir build/$(1) --parallel $(JOBS) --output-on-failure --no-
 	$(if $(ONLY),--label-regex '^$(ONLY)$$')
 
 .NOTPARALLEL:
-.PHONY: all packages demo test check check-format check-asan check-tsan check-pythons check-python
+.PHONY: all packages demo test test-debian13 check check-format check-asan check-tsan check-pythons check-python
 .PHONY: format tidy bench fuzz clean help
 
 all: packages ## install what is missing and build into build/release (PYTHON=interpreter)
@@ -34,6 +34,10 @@ demo: packages ## build the module and run examples/demo.py on an embedded datab
 test: all ## run every test (ONLY=label for one folder)
 	@scripts/firebird.sh unpack
 	$(call ctest,release)
+
+test-debian13: ## build and run the tests in a Debian 13 root, on Firebird 4 (as root)
+	@scripts/install-packages.sh debootstrap
+	@JOBS=$(JOBS) scripts/debian13.sh
 
 check: check-format check-asan check-tsan check-pythons ## the layout, the sanitizers, other Pythons
 
