@@ -123,7 +123,7 @@ void TParamDesc::SetNull(bool value) {
   Unpack();
   is_null_ = value;
   if (IsArray()) {
-    for (int index = 0; value && index < array_size_; ++index) SetItemNull(index, true);
+    for (int index = 0; value && index < array_size_; ++index) SetItemNull(index, /*value=*/true);
   } else if (values_.front().VarType() != varObject) {
     values_.front() = value ? Variant::Null() : Variant();
   }
@@ -141,7 +141,7 @@ bool TParamDesc::GetItemNull(int index) const {
 void TParamDesc::SetItemNull(int index, bool value) {
   if (!value) return;
   if (!IsArray()) {
-    SetNull(true);
+    SetNull(/*value=*/true);
   } else if (auto* blob = dynamic_cast<TBlob*>(GetItemObject(index));
              blob && blob->RefCount() == 1) {
     blob->Clear();

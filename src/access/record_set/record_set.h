@@ -88,7 +88,9 @@ class TCRRecordSet : public TMemData {
   TCRFieldDesc& Field(int index) const { return static_cast<TCRFieldDesc&>(Fields()[index]); }
   void ClearFields() override;
   void InitRecord(uint8_t* record) override;
-  void AddRefRecord(uint8_t* record) override { AddRefComplexFields(record, true); }
+  void AddRefRecord(uint8_t* record) override {
+    AddRefComplexFields(record, /*create_missing=*/true);
+  }
   void ReleaseRecord(uint8_t* record, bool with_blobs) override {
     FreeComplexFields(record, with_blobs);
   }

@@ -19,7 +19,8 @@ void TDataHelper::AllocBuffer() {
 }
 
 void TDataHelper::FreeBuffer() {
-  if (std::exchange(owns_values_, false)) data_.FreeComplexFields(buffer_.data(), true);
+  if (std::exchange(owns_values_, false))
+    data_.FreeComplexFields(buffer_.data(), /*with_blobs=*/true);
   buffer_.clear();
 }
 

@@ -129,7 +129,9 @@ void TGDSCommand::CheckCursorOpen() const {
 }
 
 void TGDSCommand::CheckStatus(ISC_STATUS result) {
-  if (result > 0) static_cast<TGDSConnection*>(GetConnection())->ProcessError(status_.data(), true);
+  if (result > 0)
+    static_cast<TGDSConnection*>(GetConnection())
+        ->ProcessError(status_.data(), /*raise_error=*/true);
 }
 
 bool TGDSCommand::IsDML() {
@@ -151,7 +153,7 @@ void TGDSCommand::Prepare() {
     PrepareStatement(connection, transaction);
     if (DescribeParams) {
       DescribeInputParams();
-      DescribeOutputParams(true);
+      DescribeOutputParams(/*all=*/true);
     }
   } catch (...) {
     DropStatement();
@@ -495,8 +497,8 @@ Variant TGDSCommand::GetProp(int prop) {
     case prRowsInserted: return counts_.Inserted;
     case prRowsUpdated: return counts_.Updated;
     case prRowsDeleted: return counts_.Deleted;
-    case prPlan: return GetPlan(false);
-    case prDetailedPlan: return GetPlan(true);
+    case prPlan: return GetPlan(/*detailed=*/false);
+    case prDetailedPlan: return GetPlan(/*detailed=*/true);
     default: return TCRCommand::GetProp(prop);
   }
 }

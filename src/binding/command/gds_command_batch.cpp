@@ -170,7 +170,7 @@ bool TGDSCommand::PrepareBlock(int rows) {
 }
 
 std::string TGDSCommand::BuildExecuteBlock(int rows) {
-  const TScannedStatement statement = ScanStatement(sql_, false);
+  const TScannedStatement statement = ScanStatement(sql_, /*detect_returning=*/false);
   const TSQLDA& inputs = InputDescription();
   const size_t count = statement.Markers.size();
   if (count != static_cast<size_t>(inputs.Count()) || count != InputParams().size()) return {};

@@ -133,7 +133,7 @@ void TGDSCommand::FillInputSQLDA(TGDSCommand& source, int first_row, int rows) {
 
 void TGDSCommand::FillOutputSQLDA() {
   const bool wants_outputs = SQLType == qtInsertReturning || !OutputParams().empty();
-  if (wants_outputs) DescribeOutputParams(false);
+  if (wants_outputs) DescribeOutputParams(/*all=*/false);
   output_.AllocSQLDA(wants_outputs ? OutputDescription().Count() : 0);
   if (output_.Count() == 0) return;
 

@@ -102,7 +102,8 @@ std::string BuildDatabasePath(const TDatabaseAddress& address, TIPVersion ip_ver
   if (ssl) throw Exception(SSSLNeedsTCPPath);
   if (ip_version != ivIPBoth) return BuildURL(address, ip_version);
   if (address.Protocol == _NetBEUI) {
-    return Format("%s%s\\%s", kNetBEUIPrefix, ServerWithPort(address, '@', false), database);
+    return Format("%s%s\\%s", kNetBEUIPrefix, ServerWithPort(address, '@', /*needs_port=*/false),
+                  database);
   }
   return address.Protocol == _SPX ? address.Server + '@' + database : database;
 }

@@ -122,7 +122,7 @@ void TGDSConnection::Attach(TClientHandle& handle, const TParamLines& params) {
                                 &handle, static_cast<int16_t>(dpb.size()), dpb.data()) > 0) {
     handle = 0;
     // No character set has been agreed on yet.
-    HandleError(GDS().GetErrorText(status_.data(), false), true);
+    HandleError(GDS().GetErrorText(status_.data(), /*utf8=*/false), /*raise_error=*/true);
   }
 }
 

@@ -143,7 +143,7 @@ class TGDSConnection : public TCRConnection {
   // Throws through ProcessError when `result`, of a call that was given `status`, is a failure.
   void Check(const TStatusVector& status, ISC_STATUS result) {
     if (result > 0) [[unlikely]] {
-      ProcessError(status.data(), true);
+      ProcessError(status.data(), /*raise_error=*/true);
     }
   }
   // Throws the EXVCError that `status` describes. With `raise_error`, OnError sees it first, and

@@ -176,14 +176,14 @@ bool TGDSTransaction::HasLostConnection() const {
 void TGDSTransaction::CheckStatus(ISC_STATUS result) {
   if (result <= 0) return;
   if (Connections().size() == 1) {
-    GetConnectionAt(0).ProcessError(status_.data(), true);
+    GetConnectionAt(0).ProcessError(status_.data(), /*raise_error=*/true);
   } else {
-    ProcessError(status_.data(), true);
+    ProcessError(status_.data(), /*raise_error=*/true);
   }
 }
 
 void TGDSTransaction::ProcessError(const ISC_STATUS* status, bool raise_error) {
-  const EXVCError error = gds_->GetErrorText(status, false);
+  const EXVCError error = gds_->GetErrorText(status, /*utf8=*/false);
   LastErrorCode = error.ErrorCode();
   bool fail = true;
   if (raise_error && OnError) OnError(error, fail);

@@ -98,8 +98,9 @@ TCRTableInfo& TColumnMapper::FindOrAddTable(const std::string& relation) {
   const std::string name = info.EscapeIfNeeded(relation);
   const std::string alias = info.EscapeIfNeeded(entry_.RelAlias);
   TCRTablesInfo& tables = record_set_.TablesInfo();
-  TCRTableInfo* table =
-      alias.empty() ? tables.FindByName(name) : tables.FindByNameAndAlias(name, alias, false);
+  TCRTableInfo* table = alias.empty()
+                            ? tables.FindByName(name)
+                            : tables.FindByNameAndAlias(name, alias, /*require_alias=*/false);
   if (table) return *table;
   table = &tables.Add();
   table->SetTableName(name);
@@ -140,8 +141,8 @@ void TColumnMapper::LookUpBlobCharset(const TColumnNames& names) {
   std::array<char, 256> domain{};
   const ISC_STATUS result = gds.isc_blob_lookup_desc(
       status.data(), connection_.DatabaseHandle(), command_.Transaction().TransactionHandle(),
-      ToClientText(names.Relation, true).c_str(), ToClientText(names.Field, true).c_str(),
-      &description, domain.data());
+      ToClientText(names.Relation, /*utf8=*/true).c_str(),
+      ToClientText(names.Field, /*utf8=*/true).c_str(), &description, domain.data());
   if (result == kIscFieldNotDefined) return;
   connection_.Check(status, result);
   field_.CharsetID = description.blob_desc_charset;

@@ -206,7 +206,8 @@ TQueryRows TGDSRecordSet::ReadRows() {
   for (GetNextRecord(nullptr); !GetEof(); GetNextRecord(nullptr)) {
     std::vector<Variant>& row = rows.emplace_back();
     for (const auto& field : Fields()) {
-      row.push_back(GetFieldValueAsVariant(*field, CurrentRecord(), false, true));
+      row.push_back(GetFieldValueAsVariant(*field, CurrentRecord(), /*use_rollback=*/false,
+                                           /*inline_heap_value=*/true));
     }
   }
   return rows;

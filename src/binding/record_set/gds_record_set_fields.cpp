@@ -61,7 +61,7 @@ void TGDSRecordSet::DescribeFields() {
 
   TablesInfo().BeginUpdate();
   const TScopeExit end_update([this] { TablesInfo().EndUpdate(); });
-  TablesInfo().SetCaseSensitive(true);
+  TablesInfo().SetCaseSensitive(/*value=*/true);
   TLastTable last_table;
   for (int i = 0; i < columns_.Count(); ++i) {
     TSQLVARAccessor& entry = columns_.Vars(i);

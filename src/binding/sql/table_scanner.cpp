@@ -29,7 +29,7 @@ void AddTable(const std::string& name, const std::string& alias, const TSQLInfo&
               TCRTablesInfo& tables) {
   const auto find = [&](std::string_view table) {
     return alias.empty() ? tables.FindByName(table)
-                         : tables.FindByNameAndAlias(table, alias, false);
+                         : tables.FindByNameAndAlias(table, alias, /*require_alias=*/false);
   };
   TCRTableInfo* table = find(name);
   if (!table) {
@@ -44,8 +44,8 @@ void AddTable(const std::string& name, const std::string& alias, const TSQLInfo&
 bool ToNextTable(TXVCParser& parser) {
   int code = parser.ToLexemOneOf({lxComma, lxJOIN, lxWHERE, lxHAVING, lxGROUP, lxORDER, lxUNION});
   if (code == lxComma || code == lxJOIN) return true;
-  if (code != lxUNION) code = parser.ToLexem(lxUNION, true);
-  return code == lxUNION && parser.ToLexem(lxFROM, true) == lxFROM;
+  if (code != lxUNION) code = parser.ToLexem(lxUNION, /*skip_brackets=*/true);
+  return code == lxUNION && parser.ToLexem(lxFROM, /*skip_brackets=*/true) == lxFROM;
 }
 
 }  // namespace
@@ -54,12 +54,15 @@ std::vector<TFromTable> ReadFromClauses(std::string_view sql, const TSQLInfo& in
   std::vector<TFromTable> from;
   TXVCParser parser(sql);
   parser.OmitComment = true;
-  if (parser.ToLexem(lxSELECT, true) == lcEnd || parser.ToLexem(lxFROM, true) == lcEnd) return from;
+  if (parser.ToLexem(lxSELECT, /*skip_brackets=*/true) == lcEnd ||
+      parser.ToLexem(lxFROM, /*skip_brackets=*/true) == lcEnd)
+    return from;
   do {
-    std::string name = ReadName(sql, parser, true);
+    std::string name = ReadName(sql, parser, /*allow_keyword=*/true);
     if (name.empty()) continue;
     if (parser.GetNextCode() != lxAS) parser.Back();
-    from.push_back({info.NormalizeName(name), info.NormalizeName(ReadName(sql, parser, false))});
+    from.push_back({info.NormalizeName(name),
+                    info.NormalizeName(ReadName(sql, parser, /*allow_keyword=*/false))});
   } while (ToNextTable(parser));
   return from;
 }

@@ -23,7 +23,7 @@ constexpr TParsedSQLType kReturningStatement = qtSelect;
 class TQueryTail : public TSelectStatement {
  public:
   explicit TQueryTail(std::string_view sql)
-      : TSelectStatement(sql, CreateParser<TXVCParser>, true),
+      : TSelectStatement(sql, CreateParser<TXVCParser>, /*omit_comments=*/true),
         From(Find(0, lxFROM)),
         Lock(Find(From, [](int code) { return code == lxFOR || code == lxWITH; })),
         Limit(std::min(Lock, Find(From, IsLimit))),
@@ -216,7 +216,7 @@ void TCustomXVCSQLGenerator::GenerateLockSQL(TDAParamsInfo& params_info,
     header_ = "UPDATE " + QuotedTableName() + "\rSET\r  ";
     TCRFieldDesc& field = *fields.DataFieldDescs.front();
     fields_part_ = GetActualFieldName(field) + " = ";
-    AddParam(params_info, fields_part_, field, _stLock, pdInput, param_index, false);
+    AddParam(params_info, fields_part_, field, _stLock, pdInput, param_index, /*old=*/false);
     middle_part_ = "\rWHERE\r  ";
   } else {
     return;
@@ -255,7 +255,8 @@ void TCustomXVCSQLGenerator::GenerateInsertSQL(TDAParamsInfo& params_info,
 
   if (!fields_part_.empty()) return;
   Clear();
-  TDASQLGenerator::GenerateInsertSQL(params_info, fields, false, param_index);
+  TDASQLGenerator::GenerateInsertSQL(params_info, fields, /*modified_fields_only=*/false,
+                                     param_index);
 }
 
 void TCustomXVCSQLGenerator::AddInsertFields(TDAParamsInfo& params_info,
@@ -263,11 +264,11 @@ void TCustomXVCSQLGenerator::AddInsertFields(TDAParamsInfo& params_info,
                                              bool modified_fields_only, int param_index) {
   const TCRFieldDesc* generated = UsesSequence() ? KeyField(fields) : nullptr;
   for (TCRFieldDesc* field : fields.DataFieldDescs) {
-    if (field == generated && FieldIsNull(*field, false)) {
+    if (field == generated && FieldIsNull(*field, /*use_old=*/false)) {
       const char* separator = fields_part_.empty() ? "" : ", ";
       fields_part_ += separator + GetActualFieldName(*field);
       values_part_ += Format("%sNEXT VALUE FOR %s", separator, NormalizeName(KeySequence));
-    } else if (!modified_fields_only || !FieldIsNull(*field, false)) {
+    } else if (!modified_fields_only || !FieldIsNull(*field, /*use_old=*/false)) {
       AddFieldToInsertSQL(params_info, *field, param_index);
     }
   }
@@ -285,7 +286,8 @@ bool TCustomXVCSQLGenerator::AddReturning(TDAParamsInfo& params_info,
   for (TCRFieldDesc* field : fields.DataFieldDescs) {
     const bool is_candidate =
         (ReturnAllFields && !field->IsBlob()) || (UsesSequence() && field == key);
-    if (is_candidate && (!modified_fields_only || UsesSequence() || !FieldIsNull(*field, false))) {
+    if (is_candidate &&
+        (!modified_fields_only || UsesSequence() || !FieldIsNull(*field, /*use_old=*/false))) {
       returned.push_back(field);
     }
   }

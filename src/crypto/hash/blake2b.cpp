@@ -68,7 +68,7 @@ void THash_Blake2b::InitializeKey(TByteView key) {
 // The last block is compressed differently, so a full block waits until more input arrives.
 void THash_Blake2b::HashCore(TByteView data) {
   while (!data.empty()) {
-    if (pending_count_ == kBlockSize) CompressPending(false);
+    if (pending_count_ == kBlockSize) CompressPending(/*last=*/false);
     const size_t taken = std::min(data.size(), kBlockSize - pending_count_);
     std::copy_n(data.begin(), taken, pending_.begin() + pending_count_);
     pending_count_ += taken;
@@ -78,7 +78,7 @@ void THash_Blake2b::HashCore(TByteView data) {
 
 size_t THash_Blake2b::HashFinal(TDigest& digest) {
   std::fill(pending_.begin() + pending_count_, pending_.end(), 0);
-  CompressPending(true);
+  CompressPending(/*last=*/true);
   for (size_t i = 0; i < state_.size(); ++i) StoreLE<uint64_t>(&digest[8 * i], state_[i]);
   return digest_length_;
 }

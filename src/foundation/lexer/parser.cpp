@@ -42,13 +42,13 @@ void TParser::ToBegin() {
 }
 
 int TParser::GetNext(std::string& lexeme) {
-  Read(true);
+  Read(/*find_keywords=*/true);
   lexeme = lexeme_;
   return code_;
 }
 
 int TParser::GetNextOmitKeywords(std::string& lexeme) {
-  Read(false);
+  Read(/*find_keywords=*/false);
   lexeme = lexeme_;
   return code_;
 }
@@ -75,7 +75,7 @@ int TParser::ToLexemOneOf(std::initializer_list<int> codes, bool stop_at_close) 
 }
 
 bool TParser::ToLexemText(std::string_view text) {
-  while (Read(false) != lcEnd) {
+  while (Read(/*find_keywords=*/false) != lcEnd) {
     if (code_ == lcString || code_ == lcComment || code_ == lcBlank) continue;
     if (!IsIdentQuote(lexeme_.front()) && SameText(lexeme_, text)) return true;
   }
@@ -168,7 +168,7 @@ int TParser::InternalGetNext() {
     throw Exception(Format(SParserUnknownSymbol, static_cast<uint8_t>(ch), ch));
   }
   if (IsStringQuote(ch)) return ReadQuoted(lcString, QuotedString);
-  if (IsIdentQuote(ch)) return ReadQuoted(lcIdent, true);
+  if (IsIdentQuote(ch)) return ReadQuoted(lcIdent, /*keep_quotes=*/true);
   if (DollarQuoteStrings && ch == '$' && text_.Has(at_.Pos + 1) &&
       !IsNumber(GetChar(at_.Pos + 1))) {
     return ReadDollarQuoted();

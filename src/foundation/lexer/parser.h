@@ -45,7 +45,7 @@ class TParser {
   TStream* Stream() const { return text_.Stream(); }
 
   // Each reads one lexeme and returns its code; lcEnd at the end and ever after.
-  int GetNextCode() { return Read(true); }
+  int GetNextCode() { return Read(/*find_keywords=*/true); }
   int GetNext(std::string& lexeme);
   int GetNextOmitKeywords(std::string& lexeme);
 

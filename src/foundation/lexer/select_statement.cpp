@@ -10,7 +10,7 @@ TSelectStatement::TSelectStatement(std::string_view sql, TSQLParserClass parser_
                                    bool omit_comments)
     : sql_(sql), parser_class_(parser_class), parser_(parser_class(sql)) {
   parser_->OmitComment = omit_comments;
-  if (parser_->ToLexem(lxSELECT, true) == lcEnd) return;
+  if (parser_->ToLexem(lxSELECT, /*skip_brackets=*/true) == lcEnd) return;
   ReadTokens();
   DemoteKeywords();
 }

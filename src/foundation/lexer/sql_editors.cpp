@@ -61,7 +61,7 @@ size_t AfterKeyword(std::string_view sql, const TSelectStatement::TToken& keywor
 }
 
 bool HasTopLevelOr(std::string_view condition, TSQLParserClass parser_class) {
-  return parser_class(condition)->ToLexem(lxOR, true) == lxOR;
+  return parser_class(condition)->ToLexem(lxOR, /*skip_brackets=*/true) == lxOR;
 }
 
 TWherePosition LocateWhere(std::string_view sql, const TSelectStatement& select,
@@ -123,7 +123,7 @@ std::string GetWhereClause(std::string_view sql, TSQLParserClass parser_class, b
 }
 
 std::string GetOrderBy(std::string_view sql, TSQLParserClass parser_class) {
-  const TSelectStatement select(sql, parser_class, true);
+  const TSelectStatement select(sql, parser_class, /*omit_comments=*/true);
   const TClause order = FindOrderBy(select);
   if (!order.Exists()) return {};
   const size_t begin = select[order.Body - 1].End;
@@ -167,7 +167,7 @@ std::string ReplaceWhere(std::string_view sql, std::string_view condition,
 
 std::string SetOrderBy(std::string_view sql, std::string_view fields,
                        TSQLParserClass parser_class) {
-  const TSelectStatement select(sql, parser_class, true);
+  const TSelectStatement select(sql, parser_class, /*omit_comments=*/true);
   if (!select) return std::string(sql);
   // A list may separate its fields by ";"; one inside a quoted name or a string stays.
   std::string list(fields);

@@ -123,7 +123,7 @@ void TParamBinder::FillParams(size_t first, size_t count, TParamWriter& writer) 
       continue;
     }
     param.SetArraySize(static_cast<int>(count));
-    param.SetNull(true);
+    param.SetNull(/*value=*/true);
     for (size_t row = 0; row < count; ++row) {
       const TCell cell = Cell(first + row, input);
       if (cell.Kind == vkNone) continue;

@@ -208,7 +208,7 @@ TDecimalRecord Int64ToBcd(int64_t scaled, int places) {
   return MagnitudeToBcd(scaled < 0, scaled < 0 ? -bits : bits, places);
 }
 
-TDecimalRecord UInt64ToBcd(uint64_t value) { return MagnitudeToBcd(false, value, 0); }
+TDecimalRecord UInt64ToBcd(uint64_t value) { return MagnitudeToBcd(/*negative=*/false, value, 0); }
 
 std::optional<int64_t> TryBcdToInt64(const TDecimalRecord& value, int places) {
   TUnpacked scaled = Unpack(value);

@@ -178,8 +178,8 @@ std::string SingleToStr(float value, const TFormatSettings& settings) {
 
 std::optional<bool> TryStrToBool(std::string_view text) {
   text = Trim(text);
-  if (SameText(text, BoolToStr(true))) return true;
-  if (SameText(text, BoolToStr(false))) return false;
+  if (SameText(text, BoolToStr(/*value=*/true))) return true;
+  if (SameText(text, BoolToStr(/*value=*/false))) return false;
   if (const auto number = TryStrToExtended(text)) return static_cast<double>(*number) != 0;
   return std::nullopt;
 }

@@ -60,12 +60,18 @@ int Collate(View a, View b, bool ignore_case) {
 
 }  // namespace
 
-int CompareStr(std::string_view a, std::string_view b) { return Collate(a, b, false); }
-int CompareStrIgnoreCase(std::string_view a, std::string_view b) { return Collate(a, b, true); }
-int CompareWideStr(std::u16string_view a, std::u16string_view b) { return Collate(a, b, false); }
+int CompareStr(std::string_view a, std::string_view b) {
+  return Collate(a, b, /*ignore_case=*/false);
+}
+int CompareStrIgnoreCase(std::string_view a, std::string_view b) {
+  return Collate(a, b, /*ignore_case=*/true);
+}
+int CompareWideStr(std::u16string_view a, std::u16string_view b) {
+  return Collate(a, b, /*ignore_case=*/false);
+}
 
 int CompareWideStrIgnoreCase(std::u16string_view a, std::u16string_view b) {
-  return Collate(a, b, true);
+  return Collate(a, b, /*ignore_case=*/true);
 }
 
 }  // namespace xelvantis

@@ -132,16 +132,16 @@ void TScStorage::ImportCertificatesFromFile(const std::string& file_name, std::s
 
 void TScFileStorage::SetPath(std::string path) {
   path_ = std::move(path);
-  Forget(true);
+  Forget(/*load_again=*/true);
 }
 
 void TScFileStorage::SetCertificateExt(std::string extension) {
   extension_ = std::move(extension);
-  Forget(true);
+  Forget(/*load_again=*/true);
 }
 
 void TScFileStorage::DropStorage() {
-  Forget(false);
+  Forget(/*load_again=*/false);
   rmdir(path_.c_str());
 }
 

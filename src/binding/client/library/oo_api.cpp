@@ -42,7 +42,7 @@ bool TOOStatus::HasErrors() const {
 }
 
 void TOOStatus::Check() const {
-  if (HasErrors()) throw gds_.GetErrorText(GetErrors(), true);
+  if (HasErrors()) throw gds_.GetErrorText(GetErrors(), /*utf8=*/true);
 }
 
 TOOApi::TOOApi(const TGDS& gds, IMaster& master) : gds_(gds), master_(master) {

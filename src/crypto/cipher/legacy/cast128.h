@@ -14,8 +14,8 @@ class TCipher_Cast128 final : public TSymmetricAlgorithm {
 
   void InitKey(TByteView key) override;
   void WipeKey() override { subkeys_.Clear(); }
-  void EncryptBlocks(TByteSpan blocks) override { Transform(blocks, false); }
-  void DecryptBlocks(TByteSpan blocks) override { Transform(blocks, true); }
+  void EncryptBlocks(TByteSpan blocks) override { Transform(blocks, /*decrypt=*/false); }
+  void DecryptBlocks(TByteSpan blocks) override { Transform(blocks, /*decrypt=*/true); }
   void Transform(TByteSpan blocks, bool decrypt) const;
   uint32_t Mix(size_t round, uint32_t half) const;
 

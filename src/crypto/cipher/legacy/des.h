@@ -19,8 +19,8 @@ class TCipher_1DES : public TSymmetricAlgorithm {
 
   void InitKey(TByteView key) final;
   void WipeKey() final { round_keys_.Clear(); }
-  void EncryptBlocks(TByteSpan blocks) final { Transform(blocks, false); }
-  void DecryptBlocks(TByteSpan blocks) final { Transform(blocks, true); }
+  void EncryptBlocks(TByteSpan blocks) final { Transform(blocks, /*decrypt=*/false); }
+  void DecryptBlocks(TByteSpan blocks) final { Transform(blocks, /*decrypt=*/true); }
   void Transform(TByteSpan blocks, bool decrypt) const;
 
   size_t passes_;

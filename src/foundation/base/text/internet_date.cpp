@@ -219,7 +219,7 @@ int MonthNameToIndex(std::string_view name) {
 
 std::string ZoneNameToOffset(std::string_view name) {
   const auto offset = LookUp(kZones, name);
-  return offset ? UtcOffsetToText(*offset / 100 * 60 + *offset % 100, false) : "-0000";
+  return offset ? UtcOffsetToText(*offset / 100 * 60 + *offset % 100, /*use_gmt=*/false) : "-0000";
 }
 
 double ZoneOffsetToDays(std::string_view text) {

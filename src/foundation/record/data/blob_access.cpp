@@ -56,12 +56,12 @@ size_t TData::ReadBlob(const TFieldDesc& field, uint8_t* record, size_t position
 void TData::WriteBlob(const TFieldDesc& field, uint8_t* record, size_t position, TByteView source,
                       bool as_unicode) {
   WriteBlobData(GetBlob(field, record), position, source, as_unicode);
-  SetNull(field, record, false);
+  SetNull(field, record, /*value=*/false);
 }
 
 size_t TData::TruncateBlob(const TFieldDesc& field, uint8_t* record, size_t size, bool as_unicode) {
   const size_t stored = TruncateBlobData(GetBlob(field, record), size, as_unicode);
-  if (stored == 0) SetNull(field, record, true);
+  if (stored == 0) SetNull(field, record, /*value=*/true);
   return stored;
 }
 
@@ -75,7 +75,7 @@ size_t TData::GetBlobSize(const TFieldDesc& field, uint8_t* record, bool from_ro
 void TData::SetBlobSize(const TFieldDesc& field, uint8_t* record, size_t size, bool from_rollback,
                         bool as_unicode) {
   SetBlobDataSize(GetBlob(field, record), size, from_rollback, as_unicode);
-  SetNull(field, record, false);
+  SetNull(field, record, /*value=*/false);
 }
 
 size_t TData::ReadBlobData(TBlob& blob, size_t position, size_t count, TByteSpan dest,

@@ -243,7 +243,8 @@ int TData::CompareValues(const TValueRef& first, const TValueRef& second, TCompa
 int TData::CompareFieldValue(const TValueRef& value, const TFieldDesc& field, uint8_t* record,
                              TCompareOptions options, bool transform) {
   const TFieldValue stored = transform ? GetFieldValue(record, field) : ReadSlot(field, record);
-  if (stored.Data == nullptr) return NullOrder(false, true, options);
+  if (stored.Data == nullptr)
+    return NullOrder(/*first_is_null=*/false, /*second_is_null=*/true, options);
   return CompareValues(value, stored, options);
 }
 

@@ -28,7 +28,7 @@ size_t HeapValueSize(TDataType type, size_t len) {
 void TData::InitRecord(uint8_t* record) {
   if (HasComplexFields()) std::fill_n(record, RecordSize(), 0);
   for (const auto& field : Fields()) {
-    if (field->IsStored()) SetNull(*field, record, true);
+    if (field->IsStored()) SetNull(*field, record, /*value=*/true);
   }
 }
 

@@ -85,7 +85,7 @@ bool TData::GetNullByBlob(const TFieldDesc& field, uint8_t* record) {
   if (!field.IsBlob()) return true;
   auto* blob = static_cast<TBlob*>(GetFieldObject(field, record));
   if (blob == nullptr || blob->GetSize() == 0) return true;
-  SetNull(field, record, false);
+  SetNull(field, record, /*value=*/false);
   return false;
 }
 
@@ -264,7 +264,8 @@ void TData::PutChildFieldFromCaller(const TFieldDesc& field, uint8_t* record, co
   }
   uint8_t converted[sizeof(double)] = {};
   if (type == dtSingle || IsDateTimeType(type)) {
-    TData::PutDataToRecord(field, converted, nullptr, value, len, false, exact_value);
+    TData::PutDataToRecord(field, converted, nullptr, value, len, /*need_convert=*/false,
+                           exact_value);
     value = converted;
   }
   PutChildField(field, record, value, len);

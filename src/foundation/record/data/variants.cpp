@@ -192,7 +192,7 @@ void TData::PutFieldAsVariant(const TFieldDesc& field, uint8_t* record, const Va
                               bool exact_value) {
   const int limit = field.HasValueLen() ? field.Length : field.Size;
   if (value.IsEmptyOrNull()) {
-    SetNull(field, record, true);
+    SetNull(field, record, /*value=*/true);
   } else if (field.HasParent()) {
     // The buffer starts as the attribute's handle when its value is an object.
     TBytes buffer(std::max<size_t>(field.Size, GetFieldBufferSize(field.DataType(), field.Length)));
@@ -206,7 +206,7 @@ void TData::PutFieldAsVariant(const TFieldDesc& field, uint8_t* record, const Va
   } else {
     PutDataAsVariant(field.ValuePtr(record), field.LenPtr(record), field.DataType(), limit,
                      field.Scale, value, exact_value);
-    SetNull(field, record, false);
+    SetNull(field, record, /*value=*/false);
   }
   SetFieldStateBit(field, record, true);
 }

@@ -74,7 +74,7 @@ void TMemData::DetachOldBlobs(TItemHeader* item) {
     TBlob* live = BlobIn(item, *field);
     if (live == nullptr || !live->CanRollback()) continue;
     {
-      const TRollbackView view(*live, true);
+      const TRollbackView view(*live, /*enabled=*/true);
       const auto old_blob = MakeRef<TBlob>(live->IsUnicode());
       old_blob->SetDataFrom(*live);
       for (TItemHeader* copy : {item->Rollback, FindCacheItem(item)->OldItem}) {

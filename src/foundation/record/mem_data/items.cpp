@@ -93,7 +93,7 @@ void TMemData::InitFields() {
 void TMemData::ClearFields() {
   if (!IsCloned()) {
     store_->SortColumns.clear();
-    SetInOrder(false);
+    SetInOrder(/*in_order=*/false);
   }
   TData::ClearFields();
 }
@@ -190,7 +190,7 @@ bool TMemData::IsListed(TItemHeader* item) const {
 
 void TMemData::ForgetItems() {
   Join(nullptr, nullptr);
-  SetInOrder(true);
+  SetInOrder(/*in_order=*/true);
   for (TMemData* user : store_->Users) {
     user->current_item_ = nullptr;
     user->eval_rec_buf_ = nullptr;
@@ -209,7 +209,7 @@ void TMemData::LinkFetchedItems(TBlockHeader* block, uint16_t rows, bool fetch_b
     item->Order = fetch_back ? --order : ++order;
     LinkBefore(item, fetch_back ? GetFirstItem() : nullptr);
   }
-  SetInOrder(false);
+  SetInOrder(/*in_order=*/false);
 }
 
 void TMemData::CalcItemsRange(TItemHeader* from, TItemHeader* to) {

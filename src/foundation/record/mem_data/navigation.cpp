@@ -41,12 +41,12 @@ void TMemData::MoveTo(TItemHeader* item, bool forward, uint8_t* record) {
 
 void TMemData::GetNextRecord(uint8_t* record) {
   if (GetEof()) return;
-  MoveTo(current_item_ != nullptr ? current_item_->Next : GetFirstItem(), true, record);
+  MoveTo(current_item_ != nullptr ? current_item_->Next : GetFirstItem(), /*forward=*/true, record);
 }
 
 void TMemData::GetPriorRecord(uint8_t* record) {
   if (GetBof()) return;
-  MoveTo(current_item_ != nullptr ? current_item_->Prev : GetLastItem(), false, record);
+  MoveTo(current_item_ != nullptr ? current_item_->Prev : GetLastItem(), /*forward=*/false, record);
 }
 
 void TMemData::GetRecord(uint8_t* record) {
@@ -67,16 +67,16 @@ TItemHeader* TMemData::WalkStart(int record_no, TItemHeader* last_visible) {
   };
   TItemHeader* start = last_visible;
   if (!OmitItem(current_item_) && distance(current_item_) <= distance(start)) start = current_item_;
-  return distance(start) > record_no ? VisibleFrom(GetFirstItem(), true) : start;
+  return distance(start) > record_no ? VisibleFrom(GetFirstItem(), /*forward=*/true) : start;
 }
 
 void TMemData::SetRecordNo(int record_no) {
   if (record_no <= 0) return;
   if (const auto& cache = store_->RecordNoCache; !cache.empty()) {
     if (static_cast<size_t>(record_no) > cache.size()) return TMemData::SetToEnd();
-    return MoveTo(cache[record_no - 1], true, nullptr);
+    return MoveTo(cache[record_no - 1], /*forward=*/true, nullptr);
   }
-  TItemHeader* item = VisibleFrom(GetLastItem(), false);
+  TItemHeader* item = VisibleFrom(GetLastItem(), /*forward=*/false);
   if (item == nullptr) return;
 
   item = WalkStart(record_no, item);

@@ -207,12 +207,12 @@ int TMemData::CompareFromColumn(uint8_t* first, uint8_t* second, size_t start) {
 }
 
 void TMemData::SetTrimFixedChar(bool value) {
-  if (value != TrimFixedChar()) SetInOrder(false);
+  if (value != TrimFixedChar()) SetInOrder(/*in_order=*/false);
   TData::SetTrimFixedChar(value);
 }
 
 void TMemData::SetTrimVarChar(bool value) {
-  if (value != TrimVarChar()) SetInOrder(false);
+  if (value != TrimVarChar()) SetInOrder(/*in_order=*/false);
   TData::SetTrimVarChar(value);
 }
 
@@ -343,7 +343,7 @@ bool TMemData::MoveSortedItem(TItemHeader* item) {
   const auto size = static_cast<ptrdiff_t>(ordered.size());
   if (at == size) {
     // Not in the array after all: the list is trusted no further.
-    SetInOrder(false);
+    SetInOrder(/*in_order=*/false);
     return StepSortedItem(item);
   }
   const auto compare = [&](TItemHeader* other) {

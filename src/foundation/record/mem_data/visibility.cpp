@@ -109,27 +109,27 @@ int TMemData::NumberItems(TItemHeader* item, int number, bool forward) {
 void TMemData::RenumberItems(TItemHeader* item, bool no_count, bool backward) {
   if (item == nullptr) return;
   if (backward) {
-    NumberItems(item, item->Order, false);
+    NumberItems(item, item->Order, /*forward=*/false);
     return;
   }
-  const TItemHeader* before = VisibleFrom(item->Prev, false);
+  const TItemHeader* before = VisibleFrom(item->Prev, /*forward=*/false);
   if (before == nullptr) SetRecordNoOffset(0);
-  const int count = NumberItems(item, before != nullptr ? before->Order + 1 : 1, true);
+  const int count = NumberItems(item, before != nullptr ? before->Order + 1 : 1, /*forward=*/true);
   if (!no_count) AddToRecordCount(count);
 }
 
 void TMemData::ReorderItems(TItemHeader* item, TReorderOption option) {
   store_->RecordNoCache.clear();
   if (option == roFull) {
-    SetRecordCount(NumberItems(GetFirstItem(), 1, true));
+    SetRecordCount(NumberItems(GetFirstItem(), 1, /*forward=*/true));
     SetRecordNoOffset(0);
   } else if (item != nullptr) {
-    const TItemHeader* after = VisibleFrom(item->Next, true);
+    const TItemHeader* after = VisibleFrom(item->Next, /*forward=*/true);
     if (after == nullptr || after->Order + RecordNoOffset() > GetRecordCount() / 2) {
       RenumberItems(item, /*no_count=*/true, /*backward=*/false);
     } else {
       // The longer side keeps its orders, and the offset changes its numbers.
-      NumberItems(item, after->Order - 1, false);
+      NumberItems(item, after->Order - 1, /*forward=*/false);
       SetRecordNoOffset(RecordNoOffset() + (option == roDelete ? -1 : 1));
     }
   }

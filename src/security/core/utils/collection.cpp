@@ -67,7 +67,7 @@ std::string TScCollection::GetAsString() const {
 
 void TScCollection::SetAsString(std::string_view text) {
   if (text == GetAsString()) return;
-  const std::vector<std::string> parts = SplitToStrings(text, ',', true);
+  const std::vector<std::string> parts = SplitToStrings(text, ',', /*trim=*/true);
   Refill(static_cast<int>(parts.size()),
          [&](int i, TScCollectionItem& item) { item.SetAsString(parts[i]); });
 }

@@ -22,7 +22,7 @@ void TScCertificate::ImportFromDer(TByteView data) {
   loaded.signed_data_ = ToBytes(signed_data);
   loaded.algorithm_ = TScSignatureAlgorithmIdentifier::Decode(algorithm);
   loaded.SetName(Name());
-  loaded.SetReady(true);
+  loaded.SetReady(/*ready=*/true);
   *this = std::move(loaded);
 }
 

@@ -88,10 +88,10 @@ void TSecureSocket::SetOnAsyncReceive(TEvent handler) {
 void TSecureSocket::HookPlainReceive() {
   if (GetIsSecure() || !GetConnected()) return;
   const TEvent handler = OnAsyncReceive();
-  vio_.SetAsyncReceiveEnabled(false);
+  vio_.SetAsyncReceiveEnabled(/*enabled=*/false);
   if (!handler) return;
   vio_.SetOnAsyncReceive([handler](TCRVio&) { handler(); });
-  vio_.SetAsyncReceiveEnabled(true);
+  vio_.SetAsyncReceiveEnabled(/*enabled=*/true);
 }
 
 void TSecureSocket::OpenTransport(TScCancellationToken* token) {
@@ -113,7 +113,7 @@ void TSecureSocket::OpenTransport(TScCancellationToken* token) {
 }
 
 void TSecureSocket::StartSecure() {
-  if (!SecureController()) vio_.SetAsyncReceiveEnabled(false);
+  if (!SecureController()) vio_.SetAsyncReceiveEnabled(/*enabled=*/false);
   if (Options().HostName.empty()) Options().HostName = host_;
   TCustomSecureConnection::StartSecure();
 }

@@ -146,7 +146,7 @@ class TPathSearch {
     for (const TScCertificates& tail : AnchorsOf(*current)) {
       if (!Spend()) return false;
       path_.insert(path_.end(), tail.begin(), tail.end());
-      if (JudgeChain(options_, path_, true) == TScCertificateStatusSet()) return true;
+      if (JudgeChain(options_, path_, /*anchored=*/true) == TScCertificateStatusSet()) return true;
       path_.resize(path_.size() - tail.size());
     }
     for (const TScCertificatePtr& issuer : received_) {
@@ -257,8 +257,8 @@ TScCertificateStatusSet TScTLSCertificateChain::Verify(const TScCertificates& ce
 }
 
 bool TScTLSCertificateChain::MatchHostName(std::string_view host, std::string_view pattern) {
-  const auto labels = SplitToStrings(host, '.', false);
-  const auto patterns = SplitToStrings(pattern, '.', false);
+  const auto labels = SplitToStrings(host, '.', /*trim=*/false);
+  const auto patterns = SplitToStrings(pattern, '.', /*trim=*/false);
   if (labels.empty() || labels.size() != patterns.size()) return false;
   for (size_t i = 0; i < labels.size(); ++i) {
     const bool wild = i == 0 && labels.size() >= kMinWildcardLabels;

@@ -20,7 +20,7 @@ std::string HostOf(const TScSecurityOptions& options) {
 
 TClientHandshakeLayer::TClientHandshakeLayer(TRecordLayer& records,
                                              const TScSecurityOptions& options)
-    : THandshakeLayer(records, options, false), host_(HostOf(options)) {}
+    : THandshakeLayer(records, options, /*is_server=*/false), host_(HostOf(options)) {}
 
 bool TClientHandshakeLayer::Accepts(TScHandshakeType type) const {
   using TSelf = TClientHandshakeLayer;

@@ -94,7 +94,7 @@ void TClientHandshakeLayer::PrepareExtensions() {
         host_.substr(0, host_.size() - final_dot)};
   }
   if (auto* info = list.Find<TTLSRenegotiationIndicationExtension>()) {
-    info->VerifyData = RenegotiationInfo(false);
+    info->VerifyData = RenegotiationInfo(/*of_server=*/false);
   }
   if (highest_offered_ < spTls12) list.Remove<TTLSSignatureAlgorithmsExtension>();
   PrepareGroups();

@@ -154,7 +154,7 @@ bool THandshakeLayer::CanUpdate() const {
 void THandshakeLayer::RequestUpdate() {
   if (HoldsWrites() || update_pending_) return;
   update_pending_ = true;
-  IsTls13() ? SendKeyUpdate(true) : RequestRenegotiation();
+  IsTls13() ? SendKeyUpdate(/*request=*/true) : RequestRenegotiation();
 }
 
 void THandshakeLayer::CancelRenegotiation() {
@@ -181,7 +181,7 @@ void THandshakeLayer::ProcessKeyUpdate(TMessageReader& message) {
   update_pending_ = false;
   Tls13().UpdateTrafficSecret(kdRead);
   ApplyKeys(kdRead);
-  if (request == 1) SendKeyUpdate(false);
+  if (request == 1) SendKeyUpdate(/*request=*/false);
 }
 
 bool THandshakeLayer::IsConfigured(TScSSLCipherAlgorithm suite) const {

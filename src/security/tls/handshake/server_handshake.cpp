@@ -21,7 +21,7 @@ TScKExNamedGroupType PreferredField(const TTLSHelloExtensions& extensions) {
 
 TServerHandshakeLayer::TServerHandshakeLayer(TRecordLayer& records,
                                              const TScSecurityOptions& options)
-    : THandshakeLayer(records, options, true) {
+    : THandshakeLayer(records, options, /*is_server=*/true) {
   if (options.Certificates.empty() || std::ranges::count(options.Certificates, nullptr) > 0) {
     throw EScError(seServerCertificateNotSpecified);
   }

@@ -116,7 +116,7 @@ void TServerHandshakeLayer::NegotiateRenegotiation() {
   if (info == nullptr && !offer_.SignalsSecureRenegotiation) return;
   VerifyRenegotiationInfo(info != nullptr ? *info : TTLSRenegotiationIndicationExtension());
   server_extensions_.FindOrAdd<TTLSRenegotiationIndicationExtension>().VerifyData =
-      RenegotiationInfo(true);
+      RenegotiationInfo(/*of_server=*/true);
 }
 
 void TServerHandshakeLayer::NegotiateExtendedMasterSecret() {

@@ -218,7 +218,7 @@ TBytes TSsh2Packet::Compress(TByteView payload) const {
   TBytes output((payload.size() + payload.size() / 10 + kStep + 11) / kStep * kStep);
   size_t written = 0;
   RunCompressor(kPacketCompressionFailed, [&] {
-    return compression_->Compress(payload, output, written, false) && written > 0;
+    return compression_->Compress(payload, output, written, /*last=*/false) && written > 0;
   });
   output.resize(written);
   return output;

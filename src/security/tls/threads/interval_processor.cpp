@@ -65,7 +65,7 @@ TScIntervalProcessor::TScIntervalProcessor()
       thread_([this, state = state_] { state->Run(*this); }) {}
 
 TScIntervalProcessor::~TScIntervalProcessor() {
-  state_->Set(state_->terminated, true);
+  state_->Set(state_->terminated, /*value=*/true);
   if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
 }
 

@@ -86,15 +86,15 @@ TCRJSONTag TJSONBinaryReader::ReadTag() {
 }
 
 int32_t TJSONBinaryReader::ReadObjectSize() {
-  return OpenFrame(kBSONFrameSize, true, kInvalidObject);
+  return OpenFrame(kBSONFrameSize, /*terminated=*/true, kInvalidObject);
 }
 
 int32_t TJSONBinaryReader::ReadArraySize() {
-  return OpenFrame(kBSONFrameSize, true, kInvalidArray);
+  return OpenFrame(kBSONFrameSize, /*terminated=*/true, kInvalidArray);
 }
 
 int32_t TJSONBinaryReader::ReadCodeWithScopeSize() {
-  return OpenFrame(sizeof(int32_t) + 2 * kBSONFrameSize, false, kInvalidJavaScript);
+  return OpenFrame(sizeof(int32_t) + 2 * kBSONFrameSize, /*terminated=*/false, kInvalidJavaScript);
 }
 
 std::string TJSONBinaryReader::ReadName() {

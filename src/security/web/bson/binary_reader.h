@@ -36,7 +36,9 @@ class TJSONBinaryReader : public TJSONStreamReader {
   int32_t ReadTimestampTime() override;
   int32_t ReadTimestampIncrement() override { return increment_; }
   TJSONOid ReadDBPointerId() override;
-  TJSONCodeText ReadJavaScript() override { return {ReadAnsiString(false, false), false}; }
+  TJSONCodeText ReadJavaScript() override {
+    return {ReadAnsiString(/*as_name=*/false, /*unescape=*/false), false};
+  }
   TJSONBinaryData ReadBinary() override;
   double ReadDouble() override;
   std::string ReadDecimal128() override;

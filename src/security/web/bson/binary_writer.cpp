@@ -134,7 +134,7 @@ void TJSONBinaryWriter::WriteTag(const TCRJSONValue& value) {
 }
 
 void TJSONBinaryWriter::WriteIndexName(int32_t index) {
-  WriteAnsiString(std::to_string(index), false, false);
+  WriteAnsiString(std::to_string(index), /*with_length=*/false, /*escape=*/false);
 }
 
 void TJSONBinaryWriter::WriteAnsiString(std::string_view text, bool with_length, bool /*escape*/) {
@@ -156,8 +156,8 @@ void TJSONBinaryWriter::WriteNumber(std::string_view text, TCRJSONTag kind) {
 }
 
 void TJSONBinaryWriter::WriteRegex(std::string_view pattern, std::string_view options) {
-  WriteAnsiString(pattern, false, false);
-  WriteAnsiString(options, false, false);
+  WriteAnsiString(pattern, /*with_length=*/false, /*escape=*/false);
+  WriteAnsiString(options, /*with_length=*/false, /*escape=*/false);
 }
 
 void TJSONBinaryWriter::WriteTimestamp(const TCRJSONTimestamp& value) {

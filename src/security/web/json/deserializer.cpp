@@ -93,7 +93,7 @@ TCRJSONValuePtr TJSONDeserializer::ReadValue(TCRJSONTag tag, TCRJSONValue* paren
   switch (tag) {
     case jtObject: return ReadObject(parent);
     case jtArray: return ReadArray(parent);
-    case jtString: return ReadString(parent, false);
+    case jtString: return ReadString(parent, /*as_name=*/false);
     case jtNumber: return ReadNumber(parent);
     case jtBoolean: return std::make_unique<TCRJSONBoolean>(parent, reader_->ReadBoolean());
     case jtNull: return std::make_unique<TCRJSONNull>(parent);
@@ -163,10 +163,10 @@ std::unique_ptr<TCRJSONPair> TJSONDeserializer::ReadPair(TCRJSONObject& object, 
 
 int32_t TJSONDeserializer::ReadName(TCRJSONPair& pair) {
   if (wide_strings_) {
-    pair.SetName(ReadString(&pair, true));
+    pair.SetName(ReadString(&pair, /*as_name=*/true));
     return pair.Name()->Size();
   }
-  std::string name = reader_->ReadAnsiString(true, true);
+  std::string name = reader_->ReadAnsiString(/*as_name=*/true, /*unescape=*/true);
   const auto size = static_cast<int32_t>(name.size());
   pair.SetNameText(std::move(name), size);
   return size;
@@ -189,10 +189,10 @@ TCRJSONValuePtr TJSONDeserializer::ReadArray(TCRJSONValue* parent) {
 
 TCRJSONStringPtr TJSONDeserializer::ReadString(TCRJSONValue* parent, bool as_name) {
   if (wide_strings_) {
-    TJSONWideText wide = reader_->ReadWideString(as_name, true);
+    TJSONWideText wide = reader_->ReadWideString(as_name, /*unescape=*/true);
     return MakeSized<TCRJSONWideString>(wide.Size, parent, std::move(wide.Text));
   }
-  std::string text = reader_->ReadAnsiString(as_name, true);
+  std::string text = reader_->ReadAnsiString(as_name, /*unescape=*/true);
   const size_t size = text.size();
   return MakeSized<TCRJSONAnsiString>(size, parent, std::move(text));
 }
@@ -216,7 +216,7 @@ TCRJSONValuePtr TJSONDeserializer::ReadTimestamp(TCRJSONValue* parent) {
 TCRJSONValuePtr TJSONDeserializer::ReadDBPointer(TCRJSONValue* parent) {
   auto pointer = Begin<TCRJSONDBPointer>(parent);
   CheckJSON(reader_->ReadColon(), kInvalidDBPointer);
-  pointer->SetRef(ReadString(pointer.get(), false));
+  pointer->SetRef(ReadString(pointer.get(), /*as_name=*/false));
   CheckJSON(reader_->ReadComma(), kInvalidDBPointer);
   pointer->SetId(
       MakeSized<TCRJSONObjectId>(kObjectIdSize, pointer.get(), reader_->ReadDBPointerId()));
@@ -226,10 +226,10 @@ TCRJSONValuePtr TJSONDeserializer::ReadDBPointer(TCRJSONValue* parent) {
 std::unique_ptr<TCRJSONRegex> TJSONDeserializer::ReadRegex(TCRJSONValue* parent) {
   auto regex = Begin<TCRJSONRegex>(parent);
   CheckJSON(reader_->ReadColon(), kInvalidRegex);
-  regex->SetPattern(ReadString(regex.get(), true));
+  regex->SetPattern(ReadString(regex.get(), /*as_name=*/true));
   CheckJSON(reader_->ReadComma(), kInvalidRegex);
   reader_->ReadRegexOptionsName();
-  regex->SetOptions(ReadString(regex.get(), true));
+  regex->SetOptions(ReadString(regex.get(), /*as_name=*/true));
   reader_->ReadRegexEnd();
   return End(std::move(regex));
 }

@@ -74,7 +74,7 @@ class TCustomJSONReader {
   // `as_name` tells BSON that there is no length in front; `unescape` tells text to decode escapes.
   virtual std::string ReadAnsiString(bool as_name, bool unescape) = 0;
   virtual TJSONWideText ReadWideString(bool as_name, bool unescape) = 0;
-  std::string ReadString() { return ReadAnsiString(false, true); }
+  std::string ReadString() { return ReadAnsiString(/*as_name=*/false, /*unescape=*/true); }
 
   virtual TJSONNumberText ReadNumber() = 0;
   virtual bool ReadBoolean() = 0;

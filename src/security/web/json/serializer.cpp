@@ -22,14 +22,16 @@ class TTreeWalk {
       case jtObject:
         return WriteObject(static_cast<const TCRJSONObject&>(value), NestedLevel(level));
       case jtArray: return WriteArray(static_cast<const TCRJSONArray&>(value), NestedLevel(level));
-      case jtString: return WriteStringValue(static_cast<const TCRJSONString*>(&value), true);
+      case jtString:
+        return WriteStringValue(static_cast<const TCRJSONString*>(&value), /*with_length=*/true);
       case jtNumber: return WriteNumber(static_cast<const TCRJSONNumber&>(value));
       case jtBoolean: return writer_.WriteBoolean(static_cast<const TCRJSONBoolean&>(value).Value);
       case jtNull: return writer_.WriteNull();
       case jtObjectId:
         return writer_.WriteObjectId(static_cast<const TCRJSONObjectId&>(value).Value);
       case jtInt32: return writer_.WriteInt32(static_cast<const TCRJSONInt32&>(value).Value);
-      case jtInt64: return writer_.WriteInt64(static_cast<const TCRJSONInt64&>(value).Value, true);
+      case jtInt64:
+        return writer_.WriteInt64(static_cast<const TCRJSONInt64&>(value).Value, /*extended=*/true);
       case jtDateTime:
         return writer_.WriteDateTime(static_cast<const TCRJSONDateTime&>(value).Value);
       case jtJavaCode: return WriteCode(static_cast<const TCRJSONJavaCode&>(value));
@@ -74,15 +76,15 @@ class TTreeWalk {
   }
 
   void WriteName(const TCRJSONPair& pair) {
-    if (pair.HasWideName()) return WriteStringValue(pair.Name(), false);
-    writer_.WriteAnsiString(pair.NameText(), false, true);
+    if (pair.HasWideName()) return WriteStringValue(pair.Name(), /*with_length=*/false);
+    writer_.WriteAnsiString(pair.NameText(), /*with_length=*/false, /*escape=*/true);
   }
 
   void WriteStringValue(const TCRJSONString* text, bool with_length) {
     if (Present(text).StringType() == jsWideString) {
-      writer_.WriteWideString(text->GetAsWideString(), with_length, true);
+      writer_.WriteWideString(text->GetAsWideString(), with_length, /*escape=*/true);
     } else {
-      writer_.WriteAnsiString(text->GetAsAnsiString(), with_length, true);
+      writer_.WriteAnsiString(text->GetAsAnsiString(), with_length, /*escape=*/true);
     }
   }
 
@@ -92,14 +94,14 @@ class TTreeWalk {
 
   void WriteCode(const TCRJSONJavaCode& code) {
     writer_.WriteBeginJavaCode();
-    WriteStringValue(code.Code(), true);
+    WriteStringValue(code.Code(), /*with_length=*/true);
     writer_.WriteEndJavaCode();
   }
 
   void WriteScopeCode(const TCRJSONJavaScopeCode& code, size_t level) {
     writer_.WriteBeginCodeWithScope(code.Size());
     writer_.WriteBeginJavaCode();
-    WriteStringValue(code.Code(), true);
+    WriteStringValue(code.Code(), /*with_length=*/true);
     writer_.WriteComma();
     writer_.WriteBeginScope();
     WriteValue(Present(code.Scope()), level);
@@ -109,11 +111,11 @@ class TTreeWalk {
 
   void WriteRegex(const TCRJSONRegex& regex) {
     writer_.WriteBeginRegex();
-    WriteStringValue(regex.Pattern(), false);
+    WriteStringValue(regex.Pattern(), /*with_length=*/false);
     writer_.WriteEndRegexPattern();
     writer_.WriteComma();
     writer_.WriteRegexOptions();
-    WriteStringValue(regex.Options(), false);
+    WriteStringValue(regex.Options(), /*with_length=*/false);
     writer_.WriteEndRegex();
   }
 
@@ -124,7 +126,7 @@ class TTreeWalk {
 
   void WriteDBPointer(const TCRJSONDBPointer& pointer) {
     writer_.WriteBeginDBPointer();
-    WriteStringValue(pointer.Ref(), true);
+    WriteStringValue(pointer.Ref(), /*with_length=*/true);
     writer_.WriteComma();
     writer_.WriteDBPointerId();
     writer_.WriteOid(Present(pointer.GetId()).Value);

@@ -268,7 +268,7 @@ void TJSONTextReader::ReadRegexEnd() { ExpectSymbol('}', kInvalidRegex); }
 
 TJSONCodeText TJSONTextReader::ReadJavaScript() {
   CheckJSON(ReadColon(), kInvalidJavaScript);
-  std::string code = ReadLexemText(true);
+  std::string code = ReadLexemText(/*unescape=*/true);
   const bool has_scope = ReadComma();
   if (has_scope) {
     ExpectKey(json_keys::kScope, kInvalidJavaScript);
@@ -294,7 +294,7 @@ TJSONBinaryData TJSONTextReader::ReadBinary() {
 }
 
 std::string TJSONTextReader::ReadDecimal128() {
-  std::string text = ReadLexemText(true);
+  std::string text = ReadLexemText(/*unescape=*/true);
   CheckJSON(StringToDecimal128(text).has_value(), kInvalidDecimal128);
   ExpectSymbol('}', kInvalidDecimal128);
   return text;

@@ -75,7 +75,7 @@ void TJSONTextWriter::WriteMemberName(std::string_view name) {
 }
 
 void TJSONTextWriter::WriteKey(std::string_view key, TCRJSONTag tag) {
-  WriteQuoted(key, true);
+  WriteQuoted(key, /*escape=*/true);
   WriteToken(":", tag);
 }
 
@@ -86,13 +86,13 @@ void TJSONTextWriter::Open(std::string_view key, TCRJSONTag tag) {
 
 void TJSONTextWriter::WriteWrapped(std::string_view key, std::string_view text) {
   Open(key);
-  WriteQuoted(text, true);
+  WriteQuoted(text, /*escape=*/true);
   WriteEndObject();
 }
 
 void TJSONTextWriter::WriteMarker(std::string_view key, std::string_view raw) {
   Open(key);
-  WriteRaw(raw, false);
+  WriteRaw(raw, /*escape=*/false);
   WriteEndObject();
 }
 
@@ -126,7 +126,7 @@ void TJSONTextWriter::WriteInt64(int64_t value, bool extended) {
   if (extended) {
     WriteWrapped(json_keys::kNumberLong, std::to_string(value));
   } else {
-    WriteRaw(std::to_string(value), false);
+    WriteRaw(std::to_string(value), /*escape=*/false);
   }
 }
 
@@ -136,9 +136,9 @@ void TJSONTextWriter::WriteDateTime(TDateTime value) {
 
 void TJSONTextWriter::WriteRegex(std::string_view pattern, std::string_view options) {
   Open(json_keys::kRegex);
-  WriteQuoted(pattern, true);
+  WriteQuoted(pattern, /*escape=*/true);
   WriteMemberName(json_keys::kOptions);
-  WriteQuoted(options, true);
+  WriteQuoted(options, /*escape=*/true);
   WriteEndObject();
 }
 
@@ -154,9 +154,9 @@ void TJSONTextWriter::WriteTimestamp(const TCRJSONTimestamp& value) {
 
 void TJSONTextWriter::WriteBinary(TByteView bytes, uint8_t subtype) {
   Open(json_keys::kBinary);
-  WriteQuoted(TBase64::Encode(bytes), false);
+  WriteQuoted(TBase64::Encode(bytes), /*escape=*/false);
   WriteMemberName(json_keys::kType);
-  WriteQuoted(std::to_string(subtype), false);
+  WriteQuoted(std::to_string(subtype), /*escape=*/false);
   WriteEndObject();
 }
 
@@ -169,7 +169,7 @@ void TJSONTextWriter::WriteDouble(double value) {
       std::string_view::npos) {
     end = std::copy_n(".0", 2, end);
   }
-  WriteRaw(std::string_view(digits.data(), end), false);
+  WriteRaw(std::string_view(digits.data(), end), /*escape=*/false);
 }
 
 }  // namespace xelvantis

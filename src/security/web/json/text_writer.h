@@ -58,9 +58,9 @@ class TJSONTextWriter : public TJSONStreamWriter {
   void WriteObjectId(const TJSONOid& oid) override;
   // Leaves out a plus sign and leading zeros, which JSON does not allow.
   void WriteNumber(std::string_view text, TCRJSONTag kind) override;
-  void WriteBoolean(bool value) override { WriteRaw(value ? "true" : "false", false); }
-  void WriteNull() override { WriteRaw("null", false); }
-  void WriteInt32(int32_t value) override { WriteInt64(value, false); }
+  void WriteBoolean(bool value) override { WriteRaw(value ? "true" : "false", /*escape=*/false); }
+  void WriteNull() override { WriteRaw("null", /*escape=*/false); }
+  void WriteInt32(int32_t value) override { WriteInt64(value, /*extended=*/false); }
   void WriteInt64(int64_t value, bool extended) override;
   void WriteDateTime(TDateTime value) override;
   void WriteUndefined() override { WriteMarker(json_keys::kUndefined, "true"); }

@@ -25,7 +25,7 @@ class TObjectWalk {
     if (object) {
       for (const TProperty& property : object->Properties()) {
         writer_.WriteComma();
-        writer_.WriteString(property.Name, false, true);
+        writer_.WriteString(property.Name, /*with_length=*/false, /*escape=*/true);
         writer_.WriteColon();
         WriteProperty(*object, property, level);
       }
@@ -53,23 +53,24 @@ class TObjectWalk {
       case varSmallInt:
       case varWord:
       case varInteger: return writer_.WriteInt32(value.AsInteger());
-      case varLongWord: return writer_.WriteInt64(value.AsInt64(), false);
+      case varLongWord: return writer_.WriteInt64(value.AsInt64(), /*extended=*/false);
       case varInt64: return writer_.WriteInt64(value.AsInt64(), extended);
       case varUInt64: return WriteUInt64(value.AsUInt64());
       case varSingle:
       case varDouble:
       case varCurrency: return writer_.WriteDouble(value.AsDouble());
       case varDate:
-        return writer_.WriteString(FormatJSONDateTime(value.AsDateTime()), false, false);
+        return writer_.WriteString(FormatJSONDateTime(value.AsDateTime()), /*with_length=*/false,
+                                   /*escape=*/false);
       case varBoolean: return writer_.WriteBoolean(value.AsBoolean());
-      default: return writer_.WriteString(value.AsString(), false, true);
+      default: return writer_.WriteString(value.AsString(), /*with_length=*/false, /*escape=*/true);
     }
   }
 
  private:
   void WriteUInt64(uint64_t value) {
     if (std::in_range<int64_t>(value)) {
-      writer_.WriteInt64(static_cast<int64_t>(value), true);
+      writer_.WriteInt64(static_cast<int64_t>(value), /*extended=*/true);
     } else {
       writer_.WriteNumber(std::to_string(value), jtDouble);
     }
@@ -95,7 +96,7 @@ class TObjectWalk {
   void WriteScalarProperty(const TSerializable& object, const TProperty& property) {
     const Variant value = property.GetValue(object);
     const bool is_date = property.Kind == pkDateTime || property.Kind == pkDateTimeNullable;
-    WriteValue(is_date ? Variant::FromDateTime(value.AsDouble()) : value, false);
+    WriteValue(is_date ? Variant::FromDateTime(value.AsDouble()) : value, /*extended=*/false);
   }
 
   // Date-time elements go as numbers.
@@ -107,7 +108,7 @@ class TObjectWalk {
     for (size_t i = 0, count = property.Count(object); i < count; ++i) {
       if (!writable) RaiseCannotSerialize(object, ClassName(*property.Type));
       writer_.WriteComma();
-      WriteValue(property.GetItem(object, i), false);
+      WriteValue(property.GetItem(object, i), /*extended=*/false);
     }
     writer_.WriteEndArray();
   }
@@ -134,7 +135,7 @@ void TObjectSerializer::WriteObject(TCustomJSONWriter& writer, const TSerializab
 }
 
 void TObjectSerializer::WriteValue(TCustomJSONWriter& writer, const Variant& value) const {
-  TObjectWalk(writer).WriteValue(value, true);
+  TObjectWalk(writer).WriteValue(value, /*extended=*/true);
 }
 
 }  // namespace xelvantis

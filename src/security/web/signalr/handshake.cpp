@@ -22,7 +22,7 @@ void WriteHandshake(TScPipeWriter& output, std::string_view text_name, const std
   writer.WriteBeginObject(0);
   if (text) {
     writer.WriteMemberName(text_name);
-    writer.WriteQuoted(*text, true);
+    writer.WriteQuoted(*text, /*escape=*/true);
   }
   writer.WriteMemberName(number_name);
   writer.WriteInt32(number);

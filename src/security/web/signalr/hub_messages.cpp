@@ -66,15 +66,15 @@ TScCompletionMessage::TScCompletionMessage(std::string invocation_id, std::strin
 }
 
 TScCompletionMessage TScCompletionMessage::WithError(std::string invocation_id, std::string error) {
-  return {std::move(invocation_id), std::move(error), {}, false};
+  return {std::move(invocation_id), std::move(error), {}, /*has_result=*/false};
 }
 
 TScCompletionMessage TScCompletionMessage::WithResult(std::string invocation_id, Variant result) {
-  return {std::move(invocation_id), {}, std::move(result), true};
+  return {std::move(invocation_id), {}, std::move(result), /*has_result=*/true};
 }
 
 TScCompletionMessage TScCompletionMessage::Empty(std::string invocation_id) {
-  return {std::move(invocation_id), {}, {}, false};
+  return {std::move(invocation_id), {}, {}, /*has_result=*/false};
 }
 
 std::string TScCompletionMessage::ToString() const {

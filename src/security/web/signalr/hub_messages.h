@@ -80,7 +80,8 @@ class TScStreamInvocationMessage : public TScHubMethodInvocationMessage {
                              std::vector<Variant> arguments,
                              std::vector<std::string> stream_ids = {})
       : TScHubMethodInvocationMessage(std::move(invocation_id), std::move(target),
-                                      std::move(arguments), false, std::move(stream_ids)) {}
+                                      std::move(arguments), /*arguments_as_array=*/false,
+                                      std::move(stream_ids)) {}
 
   std::string ToString() const override { return Describe("StreamInvocation"); }
 };

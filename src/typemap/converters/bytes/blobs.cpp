@@ -49,14 +49,14 @@ TChecked<TBytes> ReadText(TBlob& blob, bool wide, size_t limit, TConvertInfo& in
 TChecked<std::string> ReadBlobAnsiText(size_t limit, TConvertInfo& info) {
   auto& blob = ObjectIn<TBlob>(info.Source);
   Require(!blob.IsUnicode(), kWrongBlobKind);
-  const auto [text, status] = ReadText(blob, false, limit, info);
+  const auto [text, status] = ReadText(blob, /*wide=*/false, limit, info);
   return {std::string(AsText(text)), status};
 }
 
 TChecked<std::u16string> ReadBlobWideText(size_t limit, bool require_unicode, TConvertInfo& info) {
   auto& blob = ObjectIn<TBlob>(info.Source);
   Require(blob.IsUnicode() || !require_unicode, kWrongBlobKind);
-  const auto [text, status] = ReadText(blob, true, limit, info);
+  const auto [text, status] = ReadText(blob, /*wide=*/true, limit, info);
   return {LoadUtf16(text), status};
 }
 
@@ -80,8 +80,9 @@ TConvertStatus ReadBlobText(TDataType source, TDataType dest, TConvertInfo& info
   };
   const size_t room = RoomOf(info);
   if (!IsWideStringType(dest)) {
-    return write(source == dtWideTextBlob ? ReadBlobWideTextAsAnsi(room, true, info)
-                                          : ReadBlobAnsiText(room, info));
+    return write(source == dtWideTextBlob
+                     ? ReadBlobWideTextAsAnsi(room, /*require_unicode=*/true, info)
+                     : ReadBlobAnsiText(room, info));
   }
   return write(source == dtTextBlob ? ReadBlobAnsiTextAsWide(room, info)
                                     : ReadBlobWideText(room, source == dtWideTextBlob, info));

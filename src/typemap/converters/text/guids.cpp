@@ -49,7 +49,7 @@ TConvertStatus GUIDToText(TDataType dest, TConvertInfo& info) {
 }
 
 TConvertStatus GUIDToBytes(TDataType dest, TConvertInfo& info) {
-  TChecked<TBytes> guid = GUIDTextToBytes(AsText(SourceText(dtGuid, info, true).Bytes));
+  TChecked<TBytes> guid = GUIDTextToBytes(AsText(SourceText(dtGuid, info, /*measure=*/true).Bytes));
   if (dest == dtHeapBytes || dest == dtHeapVarBytes) {
     return Proceed(guid.Status, info, [&] { return WriteBytes(guid.Value, dest, info); });
   }

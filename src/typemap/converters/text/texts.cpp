@@ -68,7 +68,7 @@ TConvertStatus TextToBytes(TDataType source, TDataType dest, TConvertInfo& info)
 TConvertStatus ParseText(TDataType source, TTextParser parse, TConvertInfo& info) {
   if (source == dtTextBlob) return parse(ReadBlobAnsiText(kNoLimit, info).Value, info);
   if (source == dtWideTextBlob)
-    return parse(ReadBlobWideTextAsAnsi(kNoLimit, true, info).Value, info);
+    return parse(ReadBlobWideTextAsAnsi(kNoLimit, /*require_unicode=*/true, info).Value, info);
   const TText text = SourceText(source, info);
   return text.Wide ? parse(ToUtf8(MemToWideString(text)), info) : parse(AsText(text.Bytes), info);
 }

@@ -16,7 +16,7 @@ bool AllEqual(const TCRObjectList<T>& a, const TCRObjectList<T>& b) {
 TCRJSONPair::TCRJSONPair(TCRJSONValue* parent, std::string name, bool name_is_wide)
     : TCRJSONValue(jtPair, parent) {
   if (name_is_wide) {
-    SetName(CreateJSONString(this, std::move(name), true));
+    SetName(CreateJSONString(this, std::move(name), /*wide=*/true));
   } else {
     const auto size = static_cast<int32_t>(name.size() + 1);
     SetNameText(std::move(name), size);
@@ -25,7 +25,8 @@ TCRJSONPair::TCRJSONPair(TCRJSONValue* parent, std::string name, bool name_is_wi
 
 TCRJSONString* TCRJSONPair::Name() const {
   if (const auto* plain = std::get_if<TPlainName>(&name_)) {
-    TCRJSONStringPtr node = CreateJSONString(const_cast<TCRJSONPair*>(this), plain->Text, false);
+    TCRJSONStringPtr node =
+        CreateJSONString(const_cast<TCRJSONPair*>(this), plain->Text, /*wide=*/false);
     node->SetSize(plain->Size);
     name_ = std::move(node);
   }
