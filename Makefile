@@ -39,7 +39,7 @@ test-debian13: ## build and run the tests in a Debian 13 root, on Firebird 4 (as
 	@scripts/install-packages.sh debootstrap
 	@JOBS=$(JOBS) scripts/debian13.sh
 
-check: check-format check-asan check-tsan check-pythons ## the layout, the sanitizers, other Pythons
+check: check-format tidy check-asan check-tsan check-pythons ## the layout, tidy, the sanitizers, other Pythons
 
 check-format: packages
 	@clang-format --dry-run --Werror $(SOURCES)
@@ -69,11 +69,9 @@ check-python:
 format: packages ## lay out the sources with clang-format
 	@clang-format -i $(SOURCES)
 
-tidy: packages ## run clang-tidy over src/ and tools/
+tidy: packages ## clang-tidy over what changed in src/ and tools/ since the last tag or tidy setting (ALL=1: all)
 	$(call configure,release)
-	run-clang-tidy -quiet -j $(JOBS) -p build/release -extra-arg=-Wno-unknown-warning-option \
-		-extra-arg=-Wno-ignored-optimization-argument \
-		'^$(CURDIR)/(src|tools)/'
+	@scripts/tidy.sh $(JOBS) $(if $(ALL),all)
 
 bench: all ## time ours against a peer (ONLY=group for one group)
 	@for group in $(or $(ONLY),$(BENCH_GROUPS)); do \
