@@ -4,9 +4,9 @@
 
 namespace xelvantis::test {
 
-// A double of a Firebird 4 client and server, for Debian 12, which has only Firebird 3, and for what
-// no real Firebird 4 client shows: one that cannot name zones. The engine below does the work, and
-// keeps the bytes of the newer types in octet columns whose length tells the type. The double
+// A double of a Firebird 4 client and server, for Debian 12, which has only Firebird 3, and for
+// what no real Firebird 4 client shows: one that cannot name zones. The engine below does the work,
+// and keeps the bytes of the newer types in octet columns whose length tells the type. The double
 // converts nothing between types, and its DECFLOAT bytes are its own.
 inline constexpr char kFirebird4Domains[] = R"(
   create domain TIME_TZ as char(21) character set octets;
