@@ -47,6 +47,7 @@ void TTLSServerNameExtension::Write(THandshakeMessage& message, TExtensionBlock 
 
 void TTLSMaxFragmentLengthExtension::Read(TMessageReader& data, TExtensionBlock) {
   const uint8_t code = data.ReadInt8();
+  // Any other value MUST end the handshake with illegal_parameter (RFC 6066, section 4).
   AlertUnless(code >= mfl512 && code <= mfl4096, adIllegalParameter, seWrongExtensionData);
   Length = static_cast<TScMaxFragmentLengthType>(code);
 }
@@ -117,6 +118,7 @@ void TTLSSignatureAlgorithmsExtension::Write(THandshakeMessage& message, TExtens
 
 void TTLSRecordSizeLimitExtension::Read(TMessageReader& data, TExtensionBlock) {
   Limit = data.ReadInt16();
+  // A smaller limit MUST be met with illegal_parameter (RFC 8449, section 4).
   AlertUnless(Limit >= kMinRecordSizeLimit, adIllegalParameter, seWrongExtensionData);
 }
 
