@@ -54,13 +54,22 @@ with_database() {
   "$@" "$FIREBIRD/new.gdb"
 }
 
+# The server program in the unpacked package.
+server() {
+  if [[ $version == 3.0 ]]; then
+    echo "$unpacked/usr/sbin/firebird"
+  else
+    echo "$unpacked/usr/lib/firebird/$version/bin/firebird"
+  fi
+}
+
 # Installing the package would start a system service, so it is only unpacked.
 unpack() {
   mkdir -p "$unpacked"
   (
     flock 9
     cd "$unpacked"
-    [[ -x usr/sbin/firebird ]] && exit
+    [[ -x $(server) ]] && exit
     mkdir -p lists/partial
     apt=(apt-get -qq -o "Dir::State::Lists=$PWD/lists" -o Dir::Cache::pkgcache= \
       -o Dir::Cache::srcpkgcache= -o "APT::Sandbox::User=$(id -un)")
@@ -79,13 +88,22 @@ RemoteServicePort = $2
 RemoteBindAddress = 127.0.0.1
 SecurityDatabase = $1/security.fdb
 CONF
+  # Debian's Firebird 4 reads its settings from /etc/firebird/4.0 alone, and ignores a
+  # firebird.conf in its root. In a mount namespace of its own, the server (and the making of its
+  # security database) sees the root's file there instead; every other process, and every other
+  # server, keeps its own.
+  if [[ $version != 3.0 && ${FIREBIRD_CONF_BOUND-} != "$1" ]]; then
+    exec env FIREBIRD_CONF_BOUND="$1" unshare --mount --propagation unchanged bash -c \
+      'mount --bind "$1/firebird.conf" "/etc/firebird/$2/firebird.conf" && exec "$3" serve "$1" "$4"' \
+      bash "$1" "$version" "$(realpath "$0")" "$2"
+  fi
   if [[ ! -e $1/security.fdb ]]; then
     create "$1/security.fdb" ""
     isql-fb -quiet -bail -user SYSDBA "$1/security.fdb" \
       <<<"create user SYSDBA password '${FIREBIRD_PASSWORD:?}'; commit;"
   fi
   # With a socket as its input, the server takes itself to be started by inetd.
-  exec "$unpacked/usr/sbin/firebird" </dev/null
+  exec "$(server)" </dev/null
 }
 
 case ${1-} in
