@@ -91,9 +91,6 @@ enter() {
 # The labels that run in the root. Debian 13's OpenSSL 3.5 answers some cases of the crypto and
 # security tests otherwise than Debian 12's, which those tests do not yet allow for.
 labels='^(runtime|foundation|typemap|access|binding|python)$'
-# Debian's Firebird 4 reads its settings from /etc/firebird/4.0 alone, so the private server of
-# `firebird.sh serve` cannot be given its port, and the engine admits one process to a file.
-excluded='^(Server|AlerterThreads|EventFaults)\.|^python\.test_(connection|pooling)\.'
 
 default() {
   set -euo pipefail
@@ -114,9 +111,9 @@ default() {
   engine_tests=$(ctest --test-dir build/release -N -R '^(Firebird4Engine|ObjectInterface)\.' |
     sed -n 's/^Total Tests: //p')
   ((engine_tests >= 6)) || { echo "The Firebird 4 engine tests are missing" >&2; exit 1; }
-  echo "Not run on Debian 13: the labels outside $labels, and the tests $excluded"
+  echo "Not run on Debian 13: the labels outside $labels"
   ctest --test-dir build/release --parallel "${JOBS:-$(nproc)}" --output-on-failure \
-    --no-tests=error --label-regex "$labels" --exclude-regex "$excluded"
+    --no-tests=error --label-regex "$labels"
   rm -rf build/venv
   python3 -m venv --system-site-packages build/venv
   build/venv/bin/pip install --no-build-isolation --no-index . >build/pip.log 2>&1 ||
