@@ -93,6 +93,7 @@ CONF
   # security database) sees the root's file there instead; every other process, and every other
   # server, keeps its own.
   if [[ $version != 3.0 && ${FIREBIRD_CONF_BOUND-} != "$1" ]]; then
+    # shellcheck disable=SC2016 # the inner shell expands its own arguments
     exec env FIREBIRD_CONF_BOUND="$1" unshare --mount --propagation unchanged bash -c \
       'mount --bind "$1/firebird.conf" "/etc/firebird/$2/firebird.conf" && exec "$3" serve "$1" "$4"' \
       bash "$1" "$version" "$(realpath "$0")" "$2"
