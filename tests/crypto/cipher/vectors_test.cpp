@@ -32,7 +32,11 @@ TBytes AnyOf(const TVector& vector, std::initializer_list<const char*> names) {
 void CheckVector(TSymmetricAlgorithm& cipher, const TVector& vector) {
   const auto start = [&] {
     cipher.SetKey(AnyOf(vector, {"key", "keys", "key1", "key2", "key3"}));
-    cipher.SetIV(AnyOf(vector, {"iv", "nonce"}));
+    TBytes iv = AnyOf(vector, {"iv", "nonce"});
+    // Newer releases of the ChaCha20 file split counter and nonce 64/64. Below 2^32 blocks that is
+    // the 32/96 split of this cipher, whose nonce then begins with the counter's zero high word.
+    if (vector.Has("initial_block_counter") && iv.size() == 8) iv.insert(iv.begin(), 4, 0);
+    cipher.SetIV(iv);
     TBytes skipped(vector.Has("offset") ? vector.Number("offset") : 0);
     if (vector.Has("initial_block_counter"))
       skipped.resize(64 * vector.Number("initial_block_counter"));
@@ -131,7 +135,8 @@ const TVectorSet kVectorSets[] = {
     {"ChaCha20",
      CipherClassOf<TCipher_Chacha20Poly1305>,
      cmCTR,
-     "ChaCha20/*",
+     // The other files are of the variant with a 64-bit counter, which is not this cipher.
+     "ChaCha20/rfc7539.txt",
      {{"count", "key", "nonce", "initial_block_counter", "plaintext", "ciphertext"}}},
     // Two files that name the same things differently.
     {"ChaCha20Poly1305",
