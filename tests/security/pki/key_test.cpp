@@ -190,10 +190,13 @@ TEST(Key, LoadsEveryUnencryptedForm) {
       const TScKey key = Import(OpenSsl(command));
       EXPECT_TRUE(key.GetIsPrivate() && key.SamePublicKey(pair.Public)) << Join(command, " ");
     }
-    for (const char* form : {"-traditional", "-aes256"}) {
-      EXPECT_FAILS_WITH(
-          Import(OpenSsl({"pkey", "-in", pair.File, "-aes128", form, "-passout", "pass:secret"})),
-          seUnsupportedKeyEncryption);
+    // An encrypted key of the traditional form and one of PKCS #8; one cipher each, as newer
+    // OpenSSL refuses a second.
+    for (const TArguments& form :
+         std::vector<TArguments>{{"-aes128", "-traditional"}, {"-aes256"}}) {
+      TArguments command = {"pkey", "-in", pair.File, "-passout", "pass:secret"};
+      command.insert(command.end(), form.begin(), form.end());
+      EXPECT_FAILS_WITH(Import(OpenSsl(command)), seUnsupportedKeyEncryption) << Join(command, " ");
     }
   }
   // The curve's parameters come first, in a block of their own.
