@@ -192,10 +192,17 @@ TEST_F(Certificate, OnlyARootMayIssueWithoutExtensions) {
   const auto of_version_1 = [&](TIssuedCertificate issued, const std::vector<std::string>& signer) {
     const std::string request = test::OpenSsl(
         {"x509", "-x509toreq", "-in", issued.CertificateFile, "-key", issued.KeyFile});
-    std::vector<std::string> command{"x509", "-req"};
-    command.insert(command.end(), signer.begin(), signer.end());
-    auto certificate = std::make_shared<TScCertificate>();
-    certificate->ImportFrom(AsBytes(test::OpenSsl(command, request)));
+    const auto sign = [&](std::vector<std::string> command) {
+      command.insert(command.end(), signer.begin(), signer.end());
+      auto certificate = std::make_shared<TScCertificate>();
+      certificate->ImportFrom(AsBytes(test::OpenSsl(command, request)));
+      return certificate;
+    };
+    auto certificate = sign({"x509", "-req"});
+    if (certificate->GetVersion() != 1) {
+      // OpenSSL 3.2 and later add key identifiers unless asked for version 1, which 3.0 cannot.
+      certificate = sign({"req", "-config", "/dev/null", "-in", "-", "-x509v1"});
+    }
     EXPECT_EQ(certificate->GetVersion(), 1);
     issued.Certificate = certificate;
     return issued;
