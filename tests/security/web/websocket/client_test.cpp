@@ -84,7 +84,10 @@ TEST_P(WebSocketThreads, ExchangesMessagesAndClosesFromEitherSide) {
   client_.Send(AsBytes("left open"), mtBinary, false);
   client_.Close(csNormalClosure, "done");
   EXPECT_EQ(client_.State(), sClosed);
-  EXPECT_EQ(client_.CloseStatusDescription(), "done");
+  // The legacy python3-websockets echoes our reason; the newer one answers a close amid a
+  // fragmented message with its own.
+  EXPECT_THAT(client_.CloseStatusDescription(),
+              testing::AnyOf("done", "incomplete fragmented message"));
   EXPECT_EQ(disconnects_, 1);
   EXPECT_RAISES(client_.Send("x"), WebSocketException, "when the client is closed");
 
