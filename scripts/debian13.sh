@@ -88,9 +88,8 @@ enter() {
     /bin/bash -c 'cd '"$inside"' && "$@"' bash "$@"
 }
 
-# The labels that run in the root. Debian 13's OpenSSL 3.5 answers some cases of the crypto and
-# security tests otherwise than Debian 12's, which those tests do not yet allow for.
-labels='^(runtime|foundation|typemap|access|binding|python)$'
+# The labels that run in the root.
+labels='^(runtime|foundation|typemap|access|binding|python|crypto|security-core|security-pki|security-tls|security-web)$'
 
 default() {
   set -euo pipefail
