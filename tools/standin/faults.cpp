@@ -8,25 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "binding/client/client_codes.h"
+
 namespace standin {
+
+using namespace xelvantis;
 
 std::atomic<bool> faults_in_use = false;
 
 namespace {
 
 constexpr size_t kStatusLength = 20;
-
-// The argument kinds of a status vector, as Firebird's header numbers them.
-enum : TStatus {
-  kArgEnd = 0,
-  kArgGds = 1,
-  kArgString = 2,
-  kArgCString = 3,
-  kArgInterpreted = 5,
-  kArgSqlState = 19,
-};
-
-constexpr TStatus kLostDbConnection = 335544741;
 
 struct TRule {
   std::string Function;
@@ -79,15 +71,15 @@ std::vector<TStatus> Kept(const TStatus* status, std::deque<std::string>& texts)
   if (status[0] != kArgGds || status[1] == 0) return {};
   for (size_t at = 0; status[at] != kArgEnd;) {
     const TStatus kind = status[at];
-    const size_t width = kind == kArgCString ? 3 : 2;
+    const size_t width = kind == kArgCountedString ? 3 : 2;
     if (at + width >= kStatusLength) return {};  // no room left for the end
     kept.push_back(kind);
     const TStatus value = status[at + width - 1];
     const auto* text = reinterpret_cast<const char*>(value);
-    const bool is_text = kind == kArgCString || kind == kArgString || kind == kArgInterpreted ||
-                         kind == kArgSqlState;
+    const bool is_text = kind == kArgCountedString || kind == kArgString ||
+                         kind == kArgInterpreted || kind == kArgSqlState;
     if (is_text && text == nullptr) return {};
-    if (kind == kArgCString) {
+    if (kind == kArgCountedString) {
       kept.push_back(status[at + 1]);
       kept.push_back(keep(text, static_cast<size_t>(status[at + 1])));
     } else {
@@ -106,7 +98,7 @@ TFaultAction DecideFault(const char* function, TStatus* failure) {
   const std::lock_guard lock(faults.Lock);
   ++faults.AllCalls;
   ++faults.Calls[function];
-  const std::vector<TStatus> lost = {kArgGds, kLostDbConnection, kArgEnd};
+  const std::vector<TStatus> lost = {kArgGds, kIscLostDbConnection, kArgEnd};
   const TFaultAction fail =
       Releases(function) ? TFaultAction::kForwardAndFail : TFaultAction::kFail;
   if (faults.Lost) {

@@ -103,8 +103,12 @@ inline constexpr ISC_STATUS kIscCommandEnd = 335544851;
 
 // Kinds of the entries of a status vector; a counted string takes two words, the others one.
 inline constexpr ISC_STATUS kArgEnd = 0;
+inline constexpr ISC_STATUS kArgGds = 1;
+inline constexpr ISC_STATUS kArgString = 2;
 inline constexpr ISC_STATUS kArgCountedString = 3;
 inline constexpr ISC_STATUS kArgNumber = 4;
+inline constexpr ISC_STATUS kArgInterpreted = 5;
+inline constexpr ISC_STATUS kArgSqlState = 19;
 
 // Items of every information reply.
 inline constexpr uint8_t kInfoEnd = 1;

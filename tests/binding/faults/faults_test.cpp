@@ -29,11 +29,6 @@ constexpr char kInjectedText[] = "injected failure";
 constexpr int kFaultOnwards = 1;
 constexpr int kFaultLost = 2;
 
-// The argument kinds of a status vector.
-constexpr ISC_STATUS kArgEnd = 0;
-constexpr ISC_STATUS kArgGds = 1;
-constexpr ISC_STATUS kArgString = 2;
-
 // The control interface of the stand-in that a client names.
 class TFaultSwitch {
  public:
