@@ -6,6 +6,7 @@
 """
 
 import datetime
+import statistics
 import subprocess
 import sys
 import time
@@ -49,27 +50,45 @@ def one_round(database, work, count, library="libgds.so"):
     connection.close()
 
 
-def report(name, goal, ours, peer, unit):
-    print(f"{name} ratio={ours / peer:.2f} goal={goal:.2f} ours={ours:.3f}{unit} peer={peer:.3f}{unit}", flush=True)
+def report(name, goal, ratio, ours, peer, unit):
+    print(f"{name} ratio={ratio:.2f} goal={goal:.2f} ours={ours:.3f}{unit} peer={peer:.3f}{unit}", flush=True)
 
 
 def seconds(command):
     return float(subprocess.check_output(command))
 
 
+def rounds(sides):
+    """Runs each side, a command that prints its seconds, in ROUNDS rounds; returns each side's times.
+
+    Other work on the machine changes its speed from one second to the next, so the best time of
+    one side and the best of another may come from a quiet moment and a busy one. The sides of a
+    round run next to each other, every other round in the reverse order, so that the ratio of a
+    round compares like with like.
+    """
+    times = []
+    for count in range(ROUNDS):
+        order = range(len(sides)) if count % 2 == 0 else reversed(range(len(sides)))
+        one = {index: seconds(sides[index]) for index in order}
+        times.append([one[index] for index in range(len(sides))])
+    return list(zip(*times))
+
+
+def report_rounds(name, goal, ours, peer):
+    """Reports the median of the rounds' ratios, and the best time of each side."""
+    ratio = statistics.median(mine / theirs for mine, theirs in zip(ours, peer))
+    report(name, goal, ratio, min(ours) * 1000, min(peer) * 1000, "ms")
+
+
 def compare(name, goal, ours, peer):
-    """Each side is a command that prints its seconds."""
-    times = [[seconds(side) for side in (ours, peer)] for _ in range(ROUNDS)]
-    report(name, goal, *(min(side) * 1000 for side in zip(*times)), "ms")
+    report_rounds(name, goal, *rounds([ours, peer]))
 
 
 def compare_libraries(name, ours, peer):
     """Times `ours` through each library in the same rounds as the peer; `ours` takes the library."""
-    sides = [ours(library) for library, _, _ in LIBRARIES] + [peer]
-    times = [[seconds(side) for side in sides] for _ in range(ROUNDS)]
-    best = [min(side) * 1000 for side in zip(*times)]
-    for (_, suffix, goal), mine in zip(LIBRARIES, best):
-        report(name + suffix, goal, mine, best[-1], "ms")
+    times = rounds([ours(library) for library, _, _ in LIBRARIES] + [peer])
+    for (_, suffix, goal), mine in zip(LIBRARIES, times):
+        report_rounds(name + suffix, goal, mine, times[-1])
 
 
 def importing(module):
@@ -91,7 +110,7 @@ def memory(database):
             cursor.execute(BY_KEY, index % 1000).fetchall()
         sizes.append(resident_mebibytes())
     connection.close()
-    report("driver-memory", 1.05, sizes[1], sizes[0], "MiB")
+    report("driver-memory", 1.05, sizes[1] / sizes[0], sizes[1], sizes[0], "MiB")
 
 
 def make_tables(database):
