@@ -25,10 +25,12 @@ class ExecuteTest(support.DatabaseTestCase):
         self.cursor.execute(INSERT, {"NAME": "d", "Id": 4})
         self.cursor.execute(INSERT, iter((5, "e")))
         self.cursor.execute(INSERT, array.array("i", [6, 66]))
-        self.cursor.execute("insert into T values (?, ':id ?') -- :name", 7)
+        self.cursor.execute(INSERT, type("Ints", (array.array,), {})("i", [7, 77]))
+        self.cursor.execute("insert into T values (?, ':id ?') -- :name", 8)
         self.assertEqual((self.cursor.rowcount, self.cursor.lastrowid, self.cursor.description), (1, None, None))
         self.assertEqual(
-            self.rows(), [(1, "a"), (2, "b"), (3, None), (4, "d"), (5, "e"), (6, "66"), (7, ":id ?")]
+            self.rows(),
+            [(1, "a"), (2, "b"), (3, None), (4, "d"), (5, "e"), (6, "66"), (7, "77"), (8, ":id ?")],
         )
 
     def test_a_repeated_name_and_returning(self):

@@ -6,10 +6,18 @@ void TStandardTypes::Import() {
   PyDateTime_IMPORT;
   if (!PyDateTimeAPI) throw EPythonError();
   DateTime = PyDateTimeAPI;
+}
 
-  const PyRef module = PyRef::Own(PyImport_ImportModule("array"));
-  PyRef array = PyRef::Own(PyObject_GetAttrString(module.Get(), "array"));
-  Array = reinterpret_cast<PyTypeObject*>(array.Detach());
+PyTypeObject* TStandardTypes::Array() {
+  // Guarded by the interpreter lock alone: the import can let another thread run, and a C++ guard
+  // held meanwhile would leave that thread waiting with the lock.
+  static PyObject* type = nullptr;
+  if (!type) {
+    const PyRef module = PyRef::Own(PyImport_ImportModule("array"));
+    PyRef found = PyRef::Own(PyObject_GetAttrString(module.Get(), "array"));
+    if (!type) type = found.Detach();
+  }
+  return reinterpret_cast<PyTypeObject*>(type);
 }
 
 }  // namespace xelvantis

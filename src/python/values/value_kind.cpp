@@ -32,7 +32,6 @@ TValueKind GetTypeKind(PyTypeObject* type) {
       {TStandardTypes::DateTime->DateType, vkDate},
       {TStandardTypes::DateTime->TimeType, vkTime},
       {&TypeOf<TPythonBinaryType>(), vkBinary},
-      {TStandardTypes::Array, vkArray},
       {&PyType_Type, vkType},
       {&TypeOf<TPythonDbTypesType>(), vkDbType},
       {&TypeOf<TPythonDescriptionType>(), vkDescription},
@@ -47,6 +46,8 @@ TValueKind GetTypeKind(PyTypeObject* type) {
   for (const auto& [base, kind] : kinds) {
     if (PyType_IsSubtype(type, base)) return kind;
   }
+  // No type of the list derives from `array.array`, nor it from one of them.
+  if (PyType_IsSubtype(type, TStandardTypes::Array())) return vkArray;
   if (TypeOf<TPythonSpecificType>().IsTypeOf(PyType(*type).Get())) return vkSpecific;
   return vkUnknown;
 }
