@@ -132,7 +132,10 @@ void TGDSCommand::FillInputSQLDA(TGDSCommand& source, int first_row, int rows) {
 }
 
 void TGDSCommand::FillOutputSQLDA() {
-  const bool wants_outputs = SQLType == qtInsertReturning || !OutputParams().empty();
+  const bool wants_outputs = SQLType == qtInsertReturning ||
+                             std::any_of(Params.begin(), Params.end(), [](const auto& param) {
+                               return AsXVC(*param).IsOutput();
+                             });
   if (wants_outputs) DescribeOutputParams(/*all=*/false);
   output_.AllocSQLDA(wants_outputs ? OutputDescription().Count() : 0);
   if (output_.Count() == 0) return;

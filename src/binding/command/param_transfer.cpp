@@ -54,14 +54,24 @@ constexpr TFixedSlot kFixedSlots[] = {
     {dtSQLTimeStamp, kSqlTimeStamp, sizeof(ISC_TIMESTAMP)},
 };
 
+// Every type of a fixed slot lies between these two.
+constexpr TDataType kFirstFixedType = dtInt8;
+constexpr TDataType kLastFixedType = dtSQLTimeStamp;
+
+// The slot of each type from the first to the last fixed one, or null. Every value passes through
+// here, so that it costs no walk over the slots.
+constexpr auto kFixedSlotOfType = [] {
+  std::array<const TFixedSlot*, kLastFixedType - kFirstFixedType + 1> slots{};
+  for (const TFixedSlot& slot : kFixedSlots) slots[slot.DataType - kFirstFixedType] = &slot;
+  return slots;
+}();
+
 // The slot of `type`, or null for a type of its own way. Dialect 1 has no DATE, so a date travels
 // as a timestamp there.
 constexpr const TFixedSlot* FixedSlotOf(TDataType type, int dialect) {
   if (type == dtDate && dialect != 3) type = dtDateTime;
-  for (const TFixedSlot& slot : kFixedSlots) {
-    if (slot.DataType == type) return &slot;
-  }
-  return nullptr;
+  if (type < kFirstFixedType || type > kLastFixedType) return nullptr;
+  return kFixedSlotOfType[type - kFirstFixedType];
 }
 
 // Empty text stands for null in a column that is a number, a date, a time or a boolean.
@@ -100,12 +110,8 @@ TParamTransfer::TParamTransfer(TGDSCommand& command, TGDSConnection& connection,
     : command_(command), connection_(connection), param_(param), item_(item), entry_(entry) {}
 
 uint8_t* TParamTransfer::Label(int sql_type, size_t length, int scale, int sub_type) {
-  entry_.SetSqlType(sql_type | kSqlNullable);
-  entry_.SetSqlLen(static_cast<int>(length));
-  entry_.SetSqlScale(scale);
-  entry_.SetSqlSubType(sub_type);
-  entry_.SetSqlPrecision(0);
-  entry_.SetSqlInd(&item_.Indicator);
+  entry_.Label(sql_type | kSqlNullable, static_cast<int>(length), scale, sub_type,
+               &item_.Indicator);
   entry_.SetSqlData(item_.AllocBuffer(entry_.DataSize()));
   return entry_.SqlData();
 }
@@ -225,16 +231,20 @@ void TParamTransfer::WriteInteger(int sql_type, int64_t value) {
 // the input is an exact number. Other numbers beyond the range it refuses by itself.
 void TParamTransfer::CheckExactNumber(double value) const {
   constexpr double kLimit = 0x1p63;
-  constexpr auto kScales = [] {
+  static constexpr auto kScales = [] {
     std::array<double, kInt64Digits> scales{1};
     for (size_t i = 1; i < scales.size(); ++i) scales[i] = scales[i - 1] * 10;
     return scales;
   }();
   const bool in_reach = value <= kLimit && value >= kLimit / kScales.back();
-  const bool may_be_lost =
-      std::isnan(value) ||
-      (in_reach && std::any_of(kScales.begin(), kScales.end(),
-                               [value](double scale) { return value * scale == kLimit; }));
+  // A positive value's products with the rising scales rise too, so only the first of them that
+  // reaches the limit can equal it.
+  const auto scales_to_limit = [value] {
+    const auto first = std::partition_point(
+        kScales.begin(), kScales.end(), [value](double scale) { return value * scale < kLimit; });
+    return first != kScales.end() && value * *first == kLimit;
+  };
+  const bool may_be_lost = std::isnan(value) || (in_reach && scales_to_limit());
   if (!may_be_lost) return;
   const TSQLVARAccessor* described = command_.DescribedInput(param_);
   if (!described || !IsIntegerSqlType(described->SqlType())) return;

@@ -108,7 +108,7 @@ TEST_P(Values, TheEnginesOwnToolSeesWhatWasWritten) {
 TEST_P(Values, AValueThatDoesNotFitIsRefusedWhole) {
   Define(
       {"CREATE TABLE T (S VARCHAR(3), B VARCHAR(3) CHARACTER SET OCTETS, N SMALLINT, I INTEGER, "
-       "L BIGINT, C NUMERIC(18,4))"});
+       "L BIGINT, C NUMERIC(18,4), F NUMERIC(18,18))"});
   EXPECT_RAISES(Execute("INSERT INTO T (S) VALUES (?)", {{dtString, "four"}}), EXVCError,
                 "truncation");
   EXPECT_RAISES(Execute("INSERT INTO T (B) VALUES (?)", {{dtVarBytes, TBytes{1, 2, 3, 4}}}),
@@ -121,7 +121,7 @@ TEST_P(Values, AValueThatDoesNotFitIsRefusedWhole) {
                 "parameter n is out of range");
   // The server would store these as the lowest integer of an exact column.
   for (const auto& [column, value] : std::vector<std::pair<std::string, Variant>>{
-           {"I", NAN}, {"L", 0x1p63}, {"C", 0x1p63 / 1e4}}) {
+           {"I", NAN}, {"L", 0x1p63}, {"C", 0x1p63 / 1e4}, {"F", 0x1p63 / 1e18}}) {
     EXPECT_RAISES(Execute(Format("INSERT INTO T (%s) VALUES (:n)", column), {{dtDouble, value}}),
                   Exception, "invalid parameter value");
   }

@@ -1,13 +1,10 @@
 #include "binding/client/exchange/info_reader.h"
 
-#include "binding/client/client_codes.h"
 #include "binding/messages.h"
 #include "runtime/errors/exception.h"
 
 namespace xelvantis {
 namespace {
-
-constexpr size_t kClusterHeaderSize = 3;
 
 bool IsComplete(TByteView reply) {
   TInfoReader reader(reply);
@@ -27,23 +24,6 @@ int64_t TInfoCluster::AsInteger() const {
     case 8: return LoadLE<int64_t>(Value.data());
     default: throw Exception(SUnsupportedLength);
   }
-}
-
-std::optional<TInfoCluster> TInfoReader::Next() {
-  if (rest_.empty() || rest_[0] == kInfoEnd) return std::nullopt;
-  truncated_ = rest_[0] == kInfoTruncated || rest_.size() < kClusterHeaderSize ||
-               LoadLE<uint16_t>(&rest_[1]) > rest_.size() - kClusterHeaderSize;
-  if (truncated_) return std::nullopt;
-  const TInfoCluster cluster{rest_[0],
-                             rest_.subspan(kClusterHeaderSize, LoadLE<uint16_t>(&rest_[1]))};
-  rest_ = rest_.subspan(kClusterHeaderSize + cluster.Value.size());
-  return cluster;
-}
-
-std::optional<TInfoCluster> TInfoReader::Find(uint8_t item) {
-  std::optional<TInfoCluster> cluster = Next();
-  while (cluster && cluster->Item != item) cluster = Next();
-  return cluster;
 }
 
 bool TInfoReader::SkipMark(uint8_t item) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "binding/client/client_codes.h"
 #include "runtime/text/bytes.h"
 
 namespace xelvantis {
@@ -25,10 +26,24 @@ class TInfoReader {
  public:
   explicit TInfoReader(TByteView reply) : rest_(reply) {}
 
-  // Nothing at the end of the reply, and where it is cut short.
-  std::optional<TInfoCluster> Next();
+  // Nothing at the end of the reply, and where it is cut short. Inline, as a statement's counts
+  // are read after each execution.
+  std::optional<TInfoCluster> Next() {
+    if (rest_.empty() || rest_[0] == kInfoEnd) return std::nullopt;
+    truncated_ = rest_[0] == kInfoTruncated || rest_.size() < kClusterHeaderSize ||
+                 LoadLE<uint16_t>(&rest_[1]) > rest_.size() - kClusterHeaderSize;
+    if (truncated_) return std::nullopt;
+    const TInfoCluster cluster{rest_[0],
+                               rest_.subspan(kClusterHeaderSize, LoadLE<uint16_t>(&rest_[1]))};
+    rest_ = rest_.subspan(kClusterHeaderSize + cluster.Value.size());
+    return cluster;
+  }
   // The next cluster of this item.
-  std::optional<TInfoCluster> Find(uint8_t item);
+  std::optional<TInfoCluster> Find(uint8_t item) {
+    std::optional<TInfoCluster> cluster = Next();
+    while (cluster && cluster->Item != item) cluster = Next();
+    return cluster;
+  }
   // Steps over `item` when it comes next. For the items that have no length and no value.
   bool SkipMark(uint8_t item);
 
@@ -36,6 +51,9 @@ class TInfoReader {
   bool Truncated() const { return truncated_; }
 
  private:
+  // An item byte and a 16-bit length.
+  static constexpr size_t kClusterHeaderSize = 3;
+
   TByteView rest_;
   bool truncated_ = false;
 };

@@ -42,6 +42,12 @@ class TSQLVARAccessor {
     SetSqlType(type | (RawType() & kSqlNullable));
     SetSqlLen(length);
   }
+  // Says at once what the entry's value is and where its null indicator lies, as the setters
+  // below would one by one, the precision cleared.
+  void Label(int type, int length, int scale, int sub_type, void* indicator) {
+    if (second_layout_) return LabelEntry(V2(), type, length, scale, sub_type, indicator);
+    LabelEntry(V1(), type, length, scale, sub_type, indicator);
+  }
 
   int SqlScale() const { return second_layout_ ? V2().sqlscale : V1().sqlscale; }
   void SetSqlScale(int scale) { Set(&XSQLVAR_V1::sqlscale, &XSQLVAR_V2::sqlscale, scale); }
@@ -91,6 +97,17 @@ class TSQLVARAccessor {
   XSQLVAR_V1& V1() const { return *static_cast<XSQLVAR_V1*>(entry_); }
   XSQLVAR_V2& V2() const { return *static_cast<XSQLVAR_V2*>(entry_); }
   int RawType() const { return second_layout_ ? V2().sqltype : V1().sqltype; }
+
+  template <class Entry>
+  static void LabelEntry(Entry& entry, int type, int length, int scale, int sub_type,
+                         void* indicator) {
+    entry.sqltype = static_cast<int16_t>(type);
+    entry.sqllen = static_cast<decltype(entry.sqllen)>(static_cast<uint16_t>(length));
+    entry.sqlscale = static_cast<int16_t>(scale);
+    entry.sqlsubtype = static_cast<int16_t>(sub_type);
+    if constexpr (requires { entry.sqlprecision; }) entry.sqlprecision = 0;
+    entry.sqlind = indicator;
+  }
 
   template <class First, class Second, class Value>
   void Set(First XSQLVAR_V1::*first, Second XSQLVAR_V2::*second, Value value) {
