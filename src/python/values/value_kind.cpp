@@ -18,6 +18,12 @@ constexpr size_t kMaxInlineSize = 32765;
 }  // namespace
 
 TValueKind GetTypeKind(PyTypeObject* type) {
+  // Nearly every value is of one of these very types, which spares even the table below.
+  if (type == &PyLong_Type) return vkInt;
+  if (type == &PyUnicode_Type) return vkUnicode;
+  if (type == &PyFloat_Type) return vkFloat;
+  if (type == TStandardTypes::DateTime->DateTimeType) return vkDateTime;
+
   // A subtype stands before its base: bool before int, datetime before date.
   static const std::pair<PyTypeObject*, TValueKind> kinds[] = {
       {&PyBool_Type, vkBool},
@@ -39,7 +45,7 @@ TValueKind GetTypeKind(PyTypeObject* type) {
       {&TypeOf<TPythonInfinityType>(), vkInfinity},
       {&TypeOf<TPythonNegInfinityType>(), vkNegInfinity},
   };
-  // Nearly every value is of one of these very types, which saves the walks over base classes.
+  // Most other values are of one of these very types, which saves the walks over base classes.
   for (const auto& [base, kind] : kinds) {
     if (type == base) return kind;
   }
