@@ -182,6 +182,9 @@ class TCRRecordSet : public TMemData {
   // Fills the block from its first record on and returns how many; 0 means no more. Moves the
   // cursor state to csFetched at the end of the result.
   virtual int FetchBlock(TBlockHeader* /*block*/, bool /*fetch_back*/) { return 0; }
+  // Whether InitFetchBlock and FetchBlock put no reference into the records after the filled
+  // ones, which then need no releasing.
+  virtual bool LeavesUnfilledRecordsEmpty() const { return false; }
   virtual bool InternalFetch(bool fetch_back);
   virtual bool CanFetch(bool /*fetch_back*/) { return true; }
   // False cancels the fetch quietly.

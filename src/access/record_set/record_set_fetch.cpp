@@ -109,7 +109,7 @@ bool TCRRecordSet::FillBlock(bool fetch_back) {
 }
 
 void TCRRecordSet::AcceptBlock(TBlockHeader* block, int rows, bool fetch_back, bool reused) {
-  ReleaseRecords(block, rows);
+  if (!LeavesUnfilledRecordsEmpty()) ReleaseRecords(block, rows);
   LinkFetchedItems(block, static_cast<uint16_t>(rows), fetch_back, /*replace=*/reused);
   CalcItemsRange(BlockManager().ItemAt(block, 0), BlockManager().ItemAt(block, rows - 1));
   CountFetchedRows(block, rows, fetch_back);

@@ -73,6 +73,8 @@ class TGDSRecordSet : public TCRRecordSet {
   void CreateFieldDescs() override;
   void InitRecordSize() override;
   int FetchBlock(TBlockHeader* block, bool fetch_back) override;
+  // A row's strings and objects are made only once the row has arrived.
+  bool LeavesUnfilledRecordsEmpty() const override { return true; }
   bool GetAutoUnprepare() override { return AutoUnprepare; }
   void DetectIdentityField() override { identity_field_ = nullptr; }
   TFieldMapping GetFieldConverter(const TCRFieldDesc& field) override;
