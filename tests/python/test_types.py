@@ -17,6 +17,7 @@ ROUND_TRIPS = {
     "boolean": [True, False],
     "varchar(5)": ["", "a\0b ", "😀" * 5],
     "varchar(8000)": ["é" * 8000, "short"],
+    "varchar(20)": ["ab", "abcdefgh", "abcdefghijklmnoé", "éabcdefghijklmnop", "x" * 20],
     "char(5)": ["a", "é😀"],
     "varchar(9) character set octets": [b"", b"\0\xff\0"],
     "date": [date.min, date(1899, 12, 29), date.max],

@@ -9,9 +9,12 @@
 #include "python/values/time_converters.h"
 #include "runtime/errors/exception.h"
 #include "runtime/format/format.h"
+#include "runtime/text/unicode.h"
 
 namespace xelvantis {
 namespace {
+
+constexpr Py_UCS4 kMaxAscii = 0x7F;
 
 template <class T>
 PyRef IntegerToPython(const void* slot, size_t) {
@@ -40,7 +43,15 @@ PyRef CurrencyToPython(const void* slot, size_t) {
 PyRef BooleanToPython(const void* slot, size_t) { return PyBool(Load<int16_t>(slot) != 0); }
 
 PyRef StringToPython(const void* text, size_t length) {
-  return PyRef::Own(PyUnicode_DecodeUTF8(static_cast<const char*>(text), length, nullptr));
+  const std::string_view chars(static_cast<const char*>(text), length);
+  // ASCII needs no decoding; this makes the object that decoding would. Below two characters the
+  // interpreter hands out shared objects, which only decoding finds.
+  if (length > 1 && IsAscii(chars)) {
+    PyRef result = PyRef::Own(PyUnicode_New(std::ssize(chars), kMaxAscii));
+    CopyBytes(AsBytes(chars), PyUnicode_DATA(result.Get()));
+    return result;
+  }
+  return PyRef::Own(PyUnicode_DecodeUTF8(chars.data(), std::ssize(chars), nullptr));
 }
 
 PyRef WideStringToPython(const void* text, size_t length) {

@@ -101,9 +101,13 @@ void AppendCodePoint(std::u16string& text, char32_t code_point) {
 }
 
 bool IsAscii(std::string_view text) {
-  uint8_t bits = 0;
-  for (const char c : text) bits |= c;
-  return bits < 0x80;
+  // Eight bytes at a time: a fetched row tests every text that it holds.
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  uint64_t bits = 0;
+  size_t at = 0;
+  for (; at + sizeof bits <= text.size(); at += sizeof bits) bits |= Load<uint64_t>(&text[at]);
+  for (; at < text.size(); ++at) bits |= static_cast<uint8_t>(text[at]);
+  return (bits & kHighBits) == 0;
 }
 
 bool IsValidUtf8(std::string_view text) {

@@ -67,6 +67,21 @@ TEST(Unicode, TruncatesBetweenCharacters) {
   EXPECT_EQ(TruncateUtf16(u"a😀", 2), u"a");
 }
 
+TEST(Unicode, FindsANonAsciiByteAtAnyPlace) {
+  for (size_t length = 0; length <= 20; ++length) {
+    std::string text(length, 'a');
+    EXPECT_TRUE(IsAscii(text)) << length;
+    for (size_t at = 0; at < length; ++at) {
+      for (const char high : {'\x80', '\xFF'}) {
+        text[at] = high;
+        EXPECT_FALSE(IsAscii(text)) << length << " " << at;
+        EXPECT_TRUE(IsAscii(std::string_view(text).substr(0, at))) << length << " " << at;
+        text[at] = '\x7F';
+      }
+    }
+  }
+}
+
 TEST(Unicode, MapsCaseBeyondAscii) {
   EXPECT_EQ(UnicodeUpperCase("éя\xFFi"), "ÉЯ\xFFI");
   EXPECT_EQ(UnicodeLowerCase(u"Σ𐐀"), u"σ𐐨");
