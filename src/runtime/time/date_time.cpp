@@ -133,7 +133,11 @@ int DayOfWeek(TDateTime value) { return (DateTimeToTimeStamp(value).Date % 7 + 7
 
 TTimeStamp DateTimeToTimeStamp(TDateTime value) {
   if (!(std::abs(value) < kMostDays)) RaiseNotADateTime(value);
-  const auto time = static_cast<int32_t>(std::lround(TimeOfDay(value) * kMSecsPerDay));
+  // Rounds half away from zero, as lround does, without its call: the fraction of a
+  // non-negative double is exact.
+  const double milliseconds = TimeOfDay(value) * kMSecsPerDay;
+  auto time = static_cast<int32_t>(milliseconds);
+  if (milliseconds - time >= 0.5) ++time;
   return {.Time = std::min(time, kMSecsPerDay - 1),
           .Date = static_cast<int32_t>(value) + kDateDelta};
 }

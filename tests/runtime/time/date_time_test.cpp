@@ -61,6 +61,19 @@ TEST(DateTime, RoundingNeverReachesTheNextDay) {
   }
 }
 
+TEST(DateTime, RoundsToTheNearestMillisecondHalfAwayFromZero) {
+  for (const double milliseconds : {0.0, 0.4999999999999999, 0.5, 1.5, 2.5, 12'345.499999, 12'345.5,
+                                    43'199'999.5, 86'399'999.4, 86'399'999.5, 86'399'999.9}) {
+    for (const double day : {0.0, 45'000.0, -45'000.0}) {
+      const double fraction = milliseconds / kMSecsPerDay;
+      const TDateTime value = day < 0 ? day - fraction : day + fraction;
+      const double exact = std::abs(value - std::trunc(value)) * kMSecsPerDay;
+      EXPECT_EQ(DateTimeToTimeStamp(value).Time, std::min(std::lround(exact), kMSecsPerDay - 1L))
+          << value;
+    }
+  }
+}
+
 TEST(DateTime, AddingHoursLandsExactlyOnMidnight) {
   for (int hour = 1; hour < 24; ++hour) {
     const TDateTime start = EncodeDateTime(2024, 1, 1, hour, 0, 0);
