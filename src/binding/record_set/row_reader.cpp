@@ -56,9 +56,9 @@ TRowReader::TRowReader(TGDSRecordSet& record_set, TSQLDA& area)
     if (!fits && !field.NeedsFetchBuffer() && (!finish || field.HasValueLen())) {
       RaiseDoesNotFit(field);
     }
-    columns_.push_back({&field, &entry, finish, buffered,
-                        buffered ? static_cast<int>(buffer_size) : offset,
-                        record_set.IndicatorOffset(field)});
+    columns_.push_back(
+        {&field, &entry, finish, buffered, buffered ? static_cast<int>(buffer_size) : offset,
+         record_set.IndicatorOffset(field), entry.SqlDataPlace(), entry.SqlIndPlace()});
     if (buffered) buffer_size += entry.DataSize();
   }
   Require(columns_.size() == static_cast<size_t>(area.Count()), "A column has no field");
@@ -92,8 +92,8 @@ TRowReader::TFinisher TRowReader::ChooseFinisher(const TXVCFieldDesc& field,
 
 bool TRowReader::Read(uint8_t* record) {
   for (const TColumn& column : columns_) {
-    column.Entry->SetSqlData((column.Buffered ? buffer_.data() : record) + column.Offset);
-    column.Entry->SetSqlInd(record + column.IndicatorOffset);
+    *column.Data = (column.Buffered ? buffer_.data() : record) + column.Offset;
+    *column.Indicator = record + column.IndicatorOffset;
     // The library does not write the indicator of a column that cannot be null.
     Store(record + column.IndicatorOffset, kIndicatorNotNull);
   }

@@ -34,6 +34,8 @@ class TRowReader {
     bool Buffered;
     int Offset;  // In the buffer or in the record.
     int IndicatorOffset;
+    uint8_t** Data;  // the entry's SqlDataPlace and SqlIndPlace
+    void** Indicator;
   };
 
   static TFinisher ChooseFinisher(const TXVCFieldDesc& field, const TSQLVARAccessor& entry);

@@ -83,6 +83,9 @@ class TSQLVARAccessor {
   // The address of a 16-bit null indicator.
   void* SqlInd() const { return second_layout_ ? V2().sqlind : V1().sqlind; }
   void SetSqlInd(void* indicator) { Set(&XSQLVAR_V1::sqlind, &XSQLVAR_V2::sqlind, indicator); }
+  // Where the entry holds the two addresses, for one who aims it at every row in turn.
+  uint8_t** SqlDataPlace() { return second_layout_ ? &V2().sqldata : &V1().sqldata; }
+  void** SqlIndPlace() { return second_layout_ ? &V2().sqlind : &V1().sqlind; }
 
   std::string SqlName() const;
   std::string RelName() const;
