@@ -63,6 +63,10 @@ TRowReader::TRowReader(TGDSRecordSet& record_set, TSQLDA& area)
   }
   Require(columns_.size() == static_cast<size_t>(area.Count()), "A column has no field");
   buffer_.resize(buffer_size + 1);
+  // The buffer stays where it is, and only this reader aims the area.
+  for (const TColumn& column : columns_) {
+    if (column.Buffered) *column.Data = buffer_.data() + column.Offset;
+  }
 }
 
 TRowReader::TFinisher TRowReader::ChooseFinisher(const TXVCFieldDesc& field,
@@ -92,7 +96,7 @@ TRowReader::TFinisher TRowReader::ChooseFinisher(const TXVCFieldDesc& field,
 
 bool TRowReader::Read(uint8_t* record) {
   for (const TColumn& column : columns_) {
-    *column.Data = (column.Buffered ? buffer_.data() : record) + column.Offset;
+    if (!column.Buffered) *column.Data = record + column.Offset;
     *column.Indicator = record + column.IndicatorOffset;
     // The library does not write the indicator of a column that cannot be null.
     Store(record + column.IndicatorOffset, kIndicatorNotNull);

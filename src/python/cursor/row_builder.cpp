@@ -3,6 +3,7 @@
 #include "access/record_set/field_desc.h"
 #include "access/record_set/record_set.h"
 #include "python/cursor/description.h"
+#include "runtime/text/bytes.h"
 
 namespace xelvantis {
 
@@ -23,6 +24,9 @@ TRowBuilder::TColumn TRowBuilder::ChooseReader(const TCRFieldDesc& field) const 
   }
   column.IsNull = record_set_.GetIndicatorTest(field);
   if (column.IsNull) column.IndicatorOffset = record_set_.IndicatorOffset(field);
+  column.Plain = column.IsNull && column.InPlace;
+  column.DataOffset = field.DataOffset;
+  if (field.HasValueLen()) column.LengthOffset = field.Offset;
   return column;
 }
 
@@ -49,11 +53,10 @@ void TRowBuilder::Fill(PyObject* row, TRowType type) {
   if (type != rtDict) {
     PyObject** item = PySequence_Fast_ITEMS(row);
     for (const TColumn& column : columns_) {
-      // The common case, a value in its slot, needs no call of ReadCell.
-      const bool plain = column.IsNull && column.InPlace;
-      if (plain && !column.IsNull(record + column.IndicatorOffset)) {
-        const TCRFieldDesc& field = *column.Field;
-        *item++ = column.Read(field.ValuePtr(record), field.ValueLen(record)).Detach();
+      if (column.Plain && !column.IsNull(record + column.IndicatorOffset)) {
+        const size_t length =
+            column.LengthOffset < 0 ? 0 : Load<uint16_t>(record + column.LengthOffset);
+        *item++ = column.Read(record + column.DataOffset, length).Detach();
       } else {
         *item++ = ReadCell(column, record).Detach();
       }

@@ -38,6 +38,10 @@ class TRowBuilder {
     TData::TIndicatorTest IsNull = nullptr;  // null: ask the record set
     int IndicatorOffset = 0;
     PyRef Key = {};  // made for the first dict row
+    // The common case, a value in its slot that the indicator alone tells null, needs only these.
+    bool Plain = false;
+    int DataOffset = 0;
+    int LengthOffset = -1;  // none: the value has a fixed size
   };
 
   TColumn ChooseReader(const TCRFieldDesc& field) const;
