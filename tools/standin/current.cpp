@@ -1,6 +1,8 @@
 // Client 9.0: version 2 descriptor areas, two-byte booleans, and a server that is not Firebird.
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
@@ -111,22 +113,27 @@ class ClassicArea {
   }
 
  private:
-  // What of a caller's entry the translation depends on, apart from where its value lies.
+  // What of a caller's entry the translation depends on, apart from where its value lies: the type,
+  // scale, precision and sub-type, taken as one word so that a row costs one comparison, and the
+  // length.
   struct TDescription {
-    int16_t Type = 0;
-    int16_t Scale = 0;
-    int16_t SubType = 0;
+    uint64_t Head = 0;
     int32_t Length = 0;
 
     bool operator==(const TDescription&) const = default;
   };
+  static_assert(offsetof(XSQLVAR_V2, sqlsubtype) + sizeof(int16_t) == sizeof(uint64_t));
 
   static TDescription DescriptionOf(const XSQLVAR_V2& entry) {
-    return {entry.sqltype, entry.sqlscale, entry.sqlsubtype, entry.sqllen};
+    TDescription description{.Length = entry.sqllen};
+    std::memcpy(&description.Head, &entry, sizeof description.Head);
+    return description;
   }
 
   static bool DescribesBoolean(const TDescription& description) {
-    return (description.Type & ~xelvantis::kSqlNullable) == xelvantis::kSqlBoolean;
+    int16_t type = 0;
+    std::memcpy(&type, &description.Head, sizeof type);
+    return (type & ~xelvantis::kSqlNullable) == xelvantis::kSqlBoolean;
   }
 
   static void Translate(const XSQLVAR_V2& from, XSQLVAR& to) {
@@ -152,7 +159,7 @@ class ClassicArea {
   // Has each entry translated at its next call.
   void Forget() {
     // A type that no entry has.
-    std::fill(seen_.begin(), seen_.end(), TDescription{-1, 0, 0, 0});
+    std::fill(seen_.begin(), seen_.end(), TDescription{.Head = ~uint64_t{0}});
     booleans_ = 0;
   }
 
