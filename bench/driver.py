@@ -50,8 +50,8 @@ def one_round(database, work, count, library="libgds.so"):
     connection.close()
 
 
-def report(name, goal, ratio, ours, peer, unit):
-    print(f"{name} ratio={ratio:.2f} goal={goal:.2f} ours={ours:.3f}{unit} peer={peer:.3f}{unit}", flush=True)
+def report(name, goal, ratio, ours, peer, unit, best=""):
+    print(f"{name} ratio={ratio:.2f} goal={goal:.2f}{best} ours={ours:.3f}{unit} peer={peer:.3f}{unit}", flush=True)
 
 
 def seconds(command):
@@ -75,9 +75,11 @@ def rounds(sides):
 
 
 def report_rounds(name, goal, ours, peer):
-    """Reports the median of the rounds' ratios, and the best time of each side."""
+    """Reports the median of the rounds' ratios, then the ratio of the two sides' best times and
+    those times: the best of the interleaved rounds, which a quiet moment for one side can flatter."""
     ratio = statistics.median(mine / theirs for mine, theirs in zip(ours, peer))
-    report(name, goal, ratio, min(ours) * 1000, min(peer) * 1000, "ms")
+    best = min(ours) / min(peer)
+    report(name, goal, ratio, min(ours) * 1000, min(peer) * 1000, "ms", f" best={best:.2f}")
 
 
 def compare(name, goal, ours, peer):
