@@ -142,7 +142,9 @@ TFieldDesc* TFieldDescs::FindFieldByActualFieldNo(int value) const {
 
 void TFieldDescs::MakeFieldNamesUnique() {
   struct TGroup {
-    std::string Key;  // The upper-case name in the hash, the name as it was in the list.
+    // In the list, the first field's name as it was: that field keeps it unless it is empty.
+    std::string_view Key;
+    bool KeyIsAscii;
     TFieldDesc* First;
     int Counter;
   };
@@ -155,15 +157,20 @@ void TFieldDescs::MakeFieldNamesUnique() {
     const int counter = field.Name.empty() ? 0 : 1;
     if (!linear) {
       const auto [entry, inserted] =
-          map.try_emplace(UnicodeUpperCase(field.Name), TGroup{{}, &field, counter});
+          map.try_emplace(UnicodeUpperCase(field.Name), TGroup{{}, false, &field, counter});
       is_first = inserted;
       return entry->second;
     }
+    // Two ASCII names match only by SameText, which tells most of them apart by their lengths.
+    const bool is_ascii = IsAscii(field.Name);
     const auto found = std::find_if(list.begin(), list.end(), [&](const TGroup& group) {
-      return SameName(group.Key, field.Name);
+      return group.KeyIsAscii && is_ascii ? SameText(group.Key, field.Name)
+                                          : SameName(group.Key, field.Name);
     });
     is_first = found == list.end();
-    return is_first ? list.emplace_back(TGroup{field.Name, &field, counter}) : *found;
+    if (!is_first) return *found;
+    const std::string_view key = field.Name.empty() ? std::string_view() : field.Name;
+    return list.emplace_back(TGroup{key, is_ascii, &field, counter});
   };
   if (linear) list.reserve(items_.size());
 
