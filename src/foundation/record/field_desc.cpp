@@ -1,6 +1,7 @@
 #include "foundation/record/field_desc.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <utility>
 
@@ -150,7 +151,8 @@ void TFieldDescs::MakeFieldNamesUnique() {
   };
   // A result has few columns as a rule: for them a plain list is quicker than a hash.
   constexpr size_t kLinearLimit = 16;
-  std::vector<TGroup> list;
+  std::array<TGroup, kLinearLimit> list{};
+  size_t list_size = 0;
   std::unordered_map<std::string, TGroup> map;
   const bool linear = items_.size() <= kLinearLimit;
   const auto group_of = [&](TFieldDesc& field, bool& is_first) -> TGroup& {
@@ -163,16 +165,16 @@ void TFieldDescs::MakeFieldNamesUnique() {
     }
     // Two ASCII names match only by SameText, which tells most of them apart by their lengths.
     const bool is_ascii = IsAscii(field.Name);
-    const auto found = std::find_if(list.begin(), list.end(), [&](const TGroup& group) {
+    const auto end = list.begin() + list_size;
+    const auto found = std::find_if(list.begin(), end, [&](const TGroup& group) {
       return group.KeyIsAscii && is_ascii ? SameText(group.Key, field.Name)
                                           : SameName(group.Key, field.Name);
     });
-    is_first = found == list.end();
+    is_first = found == end;
     if (!is_first) return *found;
     const std::string_view key = field.Name.empty() ? std::string_view() : field.Name;
-    return list.emplace_back(TGroup{key, is_ascii, &field, counter});
+    return list[list_size++] = TGroup{key, is_ascii, &field, counter};
   };
-  if (linear) list.reserve(items_.size());
 
   for (const auto& field : items_) {
     if (field->HasParent()) continue;
