@@ -3,36 +3,20 @@
 
 #if XELVANTIS_FIREBIRD_MAJOR >= 4
 
-#include <cstdlib>
-#include <ctime>
-
-#include "binding/database_test_base.h"
-#include "binding/values/timestamp_tz.h"
+#include "binding/firebird4/zoned_test_base.h"
 #include "runtime/time/date_time_text.h"
 
 namespace xelvantis {
 namespace {
 
-class Firebird4Engine : public test::TDatabaseTestBase {
+class Firebird4Engine : public test::TZonedTestBase {
  protected:
   void SetUp() override {
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
-    database_.Isql(R"(
+    ConnectInZone("Europe/Berlin", R"(
         create table T (ID integer, AT_TIME time with time zone, STAMP timestamp with time zone,
                         BIG numeric(38, 2), WHOLE int128, D16 decfloat(16), D34 decfloat(34));)");
-    connection_ = NewConnection(test::Client::kFirebird);
-    connection_->SetProp(prTimeZoneObjects, true);
-    connection_->EnableFMTBCD = true;
-    connection_->Connect();
-    Transaction().StartTransaction();
   }
 
-  Ref<TXVCTimeStampTZ> ZonedValue(TDataType type, std::string_view text) {
-    auto value = MakeRef<TXVCTimeStampTZ>(connection_.get(), type);
-    value->SetAsString(text);
-    return value;
-  }
   Variant Zoned(TDataType type, std::string_view text) {
     return ZonedValue(type, text)->ToVariant();
   }

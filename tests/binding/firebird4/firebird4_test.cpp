@@ -1,12 +1,9 @@
 // Time zones, DECFLOAT and INT128, against a double; engine_test.cpp has the real Firebird 4.
 
-#include <cstdlib>
-#include <ctime>
 
-#include "binding/database_test_base.h"
 #include "binding/firebird4/firebird4_double.h"
+#include "binding/firebird4/zoned_test_base.h"
 #include "binding/services/gds_loader.h"
-#include "binding/values/timestamp_tz.h"
 #include "runtime/time/date_time_text.h"
 
 namespace xelvantis {
@@ -15,26 +12,13 @@ namespace {
 using testing::ElementsAre;
 
 // The parameter tells whether the client can name zones; without that the server is asked.
-class Firebird4 : public test::TDatabaseTestBase, public testing::WithParamInterface<bool> {
+class Firebird4 : public test::TZonedTestBase, public testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
-    setenv("TZ", "<+02>-2", 1);
-    tzset();
-    database_.Isql(std::string(test::kFirebird4Domains) + R"(
+    ConnectInZone("<+02>-2", std::string(test::kFirebird4Domains) + R"(
         create table T (ID integer, AT_TIME TIME_TZ, STAMP TIMESTAMP_TZ,
-                        BIG NUMERIC_38_2, D16 DECFLOAT_16, D34 DECFLOAT_34);)");
-    connection_ = NewConnection(test::Client::kFirebird);
-    connection_->SetProp(prClientLibrary, test::AddFirebird4Double(GetParam()));
-    connection_->SetProp(prTimeZoneObjects, true);
-    connection_->EnableFMTBCD = true;
-    connection_->Connect();
-    Transaction().StartTransaction();
-  }
-
-  Ref<TXVCTimeStampTZ> Zoned(TDataType type, std::string_view text) {
-    auto value = MakeRef<TXVCTimeStampTZ>(connection_.get(), type);
-    value->SetAsString(text);
-    return value;
+                        BIG NUMERIC_38_2, D16 DECFLOAT_16, D34 DECFLOAT_34);)",
+                  test::AddFirebird4Double(GetParam()));
   }
 
   // One row at a time: a block would declare the types that only Firebird 4 knows.
@@ -102,14 +86,14 @@ TEST_P(Firebird4, ZonedValuesSortByMomentAndComeBackFromStatements) {
       "Internal error in TGDSRecordSet.InternalCompareFieldValue.\r\nInvalid FieldType: 9");
 
   const auto insert = NewCommand("insert into T (STAMP) values (?) returning STAMP");
-  Bind(*insert, {{dtTimeStampTZ, Zoned(dtTimeStampTZ, "2024-03-04")->ToVariant()}});
+  Bind(*insert, {{dtTimeStampTZ, ZonedValue(dtTimeStampTZ, "2024-03-04")->ToVariant()}});
   insert->Execute();
   EXPECT_EQ(TXVCTimeStampTZ::From(insert->Params[1].GetObject()).GetAsString(),
             "2024-03-04 00:00:00.0000 +02:00");
 }
 
 TEST_P(Firebird4, TextThatIsRefusedLeavesTheValueAsItWas) {
-  const Ref<TXVCTimeStampTZ> value = Zoned(dtTimeTZ, "12:00 +01:00");
+  const Ref<TXVCTimeStampTZ> value = ZonedValue(dtTimeTZ, "12:00 +01:00");
   for (const char* text : {"noon", "25:00 +01:00", "2024-01-01 +01:00"}) {
     EXPECT_RAISES(value->SetAsString(text), Exception, "Invalid data conversion");
   }
@@ -125,19 +109,21 @@ TEST_P(Firebird4, TextThatIsRefusedLeavesTheValueAsItWas) {
   EXPECT_RAISES(TXVCTimeStampTZ::From(connection_->CreateDBObject(dtArray, &Transaction()).Get()),
                 Exception, "The TXVCTimeStampTZ object was not created");
 
-  value->Assign(*Zoned(dtTimeStampTZ, "2024-01-01 10:00 Africa/Lagos"));
+  value->Assign(*ZonedValue(dtTimeStampTZ, "2024-01-01 10:00 Africa/Lagos"));
   EXPECT_EQ(value->GetTimeZoneName(), "Africa/Lagos");
-  value->Assign(*Zoned(dtTimeTZ, ""));
+  value->Assign(*ZonedValue(dtTimeTZ, ""));
   EXPECT_TRUE(value->IsNull());
 }
 
 TEST_P(Firebird4, OnlyARegionThatTheClientCannotNameNeedsTheServer) {
   connection_->Disconnect();
-  EXPECT_EQ(Zoned(dtTimeTZ, "12:00 00:00")->GetTimeZoneName(), GetParam() ? "+00:00" : "00:00");
+  EXPECT_EQ(ZonedValue(dtTimeTZ, "12:00 00:00")->GetTimeZoneName(),
+            GetParam() ? "+00:00" : "00:00");
   if (GetParam()) {
-    EXPECT_EQ(Zoned(dtTimeTZ, "12:00 Africa/Lagos")->GetTimeZoneID(), test::kRegionId);
+    EXPECT_EQ(ZonedValue(dtTimeTZ, "12:00 Africa/Lagos")->GetTimeZoneID(), test::kRegionId);
   } else {
-    EXPECT_RAISES(Zoned(dtTimeTZ, "12:00 Africa/Lagos"), Exception, "needs an open connection");
+    EXPECT_RAISES(ZonedValue(dtTimeTZ, "12:00 Africa/Lagos"), Exception,
+                  "needs an open connection");
   }
 }
 
