@@ -1,6 +1,5 @@
 // Time zones, DECFLOAT and INT128, against a double; engine_test.cpp has the real Firebird 4.
 
-
 #include "binding/firebird4/firebird4_double.h"
 #include "binding/firebird4/zoned_test_base.h"
 #include "binding/services/gds_loader.h"
