@@ -259,6 +259,23 @@ class FetchTest(support.DatabaseTestCase):
         self.connection.close()
         self.assertEqual((self.cursor.description, other.description), (None, None))
 
+    def test_a_description_read_late_tells_of_its_own_result(self):
+        def told(description):
+            return [tuple(column) for column in description]
+
+        query = "select ID, NAME as N from T"
+        first = told(self.cursor.execute(query).description)
+        self.assertEqual(first[0][:2], ("ID", 403))
+        # Neither a cast given after the execution nor the end of the result at a commit changes it.
+        self.cursor.execute(query)
+        self.cursor.addtypecast("ID", 10)
+        self.connection.commit()
+        self.assertEqual(told(self.cursor.description), first)
+        self.cursor.execute(query).fetchall()
+        self.assertEqual((first[0][2], self.cursor.description[0].display_size), (None, 10))
+        self.cursor.execute("select NAME from T")
+        self.assertEqual(told(self.cursor.description), [("NAME",) + first[1][1:]])
+
     def test_states_without_rows(self):
         cursor = self.connection.cursor()
         states = [repr(cursor)]

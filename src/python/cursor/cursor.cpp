@@ -45,8 +45,7 @@ void TPythonCursor::Detach() noexcept {
   record_set_.reset();
   writer_.reset();
   InputSizes.reset();
-  columns_.clear();
-  description_ = {};
+  ForgetDescription();
   connection_ = nullptr;
   state_ = stClosed;
 }
@@ -104,15 +103,22 @@ std::vector<PyRef> TPythonCursor::CallProc(std::string_view name, const TPythonS
 
 void TPythonCursor::CloseResult() {
   ++generation_;
+  // The description outlives the result, as after a commit.
+  if (builder_ && !described_) KeepDescription();
   builder_.reset();
   record_set_->Close();
+}
+
+void TPythonCursor::KeepDescription() {
+  columns_ = builder_->Describe();
+  described_ = true;
 }
 
 void TPythonCursor::DropStatement() {
   if (state_ != stNew) state_ = stPrepared;
   sql_.clear();
-  columns_.clear();
-  description_ = {};
+  builder_.reset();  // it borrows the fields that go now
+  ForgetDescription();
   returns_rows_ = false;
   rows_affected_ = -1;
   row_number_ = 0;
@@ -165,7 +171,6 @@ void TPythonCursor::DoExecute(const TPythonRows& rows) {
 
   if (record_set_->Active()) {
     builder_.emplace(*record_set_);
-    columns_ = builder_->Describe();
   } else {
     rows_affected_ = affected;
   }
@@ -176,11 +181,25 @@ int TPythonCursor::GetRowCount() const {
   return returns_rows_ && state_ >= stExecuted ? record_set_->GetRecordCount() : rows_affected_;
 }
 
+void TPythonCursor::ForgetDescription() {
+  columns_.clear();
+  described_ = false;
+  description_ = {};
+}
+
 PyRef TPythonCursor::Description() {
+  if (builder_ && !described_) KeepDescription();
   if (columns_.empty()) return PyNone();
   if (description_) return description_;
   const uint64_t generation = generation_;
-  PyRef description = PyTupleOf(columns_);
+  // Making an item can run Python code, which can end this result.
+  const std::vector<TColumnFacts> columns = columns_;
+  std::vector<PyRef> items;
+  items.reserve(columns.size());
+  for (const TColumnFacts& column : columns) {
+    items.push_back(TypeOf<TPythonDescriptionType>().Describe(column));
+  }
+  PyRef description = PyTupleOf(std::move(items));
   if (generation == generation_) description_ = description;
   return description;
 }

@@ -70,13 +70,16 @@ class TPythonCursor final : public TPythonDbObject {
   void DropStatement();
   void PrepareQuery(std::string_view sql);
   void DoExecute(const TPythonRows& rows);
+  // Reads what the description tells from the open result's fields.
+  void KeepDescription();
+  void ForgetDescription();
 
   TPythonConnection* connection_ = nullptr;  // null once closed
   TPythonConnection::TLink link_;
   std::unique_ptr<TCRRecordSet> record_set_;
   std::optional<TParamWriter> writer_;
   std::optional<TRowBuilder> builder_;  // while a result is open
-  std::vector<PyRef> columns_;          // the items of `description_`
+  std::vector<TColumnFacts> columns_;   // what the items of `description_` tell, once `described_`
   PyRef description_;
   std::string sql_;          // of the prepared statement
   uint64_t generation_ = 0;  // changes whenever a result goes
@@ -84,6 +87,7 @@ class TPythonCursor final : public TPythonDbObject {
   int row_number_ = 0;
   TState state_ = stClosed;
   bool returns_rows_ = false;
+  bool described_ = false;  // of the open result, or of the last before a commit
   bool named_ = false;
 };
 

@@ -70,9 +70,8 @@ TPythonDescriptionType::TPythonDescriptionType()
   tp_getset = Attributes();
 }
 
-PyRef TPythonDescriptionType::Describe(const TCRFieldDesc& field) {
-  PyRef object = NewObject();
-  auto& column = NativeOf<TDescription>(object.Get());
+TColumnFacts TColumnFacts::Of(const TCRFieldDesc& field) {
+  TColumnFacts column;
   column.Name = field.Name;
   column.TypeCode = field.DBType;
   column.InternalSize = field.Size;
@@ -88,6 +87,12 @@ PyRef TPythonDescriptionType::Describe(const TCRFieldDesc& field) {
     column.Precision = field.GetLength();
     column.Scale = field.Scale;
   }
+  return column;
+}
+
+PyRef TPythonDescriptionType::Describe(const TColumnFacts& facts) {
+  PyRef object = NewObject();
+  static_cast<TColumnFacts&>(NativeOf<TDescription>(object.Get())) = facts;
   return object;
 }
 

@@ -9,9 +9,10 @@ namespace xelvantis {
 
 class TCRFieldDesc;
 
-// One item of `cursor.description`.
-struct TPythonDescription : TPythonObject {
-  using TPythonObject::TPythonObject;
+// What an item of `cursor.description` tells of a column.
+struct TColumnFacts {
+  // Read from the field when its result opens; the item is made only when it is asked for.
+  static TColumnFacts Of(const TCRFieldDesc& field);
 
   std::optional<std::string> Name;
   int TypeCode = 0;
@@ -22,10 +23,15 @@ struct TPythonDescription : TPythonObject {
   std::optional<bool> NullOk;
 };
 
+// One item of `cursor.description`.
+struct TPythonDescription : TPythonObject, TColumnFacts {
+  using TPythonObject::TPythonObject;
+};
+
 struct TPythonDescriptionType : TPythonObjectType {
   TPythonDescriptionType();
 
-  PyRef Describe(const TCRFieldDesc& field);
+  PyRef Describe(const TColumnFacts& facts);
 };
 
 }  // namespace xelvantis

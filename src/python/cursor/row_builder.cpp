@@ -2,7 +2,6 @@
 
 #include "access/record_set/field_desc.h"
 #include "access/record_set/record_set.h"
-#include "python/cursor/description.h"
 #include "runtime/text/bytes.h"
 
 namespace xelvantis {
@@ -30,12 +29,10 @@ TRowBuilder::TColumn TRowBuilder::ChooseReader(const TCRFieldDesc& field) const 
   return column;
 }
 
-std::vector<PyRef> TRowBuilder::Describe() const {
-  std::vector<PyRef> description;
+std::vector<TColumnFacts> TRowBuilder::Describe() const {
+  std::vector<TColumnFacts> description;
   description.reserve(columns_.size());
-  for (const TColumn& column : columns_) {
-    description.push_back(TypeOf<TPythonDescriptionType>().Describe(*column.Field));
-  }
+  for (const TColumn& column : columns_) description.push_back(TColumnFacts::Of(*column.Field));
   return description;
 }
 

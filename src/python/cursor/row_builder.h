@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/record/data.h"
+#include "python/cursor/description.h"
 #include "python/values/to_python.h"
 
 namespace xelvantis {
@@ -19,8 +20,8 @@ class TRowBuilder {
  public:
   explicit TRowBuilder(TCRRecordSet& record_set);
 
-  // A `description` for each column.
-  std::vector<PyRef> Describe() const;
+  // What the `description` of each column tells.
+  std::vector<TColumnFacts> Describe() const;
 
   // An empty row for Fill. Making one can start the cycle collector, and with it any Python code,
   // which is why this is apart from Fill and needs nothing of the reader.
