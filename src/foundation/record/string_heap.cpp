@@ -1,5 +1,6 @@
 #include "foundation/record/string_heap.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -96,7 +97,10 @@ void TStringHeap::StartPage() {
 }
 
 void TStringHeap::PushFree(uint8_t* buffer) {
-  uint8_t*& head = free_lists_[SizeClass(BufferSize(buffer))];
+  const int size_class = SizeClass(BufferSize(buffer));
+  listed_low_ = std::min(listed_low_, size_class);
+  listed_high_ = std::max(listed_high_, size_class);
+  uint8_t*& head = free_lists_[size_class];
   SetReferenceCount(buffer, 0);
   Store(buffer, head);
   head = buffer;
@@ -143,9 +147,13 @@ char16_t* TStringHeap::AllocTrimmedWideStr(std::u16string_view& text) {
 void TStringHeap::Clear() {
   if (empty_) return;
   const auto lock = Lock();
-  pages_.clear();
-  free_bytes_ = 0;
-  free_lists_.fill(nullptr);
+  if (pages_.size() > 1) pages_.erase(pages_.begin() + 1, pages_.end());
+  free_bytes_ = pages_.empty() ? 0 : kPageSize;
+  if (listed_low_ <= listed_high_) {
+    std::fill(free_lists_.begin() + listed_low_, free_lists_.begin() + listed_high_ + 1, nullptr);
+  }
+  listed_low_ = kSizeClassCount + 1;
+  listed_high_ = -1;
   empty_ = true;
   large_buffers_ = false;
 }

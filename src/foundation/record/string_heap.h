@@ -28,7 +28,8 @@ class TStringHeap {
   char* AllocTrimmedStr(std::string_view& text);
   char16_t* AllocTrimmedWideStr(std::u16string_view& text);
 
-  // Drops every small buffer at once. A large one lives until its last DisposeBuf.
+  // Drops every small buffer at once, and keeps one page for the next. A large one lives until its
+  // last DisposeBuf.
   void Clear();
 
   // Whether nothing, or some large buffer, was allocated since the last Clear.
@@ -54,6 +55,9 @@ class TStringHeap {
   void PushFree(uint8_t* buffer);
 
   TSmallTab free_lists_{};
+  // The size classes whose lists may hold a buffer, so that Clear empties only those.
+  int listed_low_ = kSizeClassCount + 1;
+  int listed_high_ = -1;
   std::vector<std::unique_ptr<uint8_t[]>> pages_;
   int free_bytes_ = 0;  // At the end of the last page.
   bool empty_ = true;

@@ -54,6 +54,22 @@ TEST(StringHeap, ClearLeavesLargeBuffersToTheirOwners) {
   heap.DisposeBuf(large);
 }
 
+// After a Clear the heap carves from the start of its first page again, and hands out no buffer
+// that a free list held before, whatever its size class.
+TEST(StringHeap, StartsAfreshAtItsFirstPageAfterAClear) {
+  TStringHeap heap;
+  uint8_t* first = heap.NewBuf(8);
+  for (const int size : {8, 1600, 2000}) heap.DisposeBuf(heap.NewBuf(size));
+  for (int i = 0; i < 9; ++i) heap.NewBuf(2000);  // a second page
+  heap.DisposeBuf(first);
+  heap.Clear();
+  EXPECT_TRUE(heap.Empty());
+
+  EXPECT_EQ(heap.NewBuf(2000), first);
+  EXPECT_EQ(heap.NewBuf(1600), first + 2006);
+  EXPECT_EQ(heap.NewBuf(8), first + 2006 + 1606);
+}
+
 TEST(StringHeap, TrimmedCopiesOfBlankTextAreEmptyNotAbsent) {
   TStringHeap heap;
   std::string_view blank(" \0 ", 3);
