@@ -184,6 +184,34 @@ class StatementTest(support.DatabaseTestCase):
         rows += [self.cursor.execute(query, id).fetchall() for id in (2, 1)]
         self.assertEqual(rows, [[(1, 2)], [("2", 3)], [("1", 2)]])
 
+    def test_a_query_again_is_described_anew_when_its_casts_or_columns_change(self):
+        self.insert(1)
+
+        def run():
+            rows = self.cursor.execute("select * from T").fetchall()
+            return repr(rows), [(column.name, column.type_code, column.display_size) for column in self.cursor.description]
+
+        last = run()
+        self.assertEqual(last, ("[(1, None)]", [("ID", 403, None), ("NAME", 413, 160)]))
+        alter = self.cursor.execute
+        changes = (
+            ("a cast", lambda: self.cursor.addtypecast("ID", 10), "[('1', None)]", None),
+            ("that cast cleared", self.cursor.cleartypecast, "[(1, None)]", None),
+            ("a cast of the connection", lambda: self.connection.addtypecast(403, float), "[(1.0, None)]", None),
+            ("that cast cleared", self.connection.cleartypecast, "[(1, None)]", None),
+            ("a column's length", lambda: alter("alter table T alter NAME type varchar(60)"), "[(1, None)]", ("NAME", 413, 240)),
+            ("a column's name", lambda: alter("alter table T alter NAME to LABEL"), "[(1, None)]", ("LABEL", 413, 240)),
+        )
+        for change, make, rows, second in changes:
+            with self.subTest(change):
+                make()
+                now = run()
+                self.assertNotEqual(now, last)
+                self.assertEqual(now[0], rows)
+                if second:
+                    self.assertEqual(now[1], [("ID", 403, None), second])
+                last = now
+
     def test_a_statement_that_is_replaced_or_fails_holds_no_table(self):
         other = self.connection.cursor()
         for next_statement, dropper in (("drop table U", self.cursor), ("select * from NO_SUCH_TABLE", other)):

@@ -197,6 +197,7 @@ void TGDSConnection::AssignConnect(TCRConnection* source) {
   charset_ = other.charset_;
   char_length_ = other.char_length_;
   server_ = other.server_;
+  server_generation_ = NewServerGeneration();
   sql_dialect_ = std::min(sql_dialect_, server_.DBSQLDialect);
   use_unicode_ = other.use_unicode_;
   client_library_ = other.client_library_;

@@ -103,6 +103,9 @@ class TGDSConnection : public TCRConnection {
 
   int SQLDialect() const { return sql_dialect_; }
   bool UseUnicode() const { return use_unicode_; }
+  // Changes whenever what is known of the server is dropped, as at each connect, and is never the
+  // same for two connections.
+  uint64_t ServerGeneration() const { return server_generation_; }
   // The connection's character set, 0 when it names none, and the database's default one.
   int CharsetId() const { return server_.CharsetId; }
   int DBCharsetId() const { return server_.DBCharsetId; }
@@ -201,6 +204,7 @@ class TGDSConnection : public TCRConnection {
   void Abandon() noexcept;
 
   void InInternalTransaction(const std::function<void(TGDSTransaction&)>& work);
+  static uint64_t NewServerGeneration();
   void ResetServerInfo();
   void ReadServerInfo();
   void ReadCharsetInfo();
@@ -214,6 +218,7 @@ class TGDSConnection : public TCRConnection {
   std::vector<TGDSCommand*> statements_;
   TGDSDatabaseInfo database_info_{this};
   TServerInfo server_;
+  uint64_t server_generation_ = 0;
 
   std::string client_library_;
   std::string database_;

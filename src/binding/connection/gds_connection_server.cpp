@@ -1,6 +1,7 @@
 // What a connection knows about its server, and the queries by which it finds out.
 
 #include <algorithm>
+#include <atomic>
 
 #include "binding/connection/gds_connection.h"
 #include "binding/record_set/gds_record_set.h"
@@ -113,8 +114,14 @@ const TCharsetInfo* TGDSConnection::FindCharset(int charset_id, TGDSTransaction&
   return found == server_.Charsets.end() ? nullptr : &found->second;
 }
 
+uint64_t TGDSConnection::NewServerGeneration() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 void TGDSConnection::ResetServerInfo() {
   server_ = {};
+  server_generation_ = NewServerGeneration();
   if (auto_char_length_) char_length_ = 0;
 }
 

@@ -79,6 +79,7 @@ void TColumnMapper::Describe(const TColumnNames& names, TLastTable& last_table) 
   field_.Size = record_set_.RecordSetClass().GetFieldSize(type_, field_.Length);
   field_.Fixed = entry_.SqlType() == kSqlText;
   if (type_ == dtArray) {
+    asked_the_client_ = true;
     field_.SetObjectType(
         MakeRef<TXVCArrayType>(&connection_, &command_.Transaction(), names.Relation, names.Field)
             .Get());
@@ -136,6 +137,7 @@ void TColumnMapper::LookUpBlobCharset(const TColumnNames& names) {
     field_.CharsetID = is_utf8 ? kCharsetFirebirdUtf8 : kCharsetUnicodeFss;
     return;
   }
+  asked_the_client_ = true;
   TStatusVector status{};
   ISC_BLOB_DESC description{};
   std::array<char, 256> domain{};

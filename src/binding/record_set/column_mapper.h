@@ -24,6 +24,9 @@ class TColumnMapper {
   TColumnMapper(TGDSRecordSet& record_set, TXVCFieldDesc& field, TSQLVARAccessor& entry);
 
   void Describe(const TColumnNames& names, TLastTable& last_table);
+  // Whether describing the column asked the client library, whose answer the column's entry need
+  // not show.
+  bool AskedTheClient() const { return asked_the_client_; }
 
  private:
   void DescribeTable(const std::string& relation, TLastTable& last);
@@ -45,6 +48,7 @@ class TColumnMapper {
   TSQLVARAccessor& entry_;
   const int sql_type_;  // As the server described it.
   bool is_db_key_ = false;
+  bool asked_the_client_ = false;
 
   // The outcome so far. `width_` is what a value takes as text.
   TDataType type_ = dtUnknown;

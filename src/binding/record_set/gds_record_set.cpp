@@ -357,11 +357,15 @@ void TGDSRecordSet::CopyComplexField(uint8_t* source, uint8_t* dest, const TFiel
   TCRRecordSet::CopyComplexField(source, dest, field);
 }
 
+bool TGDSRecordSet::HasMapRules() const {
+  return MapRules().Enabled &&
+         (MapRules().Count() != 0 || Command().GetConnection()->MapRules().Count() != 0);
+}
+
 TMapRulePtr TGDSRecordSet::FindMapRule(const TXVCFieldDesc& field) const {
-  if (!MapRules().Enabled) return nullptr;
-  const TCRMapRules* const lists[] = {&MapRules(), &Command().GetConnection()->MapRules()};
   // Most record sets and connections have no rules: then each field is described without a look.
-  if (lists[0]->Count() == 0 && lists[1]->Count() == 0) return nullptr;
+  if (!HasMapRules()) return nullptr;
+  const TCRMapRules* const lists[] = {&MapRules(), &Command().GetConnection()->MapRules()};
   const auto db_type = static_cast<uint16_t>(field.DBType);
   const int charset_id =
       field.DBType >= xvcChar && field.DBType <= xvcVarbinary ? field.CharsetID : 0;

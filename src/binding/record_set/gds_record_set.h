@@ -1,9 +1,13 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "access/record_set/record_set.h"
@@ -56,6 +60,8 @@ class TGDSRecordSet : public TCRRecordSet {
   // The rule for a column: by its name before its type, and this record set's before the
   // connection's. Null when there is none.
   TMapRulePtr FindMapRule(const TXVCFieldDesc& field) const;
+  // Whether FindMapRule can find a rule for any field.
+  bool HasMapRules() const;
 
   bool FieldsAsString = false;       // prFieldsAsString: all but blobs and arrays come as text.
   bool AutoUnprepare = false;        // prAutoUnprepare: free the statement after the last row.
@@ -71,6 +77,8 @@ class TGDSRecordSet : public TCRRecordSet {
   void InternalExecute(bool disable_init_fields) override;
   void InternalClose() override;
   void CreateFieldDescs() override;
+  bool RestoreFieldDescs() override;
+  void KeepFieldDescs() override;
   void InitRecordSize() override;
   int FetchBlock(TBlockHeader* block, bool fetch_back) override;
   // A row's strings and objects are made only once the row has arrived.
@@ -85,7 +93,9 @@ class TGDSRecordSet : public TCRRecordSet {
   void OpenCursor(bool disable_init_fields);
   Ref<TSharedObject> CreateFieldObject(const TXVCFieldDesc& field);
 
-  void DescribeFields();
+  // The names of each column, as describing the fields takes them.
+  std::vector<TColumnNames> ColumnNames();
+  void DescribeFields(const std::vector<TColumnNames>& names);
   // The table columns among the fields, and the rows of `query` about their tables.
   std::vector<TXVCFieldDesc*> TableFields() const;
   TQueryRows QueryDictionary(std::string_view query, const std::vector<TXVCFieldDesc*>& fields);
@@ -93,7 +103,73 @@ class TGDSRecordSet : public TCRRecordSet {
   void DetectBooleanDomains();
   void DetectComputedFields();
 
+  // Everything besides the statement's description that describing the fields reads, and that
+  // describing them again would read. Equal settings and an equal description give equal fields.
+  struct TDescribeSettings {
+    const TGDSConnection* Connection = nullptr;
+    const TGDS* GDS = nullptr;
+    const TSQLInfo* SQLInfo = nullptr;
+    int64_t ClientVersion = 0;
+    uint64_t ServerGeneration = 0;  // The server's version, kind and character sets.
+    int SQLDialect = 0;
+    int CharsetId = 0;
+    int DBCharsetId = 0;
+    bool UseUnicode = false;
+    bool EnableBCD = false;
+    bool EnableFMTBCD = false;
+    bool ExactNumerics = false;
+    bool EnableMemos = false;
+    bool TimeZoneObjects = false;
+    bool CommandEnableBCD = false;
+    bool CommandEnableFMTBCD = false;
+    bool HasRelationAliases = false;
+    bool FieldsAsString = false;
+    bool LongCharsAsStrings = false;
+    bool InlineStrings = false;
+    bool ComplexArrayFields = false;
+
+    bool operator==(const TDescribeSettings&) const = default;
+  };
+  // One column as the prepare described it, and its entry as describing the fields rewrote it.
+  struct TDescribedColumn {
+    struct TEntry {
+      int SqlType = 0;
+      bool Nullable = false;
+      int SqlLen = 0;
+      int SqlScale = 0;
+      int SqlSubType = 0;
+      int SqlPrecision = 0;
+      std::string RelAlias;
+
+      bool operator==(const TEntry&) const = default;
+    };
+    TEntry Described;
+    std::array<std::string, 4> RawNames;  // The entry's, which name the field unless metadata do.
+    TColumnNames Names;
+    TEntry Rewritten;
+  };
+  // The fields of the last description, with all that it was made from.
+  struct TKeptFields {
+    TDescribeSettings Settings;
+    std::string SQL;
+    bool SecondLayout = false;
+    bool Utf8Names = false;
+    bool ByMetadata = false;  // The names came from the statement's metadata.
+    std::vector<TDescribedColumn> Columns;
+    std::vector<std::pair<std::string, std::string>> Tables;  // Name and alias, in order.
+    std::vector<std::unique_ptr<TXVCFieldDesc>> Fields;
+    std::vector<int> FieldTables;  // The index in Tables of each field's table; -1 for none.
+  };
+
+  static TDescribedColumn::TEntry EntryOf(const TSQLVARAccessor& entry);
+  // Null when the fields could depend on more than the settings and the description: a dictionary
+  // query, a hook, a map rule or a statement not yet prepared.
+  std::optional<TDescribeSettings> ReusableSettings();
+
   TSQLDA columns_;
+  std::optional<TKeptFields> kept_fields_;
+  bool described_by_client_ = false;  // The last description asked the client library for more.
+  std::vector<TColumnNames> described_names_;  // Those of the last description, until kept.
   TLastCall<std::tuple<std::string, const TSQLInfo*>, std::vector<TFromTable>> from_tables_;
   std::optional<TRowReader> reader_;  // Made for the first row after the fields have changed.
   bool nulls_sort_first_ = false;

@@ -42,21 +42,32 @@ void TGDSRecordSet::CreateFieldDescs() {
     if (!was_prepared) command.DropStatement();
   });
 
-  DescribeFields();
+  described_names_ = ColumnNames();
+  DescribeFields(described_names_);
   if (QueryFieldSources) ReadFieldSources(TableFields());
   if (BooleanDomainFields) DetectBooleanDomains();
   if (DetectComputedColumns) DetectComputedFields();
 }
 
-void TGDSRecordSet::DescribeFields() {
+std::vector<TColumnNames> TGDSRecordSet::ColumnNames() {
   TGDSCommand& command = Command();
-  TGDSConnection& connection = command.Connection();
-  reader_.reset();
-  columns_.Assign(command.Columns());
-  std::vector<TColumnNames> full_names;
+  std::vector<TColumnNames> names;
   if (IMessageMetadata* metadata = command.GetOutputMetadata()) {
-    full_names = connection.GDS().OOApi().GetColumnNames(*metadata, connection.UseUnicode());
+    TGDSConnection& connection = command.Connection();
+    names = connection.GDS().OOApi().GetColumnNames(*metadata, connection.UseUnicode());
   }
+  const TSQLDA& columns = command.Columns();
+  for (auto i = static_cast<int>(names.size()); i < columns.Count(); ++i) {
+    names.push_back(columns.Vars(i).Names());
+  }
+  return names;
+}
+
+void TGDSRecordSet::DescribeFields(const std::vector<TColumnNames>& names) {
+  TGDSCommand& command = Command();
+  reader_.reset();
+  described_by_client_ = false;
+  columns_.Assign(command.Columns());
   const bool has_aliases = command.HasRelationAliases();
 
   TablesInfo().BeginUpdate();
@@ -68,9 +79,9 @@ void TGDSRecordSet::DescribeFields() {
     auto field = std::make_unique<TXVCFieldDesc>(RecordSetClass());
     field->SQLVarIndex = i;
     field->FieldNo = static_cast<uint16_t>(Fields().Count() + 1);
-    TColumnMapper(*this, *field, entry)
-        .Describe(static_cast<size_t>(i) < full_names.size() ? full_names[i] : entry.Names(),
-                  last_table);
+    TColumnMapper mapper(*this, *field, entry);
+    mapper.Describe(names[i], last_table);
+    described_by_client_ |= mapper.AskedTheClient();
     TFieldDesc& added = Fields().Add(std::move(field));
     if (ComplexArrayFields && added.ObjectType()) InitObjectFields(*added.ObjectType(), &added);
   }
@@ -79,6 +90,138 @@ void TGDSRecordSet::DescribeFields() {
   const std::vector<TFromTable>& from = from_tables_.Get(
       std::tuple(command.SQL(), &info), [&] { return ReadFromClauses(command.SQL(), info); });
   AddFromTables(from, info, TablesInfo());
+}
+
+TGDSRecordSet::TDescribedColumn::TEntry TGDSRecordSet::EntryOf(const TSQLVARAccessor& entry) {
+  return {entry.SqlType(),    entry.IsNullable(),   entry.SqlLen(), entry.SqlScale(),
+          entry.SqlSubType(), entry.SqlPrecision(), entry.RelAlias};
+}
+
+std::optional<TGDSRecordSet::TDescribeSettings> TGDSRecordSet::ReusableSettings() {
+  TGDSCommand& command = Command();
+  if (!command.GetPrepared() || OnGetCachedFields || HasMapRules() || QueryFieldSources ||
+      BooleanDomainFields || DetectComputedColumns) {
+    return std::nullopt;
+  }
+  TGDSConnection& connection = command.Connection();
+  const TGDS& gds = connection.GDS();
+  return TDescribeSettings{
+      .Connection = &connection,
+      .GDS = &gds,
+      .SQLInfo = &command.GetSQLInfo(),
+      .ClientVersion = gds.ClientVersion().Version,
+      .ServerGeneration = connection.ServerGeneration(),
+      .SQLDialect = connection.SQLDialect(),
+      .CharsetId = connection.CharsetId(),
+      .DBCharsetId = connection.DBCharsetId(),
+      .UseUnicode = connection.UseUnicode(),
+      .EnableBCD = connection.EnableBCD,
+      .EnableFMTBCD = connection.EnableFMTBCD,
+      .ExactNumerics = connection.ExactNumerics,
+      .EnableMemos = connection.EnableMemos,
+      .TimeZoneObjects = connection.TimeZoneObjects,
+      .CommandEnableBCD = command.EnableBCD,
+      .CommandEnableFMTBCD = command.EnableFMTBCD,
+      .HasRelationAliases = command.HasRelationAliases(),
+      .FieldsAsString = FieldsAsString,
+      .LongCharsAsStrings = LongCharsAsStrings,
+      .InlineStrings = InlineStrings,
+      .ComplexArrayFields = ComplexArrayFields,
+  };
+}
+
+// The fields come back only when everything that describing them reads is as it was last time:
+// the prepare's description of every column, byte for byte, its names and table aliases, the
+// statement's text, the settings, and no hook, rule, dictionary query or other call to ask.
+bool TGDSRecordSet::RestoreFieldDescs() {
+  if (!kept_fields_) return false;
+  const std::optional<TDescribeSettings> settings = ReusableSettings();
+  TKeptFields& kept = *kept_fields_;
+  TGDSCommand& command = Command();
+  if (!settings || *settings != kept.Settings || command.SQL() != kept.SQL) return false;
+  const TSQLDA& described = command.Columns();
+  const bool by_metadata = command.GetOutputMetadata() != nullptr;
+  if (described.SecondLayout() != kept.SecondLayout || described.Utf8Names() != kept.Utf8Names ||
+      by_metadata != kept.ByMetadata ||
+      static_cast<size_t>(described.Count()) != kept.Columns.size()) {
+    return false;
+  }
+  for (int i = 0; i < described.Count(); ++i) {
+    const TSQLVARAccessor& entry = described.Vars(i);
+    const TDescribedColumn& column = kept.Columns[i];
+    if (!(EntryOf(entry) == column.Described)) return false;
+    // Equal bytes decode to equal names.
+    if (!by_metadata && !std::ranges::equal(entry.RawNames(), column.RawNames)) return false;
+  }
+  if (by_metadata) {
+    const std::vector<TColumnNames> names = ColumnNames();
+    if (!std::ranges::equal(names, kept.Columns, {}, {}, &TDescribedColumn::Names)) return false;
+  }
+
+  // As describing them would leave them: the entries rewritten, the tables, then the fields.
+  reader_.reset();
+  columns_.Assign(described);
+  for (int i = 0; i < columns_.Count(); ++i) {
+    const TDescribedColumn::TEntry& rewritten = kept.Columns[i].Rewritten;
+    TSQLVARAccessor& entry = columns_.Vars(i);
+    entry.SetSqlType(rewritten.SqlType | (rewritten.Nullable ? kSqlNullable : 0));
+    entry.SetSqlLen(rewritten.SqlLen);
+    entry.SetSqlScale(rewritten.SqlScale);
+    entry.SetSqlSubType(rewritten.SqlSubType);
+  }
+  TCRTablesInfo& tables = TablesInfo();
+  tables.BeginUpdate();
+  const TScopeExit end_update([&tables] { tables.EndUpdate(); });
+  tables.SetCaseSensitive(/*value=*/true);
+  for (const auto& [name, alias] : kept.Tables) {
+    TCRTableInfo& table = tables.Add();
+    table.SetTableName(name);
+    table.SetTableAlias(alias);
+  }
+  for (size_t i = 0; i < kept.Fields.size(); ++i) {
+    auto field = std::make_unique<TXVCFieldDesc>(*kept.Fields[i]);
+    field->TableInfo = kept.FieldTables[i] < 0 ? nullptr : &tables.GetItem(kept.FieldTables[i]);
+    Fields().Add(std::move(field));
+  }
+  return true;
+}
+
+void TGDSRecordSet::KeepFieldDescs() {
+  kept_fields_.reset();
+  const std::vector<TColumnNames> names = std::exchange(described_names_, {});
+  std::optional<TDescribeSettings> settings = ReusableSettings();
+  if (!settings || described_by_client_) return;
+  const TSQLDA& described = Command().Columns();
+  // A field without an entry of its own, or with a type object, is not kept.
+  if (Fields().Count() != described.Count() || columns_.Count() != described.Count()) return;
+  for (int i = 0; i < Fields().Count(); ++i) {
+    if (Field(i).HasParent() || Field(i).ObjectType() || Field(i).SQLVarIndex != i) return;
+  }
+
+  TKeptFields kept;
+  kept.Settings = *settings;
+  kept.SQL = Command().SQL();
+  kept.SecondLayout = described.SecondLayout();
+  kept.Utf8Names = described.Utf8Names();
+  kept.ByMetadata = Command().GetOutputMetadata() != nullptr;
+  if (names.size() != static_cast<size_t>(described.Count())) return;
+  for (int i = 0; i < described.Count(); ++i) {
+    const std::array<std::string_view, 4> raw = described.Vars(i).RawNames();
+    kept.Columns.push_back({.Described = EntryOf(described.Vars(i)),
+                            .RawNames = {std::string(raw[0]), std::string(raw[1]),
+                                         std::string(raw[2]), std::string(raw[3])},
+                            .Names = names[i],
+                            .Rewritten = EntryOf(columns_.Vars(i))});
+  }
+  const TCRTablesInfo& tables = TablesInfo();
+  for (int i = 0; i < tables.Count(); ++i) {
+    kept.Tables.emplace_back(tables.GetItem(i).GetTableName(), tables.GetItem(i).TableAlias());
+  }
+  for (int i = 0; i < Fields().Count(); ++i) {
+    kept.Fields.push_back(std::make_unique<TXVCFieldDesc>(Field(i)));
+    kept.FieldTables.push_back(Field(i).TableInfo ? tables.IndexOf(Field(i).TableInfo) : -1);
+  }
+  kept_fields_ = std::move(kept);
 }
 
 std::vector<TXVCFieldDesc*> TGDSRecordSet::TableFields() const {

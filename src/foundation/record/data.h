@@ -364,6 +364,12 @@ class TData {
   virtual void CheckFetched(uint8_t* /*record*/, bool /*flag*/) {}
 
   virtual void CreateFieldDescs() {}
+  // A subclass that can tell when a new description would equal the last one gives back the
+  // fields that it kept, as they stood once their names were made unique, instead of describing
+  // them again. True when it did.
+  virtual bool RestoreFieldDescs() { return false; }
+  // Called once fresh fields have their unique names: what a later RestoreFieldDescs gives back.
+  virtual void KeepFieldDescs() {}
   virtual void InternalInitFieldDescs();
   virtual void InitRecordSize();
   void InitCalcDataSize();

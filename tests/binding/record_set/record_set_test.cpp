@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "binding/database_test_base.h"
 #include "runtime/text/text.h"
 
@@ -32,8 +34,139 @@ class RecordSet : public test::TEachClientTest {
     }
     return tables;
   }
+
+  // All that describing gives each field, then the values of the rows.
+  static std::string Described(TGDSRecordSet& rows) {
+    rows.Open();
+    std::string text;
+    const auto add = [&text](const auto&... values) {
+      ((text += Variant(values).AsString() + ' '), ...);
+    };
+    for (int i = 0; i < rows.Fields().Count(); ++i) {
+      const TXVCFieldDesc& field = rows.Field(i);
+      add(field.Name, field.ActualName, field.DataType(), field.SubDataType(), field.GetDataType(),
+          field.Length, field.GetLength(), field.Scale, field.Size, field.Offset, field.DataOffset,
+          field.Fixed, field.Required, field.ReadOnly, field.Hidden, field.DBType, field.DBLength,
+          field.DBScale, field.SQLSubType, field.CharsetID, field.BytesPerChar, field.CharCount,
+          field.TableInfo ? field.TableInfo->GetTableName() + '/' + field.TableInfo->TableAlias()
+                          : std::string("-"));
+      text += "; ";
+    }
+    for (int i = 0; i < rows.TablesInfo().Count(); ++i) {
+      add(rows.TablesInfo().GetItem(i).GetTableName(), rows.TablesInfo().GetItem(i).TableAlias());
+    }
+    for (const std::vector<Variant>& row : rows.ReadRows()) {
+      for (const Variant& value : row) add(value.IsNull() ? "null" : value.AsString());
+    }
+    return text;
+  }
+
+  // Runs the statement of `rows` again as a cursor runs a query again: unprepared, closed,
+  // prepared anew and opened.
+  static std::string DescribedAgain(TGDSRecordSet& rows) {
+    const std::string sql = rows.Command().SQL();
+    rows.Unprepare();
+    rows.Close();
+    rows.SetSQL(sql);
+    rows.Prepare();
+    return Described(rows);
+  }
 };
 FOR_EACH_CLIENT(RecordSet);
+
+// Each change to what describing a result reads, made between two runs of one query, shows in
+// the second run just as it shows in a new record set with the same options.
+TEST_P(RecordSet, ARepeatedQueryIsDescribedAsANewOneWouldBe) {
+  Define(
+      {"CREATE TABLE T (A INTEGER, B NUMERIC(9,2), F NUMERIC(18,4), "
+       "C VARCHAR(300) CHARACTER SET WIN1252, G VARCHAR(40) CHARACTER SET WIN1252)",
+       "INSERT INTO T VALUES (1, 2.5, 3.25, 'long', 'short')"});
+  const std::string sql = "SELECT X.A, X.*, CAST(G AS BLOB SUB_TYPE TEXT) M, A + 1 A FROM T X";
+  const auto add_rule = [](TCRMapRules& rules) {
+    rules.AddRule("", xvcInteger, kAnySize, kAnySize, kAnySize, kAnySize, dtString, kAnySize,
+                  kAnySize, /*ignore_errors=*/false);
+  };
+  bool with_rule = false;  // Of the record set.
+  bool fields_as_string = false;
+  bool long_chars_as_strings = true;
+  bool inline_strings = true;
+  const auto new_record_set = [&] {
+    std::unique_ptr<TGDSRecordSet> fresh = NewRecordSet(sql);
+    fresh->FieldsAsString = fields_as_string;
+    fresh->LongCharsAsStrings = long_chars_as_strings;
+    fresh->InlineStrings = inline_strings;
+    if (with_rule) add_rule(fresh->MapRules());
+    return fresh;
+  };
+  const auto rows = NewRecordSet(sql);
+  std::string last = Described(*rows);
+  EXPECT_EQ(DescribedAgain(*rows), last);
+
+  const auto change_table = [&](std::initializer_list<std::string_view> ddl) {
+    rows->Close();
+    rows->Unprepare();
+    Define(ddl);
+  };
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"BCD", [&] { connection_->EnableBCD = true; }},
+      {"FMTBCD and exact numerics",
+       [&] {
+         connection_->EnableFMTBCD = true;
+         connection_->SetProp(prExactNumerics, true);
+       }},
+      {"memos", [&] { connection_->SetProp(prEnableMemos, true); }},
+      {"fields as strings", [&] { rows->FieldsAsString = fields_as_string = true; }},
+      {"long texts as memos",
+       [&] {
+         rows->FieldsAsString = fields_as_string = false;
+         rows->LongCharsAsStrings = long_chars_as_strings = false;
+       }},
+      {"strings apart from the record", [&] { rows->InlineStrings = inline_strings = false; }},
+      {"a rule of the record set",
+       [&] {
+         add_rule(rows->MapRules());
+         with_rule = true;
+       }},
+      {"its rule cleared",
+       [&] {
+         rows->MapRules().Clear();
+         with_rule = false;
+       }},
+      {"a rule of the connection", [&] { add_rule(connection_->MapRules()); }},
+      {"its rule cleared", [&] { connection_->MapRules().Clear(); }},
+      {"a column's type", [&] { change_table({"ALTER TABLE T ALTER A TYPE BIGINT"}); }},
+      // The server gives a column the connection's character set unless it holds bytes.
+      {"a column's character set",
+       [&] {
+         change_table({"ALTER TABLE T DROP G",
+                       "ALTER TABLE T ADD G VARCHAR(40) CHARACTER SET OCTETS",
+                       "UPDATE T SET G = 'short'"});
+       }},
+      {"a column's name", [&] { change_table({"ALTER TABLE T ALTER B TO D"}); }},
+      {"text as UTF-16",
+       [&] {
+         change_table({});
+         Reconnect(prUseUnicode, true);
+       }},
+  };
+  for (const auto& [change, make] : changes) {
+    SCOPED_TRACE(change);
+    make();
+    const std::string again = DescribedAgain(*rows);
+    EXPECT_EQ(again, Described(*new_record_set()));
+    EXPECT_NE(again, last);
+    last = again;
+  }
+}
+
+TEST_P(RecordSet, ARepeatedQueryCallsTheCachedFieldsHookEachTime) {
+  const auto rows = NewRecordSet("SELECT 1 AS A FROM RDB$DATABASE");
+  const std::string plain = Described(*rows);
+  rows->OnGetCachedFields = [&] { rows->Field(0).Name = "HOOKED"; };
+  EXPECT_EQ(DescribedAgain(*rows), "HOOKED" + plain.substr(1));
+  rows->OnGetCachedFields = nullptr;
+  EXPECT_EQ(DescribedAgain(*rows), plain);
+}
 
 TEST_P(RecordSet, ReadsEveryRowWhateverTheBlockSize) {
   DefineNumbers(50);

@@ -7,10 +7,26 @@
 
 namespace xelvantis {
 
+namespace {
+
+template <size_t kCapacity>
+std::string_view BytesOf(const TSQLVARName<kCapacity>& name) {
+  return {name.text, static_cast<size_t>(std::clamp<int>(name.length, 0, kCapacity))};
+}
+
+}  // namespace
+
 template <size_t kCapacity>
 std::string TSQLVARAccessor::Decode(const TSQLVARName<kCapacity>& name) const {
-  const auto length = static_cast<size_t>(std::clamp<int>(name.length, 0, kCapacity));
-  return ClientBytesToString({name.text, length}, utf8_names_);
+  return ClientBytesToString(BytesOf(name), utf8_names_);
+}
+
+std::array<std::string_view, 4> TSQLVARAccessor::RawNames() const {
+  const auto raw = [](const auto& entry) {
+    return std::array{BytesOf(entry.sqlname), BytesOf(entry.relname), BytesOf(entry.ownname),
+                      BytesOf(entry.aliasname)};
+  };
+  return second_layout_ ? raw(V2()) : raw(V1());
 }
 
 std::string TSQLVARAccessor::SqlName() const {

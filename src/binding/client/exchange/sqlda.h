@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,6 +25,8 @@ struct TColumnNames {
   std::string Relation;
   std::string Owner;
   std::string Alias;
+
+  bool operator==(const TColumnNames&) const = default;
 };
 
 // One entry of a descriptor area, whichever its layout. Valid until the area is allocated anew.
@@ -92,6 +95,8 @@ class TSQLVARAccessor {
   std::string OwnName() const;
   std::string AliasName() const;
   TColumnNames Names() const { return {SqlName(), RelName(), OwnName(), AliasName()}; }
+  // The bytes of the same four names, undecoded.
+  std::array<std::string_view, 4> RawNames() const;
 
   // The alias that the statement gives the column's table. The entry has no place for it.
   std::string RelAlias;
@@ -140,6 +145,7 @@ class TSQLDA {
   // Chooses the layout and how names are decoded. A change frees the area.
   void SetFormat(bool second_layout, bool utf8_names);
   bool SecondLayout() const { return second_layout_; }
+  bool Utf8Names() const { return utf8_names_; }
 
   // Makes a zeroed area of `count` entries, unless it has that many already or `count` is negative.
   void AllocSQLDA(int count);

@@ -46,9 +46,12 @@ void TData::InternalInitFieldDescs() {
       const TScopeExit restore([&] { OnFieldsChanged = std::move(handler); });
       ClearFields();
     }
-    CreateFieldDescs();
-    if (OnGetCachedFields) OnGetCachedFields();
-    Fields().MakeFieldNamesUnique();
+    if (!RestoreFieldDescs()) {
+      CreateFieldDescs();
+      if (OnGetCachedFields) OnGetCachedFields();
+      Fields().MakeFieldNamesUnique();
+      KeepFieldDescs();
+    }
   }
   shared_->HasBlobFields = shared_->HasComplexFields = false;
   for (const auto& field : Fields()) {
