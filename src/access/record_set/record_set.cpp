@@ -209,11 +209,12 @@ void TCRRecordSet::ClearTablesInfo() {
 }
 
 void TCRRecordSet::ForgetFieldReferences() {
+  identity_field_ = nullptr;
+  if (!std::exchange(field_caches_filled_, false)) return;
   for (TFieldCache& cache : key_field_cache_) cache.reset();
   for (auto& caches : data_field_cache_) {
     for (TFieldCache& cache : caches) cache.reset();
   }
-  identity_field_ = nullptr;
 }
 
 void TCRRecordSet::DoApplyRecord(TUpdateRecKind kind, TUpdateRecAction& action, bool last_item) {

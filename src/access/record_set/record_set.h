@@ -289,6 +289,7 @@ class TCRRecordSet : public TMemData {
   std::string updating_table_;
   std::array<TFieldCache, 2> key_field_cache_;                  // By the use-all flag.
   std::array<std::array<TFieldCache, 2>, 2> data_field_cache_;  // By both flags.
+  bool field_caches_filled_ = false;  // Whether any of the caches above may hold fields.
 };
 
 }  // namespace xelvantis

@@ -103,6 +103,7 @@ TCRFieldDescArray TCRRecordSet::GetKeyFieldDescs(bool force_use_all_key_fields) 
   } else {
     fields = DetectKeyFieldDescs(use_all);
   }
+  field_caches_filled_ = true;
   return cache.emplace(std::move(fields));
 }
 
@@ -127,7 +128,10 @@ TCRFieldDescArray TCRRecordSet::DetectKeyFieldDescs(bool /*use_all*/) {
 TCRFieldDescArray TCRRecordSet::GetDataFieldDescs(bool force_use_all_fields,
                                                   bool all_fields_editable) {
   TFieldCache& cache = data_field_cache_[force_use_all_fields][all_fields_editable];
-  if (!cache) cache = DetectDataFieldDescs(force_use_all_fields, all_fields_editable);
+  if (!cache) {
+    cache = DetectDataFieldDescs(force_use_all_fields, all_fields_editable);
+    field_caches_filled_ = true;
+  }
   return *cache;
 }
 
