@@ -133,13 +133,14 @@ int DayOfWeek(TDateTime value) { return (DateTimeToTimeStamp(value).Date % 7 + 7
 
 TTimeStamp DateTimeToTimeStamp(TDateTime value) {
   if (!(std::abs(value) < kMostDays)) RaiseNotADateTime(value);
+  // The day fits 32 bits, so its integer is the double's whole part, without std::trunc.
+  const auto day = static_cast<int32_t>(value);
   // Rounds half away from zero, as lround does, without its call: the fraction of a
   // non-negative double is exact.
-  const double milliseconds = TimeOfDay(value) * kMSecsPerDay;
+  const double milliseconds = std::abs(value - day) * kMSecsPerDay;
   auto time = static_cast<int32_t>(milliseconds);
   if (milliseconds - time >= 0.5) ++time;
-  return {.Time = std::min(time, kMSecsPerDay - 1),
-          .Date = static_cast<int32_t>(value) + kDateDelta};
+  return {.Time = std::min(time, kMSecsPerDay - 1), .Date = day + kDateDelta};
 }
 
 TDateTime TimeStampToDateTime(TTimeStamp stamp) {
