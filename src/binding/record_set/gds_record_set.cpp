@@ -252,7 +252,8 @@ TData::TIndicatorTest TGDSRecordSet::GetIndicatorTest(const TFieldDesc& field) c
   if (field.HasParent() || IsTimeZoneType(field.DataType()) || field.IsObject() || field.IsBlob()) {
     return nullptr;
   }
-  return [](const uint8_t* indicator) { return Load<int16_t>(indicator) == kIndicatorNull; };
+  static_assert(kIndicatorNull == -1);
+  return &IndicatorIsMinusOne;
 }
 
 void TGDSRecordSet::SetNull(const TFieldDesc& field, uint8_t* record, bool value) {

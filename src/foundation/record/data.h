@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -119,6 +120,13 @@ class TData {
   // here; a class that overrides GetNull may give a test for the fields that it handles plainly.
   using TIndicatorTest = bool (*)(const uint8_t* indicator);
   virtual TIndicatorTest GetIndicatorTest(const TFieldDesc& /*field*/) const { return nullptr; }
+  // The test of a 16-bit indicator that holds -1 for null. A reader that is given it may call it
+  // directly, where it is made inline.
+  static bool IndicatorIsMinusOne(const uint8_t* indicator) {
+    int16_t value = 0;
+    std::memcpy(&value, indicator, sizeof value);
+    return value == -1;
+  }
   virtual bool GetFieldStateBit(const TFieldDesc& /*field*/, const uint8_t* /*record*/) {
     return false;
   }

@@ -23,7 +23,7 @@ TRowBuilder::TColumn TRowBuilder::ChooseReader(const TCRFieldDesc& field) const 
   }
   column.IsNull = record_set_.GetIndicatorTest(field);
   if (column.IsNull) column.IndicatorOffset = record_set_.IndicatorOffset(field);
-  column.Plain = column.IsNull && column.InPlace;
+  column.Plain = column.IsNull == &TData::IndicatorIsMinusOne && column.InPlace;
   column.DataOffset = field.DataOffset;
   if (field.HasValueLen()) column.LengthOffset = field.Offset;
   return column;
@@ -50,7 +50,7 @@ void TRowBuilder::Fill(PyObject* row, TRowType type) {
   if (type != rtDict) {
     PyObject** item = PySequence_Fast_ITEMS(row);
     for (const TColumn& column : columns_) {
-      if (column.Plain && !column.IsNull(record + column.IndicatorOffset)) {
+      if (column.Plain && !TData::IndicatorIsMinusOne(record + column.IndicatorOffset)) {
         const size_t length =
             column.LengthOffset < 0 ? 0 : Load<uint16_t>(record + column.LengthOffset);
         *item++ = column.Read(record + column.DataOffset, length).Detach();

@@ -39,7 +39,8 @@ class TRowBuilder {
     TData::TIndicatorTest IsNull = nullptr;  // null: ask the record set
     int IndicatorOffset = 0;
     PyRef Key = {};  // made for the first dict row
-    // The common case, a value in its slot that the indicator alone tells null, needs only these.
+    // The common case, a value in its slot whose 16-bit indicator alone tells null, needs only
+    // these.
     bool Plain = false;
     int DataOffset = 0;
     int LengthOffset = -1;  // none: the value has a fixed size
