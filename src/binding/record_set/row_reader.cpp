@@ -65,7 +65,17 @@ TRowReader::TRowReader(TGDSRecordSet& record_set, TSQLDA& area)
   buffer_.resize(buffer_size + 1);
   // The buffer stays where it is, and only this reader aims the area.
   for (const TColumn& column : columns_) {
-    if (column.Buffered) *column.Data = buffer_.data() + column.Offset;
+    if (column.Buffered) {
+      *column.Data = buffer_.data() + column.Offset;
+    } else {
+      data_aims_.push_back({column.Data, column.Offset});
+    }
+    indicator_aims_.push_back({column.Indicator, column.IndicatorOffset});
+    if (column.Finish || column.Field->HasValueLen()) {
+      finished_.push_back(&column);
+    } else {
+      plain_indicators_.push_back(column.IndicatorOffset);
+    }
   }
 }
 
@@ -95,11 +105,11 @@ TRowReader::TFinisher TRowReader::ChooseFinisher(const TXVCFieldDesc& field,
 }
 
 bool TRowReader::Read(uint8_t* record) {
-  for (const TColumn& column : columns_) {
-    if (!column.Buffered) *column.Data = record + column.Offset;
-    *column.Indicator = record + column.IndicatorOffset;
+  for (const TAim<uint8_t*>& aim : data_aims_) *aim.Place = record + aim.Offset;
+  for (const TAim<void*>& aim : indicator_aims_) {
+    *aim.Place = record + aim.Offset;
     // The library does not write the indicator of a column that cannot be null.
-    Store(record + column.IndicatorOffset, kIndicatorNotNull);
+    Store(record + aim.Offset, kIndicatorNotNull);
   }
   if (!record_set_.Command().FetchRow(area_)) return false;
 
@@ -107,7 +117,11 @@ bool TRowReader::Read(uint8_t* record) {
   for (const TFieldDesc* field : unfilled_fields_) {
     Store(record + record_set_.IndicatorOffset(*field), kIndicatorNull);
   }
-  for (const TColumn& column : columns_) {
+  for (const int offset : plain_indicators_) {
+    if (Load<int16_t>(record + offset) < 0) Store(record + offset, kIndicatorNull);
+  }
+  for (const TColumn* each : finished_) {
+    const TColumn& column = *each;
     if (Load<int16_t>(record + column.IndicatorOffset) < 0) {
       Store(record + column.IndicatorOffset, kIndicatorNull);
       if (column.Field->HasValueLen()) StoreLength(*column.Field, record, 0);

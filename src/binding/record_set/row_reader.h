@@ -18,6 +18,9 @@ class TRowReader {
  public:
   // For the record set's present fields and layout, whose columns `area` describes.
   TRowReader(TGDSRecordSet& record_set, TSQLDA& area);
+  // It aims the area at its own buffer and points at its own columns.
+  TRowReader(const TRowReader&) = delete;
+  TRowReader& operator=(const TRowReader&) = delete;
 
   // The references in `record` must be empty. False at the end of the result.
   bool Read(uint8_t* record);
@@ -36,6 +39,14 @@ class TRowReader {
     int IndicatorOffset;
     uint8_t** Data;  // the entry's SqlDataPlace and SqlIndPlace
     void** Indicator;
+  };
+
+  // Where the library writes a column's value or indicator: the entry's place for its address,
+  // and the offset in the record.
+  template <class TPlace>
+  struct TAim {
+    TPlace* Place;
+    int Offset;
   };
 
   static TFinisher ChooseFinisher(const TXVCFieldDesc& field, const TSQLVARAccessor& entry);
@@ -59,6 +70,13 @@ class TRowReader {
   TGDSRecordSet& record_set_;
   TSQLDA& area_;
   std::vector<TColumn> columns_;
+  // What each row needs, apart, so that the loop between the library's calls stays short: the
+  // values that land in the record, every indicator, the indicators of the values that are final
+  // as they land, and the columns that are finished or get a length.
+  std::vector<TAim<uint8_t*>> data_aims_;
+  std::vector<TAim<void*>> indicator_aims_;
+  std::vector<int> plain_indicators_;
+  std::vector<const TColumn*> finished_;
   // The fields that get an object in every record, and those that no column fills.
   std::vector<const TFieldDesc*> object_fields_;
   std::vector<const TFieldDesc*> unfilled_fields_;
