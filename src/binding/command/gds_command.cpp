@@ -166,7 +166,10 @@ void TGDSCommand::Prepare() {
 // The prepare describes the columns too.
 void TGDSCommand::PrepareStatement(TGDSConnection& connection, TGDSTransaction& transaction) {
   const TGDS& gds = connection.GDS();
-  const std::string sql = connection.ClientSQL(final_sql_);
+  const std::string& sql =
+      client_sql_.Get(std::tuple(std::string_view(final_sql_), connection.UseUnicode(),
+                                 connection.CharsetId(), connection.DBCharsetId()),
+                      [&] { return connection.ClientSQL(final_sql_); });
   for (TSQLDA* area : {&columns_, &input_description_, &output_description_, &input_, &output_}) {
     connection.SetFormat(*area);
   }

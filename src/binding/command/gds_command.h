@@ -195,6 +195,8 @@ class TGDSCommand : public TCRCommand {
   TSQLDA input_;
   TSQLDA output_;
   TLastCall<std::tuple<std::string, bool>, TScannedStatement> scans_;
+  // The text as the client library takes it: by the text, its encoding and character sets.
+  TLastCall<std::tuple<std::string, bool, int, int>, std::string> client_sql_;
 
   TInterfaceRef<IStatement> statement_interface_;
   TInterfaceRef<IMessageMetadata> output_metadata_;
