@@ -64,11 +64,7 @@ TPackedValues::TPackedValues(TDataType type, size_t rows, size_t bytes)
   }
 }
 
-uint8_t* TPackedValues::NextItem() {
-  const size_t offset = nulls_.size() * stride_;
-  if (data_.size() < offset + stride_) data_.resize(std::max(data_.size() * 2, offset + stride_));
-  return data_.data() + offset;
-}
+void TPackedValues::Grow(size_t size) { data_.resize(std::max(data_.size() * 2, size)); }
 
 void TPackedValues::AddNull() {
   if (stride_ == 0) {
@@ -79,18 +75,21 @@ void TPackedValues::AddNull() {
   nulls_.push_back(1);
 }
 
+void TPackedValues::AddBytes(TByteView value) {
+  Require(stride_ == 0, "No native form for this data type");
+  Append(data_, value);
+  ends_.push_back(data_.size());
+  nulls_.push_back(0);
+}
+
 void TPackedValues::Add(TByteView value) {
-  if (stride_ == 0) {
-    Append(data_, value);
-    ends_.push_back(data_.size());
-  } else {
-    uint8_t* item = NextItem();
-    switch (type_) {
-      case dtBoolean: *item = Load<int16_t>(value.data()) != 0; break;
-      case dtDate:
-      case dtTime: Store(item, InternalToDateTime(value.data(), DateFormatOf(type_))); break;
-      default: std::memcpy(item, value.data(), stride_);
-    }
+  if (stride_ == 0) return AddBytes(value);
+  uint8_t* item = NextItem();
+  switch (type_) {
+    case dtBoolean: *item = Load<int16_t>(value.data()) != 0; break;
+    case dtDate:
+    case dtTime: Store(item, InternalToDateTime(value.data(), DateFormatOf(type_))); break;
+    default: std::memcpy(item, value.data(), stride_);
   }
   nulls_.push_back(0);
 }

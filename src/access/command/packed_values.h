@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/record/data_type.h"
+#include "runtime/errors/exception.h"
 #include "runtime/text/bytes.h"
 #include "runtime/variant/variant.h"
 
@@ -33,6 +34,15 @@ class TPackedValues {
   void AddNull();
   // `value` is in the form that NativeToVariant takes, and throws as it does.
   void Add(TByteView value);
+  // The same for a value that needs no check: the int64_t of dtInt64, the double of dtDouble or
+  // the TSQLTimeStamp of dtSQLTimeStamp; and the bytes of text or bytes.
+  template <class T>
+  void AddFixed(const T& value) {
+    Require(stride_ == sizeof value, "No native form for this data type");
+    Store(NextItem(), value);
+    nulls_.push_back(0);
+  }
+  void AddBytes(TByteView value);
 
   bool IsNull(size_t row) const { return nulls_[row] != 0; }
   // What the row's variant would hold, in native byte order; empty for null text or bytes.
@@ -46,7 +56,12 @@ class TPackedValues {
 
  private:
   // Where the next row of a fixed size goes.
-  uint8_t* NextItem();
+  uint8_t* NextItem() {
+    const size_t offset = nulls_.size() * stride_;
+    if (data_.size() < offset + stride_) Grow(offset + stride_);
+    return data_.data() + offset;
+  }
+  void Grow(size_t size);
 
   TDataType type_;
   size_t stride_;  // 0 for text and bytes, which have ends instead

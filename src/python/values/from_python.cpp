@@ -81,8 +81,12 @@ TByteView PythonToNative(PyObject* value, TValueKind kind, TNativeBuffer& buffer
 }  // namespace
 
 TByteView ValueContent(PyObject* value, TValueKind kind) {
-  if (kind == vkBinary) return AsBytes(NativeOf<TPythonBinary>(value).Data());
-  return AsBytes(PyToString(value));
+  switch (kind) {
+    case vkBinary: return AsBytes(NativeOf<TPythonBinary>(value).Data());
+    case vkUnicode:
+    case vkBytes: return AsBytes(PyToString(value));
+    default: return {};
+  }
 }
 
 TByteView TParamWriter::ToNative(PyObject* value, TValueKind kind, TDataType type) {
@@ -114,8 +118,26 @@ void TParamWriter::PythonToParam(TParamDesc& param, int index, PyObject* value, 
   param.SetItemValue(index, blob->ToVariant());
 }
 
+// A value of the very type that its kind travels in, as nearly every one of a batch is, goes
+// straight into its row.
 void TParamWriter::PythonToPacked(TPackedValues& rows, PyObject* value, TValueKind kind) {
-  rows.Add(ToNative(value, kind, rows.DataType()));
+  const TDataType type = rows.DataType();
+  switch (kind) {
+    case vkInt:
+      if (type == dtInt64) return rows.AddFixed(ToInt64(value));
+      break;
+    case vkFloat:
+      if (type == dtDouble) return rows.AddFixed(PyFloat_AS_DOUBLE(value));
+      break;
+    case vkDateTime:
+      if (type == dtSQLTimeStamp) return rows.AddFixed(ToTimeStamp(value));
+      break;
+    case vkUnicode:
+      if (type == dtString) return rows.AddBytes(ValueContent(value, kind));
+      break;
+    default: break;
+  }
+  rows.Add(ToNative(value, kind, type));
 }
 
 TByteView TParamWriter::Convert(TByteView source, TDataType source_type, TDataType type) {

@@ -23,6 +23,9 @@ TValueKind GetTypeKind(PyTypeObject* type) {
   if (type == &PyUnicode_Type) return vkUnicode;
   if (type == &PyFloat_Type) return vkFloat;
   if (type == TStandardTypes::DateTime->DateTimeType) return vkDateTime;
+  // And nearly every row of parameters is a tuple or a list.
+  if (type == &PyTuple_Type) return vkTuple;
+  if (type == &PyList_Type) return vkList;
 
   // A subtype stands before its base: bool before int, datetime before date.
   static const std::pair<PyTypeObject*, TValueKind> kinds[] = {
