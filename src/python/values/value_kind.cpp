@@ -61,8 +61,7 @@ TValueKind GetTypeKind(PyTypeObject* type) {
   return vkUnknown;
 }
 
-TValueKind GetValueKind(PyObject* object) {
-  if (object == Py_None) return vkNone;
+TValueKind GetOtherValueKind(PyObject* object) {
   if (const TValueKind kind = GetTypeKind(Py_TYPE(object)); kind != vkUnknown) return kind;
   if (PyIter_Check(object)) return vkIterator;
   return PyCallable_Check(object) ? vkCallable : vkUnknown;

@@ -37,7 +37,18 @@ enum TValueKind : uint8_t {
 };
 
 TValueKind GetTypeKind(PyTypeObject* type);
-TValueKind GetValueKind(PyObject* object);
+// GetValueKind for what is not None, an int, a str or a float of those very types.
+TValueKind GetOtherValueKind(PyObject* object);
+
+// Nearly every value of a batch is of one of the types tested here, each a cell of its own.
+inline TValueKind GetValueKind(PyObject* object) {
+  if (object == Py_None) return vkNone;
+  const PyTypeObject* type = Py_TYPE(object);
+  if (type == &PyLong_Type) return vkInt;
+  if (type == &PyUnicode_Type) return vkUnicode;
+  if (type == &PyFloat_Type) return vkFloat;
+  return GetOtherValueKind(object);
+}
 
 // For a setter: raises ProgrammingError unless `value` is of that kind.
 void RequireKind(PyObject* value, TValueKind kind);
