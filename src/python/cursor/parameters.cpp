@@ -21,7 +21,6 @@ TInputSize TInputSize::Read(PyObject* item) {
 
 TParamBinder::TParamBinder(const TParamDescs& params, const TPythonRows& rows,
                            const TInputSizes& input_sizes) {
-  inputs_.reserve(params.Count());
   for (int index = 0; index < params.Count(); ++index) {
     auto& param = static_cast<TXVCParamDesc&>(params.GetItems(index));
     if (param.IsInput()) inputs_.push_back({&param});

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <memory_resource>
 #include <optional>
 #include <span>
 #include <vector>
@@ -33,8 +30,6 @@ class TParamBinder {
   // Checks every row, so that a bad one is found before any is executed. A sequence gives one value
   // for each marker; a dict one for each name, however often that occurs.
   TParamBinder(const TParamDescs& params, const TPythonRows& rows, const TInputSizes& input_sizes);
-  TParamBinder(const TParamBinder&) = delete;
-  TParamBinder& operator=(const TParamBinder&) = delete;
 
   // Stores `count` rows from `first` on in the parameters: as arrays, if there are several. The
   // input size, or else the first value that is not None, decides a parameter's type.
@@ -61,13 +56,10 @@ class TParamBinder {
     return {values_[index], kinds_[index]};
   }
 
-  // A single execution's few parameters take no allocation: its lists fit in here.
-  std::array<std::byte, 512> room_;
-  std::pmr::monotonic_buffer_resource memory_{room_.data(), room_.size()};
-  std::pmr::vector<TInput> inputs_{&memory_};
+  std::vector<TInput> inputs_;
   // The value of each cell and its kind, row by row; apart, as they take less room so.
-  std::pmr::vector<PyObject*> values_{&memory_};
-  std::pmr::vector<TValueKind> kinds_{&memory_};
+  std::vector<PyObject*> values_;
+  std::vector<TValueKind> kinds_;
 };
 
 }  // namespace xelvantis
