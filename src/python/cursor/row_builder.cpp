@@ -19,7 +19,7 @@ TRowBuilder::TColumn TRowBuilder::ChooseReader(const TCRFieldDesc& field) const 
   // A BLOB cast to str or bytes comes whole; a converter would cut it to a field's length.
   if (field.Converter && field.IsBlob() && field.MapRule->FieldLength == kAnySize) {
     if (type == dtString) column = {&field, GetValueReader(dtTextBlob), true};
-    if (type == dtBytes) column = {&field, BlobToBytes, true};
+    if (type == dtBytes) column = {&field, AsReader<BlobToBytes>, true};
   }
   column.IsNull = record_set_.GetIndicatorTest(field);
   if (column.IsNull) column.IndicatorOffset = record_set_.IndicatorOffset(field);
@@ -53,7 +53,7 @@ void TRowBuilder::Fill(PyObject* row, TRowType type) {
       if (column.Plain && !TData::IndicatorIsMinusOne(record + column.IndicatorOffset)) {
         const size_t length =
             column.LengthOffset < 0 ? 0 : Load<uint16_t>(record + column.LengthOffset);
-        *item++ = column.Read(record + column.DataOffset, length).Detach();
+        *item++ = column.Read(record + column.DataOffset, length);
       } else {
         *item++ = ReadCell(column, record).Detach();
       }
@@ -71,9 +71,10 @@ PyRef TRowBuilder::ReadCell(const TColumn& column, uint8_t* record) const {
   const bool is_null = column.IsNull ? column.IsNull(record + column.IndicatorOffset)
                                      : record_set_.GetNull(field, record);
   if (is_null) return PyNone();
-  if (column.InPlace) return column.Read(field.ValuePtr(record), field.ValueLen(record));
+  if (column.InPlace)
+    return PyRef::Own(column.Read(field.ValuePtr(record), field.ValueLen(record)));
   const TFieldValue value = record_set_.GetFieldValue(record, field);
-  return value.IsBlank ? PyNone() : column.Read(value.Data, value.Len);
+  return value.IsBlank ? PyNone() : PyRef::Own(column.Read(value.Data, value.Len));
 }
 
 }  // namespace xelvantis

@@ -64,7 +64,7 @@ PyRef BytesToPython(const void* bytes, size_t length) {
   return PyRef::Own(PyBytes_FromStringAndSize(static_cast<const char*>(bytes), length));
 }
 
-template <TValueReader kRead>
+template <PyRef (*kRead)(const void* text, size_t length)>
 PyRef FromHeap(const void* slot, size_t length) {
   return length == 0 ? kRead("", 0) : kRead(Load<const void*>(slot), length);
 }
@@ -136,42 +136,42 @@ TValueReader GetValueReader(TDataType type) {
   switch (type) {
     case dtString:
     case dtFixedString:
-    case dtGuid: return StringToPython;
-    case dtHeapString: return FromHeap<StringToPython>;
+    case dtGuid: return AsReader<StringToPython>;
+    case dtHeapString: return AsReader<FromHeap<StringToPython>>;
     case dtWideString:
-    case dtFixedWideString: return WideStringToPython;
-    case dtHeapWideString: return FromHeap<WideStringToPython>;
-    case dtInt8: return IntegerToPython<int8_t>;
-    case dtInt16: return IntegerToPython<int16_t>;
-    case dtInt32: return IntegerToPython<int32_t>;
-    case dtInt64: return IntegerToPython<int64_t>;
-    case dtUInt8: return IntegerToPython<uint8_t>;
-    case dtUInt16: return IntegerToPython<uint16_t>;
-    case dtUInt32: return IntegerToPython<uint32_t>;
-    case dtUInt64: return IntegerToPython<uint64_t>;
-    case dtSingle: return FloatToPython<float>;
+    case dtFixedWideString: return AsReader<WideStringToPython>;
+    case dtHeapWideString: return AsReader<FromHeap<WideStringToPython>>;
+    case dtInt8: return AsReader<IntegerToPython<int8_t>>;
+    case dtInt16: return AsReader<IntegerToPython<int16_t>>;
+    case dtInt32: return AsReader<IntegerToPython<int32_t>>;
+    case dtInt64: return AsReader<IntegerToPython<int64_t>>;
+    case dtUInt8: return AsReader<IntegerToPython<uint8_t>>;
+    case dtUInt16: return AsReader<IntegerToPython<uint16_t>>;
+    case dtUInt32: return AsReader<IntegerToPython<uint32_t>>;
+    case dtUInt64: return AsReader<IntegerToPython<uint64_t>>;
+    case dtSingle: return AsReader<FloatToPython<float>>;
     case dtDouble:
-    case dtMoney: return FloatToPython<double>;
-    case dtExtended: return ExtendedToPython;
-    case dtCurrency: return CurrencyToPython;
-    case dtDecimal: return NoFloat;
-    case dtDate: return FromDateTime<PyDate>;
-    case dtTime: return FromDateTime<PyTime>;
-    case dtDateTime: return FromDateTime<PyDateTime>;
-    case dtSQLTimeStamp: return FromTimeStamp<PyDateTime>;
-    case dtPythonTime: return FromPythonTime;
-    case dtPythonTimeStamp: return FromTimeStamp<PyTime>;
-    case dtBoolean: return BooleanToPython;
+    case dtMoney: return AsReader<FloatToPython<double>>;
+    case dtExtended: return AsReader<ExtendedToPython>;
+    case dtCurrency: return AsReader<CurrencyToPython>;
+    case dtDecimal: return AsReader<NoFloat>;
+    case dtDate: return AsReader<FromDateTime<PyDate>>;
+    case dtTime: return AsReader<FromDateTime<PyTime>>;
+    case dtDateTime: return AsReader<FromDateTime<PyDateTime>>;
+    case dtSQLTimeStamp: return AsReader<FromTimeStamp<PyDateTime>>;
+    case dtPythonTime: return AsReader<FromPythonTime>;
+    case dtPythonTimeStamp: return AsReader<FromTimeStamp<PyTime>>;
+    case dtBoolean: return AsReader<BooleanToPython>;
     case dtBytes:
-    case dtVarBytes: return BytesToPython;
+    case dtVarBytes: return AsReader<BytesToPython>;
     case dtHeapBytes:
-    case dtHeapVarBytes: return FromHeap<BytesToPython>;
-    case dtBlob: return BlobToBinary;
+    case dtHeapVarBytes: return AsReader<FromHeap<BytesToPython>>;
+    case dtBlob: return AsReader<BlobToBinary>;
     case dtTextBlob:
-    case dtWideTextBlob: return MemoToPython;
+    case dtWideTextBlob: return AsReader<MemoToPython>;
     case dtUnknown:
-    case dtVariant: return Nothing;
-    default: return Unsupported;
+    case dtVariant: return AsReader<Nothing>;
+    default: return AsReader<Unsupported>;
   }
 }
 
@@ -186,11 +186,12 @@ PyRef VariantToPython(const Variant& value, TDataType type) {
     case varByteArray: return BytesToPython(value.Bytes().data(), value.Bytes().size());
     case varDate: {
       const TDateTime moment = value.AsDateTime();
-      return GetValueReader(IsDateTimeType(type) ? type : dtDateTime)(&moment, 0);
+      return PyRef::Own(GetValueReader(IsDateTimeType(type) ? type : dtDateTime)(&moment, 0));
     }
     case varObject: {
       const TSharedObject* object = TSharedObject::FromVariant(value);
-      return (IsBlobType(type) ? GetValueReader(type) : Unsupported)(&object, 0);
+      return IsBlobType(type) ? PyRef::Own(GetValueReader(type)(&object, 0))
+                              : Unsupported(&object, 0);
     }
     default: return PyFloat(value.AsDouble());
   }

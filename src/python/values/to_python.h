@@ -14,8 +14,16 @@ PyRef PyTime(const TDateTimeFields& value);
 PyRef PyDateTime(const TDateTimeFields& value);
 
 // Makes the Python value of a record slot that is not null. `length` is the slot's length prefix.
-// Unless it fails, a reader runs no Python code and cannot start the cycle collector.
-using TValueReader = PyRef (*)(const void* slot, size_t length);
+// Unless it fails, a reader runs no Python code and cannot start the cycle collector. It answers
+// a new reference and throws rather than answer null. A raw pointer, since a PyRef would come
+// back through memory and be tested once more, for every cell of a fetch.
+using TValueReader = PyObject* (*)(const void* slot, size_t length);
+
+// The reader made of a function that answers a PyRef.
+template <PyRef (*kRead)(const void* slot, size_t length)>
+PyObject* AsReader(const void* slot, size_t length) {
+  return kRead(slot, length).Detach();
+}
 
 // The reader of a type that Python has no form for throws.
 TValueReader GetValueReader(TDataType type);
