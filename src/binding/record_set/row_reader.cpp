@@ -63,6 +63,11 @@ TRowReader::TRowReader(TGDSRecordSet& record_set, TSQLDA& area)
   }
   Require(columns_.size() == static_cast<size_t>(area.Count()), "A column has no field");
   buffer_.resize(buffer_size + 1);
+  // A reader is made for each execution, and each list in one allocation.
+  data_aims_.reserve(columns_.size());
+  indicator_aims_.reserve(columns_.size());
+  finished_.reserve(columns_.size());
+  plain_indicators_.reserve(columns_.size());
   // The buffer stays where it is, and only this reader aims the area.
   for (const TColumn& column : columns_) {
     if (column.Buffered) {
