@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -144,7 +143,7 @@ class TGDSRecordSet : public TCRRecordSet {
       bool operator==(const TEntry&) const = default;
     };
     TEntry Described;
-    std::array<std::string, 4> RawNames;  // The entry's, which name the field unless metadata do.
+    std::string NameBytes;  // The entry's, which name the field unless metadata do.
     TColumnNames Names;
     TEntry Rewritten;
   };

@@ -151,7 +151,7 @@ bool TGDSRecordSet::RestoreFieldDescs() {
     const TDescribedColumn& column = kept.Columns[i];
     if (!(EntryOf(entry) == column.Described)) return false;
     // Equal bytes decode to equal names.
-    if (!by_metadata && !std::ranges::equal(entry.RawNames(), column.RawNames)) return false;
+    if (!by_metadata && entry.NameBytes() != column.NameBytes) return false;
   }
   if (by_metadata) {
     const std::vector<TColumnNames> names = ColumnNames();
@@ -206,10 +206,8 @@ void TGDSRecordSet::KeepFieldDescs() {
   kept.ByMetadata = Command().GetOutputMetadata() != nullptr;
   if (names.size() != static_cast<size_t>(described.Count())) return;
   for (int i = 0; i < described.Count(); ++i) {
-    const std::array<std::string_view, 4> raw = described.Vars(i).RawNames();
     kept.Columns.push_back({.Described = EntryOf(described.Vars(i)),
-                            .RawNames = {std::string(raw[0]), std::string(raw[1]),
-                                         std::string(raw[2]), std::string(raw[3])},
+                            .NameBytes = std::string(described.Vars(i).NameBytes()),
                             .Names = names[i],
                             .Rewritten = EntryOf(columns_.Vars(i))});
   }

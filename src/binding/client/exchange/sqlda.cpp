@@ -7,26 +7,18 @@
 
 namespace xelvantis {
 
-namespace {
-
-template <size_t kCapacity>
-std::string_view BytesOf(const TSQLVARName<kCapacity>& name) {
-  return {name.text, static_cast<size_t>(std::clamp<int>(name.length, 0, kCapacity))};
-}
-
-}  // namespace
-
 template <size_t kCapacity>
 std::string TSQLVARAccessor::Decode(const TSQLVARName<kCapacity>& name) const {
-  return ClientBytesToString(BytesOf(name), utf8_names_);
+  const auto length = static_cast<size_t>(std::clamp<int>(name.length, 0, kCapacity));
+  return ClientBytesToString({name.text, length}, utf8_names_);
 }
 
-std::array<std::string_view, 4> TSQLVARAccessor::RawNames() const {
-  const auto raw = [](const auto& entry) {
-    return std::array{BytesOf(entry.sqlname), BytesOf(entry.relname), BytesOf(entry.ownname),
-                      BytesOf(entry.aliasname)};
+std::string_view TSQLVARAccessor::NameBytes() const {
+  const auto names = [](const auto& entry) {
+    const auto* begin = reinterpret_cast<const char*>(&entry.sqlname);
+    return std::string_view(begin, reinterpret_cast<const char*>(&entry.aliasname + 1) - begin);
   };
-  return second_layout_ ? raw(V2()) : raw(V1());
+  return second_layout_ ? names(V2()) : names(V1());
 }
 
 std::string TSQLVARAccessor::SqlName() const {
@@ -62,10 +54,16 @@ void TSQLDA::AllocSQLDA(int count) {
 }
 
 void TSQLDA::Assign(const TSQLDA& source) {
+  const uint64_t* const old_storage = storage_.data();
+  const bool same_format =
+      second_layout_ == source.second_layout_ && utf8_names_ == source.utf8_names_;
   second_layout_ = source.second_layout_;
   utf8_names_ = source.utf8_names_;
   storage_ = source.storage_;
-  MakeVars(source.Count());
+  // Entries of the same format in the same place are already right.
+  if (!same_format || storage_.data() != old_storage || Count() != source.Count()) {
+    MakeVars(source.Count());
+  }
   for (int i = 0; i < Count(); ++i) vars_[i].RelAlias = source.Vars(i).RelAlias;
 }
 

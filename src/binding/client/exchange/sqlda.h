@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -95,8 +94,9 @@ class TSQLVARAccessor {
   std::string OwnName() const;
   std::string AliasName() const;
   TColumnNames Names() const { return {SqlName(), RelName(), OwnName(), AliasName()}; }
-  // The bytes of the same four names, undecoded.
-  std::array<std::string_view, 4> RawNames() const;
+  // The bytes that hold the same four names, undecoded, with whatever follows each name in its
+  // place. Entries with equal bytes have equal names.
+  std::string_view NameBytes() const;
 
   // The alias that the statement gives the column's table. The entry has no place for it.
   std::string RelAlias;
