@@ -115,11 +115,13 @@ TDateTimeFields DecodeDayNumber(int32_t day_number) {
 
 TDateTimeFields DecodeDayAndTime(TTimeStamp stamp) {
   TDateTimeFields fields = DecodeDayNumber(stamp.Date);
-  const int seconds = stamp.Time / 1000;
+  // Within the day, so never negative: unsigned division is the shorter.
+  const auto time = static_cast<uint32_t>(stamp.Time);
+  const uint32_t seconds = time / 1000;
   fields.Hour = static_cast<uint16_t>(seconds / 3600);
   fields.Minute = static_cast<uint16_t>(seconds / 60 % 60);
   fields.Second = static_cast<uint16_t>(seconds % 60);
-  fields.Fractions = stamp.Time % 1000 * 1000;
+  fields.Fractions = time % 1000 * 1000;
   return fields;
 }
 
