@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "binding/array/xvc_array.h"
@@ -15,6 +16,7 @@
 #include "binding/values/xvc_blob.h"
 #include "foundation/timestamp/timestamp_text.h"
 #include "foundation/timestamp/timestamp_variant.h"
+#include "runtime/numbers/number.h"
 #include "runtime/text/text.h"
 
 namespace xelvantis {
@@ -230,27 +232,11 @@ void TParamTransfer::WriteInteger(int sql_type, int64_t value) {
 // The server turns a NaN, and a number that it scales to 2^63 exactly, into the lowest integer when
 // the input is an exact number. Other numbers beyond the range it refuses by itself.
 void TParamTransfer::CheckExactNumber(double value) const {
-  constexpr double kLimit = 0x1p63;
-  static constexpr auto kScales = [] {
-    std::array<double, kInt64Digits> scales{1};
-    for (size_t i = 1; i < scales.size(); ++i) scales[i] = scales[i - 1] * 10;
-    return scales;
-  }();
-  const bool in_reach = value <= kLimit && value >= kLimit / kScales.back();
-  // A positive value's products with the rising scales rise too, so only the first of them that
-  // reaches the limit can equal it.
-  const auto scales_to_limit = [value] {
-    const auto first = std::partition_point(
-        kScales.begin(), kScales.end(), [value](double scale) { return value * scale < kLimit; });
-    return first != kScales.end() && value * *first == kLimit;
-  };
-  const bool may_be_lost = std::isnan(value) || (in_reach && scales_to_limit());
-  if (!may_be_lost) return;
+  const std::optional<int> scale = ScaleToInt64Limit(value);
+  if (!scale && !std::isnan(value)) return;
   const TSQLVARAccessor* described = command_.DescribedInput(param_);
   if (!described || !IsIntegerSqlType(described->SqlType())) return;
-  const int places = -described->SqlScale();
-  const bool at_limit = places >= 0 && places < kInt64Digits && value * kScales[places] == kLimit;
-  if (std::isnan(value) || at_limit) throw Exception(SInvalidParamValue);
+  if (std::isnan(value) || scale == -described->SqlScale()) throw Exception(SInvalidParamValue);
 }
 
 void TParamTransfer::WriteDouble(double value) {

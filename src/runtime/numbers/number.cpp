@@ -3,6 +3,8 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -190,6 +192,37 @@ std::optional<int64_t> TryRound(long double value) {
   const long double rounded = std::nearbyint(value);
   if (rounded >= -0x1p63L && rounded < 0x1p63L) return static_cast<int64_t>(rounded);
   return std::nullopt;
+}
+
+std::optional<int> ScaleToInt64Limit(double value) {
+  constexpr double kLimit = 0x1p63;
+  constexpr int kScales = 19;
+  constexpr int kMantissaBits = 52;
+  constexpr int kExponentBias = 1023;
+  static constexpr auto kPowers = [] {
+    std::array<double, kScales> powers{1};
+    for (size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+    return powers;
+  }();
+  constexpr auto exponent_of = [](double number) {
+    return static_cast<int>(std::bit_cast<uint64_t>(number) >> kMantissaBits) - kExponentBias;
+  };
+  // 2^63 over each power lies well inside a binary order of magnitude of its own, and a value that
+  // the power brings to 2^63 lies within an ulp of that quotient: its exponent names the one power
+  // worth trying.
+  static constexpr uint8_t kNone = UINT8_MAX;
+  static constexpr auto kScaleOfExponent = [exponent_of] {
+    std::array<uint8_t, exponent_of(kLimit) + 1> scales{};
+    scales.fill(kNone);
+    for (int scale = 0; scale < kScales; ++scale) {
+      scales[exponent_of(kLimit / kPowers[scale])] = static_cast<uint8_t>(scale);
+    }
+    return scales;
+  }();
+  if (!(value <= kLimit && value >= kLimit / kPowers.back())) return std::nullopt;
+  const uint8_t scale = kScaleOfExponent[exponent_of(value)];
+  if (scale == kNone || value * kPowers[scale] != kLimit) return std::nullopt;
+  return scale;
 }
 
 double Power10(int exponent) {

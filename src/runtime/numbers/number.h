@@ -46,6 +46,10 @@ std::optional<int64_t> TryRound(long double value);
 // 10 to the power `exponent`, which is at least 0.
 double Power10(int exponent);
 
+// The power of ten from 10^0 to 10^18 whose product with `value`, in double arithmetic, is 2^63
+// exactly; none for NaN and for every other value.
+std::optional<int> ScaleToInt64Limit(double value);
+
 // An 80-bit float as it is stored: ten bytes at any alignment, without the padding of long double.
 inline constexpr size_t kExtendedSize = 10;
 long double LoadExtended(const void* address);

@@ -1,6 +1,8 @@
 #include "runtime/numbers/number.h"
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "runtime/errors/exception.h"
 #include "support/raises.h"
@@ -71,6 +73,40 @@ TEST(Number, RoundsHalvesToEvenWithinRange) {
   EXPECT_FALSE(TryRound(NAN));
   EXPECT_EQ(Power10(0), 1);
   EXPECT_EQ(Power10(20), 1e20);
+}
+
+// Every power of ten in turn, the way to tell which one takes a value to 2^63 that needs no
+// insight.
+std::optional<int> ScaleToInt64LimitByTrial(double value) {
+  for (int scale = 0; scale <= 18; ++scale) {
+    if (value * Power10(scale) == 0x1p63) return scale;
+  }
+  return std::nullopt;
+}
+
+TEST(Number, FindsThePowerOfTenThatTakesAValueTo2To63) {
+  std::vector<double> values = {0, -1, 1, 9, 10, 1e19, -0x1p63, NAN, INFINITY, -INFINITY};
+  // The quotients and the values around them, where a search by exponent could go wrong.
+  for (int scale = 0; scale <= 18; ++scale) {
+    double below = 0x1p63 / Power10(scale);
+    double above = below;
+    for (int step = 0; step < 64; ++step) {
+      values.insert(values.end(), {below, above});
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, INFINITY);
+    }
+  }
+  for (const double power : {0x1p3, 0x1p4, 0x1p30, 0x1p62, 0x1p63}) {
+    values.insert(values.end(), {std::nextafter(power, 0.0), power, std::nextafter(power, 1e300)});
+  }
+  size_t found = 0;
+  for (const double value : values) {
+    const std::optional<int> scale = ScaleToInt64Limit(value);
+    EXPECT_EQ(scale, ScaleToInt64LimitByTrial(value)) << std::hexfloat << value;
+    found += scale.has_value();
+  }
+  EXPECT_GE(found, 19U);
+  EXPECT_EQ(ScaleToInt64Limit(0x1p63 / 1e18), 18);
 }
 
 TEST(Number, StoresAnExtendedInTenBytes) {
