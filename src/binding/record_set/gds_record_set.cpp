@@ -214,12 +214,19 @@ TQueryRows TGDSRecordSet::ReadRows() {
 }
 
 void TGDSRecordSet::InitRecordSize() {
-  reader_.reset();
+  reader_current_ = false;
   TCRRecordSet::InitRecordSize();
 }
 
 int TGDSRecordSet::FetchBlock(TBlockHeader* block, bool /*fetch_back*/) {
-  if (!reader_) reader_.emplace(*this, columns_);
+  if (!reader_current_) {
+    if (reader_) {
+      reader_->Rebuild();
+    } else {
+      reader_.emplace(*this, columns_);
+    }
+    reader_current_ = true;
+  }
   int rows = 0;
   try {
     while (rows < FetchRows() && reader_->Read(BlockManager().ItemAt(block, rows)->Record())) {

@@ -170,7 +170,9 @@ class TGDSRecordSet : public TCRRecordSet {
   bool described_by_client_ = false;  // The last description asked the client library for more.
   std::vector<TColumnNames> described_names_;  // Those of the last description, until kept.
   TLastCall<std::tuple<std::string, const TSQLInfo*>, std::vector<TFromTable>> from_tables_;
-  std::optional<TRowReader> reader_;  // Made for the first row after the fields have changed.
+  // Built for the first row after the fields have changed; until then not current.
+  std::optional<TRowReader> reader_;
+  bool reader_current_ = false;
   bool nulls_sort_first_ = false;
 };
 

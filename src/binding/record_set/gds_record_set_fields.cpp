@@ -65,7 +65,7 @@ std::vector<TColumnNames> TGDSRecordSet::ColumnNames() {
 
 void TGDSRecordSet::DescribeFields(const std::vector<TColumnNames>& names) {
   TGDSCommand& command = Command();
-  reader_.reset();
+  reader_current_ = false;
   described_by_client_ = false;
   columns_.Assign(command.Columns());
   const bool has_aliases = command.HasRelationAliases();
@@ -159,7 +159,7 @@ bool TGDSRecordSet::RestoreFieldDescs() {
   }
 
   // As describing them would leave them: the entries rewritten, the tables, then the fields.
-  reader_.reset();
+  reader_current_ = false;
   columns_.Assign(described);
   for (int i = 0; i < columns_.Count(); ++i) {
     const TDescribedColumn::TEntry& rewritten = kept.Columns[i].Rewritten;

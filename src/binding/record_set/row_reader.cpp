@@ -35,9 +35,25 @@ std::string_view WithoutSurplusPadding(std::string_view text, size_t char_count)
 
 TRowReader::TRowReader(TGDSRecordSet& record_set, TSQLDA& area)
     : record_set_(record_set), area_(area) {
+  Build();
+}
+
+void TRowReader::Rebuild() {
+  columns_.clear();
+  data_aims_.clear();
+  indicator_aims_.clear();
+  plain_indicators_.clear();
+  finished_.clear();
+  object_fields_.clear();
+  unfilled_fields_.clear();
+  Build();
+}
+
+void TRowReader::Build() {
+  TSQLDA& area = area_;
   columns_.reserve(area.Count());
   size_t buffer_size = 0;
-  for (const auto& owned : record_set.Fields()) {
+  for (const auto& owned : record_set_.Fields()) {
     const auto& field = static_cast<const TXVCFieldDesc&>(*owned);
     if (!field.IsStored()) continue;
     if (field.IsSharedObject()) object_fields_.push_back(&field);
@@ -58,12 +74,12 @@ TRowReader::TRowReader(TGDSRecordSet& record_set, TSQLDA& area)
     }
     columns_.push_back(
         {&field, &entry, finish, buffered, buffered ? static_cast<int>(buffer_size) : offset,
-         record_set.IndicatorOffset(field), entry.SqlDataPlace(), entry.SqlIndPlace()});
+         record_set_.IndicatorOffset(field), entry.SqlDataPlace(), entry.SqlIndPlace()});
     if (buffered) buffer_size += entry.DataSize();
   }
   Require(columns_.size() == static_cast<size_t>(area.Count()), "A column has no field");
   buffer_.resize(buffer_size + 1);
-  // A reader is made for each execution, and each list in one allocation.
+  // Each list takes one allocation, and keeps it when the reader is built again.
   data_aims_.reserve(columns_.size());
   indicator_aims_.reserve(columns_.size());
   finished_.reserve(columns_.size());

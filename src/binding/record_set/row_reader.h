@@ -22,6 +22,10 @@ class TRowReader {
   TRowReader(const TRowReader&) = delete;
   TRowReader& operator=(const TRowReader&) = delete;
 
+  // For the fields and layout that the record set has now, in the room that the lists already
+  // have: a repeated query's reader allocates nothing.
+  void Rebuild();
+
   // The references in `record` must be empty. False at the end of the result.
   bool Read(uint8_t* record);
 
@@ -49,6 +53,7 @@ class TRowReader {
     int Offset;
   };
 
+  void Build();
   static TFinisher ChooseFinisher(const TXVCFieldDesc& field, const TSQLVARAccessor& entry);
   std::string_view TextOf(const TColumn& column) const;
   size_t DecodeWide(const TColumn& column, TByteSpan dest) const;
