@@ -279,7 +279,7 @@ class TData {
   virtual bool GetEof() const { return eof_; }
   virtual void SetToBegin();
   virtual void SetToEnd();
-  virtual int GetRecordCount() const { return shared_->RecordCount; }
+  int GetRecordCount() const { return shared_->RecordCount; }
   virtual int GetRecordNo() const { return -1; }
   virtual void SetRecordNo(int /*record_no*/) {}
   virtual bool IsExtraPositionFlag() const { return false; }

@@ -70,6 +70,8 @@ class TPythonCursor final : public TPythonDbObject {
   void DropStatement();
   void PrepareQuery(std::string_view sql);
   void DoExecute(const TPythonRows& rows);
+  // FetchRow once the cursor is known to be fit to fetch from: a new reference, or null at the end.
+  PyObject* NextRow();
   // Reads what the description tells from the open result's fields.
   void KeepDescription();
   void ForgetDescription();

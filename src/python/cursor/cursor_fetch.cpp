@@ -13,22 +13,28 @@ void TPythonCursor::CheckCanFetch() const {
 
 PyRef TPythonCursor::FetchRow() {
   CheckCanFetch();
+  PyObject* row = NextRow();
+  return row ? PyRef::Own(row) : PyRef();
+}
+
+PyObject* TPythonCursor::NextRow() {
   if (!builder_ || row_number_ == record_set_->GetRecordCount()) {
     state_ = stFetched;
-    return {};
+    return nullptr;
   }
 
   const uint64_t generation = generation_;
   const TRowType type = RowType;
   PyRef row = TRowBuilder::NewRow(type, builder_->Width());
   if (generation != generation_) throw Exception(SResultChanged);
-  if (row_number_ == record_set_->GetRecordCount()) return {};  // a finaliser has fetched the rest
+  // A finaliser may have fetched the rest.
+  if (row_number_ == record_set_->GetRecordCount()) return nullptr;
 
   record_set_->GetNextRecord(nullptr);
   ++row_number_;
   state_ = stFetching;
   builder_->Fill(row.Get(), type);
-  return row;
+  return row.Detach();
 }
 
 PyRef TPythonCursor::FetchRows(size_t count) {
@@ -43,8 +49,11 @@ PyRef TPythonCursor::FetchRows(size_t count) {
 
   Py_ssize_t filled = 0;
   bool ended = false;
+  // Only making a row runs Python code, and whatever that code does to the cursor to unfit it for
+  // fetching also changes its generation, which NextRow checks.
+  if (size > 0) CheckCanFetch();
   while (filled < size && !ended) {
-    PyObject* row = FetchRow().Detach();
+    PyObject* row = NextRow();
     ended = row == nullptr;
     if (row) PyList_SET_ITEM(rows.Get(), filled++, row);
   }
