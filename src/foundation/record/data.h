@@ -268,6 +268,10 @@ class TData {
   const TExpressionNode* GetFilterExpressionRoot() const;
   virtual void FilterUpdated() {}
   bool IsFiltered() const;
+  // Whether any filter of records is set, whatever it accepts.
+  bool HasRecordFilters() const {
+    return FilterFunc || FilterRecFunc || ExtraFilterFunc || shared_->FilterExpression;
+  }
   // The statuses that are visible under cached updates.
   TItemTypes FilterItemTypes() const { return shared_->FilterItemTypes; }
   virtual void SetFilterItemTypes(TItemTypes value) { shared_->FilterItemTypes = value; }

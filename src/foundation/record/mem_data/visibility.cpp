@@ -9,8 +9,15 @@ namespace xelvantis {
 
 bool TMemData::CheckItem(TItemHeader* item) {
   if (item == nullptr) return true;
-  const bool omit =
-      (CachedUpdates() && !FilterItemTypes().Has(item->Status)) || !FiltersAccept(item->Record());
+  bool omit = CachedUpdates() && !FilterItemTypes().Has(item->Status);
+  if (!omit) {
+    // Without a filter every record passes, and the record that filters read is all that changes.
+    if (HasRecordFilters()) {
+      omit = !FiltersAccept(item->Record());
+    } else {
+      eval_rec_buf_ = item->Record();
+    }
+  }
   if (!NoFilterCache()) item->FilterResult = omit ? fsOmitted : fsNotOmitted;
   return omit;
 }
