@@ -12,27 +12,6 @@
 namespace xelvantis {
 namespace {
 
-// A buffer's address points at its value; a 32-bit size and a 16-bit count stand before it.
-constexpr int kHeaderSize = 6;
-constexpr int kCountSize = 2;
-constexpr uint16_t kFreeCount = 100;  // The stored count is this plus the number of references.
-constexpr int kGranule = 8;
-constexpr int kMaxSmallSize = 2000;
-constexpr int kPageSize = 16376;
-
-void SetReferenceCount(void* buffer, int count) {
-  Store(static_cast<uint8_t*>(buffer) - kCountSize, static_cast<uint16_t>(kFreeCount + count));
-}
-
-uint8_t* InitBuffer(uint8_t* header, int32_t size) {
-  Store(header, size);
-  SetReferenceCount(header + kHeaderSize, 1);
-  return header + kHeaderSize;
-}
-
-int RoundDown(int size) { return size / kGranule * kGranule; }
-int SizeClass(int size) { return (size + kGranule - 1) / kGranule; }
-
 template <class Char>
 Char* Duplicate(TStringHeap& heap, std::basic_string_view<Char> text) {
   if (text.data() == nullptr) return nullptr;
@@ -51,7 +30,7 @@ int TStringHeap::ReferenceCount(const void* buffer) {
   return Load<uint16_t>(static_cast<const uint8_t*>(buffer) - kCountSize) - kFreeCount;
 }
 
-uint8_t* TStringHeap::NewBuf(ptrdiff_t size) {
+uint8_t* TStringHeap::NewBufSlowly(ptrdiff_t size) {
   if (size <= 0) return nullptr;
   const auto lock = Lock();
   empty_ = false;
@@ -74,7 +53,6 @@ uint8_t* TStringHeap::NewLargeBuf(ptrdiff_t size) {
 }
 
 uint8_t* TStringHeap::Carve(int size) {
-  constexpr int kSmallestBuffer = kHeaderSize + kGranule;
   if (free_bytes_ < size + kHeaderSize) {
     if (free_bytes_ >= kSmallestBuffer) PushFree(Cut(RoundDown(free_bytes_ - kHeaderSize)));
     StartPage();

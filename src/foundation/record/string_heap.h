@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/text/bytes.h"
+
 namespace xelvantis {
 
 // Counted buffers for the values that a record holds by pointer. Buffers of up to 2000 bytes are
@@ -16,7 +18,10 @@ namespace xelvantis {
 class TStringHeap {
  public:
   // A buffer of at least `size` bytes with one reference; null for a size below 1.
-  uint8_t* NewBuf(ptrdiff_t size);
+  uint8_t* NewBuf(ptrdiff_t size) {
+    uint8_t* buffer = CutQuickly(size);
+    return buffer ? buffer : NewBufSlowly(size);
+  }
   // Drop and add one reference. A null buffer is ignored.
   void DisposeBuf(void* buffer);
   static void AddRefStr(void* buffer);
@@ -44,9 +49,41 @@ class TStringHeap {
   static int ReferenceCount(const void* buffer);
 
  private:
+  // A buffer's address points at its value; a 32-bit size and a 16-bit count stand before it.
+  static constexpr int kHeaderSize = 6;
+  static constexpr int kCountSize = 2;
+  static constexpr uint16_t kFreeCount = 100;  // The stored count is this plus the references.
+  static constexpr int kGranule = 8;
+  static constexpr int kMaxSmallSize = 2000;
+  static constexpr int kPageSize = 16376;
+  static constexpr int kSmallestBuffer = kHeaderSize + kGranule;
+
   static constexpr int kSizeClassCount = 250;
   using TSmallTab = std::array<uint8_t*, kSizeClassCount + 1>;
 
+  // The common case of NewBuf, a small buffer cut from the end of the last page with room to
+  // spare, in line; null for every other case, which NewBufSlowly takes.
+  uint8_t* CutQuickly(ptrdiff_t size) {
+    if (size <= 0 || size > kMaxSmallSize || lock_) return nullptr;
+    const int size_class = SizeClass(static_cast<int>(size));
+    const int taken = size_class * kGranule + kHeaderSize;
+    if (free_lists_[size_class] != nullptr || free_bytes_ - taken < kSmallestBuffer) return nullptr;
+    uint8_t* header = pages_.back().get() + (kPageSize - free_bytes_);
+    free_bytes_ -= taken;
+    empty_ = false;
+    return InitBuffer(header, size_class * kGranule);
+  }
+  static int RoundDown(int size) { return size / kGranule * kGranule; }
+  static int SizeClass(int size) { return (size + kGranule - 1) / kGranule; }
+  static void SetReferenceCount(void* buffer, int count) {
+    Store(static_cast<uint8_t*>(buffer) - kCountSize, static_cast<uint16_t>(kFreeCount + count));
+  }
+  static uint8_t* InitBuffer(uint8_t* header, int32_t size) {
+    Store(header, size);
+    SetReferenceCount(header + kHeaderSize, 1);
+    return header + kHeaderSize;
+  }
+  uint8_t* NewBufSlowly(ptrdiff_t size);
   std::unique_lock<std::mutex> Lock();
   uint8_t* NewLargeBuf(ptrdiff_t size);
   uint8_t* Carve(int size);

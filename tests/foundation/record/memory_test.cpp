@@ -80,22 +80,62 @@ TEST(StringHeap, TrimmedCopiesOfBlankTextAreEmptyNotAbsent) {
   EXPECT_EQ(heap.AllocStr({}), nullptr);
 }
 
-TEST(StringHeap, LiveBuffersNeverOverlap) {
-  TStringHeap heap;
-  heap.SetThreadSafety(true);
+// With its lock on, the heap takes no short cut, so both must hand out the same buffers: of the
+// same size, and on the first page at the same place, recycled buffers and the page's tail
+// included.
+TEST(StringHeap, HandsOutTheSameBuffersWithItsLockAsWithout) {
+  constexpr ptrdiff_t kPage = 16376;
+  TStringHeap plain;
+  TStringHeap locked;
+  locked.SetThreadSafety(/*value=*/true);
   const test::TRandomSeed seed;
   std::mt19937 random(seed.Value());
-  std::vector<std::pair<char*, std::string>> slots(500);
+  uint8_t* const plain_start = plain.NewBuf(1);
+  uint8_t* const locked_start = locked.NewBuf(1);
+  const auto on_first_page = [](const uint8_t* buffer, const uint8_t* start) {
+    return buffer >= start && buffer - start < kPage;
+  };
+  std::vector<std::pair<uint8_t*, uint8_t*>> live;
   for (int step = 0; step < 20'000; ++step) {
-    auto& [buffer, text] = slots[random() % slots.size()];
-    if (buffer != nullptr) {
-      ASSERT_EQ(buffer, text);
+    if (!live.empty() && random() % 2 == 0) {
+      const auto index = static_cast<ptrdiff_t>(random() % live.size());
+      plain.DisposeBuf(live[index].first);
+      locked.DisposeBuf(live[index].second);
+      live.erase(live.begin() + index);
+      continue;
     }
-    heap.DisposeBuf(buffer);
-    text.assign(random() % 2100, static_cast<char>('a' + step % 26));
-    buffer = heap.AllocStr(text);
+    const auto size = static_cast<ptrdiff_t>(random() % 4 == 0 ? random() % 2001 : random() % 60);
+    uint8_t* a = plain.NewBuf(size);
+    uint8_t* b = locked.NewBuf(size);
+    ASSERT_EQ(a == nullptr, b == nullptr) << size;
+    if (a == nullptr) continue;
+    ASSERT_EQ(TStringHeap::BufferSize(a), TStringHeap::BufferSize(b)) << size;
+    ASSERT_EQ(TStringHeap::ReferenceCount(a), 1);
+    if (on_first_page(a, plain_start) || on_first_page(b, locked_start)) {
+      ASSERT_EQ(a - plain_start, b - locked_start) << size;
+    }
+    live.emplace_back(a, b);
   }
-  for (const auto& slot : slots) heap.DisposeBuf(slot.first);
+}
+
+TEST(StringHeap, LiveBuffersNeverOverlap) {
+  for (const bool thread_safe : {false, true}) {
+    TStringHeap heap;
+    heap.SetThreadSafety(thread_safe);
+    const test::TRandomSeed seed;
+    std::mt19937 random(seed.Value());
+    std::vector<std::pair<char*, std::string>> slots(500);
+    for (int step = 0; step < 20'000; ++step) {
+      auto& [buffer, text] = slots[random() % slots.size()];
+      if (buffer != nullptr) {
+        ASSERT_EQ(buffer, text) << thread_safe;
+      }
+      heap.DisposeBuf(buffer);
+      text.assign(random() % 2100, static_cast<char>('a' + step % 26));
+      buffer = heap.AllocStr(text);
+    }
+    for (const auto& slot : slots) heap.DisposeBuf(slot.first);
+  }
 }
 
 TEST(BlockManager, FreesABlockWithItsLastItem) {
