@@ -124,9 +124,7 @@ TGDSTransaction& TGDSCommand::Transaction() const {
   return *transaction_;
 }
 
-void TGDSCommand::CheckCursorOpen() const {
-  if (!statement_connection_) throw Exception(SCursorNotOpened);
-}
+void TGDSCommand::RaiseCursorNotOpened() { throw Exception(SCursorNotOpened); }
 
 void TGDSCommand::CheckStatus(ISC_STATUS result) {
   if (result > 0)

@@ -105,7 +105,9 @@ class TGDSCommand : public TCRCommand {
 
   // What a record set needs of its command.
   TClientHandle GetStatementHandle() const { return handle_ ? *handle_ : 0; }
-  void CheckCursorOpen() const;
+  void CheckCursorOpen() const {
+    if (!statement_connection_) RaiseCursorNotOpened();
+  }
   // The statement's columns, or a procedure's outputs, as the prepare described them.
   const TSQLDA& Columns() const;
   // Whether the prepare has read the alias of each column's table, which the entries of Columns
@@ -137,6 +139,7 @@ class TGDSCommand : public TCRCommand {
   void CreateBatchCommand() override;
 
  private:
+  [[noreturn]] static void RaiseCursorNotOpened();
   using TParamList = std::vector<TXVCParamDesc*>;
 
   bool* FindFlagProp(int prop);

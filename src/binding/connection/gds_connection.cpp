@@ -72,10 +72,7 @@ void TGDSConnection::UseLibrary(TGDS* gds) {
   gds->RegisterConnection(client_library_unloaded, this);
 }
 
-TGDS& TGDSConnection::GDS() const {
-  if (!gds_) throw Exception(SConnectionNotConnected);
-  return *gds_;
-}
+void TGDSConnection::RaiseNotConnected() { throw Exception(SConnectionNotConnected); }
 
 void TGDSConnection::CheckClosed() const {
   if (connected_) throw Exception(SConnectionOpen);

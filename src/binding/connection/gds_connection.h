@@ -65,7 +65,10 @@ class TGDSConnection : public TCRConnection {
   // Chooses and loads the library, unless the connection is open. Connect does so too.
   void InitClientLibrary();
   // Throws "Connection is not connected" until a library is loaded.
-  TGDS& GDS() const;
+  TGDS& GDS() const {
+    if (!gds_) RaiseNotConnected();
+    return *gds_;
+  }
 
   void Connect(std::string_view connect_string = {}) override;
   // Commits the internal transaction and frees the statements of all commands. The connection ends
@@ -191,6 +194,7 @@ class TGDSConnection : public TCRConnection {
   void SetParamsText(std::string_view text);
 
   void UseLibrary(TGDS* gds);
+  [[noreturn]] static void RaiseNotConnected();
   void CheckClosed() const;
   std::string DatabasePath() const;
   std::string ClientCharset() const;

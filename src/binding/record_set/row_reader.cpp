@@ -153,7 +153,7 @@ bool TRowReader::Read(uint8_t* record) {
   return true;
 }
 
-std::string_view TRowReader::TextOf(const TColumn& column) const {
+inline std::string_view TRowReader::TextOf(const TColumn& column) const {
   const std::string_view text = column.Entry->Text();
   return column.Field->Fixed && record_set_.TrimFixedChar() ? WithoutPadding(text) : text;
 }
