@@ -140,7 +140,8 @@ class TGDSRecordSet : public TCRRecordSet {
       int SqlPrecision = 0;
       std::string RelAlias;
 
-      bool operator==(const TEntry&) const = default;
+      // Whether `entry` would give this, read without copying its alias.
+      bool Matches(const TSQLVARAccessor& entry) const;
     };
     TEntry Described;
     std::string NameBytes;  // The entry's, which name the field unless metadata do.

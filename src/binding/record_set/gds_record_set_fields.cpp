@@ -97,6 +97,12 @@ TGDSRecordSet::TDescribedColumn::TEntry TGDSRecordSet::EntryOf(const TSQLVARAcce
           entry.SqlSubType(), entry.SqlPrecision(), entry.RelAlias};
 }
 
+bool TGDSRecordSet::TDescribedColumn::TEntry::Matches(const TSQLVARAccessor& entry) const {
+  return SqlType == entry.SqlType() && Nullable == entry.IsNullable() && SqlLen == entry.SqlLen() &&
+         SqlScale == entry.SqlScale() && SqlSubType == entry.SqlSubType() &&
+         SqlPrecision == entry.SqlPrecision() && RelAlias == entry.RelAlias;
+}
+
 std::optional<TGDSRecordSet::TDescribeSettings> TGDSRecordSet::ReusableSettings() {
   TGDSCommand& command = Command();
   if (!command.GetPrepared() || OnGetCachedFields || HasMapRules() || QueryFieldSources ||
@@ -149,7 +155,7 @@ bool TGDSRecordSet::RestoreFieldDescs() {
   for (int i = 0; i < described.Count(); ++i) {
     const TSQLVARAccessor& entry = described.Vars(i);
     const TDescribedColumn& column = kept.Columns[i];
-    if (!(EntryOf(entry) == column.Described)) return false;
+    if (!column.Described.Matches(entry)) return false;
     // Equal bytes decode to equal names.
     if (!by_metadata && entry.NameBytes() != column.NameBytes) return false;
   }
