@@ -78,6 +78,11 @@ void TGDSRecordSet::SetSQL(std::string_view sql) {
   TCRRecordSet::SetSQL(sql);
 }
 
+void TGDSRecordSet::ClearFields() {
+  if (kept_fields_ && kept_fields_->IsLent && !IsCloned()) TakeBackKeptFields();
+  TCRRecordSet::ClearFields();
+}
+
 bool* TGDSRecordSet::FindFlagProp(int prop) {
   switch (prop) {
     case prFieldsAsString: return &FieldsAsString;

@@ -31,6 +31,8 @@ class TGDSRecordSet : public TCRRecordSet {
 
   // The record set is no longer prepared afterwards.
   void SetSQL(std::string_view sql) override;
+  // A repeated query's fields take back the descriptors that these leave.
+  void ClearFields() override;
   void SetProp(int prop, const Variant& value) override;
   Variant GetProp(int prop) override;
 
@@ -148,7 +150,9 @@ class TGDSRecordSet : public TCRRecordSet {
     TColumnNames Names;
     TEntry Rewritten;
   };
-  // The fields of the last description, with all that it was made from.
+  // The fields of the last description, with all that it was made from. Its descriptors are lent
+  // to the fields and come back when these are cleared: once described, nothing changes them but
+  // their tables and their places in the record, which a restore and the layout set again.
   struct TKeptFields {
     TDescribeSettings Settings;
     std::string SQL;
@@ -157,7 +161,9 @@ class TGDSRecordSet : public TCRRecordSet {
     bool ByMetadata = false;  // The names came from the statement's metadata.
     std::vector<TDescribedColumn> Columns;
     std::vector<std::pair<std::string, std::string>> Tables;  // Name and alias, in order.
-    std::vector<std::unique_ptr<TXVCFieldDesc>> Fields;
+    std::vector<std::unique_ptr<TFieldDesc>> Fields;          // Empty while lent.
+    bool IsLent = false;
+    uint64_t LentAt = 0;           // The field list's Changes once it had them.
     std::vector<int> FieldTables;  // The index in Tables of each field's table; -1 for none.
   };
 
@@ -165,6 +171,9 @@ class TGDSRecordSet : public TCRRecordSet {
   // Null when the fields could depend on more than the settings and the description: a dictionary
   // query, a hook, a map rule or a statement not yet prepared.
   std::optional<TDescribeSettings> ReusableSettings();
+  void LendKeptFields();
+  // Forgets the kept fields if descriptors came or went since they were lent.
+  void TakeBackKeptFields();
 
   TSQLDA columns_;
   std::optional<TKeptFields> kept_fields_;

@@ -140,7 +140,7 @@ std::optional<TGDSRecordSet::TDescribeSettings> TGDSRecordSet::ReusableSettings(
 // the prepare's description of every column, byte for byte, its names and table aliases, the
 // statement's text, the settings, and no hook, rule, dictionary query or other call to ask.
 bool TGDSRecordSet::RestoreFieldDescs() {
-  if (!kept_fields_) return false;
+  if (!kept_fields_ || kept_fields_->IsLent || Fields().Count() != 0) return false;
   const std::optional<TDescribeSettings> settings = ReusableSettings();
   TKeptFields& kept = *kept_fields_;
   TGDSCommand& command = Command();
@@ -184,12 +184,29 @@ bool TGDSRecordSet::RestoreFieldDescs() {
     table.SetTableName(name);
     table.SetTableAlias(alias);
   }
-  for (size_t i = 0; i < kept.Fields.size(); ++i) {
-    auto field = std::make_unique<TXVCFieldDesc>(*kept.Fields[i]);
-    field->TableInfo = kept.FieldTables[i] < 0 ? nullptr : &tables.GetItem(kept.FieldTables[i]);
-    Fields().Add(std::move(field));
+  LendKeptFields();
+  for (int i = 0; i < Fields().Count(); ++i) {
+    Field(i).TableInfo = kept.FieldTables[i] < 0 ? nullptr : &tables.GetItem(kept.FieldTables[i]);
   }
   return true;
+}
+
+void TGDSRecordSet::LendKeptFields() {
+  TKeptFields& kept = *kept_fields_;
+  Fields().Swap(kept.Fields);
+  kept.IsLent = true;
+  kept.LentAt = Fields().Changes();
+}
+
+void TGDSRecordSet::TakeBackKeptFields() {
+  TKeptFields& kept = *kept_fields_;
+  if (Fields().Changes() != kept.LentAt) {
+    kept_fields_.reset();
+    return;
+  }
+  for (const auto& field : Fields()) static_cast<TCRFieldDesc&>(*field).TableInfo = nullptr;
+  Fields().Swap(kept.Fields);
+  kept.IsLent = false;
 }
 
 void TGDSRecordSet::KeepFieldDescs() {
@@ -222,9 +239,10 @@ void TGDSRecordSet::KeepFieldDescs() {
     kept.Tables.emplace_back(tables.GetItem(i).GetTableName(), tables.GetItem(i).TableAlias());
   }
   for (int i = 0; i < Fields().Count(); ++i) {
-    kept.Fields.push_back(std::make_unique<TXVCFieldDesc>(Field(i)));
     kept.FieldTables.push_back(Field(i).TableInfo ? tables.IndexOf(Field(i).TableInfo) : -1);
   }
+  kept.IsLent = true;
+  kept.LentAt = Fields().Changes();
   kept_fields_ = std::move(kept);
 }
 

@@ -110,12 +110,14 @@ int TFieldDescs::IndexOf(const TFieldDesc* field) const {
 }
 
 TFieldDesc& TFieldDescs::Add(std::unique_ptr<TFieldDesc> field) {
+  ++changes_;
   return *items_.emplace_back(std::move(field));
 }
 
 void TFieldDescs::Delete(int index) {
   CheckListIndex(index, items_.size());
   items_.erase(items_.begin() + index);
+  ++changes_;
 }
 
 TFieldDesc* TFieldDescs::FindField(std::string_view name) const {

@@ -131,7 +131,17 @@ class TFieldDescs {
 
   TFieldDesc& Add(std::unique_ptr<TFieldDesc> field);
   void Delete(int index);
-  void Clear() { items_.clear(); }
+  void Clear() {
+    items_.clear();
+    ++changes_;
+  }
+  // Trades the descriptors for `items`, room and all.
+  void Swap(std::vector<std::unique_ptr<TFieldDesc>>& items) noexcept {
+    items_.swap(items);
+    ++changes_;
+  }
+  // Changes whenever a descriptor comes or goes.
+  uint64_t Changes() const { return changes_; }
 
   // Ignores case. A top-level field's Name comes first, then a child's Name or any ActualName.
   TFieldDesc* FindField(std::string_view name) const;
@@ -144,6 +154,7 @@ class TFieldDescs {
 
  private:
   std::vector<std::unique_ptr<TFieldDesc>> items_;
+  uint64_t changes_ = 0;
 };
 
 }  // namespace xelvantis

@@ -159,6 +159,32 @@ TEST_P(RecordSet, ARepeatedQueryIsDescribedAsANewOneWouldBe) {
   }
 }
 
+// A repeated query gets back the very descriptors that its fields had, unless the list of them
+// changed in between: then it is described afresh.
+TEST_P(RecordSet, ARepeatedQueryIsDescribedAfreshAfterItsFieldListChanged) {
+  const std::string sql = "SELECT 1 AS A, 'two' AS B, 3.5 AS C FROM RDB$DATABASE";
+  const std::string fresh = Described(*NewRecordSet(sql));
+  const std::pair<const char*, std::function<void(TGDSRecordSet&)>> changes[] = {
+      {"a field deleted", [](TGDSRecordSet& rows) { rows.Fields().Delete(0); }},
+      {"a field added", [](TGDSRecordSet& rows) { rows.AddField("D", dtInt32); }},
+      {"the fields replaced",
+       [](TGDSRecordSet& rows) {
+         const int count = rows.Fields().Count();
+         for (int i = 0; i < count; ++i) rows.Fields().Delete(0);
+         for (int i = 0; i < count; ++i) rows.AddField(Format("F%d", i), dtInt32);
+       }},
+  };
+  for (const auto& [change, make] : changes) {
+    SCOPED_TRACE(change);
+    const auto rows = NewRecordSet(sql);
+    EXPECT_EQ(Described(*rows), fresh);
+    EXPECT_EQ(DescribedAgain(*rows), fresh);
+    make(*rows);
+    EXPECT_EQ(DescribedAgain(*rows), fresh);
+    EXPECT_EQ(DescribedAgain(*rows), fresh);
+  }
+}
+
 TEST_P(RecordSet, ARepeatedQueryCallsTheCachedFieldsHookEachTime) {
   const auto rows = NewRecordSet("SELECT 1 AS A FROM RDB$DATABASE");
   const std::string plain = Described(*rows);
