@@ -105,6 +105,45 @@ class RoundTripTest(support.DatabaseTestCase):
         self.cursor.executemany("insert into V values (?)", [float("nan"), 2.0**63])
         self.assertEqual(repr(self.cursor.execute("select V from V").fetchall()), "[(nan,), (9.223372036854776e+18,)]")
 
+    def test_text_reaches_each_character_set_as_written_and_is_refused_whole(self):
+        # Through execute and executemany alike; bytes taken as text reach the server unchecked.
+        self.cursor.execute(
+            "recreate table V (U varchar(3), W varchar(3) character set WIN1252,"
+            " N varchar(3) character set NONE, O varchar(3) character set OCTETS, C char(3))"
+        )
+        octets = "select cast(%s as varchar(12) character set octets) from V"
+        for column, text, stored in (
+            ("U", "é😀", b"\xc3\xa9\xf0\x9f\x98\x80"),
+            ("W", "é€", b"\xe9\x80"),
+            ("N", "é", b"\xc3\xa9"),
+            ("O", "é", b"\xc3\xa9"),
+            ("C", "é", b"\xc3\xa9  "),
+        ):
+            with self.subTest(column, text=text):
+                self.cursor.execute("delete from V")
+                self.cursor.execute("insert into V (%s) values (?)" % column, (text,))
+                self.cursor.executemany("insert into V (%s) values (?)" % column, [(text,), (text,)])
+                self.assertEqual(self.cursor.execute(octets % column).fetchall(), [(stored,)] * 3)
+        for column, text, message in (
+            ("U", "éééé", "string right truncation\rexpected length 3, actual 4"),
+            ("C", "abcd", "string right truncation\rexpected length 3, actual 4"),
+            ("W", "日", "Cannot transliterate character between character sets"),
+            ("U", b"\xc3", "Malformed string"),
+            ("W", b"\x80", "Malformed string"),
+        ):
+            for many in (False, True):
+                with self.subTest(column, text=text, many=many):
+                    cursor = self.connection.cursor()
+                    cursor.setinputsizes(str)
+                    with self.raises(xelvantis.OperationalError, message):
+                        if many:
+                            cursor.executemany("insert into V (%s) values (?)" % column, [("a",), (text,)])
+                        else:
+                            cursor.execute("insert into V (%s) values (?)" % column, (text,))
+        self.assertEqual(self.value("cast(? as varchar(4) character set win1252)", "é€"), "é€")
+        self.assertEqual(self.value("'x' || cast(? as varchar(3))", "é😀"), "xé😀")
+        self.assertEqual(self.cursor.execute("select count(*) from rdb$database where 'é' = ?", ("é",)).fetchone(), (1,))
+
     def test_what_has_no_python_form_raises(self):
         with self.raises(xelvantis.OperationalError, "unsupported value type"):
             self.value("cast(? as integer)", decimal.Decimal(1))

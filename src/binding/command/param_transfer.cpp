@@ -274,10 +274,13 @@ void TParamTransfer::WriteText(const Variant& value) {
   WriteText(std::string_view(value.Text()));
 }
 
-// Text without a character set is taken to be in the connection's.
+// Text is in the connection's character set. On a UTF8 connection its entry names that set, which
+// spares the server a conversion; on any other it names none, which the server takes to mean the
+// connection's.
 void TParamTransfer::WriteText(std::string_view text) {
   connection_.CheckSendable(text);
-  WriteBytes(AsBytes(text), kCharsetNone);
+  const bool is_utf8 = connection_.CharsetId() == kCharsetFirebirdUtf8;
+  WriteBytes(AsBytes(text), is_utf8 ? kCharsetFirebirdUtf8 : kCharsetNone);
 }
 
 void TParamTransfer::WriteGuid(const Variant& value) {
