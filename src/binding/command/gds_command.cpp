@@ -330,12 +330,20 @@ void TGDSCommand::InternalExecute() {
 }
 
 void TGDSCommand::ExecuteRows(TGDSCommand& source, int first_row, int rows) {
+  StartExecution();
+  FillInputSQLDA(source, first_row, rows);
+  FillOutputSQLDA();
+  FinishExecution();
+}
+
+void TGDSCommand::StartExecution() {
   CheckCursorOpen();
   cursor_state_ = csPrepared;
   counts_ = {};
   CheckStatus(CloseCursor());
-  FillInputSQLDA(source, first_row, rows);
-  FillOutputSQLDA();
+}
+
+void TGDSCommand::FinishExecution() {
   CheckStatus(CallExecute());
 
   cursor_open_ = ReturnsRows();

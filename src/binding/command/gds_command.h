@@ -150,6 +150,9 @@ class TGDSCommand : public TCRCommand {
   ISC_STATUS RetireStatement() noexcept;
   // Sends `rows` rows of the parameters of `source`, from `first_row` on, in one execution.
   void ExecuteRows(TGDSCommand& source, int first_row, int rows);
+  // What every execution does before its areas are filled, and after.
+  void StartExecution();
+  void FinishExecution();
   ISC_STATUS CallExecute();
   void ReadRowsAffected();
 
@@ -161,6 +164,11 @@ class TGDSCommand : public TCRCommand {
   void DescribeOutputParams(bool all);
   void DeleteParams(const TParamList& params, size_t first);
   void FillInputSQLDA(TGDSCommand& source, int first_row, int rows);
+  // For rows sent one by one: makes the input area ready for a row of the parameters that it
+  // answers, and fills it with the values of `row`.
+  TParamList PrepareInputRow();
+  void FillInputRow(const TParamList& inputs, int row);
+  bool WantsOutputs() const;
   void FillOutputSQLDA();
   void ReadOutputParams(int row);
 

@@ -118,10 +118,18 @@ TRowCounts TGDSCommand::ExecuteBlock(int first_row, int rows) {
   return child.counts_;
 }
 
+// What stays the same from row to row is made ready once: which parameters are sent, the input
+// area, and the output area when nothing comes back.
 TRowCounts TGDSCommand::ExecuteRowByRow(int first_row, int rows) {
+  const TParamList inputs = PrepareInputRow();
+  const bool has_outputs = WantsOutputs();
+  if (!has_outputs) FillOutputSQLDA();
   TRowCounts total;
   for (int row = first_row; row < first_row + rows; ++row) {
-    ExecuteRows(*this, row, 1);
+    StartExecution();
+    FillInputRow(inputs, row);
+    if (has_outputs) FillOutputSQLDA();
+    FinishExecution();
     ReadOutputParams(row);
     total += counts_;
   }

@@ -131,11 +131,32 @@ void TGDSCommand::FillInputSQLDA(TGDSCommand& source, int first_row, int rows) {
   }
 }
 
+TGDSCommand::TParamList TGDSCommand::PrepareInputRow() {
+  TParamList inputs = InputParams();
+  input_.AllocSQLDA(static_cast<int>(inputs.size()));
+  for (TXVCParamDesc* param : inputs) {
+    if (param->InputItems.empty()) param->InputItems.resize(1);
+  }
+  return inputs;
+}
+
+void TGDSCommand::FillInputRow(const TParamList& inputs, int row) {
+  TGDSConnection& connection = Connection();
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    TXVCParamDesc& param = *inputs[i];
+    TParamTransfer(*this, connection, param, param.InputItems[0], input_.Vars(static_cast<int>(i)))
+        .WriteParamValue(row);
+  }
+}
+
+bool TGDSCommand::WantsOutputs() const {
+  return SQLType == qtInsertReturning ||
+         std::any_of(Params.begin(), Params.end(),
+                     [](const auto& param) { return AsXVC(*param).IsOutput(); });
+}
+
 void TGDSCommand::FillOutputSQLDA() {
-  const bool wants_outputs = SQLType == qtInsertReturning ||
-                             std::any_of(Params.begin(), Params.end(), [](const auto& param) {
-                               return AsXVC(*param).IsOutput();
-                             });
+  const bool wants_outputs = WantsOutputs();
   if (wants_outputs) DescribeOutputParams(/*all=*/false);
   output_.AllocSQLDA(wants_outputs ? OutputDescription().Count() : 0);
   if (output_.Count() == 0) return;
