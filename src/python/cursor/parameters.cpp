@@ -98,7 +98,7 @@ TDataType TParamBinder::ChooseType(size_t input, size_t first, size_t count,
   for (size_t row = first; row < first + count; ++row) {
     const TCell cell = Cell(row, input);
     if (kind == vkUnknown || kind == vkNone) kind = cell.Kind;
-    const size_t length = ValueContent(cell.Value, cell.Kind).size();
+    const size_t length = HasContent(cell.Kind) ? ValueContent(cell.Value, cell.Kind).size() : 0;
     size = std::max(size, length);
     content_size += length;
   }

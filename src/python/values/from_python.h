@@ -15,6 +15,10 @@ class TParamDesc;
 
 // The bytes of a str (as UTF-8), bytes or `binary` value, borrowed from it; empty for other kinds.
 TByteView ValueContent(PyObject* value, TValueKind kind);
+// Whether ValueContent can give bytes for a value of `kind`.
+constexpr bool HasContent(TValueKind kind) {
+  return kind == vkUnicode || kind == vkBytes || kind == vkBinary;
+}
 
 // Stores Python values in parameters. Unless it fails, it runs no Python code.
 class TParamWriter {
