@@ -1,5 +1,6 @@
 #include "python/values/sequence.h"
 
+#include <span>
 #include <utility>
 
 #include "python/values/value_kind.h"
@@ -24,10 +25,9 @@ void TPythonSequence::Read(PyObject* container, std::vector<PyRef>& items,
     case vkUnknown: break;
     case vkTuple:
     case vkList: {
-      const Py_ssize_t count = PySequence_Fast_GET_SIZE(container);
-      for (Py_ssize_t index = 0; index < count; ++index) {
-        items.push_back(PyRef::Share(PySequence_Fast_ITEMS(container)[index]));
-      }
+      const std::span<PyObject*> values(PySequence_Fast_ITEMS(container),
+                                        PySequence_Fast_GET_SIZE(container));
+      for (PyObject* value : values) items.push_back(PyRef::Share(value));
       break;
     }
     case vkDict: {
