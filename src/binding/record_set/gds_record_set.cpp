@@ -219,19 +219,24 @@ TQueryRows TGDSRecordSet::ReadRows() {
 }
 
 void TGDSRecordSet::InitRecordSize() {
-  reader_current_ = false;
+  // A layout of the fields that came back is the one that the reader was built for.
+  if (reader_state_ == rsCurrent) reader_state_ = rsStale;
   TCRRecordSet::InitRecordSize();
 }
 
 int TGDSRecordSet::FetchBlock(TBlockHeader* block, bool /*fetch_back*/) {
-  if (!reader_current_) {
+  if (reader_state_ == rsUnaimed) {
+    reader_->AimBuffer();
+  } else if (reader_state_ == rsStale) {
+    reader_fields_ = 0;
     if (reader_) {
       reader_->Rebuild();
     } else {
       reader_.emplace(*this, columns_);
     }
-    reader_current_ = true;
+    reader_fields_ = kept_fields_ && kept_fields_->IsLent ? kept_fields_->Id : 0;
   }
+  reader_state_ = rsCurrent;
   int rows = 0;
   try {
     while (rows < FetchRows() && reader_->Read(BlockManager().ItemAt(block, rows)->Record())) {

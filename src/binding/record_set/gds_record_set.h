@@ -162,6 +162,7 @@ class TGDSRecordSet : public TCRRecordSet {
     std::vector<TDescribedColumn> Columns;
     std::vector<std::pair<std::string, std::string>> Tables;  // Name and alias, in order.
     std::vector<std::unique_ptr<TFieldDesc>> Fields;          // Empty while lent.
+    uint64_t Id = 0;  // Tells these descriptors from those kept before.
     bool IsLent = false;
     uint64_t LentAt = 0;           // The field list's Changes once it had them.
     std::vector<int> FieldTables;  // The index in Tables of each field's table; -1 for none.
@@ -180,9 +181,13 @@ class TGDSRecordSet : public TCRRecordSet {
   bool described_by_client_ = false;  // The last description asked the client library for more.
   std::vector<TColumnNames> described_names_;  // Those of the last description, until kept.
   TLastCall<std::tuple<std::string, const TSQLInfo*>, std::vector<TFromTable>> from_tables_;
-  // Built for the first row after the fields have changed; until then not current.
+  // What the reader needs before the next row: nothing; its buffer aimed again, when a repeated
+  // query got back the very fields that it was built for; or to be built for changed fields.
+  enum TReaderState : uint8_t { rsCurrent, rsUnaimed, rsStale };
   std::optional<TRowReader> reader_;
-  bool reader_current_ = false;
+  TReaderState reader_state_ = rsStale;
+  uint64_t reader_fields_ = 0;  // The Id of the kept fields that it was built for; 0 for others.
+  uint64_t kept_count_ = 0;
   bool nulls_sort_first_ = false;
 };
 

@@ -65,7 +65,7 @@ std::vector<TColumnNames> TGDSRecordSet::ColumnNames() {
 
 void TGDSRecordSet::DescribeFields(const std::vector<TColumnNames>& names) {
   TGDSCommand& command = Command();
-  reader_current_ = false;
+  reader_state_ = rsStale;
   described_by_client_ = false;
   columns_.Assign(command.Columns());
   const bool has_aliases = command.HasRelationAliases();
@@ -165,8 +165,7 @@ bool TGDSRecordSet::RestoreFieldDescs() {
   }
 
   // As describing them would leave them: the entries rewritten, the tables, then the fields.
-  reader_current_ = false;
-  columns_.Assign(described);
+  const bool entries_stayed = columns_.Assign(described);
   for (int i = 0; i < columns_.Count(); ++i) {
     const TDescribedColumn::TEntry& rewritten = kept.Columns[i].Rewritten;
     TSQLVARAccessor& entry = columns_.Vars(i);
@@ -188,6 +187,7 @@ bool TGDSRecordSet::RestoreFieldDescs() {
   for (int i = 0; i < Fields().Count(); ++i) {
     Field(i).TableInfo = kept.FieldTables[i] < 0 ? nullptr : &tables.GetItem(kept.FieldTables[i]);
   }
+  reader_state_ = entries_stayed && reader_ && reader_fields_ == kept.Id ? rsUnaimed : rsStale;
   return true;
 }
 
@@ -241,6 +241,7 @@ void TGDSRecordSet::KeepFieldDescs() {
   for (int i = 0; i < Fields().Count(); ++i) {
     kept.FieldTables.push_back(Field(i).TableInfo ? tables.IndexOf(Field(i).TableInfo) : -1);
   }
+  kept.Id = ++kept_count_;
   kept.IsLent = true;
   kept.LentAt = Fields().Changes();
   kept_fields_ = std::move(kept);

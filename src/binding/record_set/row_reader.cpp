@@ -85,18 +85,21 @@ void TRowReader::Build() {
   finished_.reserve(columns_.size());
   plain_indicators_.reserve(columns_.size());
   // The buffer stays where it is, and only this reader aims the area.
+  AimBuffer();
   for (const TColumn& column : columns_) {
-    if (column.Buffered) {
-      *column.Data = buffer_.data() + column.Offset;
-    } else {
-      data_aims_.push_back({column.Data, column.Offset});
-    }
+    if (!column.Buffered) data_aims_.push_back({column.Data, column.Offset});
     indicator_aims_.push_back({column.Indicator, column.IndicatorOffset});
     if (column.Finish || column.Field->HasValueLen()) {
       finished_.push_back(&column);
     } else {
       plain_indicators_.push_back(column.IndicatorOffset);
     }
+  }
+}
+
+void TRowReader::AimBuffer() {
+  for (const TColumn& column : columns_) {
+    if (column.Buffered) *column.Data = buffer_.data() + column.Offset;
   }
 }
 

@@ -25,6 +25,9 @@ class TRowReader {
   // For the fields and layout that the record set has now, in the room that the lists already
   // have: a repeated query's reader allocates nothing.
   void Rebuild();
+  // Aims the area's buffered entries at the buffer again, after a copy over the area left the
+  // fields, the layout and the entries' places as they were.
+  void AimBuffer();
 
   // The references in `record` must be empty. False at the end of the result.
   bool Read(uint8_t* record);

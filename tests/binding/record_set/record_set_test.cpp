@@ -185,6 +185,21 @@ TEST_P(RecordSet, ARepeatedQueryIsDescribedAfreshAfterItsFieldListChanged) {
   }
 }
 
+// The rows are read for the fields of their own description, even when the one before was made
+// and kept without a row being read.
+TEST_P(RecordSet, ARepeatedQueryReadsForTheFieldsItGotBack) {
+  Define({"CREATE TABLE T (A INTEGER, B VARCHAR(10))", "INSERT INTO T VALUES (7, 'seven')"});
+  const std::string sql = "SELECT A, B FROM T";
+  const auto rows = NewRecordSet(sql);
+  Described(*rows);
+  rows->Close();
+  rows->Unprepare();
+  Define({"ALTER TABLE T ALTER A TYPE VARCHAR(20)"});
+  rows->SetSQL(sql);
+  rows->Prepare();
+  EXPECT_EQ(DescribedAgain(*rows), Described(*NewRecordSet(sql)));
+}
+
 TEST_P(RecordSet, ARepeatedQueryCallsTheCachedFieldsHookEachTime) {
   const auto rows = NewRecordSet("SELECT 1 AS A FROM RDB$DATABASE");
   const std::string plain = Described(*rows);

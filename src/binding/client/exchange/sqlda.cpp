@@ -53,7 +53,7 @@ void TSQLDA::AllocSQLDA(int count) {
   Area()->sqln = Area()->sqld = static_cast<int16_t>(count);
 }
 
-void TSQLDA::Assign(const TSQLDA& source) {
+bool TSQLDA::Assign(const TSQLDA& source) {
   const uint64_t* const old_storage = storage_.data();
   const bool same_format =
       second_layout_ == source.second_layout_ && utf8_names_ == source.utf8_names_;
@@ -61,10 +61,10 @@ void TSQLDA::Assign(const TSQLDA& source) {
   utf8_names_ = source.utf8_names_;
   storage_ = source.storage_;
   // Entries of the same format in the same place are already right.
-  if (!same_format || storage_.data() != old_storage || Count() != source.Count()) {
-    MakeVars(source.Count());
-  }
+  const bool stayed = same_format && storage_.data() == old_storage && Count() == source.Count();
+  if (!stayed) MakeVars(source.Count());
   for (int i = 0; i < Count(); ++i) vars_[i].RelAlias = source.Vars(i).RelAlias;
+  return stayed;
 }
 
 void TSQLDA::MakeVars(int count) {

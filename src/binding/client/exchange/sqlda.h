@@ -150,7 +150,8 @@ class TSQLDA {
   // Makes a zeroed area of `count` entries, unless it has that many already or `count` is negative.
   void AllocSQLDA(int count);
   // Makes this area a copy of `source`, layout and relation aliases included.
-  void Assign(const TSQLDA& source);
+  // True when the entries stayed where they were, so that what points at them still holds.
+  bool Assign(const TSQLDA& source);
   void FreeSQLDA();
 
   // Null until allocated.
