@@ -29,11 +29,13 @@ TParamBinder::TParamBinder(const TParamDescs& params, const TPythonRows& rows,
 
   const size_t width = inputs_.size();
   values_.resize(rows.Count() * width);
+  kinds_.resize(values_.size());
   for (size_t row = 0; row < rows.Count(); ++row) {
     BindRow(rows, row, std::span(values_).subspan(row * width, width));
+    for (size_t index = row * width; index < (row + 1) * width; ++index) {
+      kinds_[index] = GetValueKind(values_[index]);
+    }
   }
-  kinds_.reserve(values_.size());
-  for (PyObject* value : values_) kinds_.push_back(GetValueKind(value));
 }
 
 void TParamBinder::ApplyInputSizes(const std::vector<TInputSize>& sizes) {
@@ -48,16 +50,9 @@ void TParamBinder::ApplyInputSizes(const std::vector<TInputSize>& sizes) {
 
 void TParamBinder::BindRow(const TPythonRows& rows, size_t row, std::span<PyObject*> values) const {
   const std::span<const PyRef> items = rows.Items(row);
-  if (!rows.Keys(row).empty()) {
-    BindByName(rows, row, values);
-  } else if (items.size() == values.size()) {
-    for (size_t index = 0; index < values.size(); ++index) values[index] = items[index].Get();
-  } else {
-    throw Exception(SIncorrectParamCount);
-  }
-  for (PyObject* value : values) {
-    if (!value) throw Exception(SIncorrectParamCount);
-  }
+  if (!rows.Keys(row).empty()) return BindByName(rows, row, values);
+  if (items.size() != values.size()) throw Exception(SIncorrectParamCount);
+  for (size_t index = 0; index < values.size(); ++index) values[index] = items[index].Get();
 }
 
 // A key that is no text stands for the marker at its own position.
@@ -77,6 +72,10 @@ void TParamBinder::BindByName(const TPythonRows& rows, size_t row,
       found = true;
     }
     if (!found) throw Exception(Format(SPyParamNotFound, key));
+  }
+  // Names that leave a marker without a value.
+  for (PyObject* value : values) {
+    if (!value) throw Exception(SIncorrectParamCount);
   }
 }
 
