@@ -10,7 +10,7 @@
 namespace xelvantis {
 namespace {
 
-using TCpuFeatures = std::array<bool, cfVector + 1>;
+using TCpuFeatures = std::array<bool, cfWideMultiply + 1>;
 
 std::atomic<bool> features_allowed = true;
 
@@ -25,6 +25,7 @@ TCpuFeatures DetectFeatures() {
   present[cfSha] =
       __get_cpuid_count(kExtendedFeaturesLeaf, 0, &eax, &ebx, &ecx, &edx) && (ebx & bit_SHA);
   present[cfVector] = __builtin_cpu_supports("avx2");
+  present[cfWideMultiply] = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
 #endif
   return present;
 }

@@ -29,6 +29,7 @@ class TScECCryptographyFp final : public TScECCryptographyBI {
   const TGroup& Group() const;
 
   std::shared_ptr<const TGroup> group_;
+  bool is_p256_ = false;  // Whether the curve's own field code serves the products.
 };
 
 }  // namespace xelvantis

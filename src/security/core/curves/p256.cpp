@@ -1,0 +1,508 @@
+#include "security/core/curves/p256.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "crypto/cpu.h"
+
+namespace xelvantis::p256 {
+namespace {
+
+using limbs::AddWithCarry;
+using limbs::High;
+using limbs::Low;
+using limbs::MaskOf;
+using limbs::SubtractWithBorrow;
+
+// An integer below p, least significant limb first; in the field code it is held as x * 2^256 mod
+// p.
+using TElement = std::array<TLimb, 4>;
+using TProduct = std::array<TLimb, 8>;
+
+// p = 2^256 - 2^224 + 2^192 + 2^96 - 1.
+constexpr TElement kPrime = {0xFFFFFFFFFFFFFFFF, 0x00000000FFFFFFFF, 0, 0xFFFFFFFF00000001};
+constexpr TElement kRSquared = {0x0000000000000003, 0xFFFFFFFBFFFFFFFF, 0xFFFFFFFFFFFFFFFE,
+                                0x00000004FFFFFFFD};
+constexpr TElement kOne = {0x0000000000000001, 0xFFFFFFFF00000000, 0xFFFFFFFFFFFFFFFF,
+                           0x00000000FFFFFFFE};
+
+// The sum below 2p that `value` and `carry` make, reduced below p without a branch.
+[[gnu::always_inline]] inline TElement ReduceOnce(const TElement& value, TLimb carry) {
+  TElement reduced;
+  TLimb borrow = 0;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 4; ++i) reduced[i] = SubtractWithBorrow(value[i], kPrime[i], borrow);
+  SubtractWithBorrow(carry, 0, borrow);
+  const TLimb keep = MaskOf(borrow);
+  TElement result;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 4; ++i) result[i] = reduced[i] ^ ((reduced[i] ^ value[i]) & keep);
+  return result;
+}
+
+// t / 2^256 mod p for t below p * 2^256. Because -1 / p is 1 modulo 2^64, each step adds the low
+// limb m times p, which the prime's form turns into m * 2^96 and one product m * p3 * 2^192.
+[[gnu::always_inline]] inline TElement Reduce(TProduct& t) {
+  TLimb top = 0;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 4; ++i) {
+    const TLimb m = t[i];
+    const TDoubleLimb high = TDoubleLimb{m} * kPrime[3];
+    TLimb carry = 0;
+    t[i + 1] = AddWithCarry(t[i + 1], m << 32, carry);
+    t[i + 2] = AddWithCarry(t[i + 2], m >> 32, carry);
+    t[i + 3] = AddWithCarry(t[i + 3], Low(high), carry);
+    t[i + 4] = AddWithCarry(t[i + 4], High(high), carry);
+#pragma GCC unroll 3
+    for (size_t j = i + 5; j < 8; ++j) t[j] = AddWithCarry(t[j], 0, carry);
+    top += carry;
+  }
+  return ReduceOnce({t[4], t[5], t[6], t[7]}, top);
+}
+
+// out + a * b + carry, with the new carry.
+[[gnu::always_inline]] inline TLimb MultiplyAdd(TLimb out, TLimb a, TLimb b, TLimb& carry) {
+  const TDoubleLimb sum = TDoubleLimb{a} * b + out + carry;
+  carry = High(sum);
+  return Low(sum);
+}
+
+TElement MultiplyPortable(const TElement& a, const TElement& b) {
+  TProduct t{};
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 4; ++i) {
+    TLimb carry = 0;
+#pragma GCC unroll 4
+    for (size_t j = 0; j < 4; ++j) t[i + j] = MultiplyAdd(t[i + j], a[i], b[j], carry);
+    t[i + 4] = carry;
+  }
+  return Reduce(t);
+}
+
+TElement SquarePortable(const TElement& a) {
+  TProduct t{};
+  // The products of two different limbs, once each, then doubled.
+#pragma GCC unroll 3
+  for (size_t i = 0; i < 3; ++i) {
+    TLimb carry = 0;
+#pragma GCC unroll 3
+    for (size_t j = i + 1; j < 4; ++j) t[i + j] = MultiplyAdd(t[i + j], a[i], a[j], carry);
+    t[i + 4] = carry;
+  }
+  t[7] = t[6] >> 63;
+#pragma GCC unroll 5
+  for (size_t i = 6; i > 1; --i) t[i] = t[i] << 1 | t[i - 1] >> 63;
+  t[1] <<= 1;
+  TLimb carry = 0;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 4; ++i) {
+    const TDoubleLimb square = TDoubleLimb{a[i]} * a[i];
+    t[2 * i] = AddWithCarry(t[2 * i], Low(square), carry);
+    t[2 * i + 1] = AddWithCarry(t[2 * i + 1], High(square), carry);
+  }
+  return Reduce(t);
+}
+
+#ifdef __x86_64__
+// The same product with mulx and the two carry chains of adcx and adox, and a reduction that
+// forms m * p3 from shifts. Only for processors that have them.
+TElement MultiplyWide(const TElement& a, const TElement& b) {
+  TLimb t0, t1, t2, t3, t4, t5, t6, t7, low, high;
+  asm("movq 0(%[a]), %%rdx\n\t"
+      "mulxq 0(%[b]), %[t0], %[t1]\n\t"
+      "mulxq 8(%[b]), %[low], %[t2]\n\t"
+      "addq %[low], %[t1]\n\t"
+      "mulxq 16(%[b]), %[low], %[t3]\n\t"
+      "adcq %[low], %[t2]\n\t"
+      "mulxq 24(%[b]), %[low], %[t4]\n\t"
+      "adcq %[low], %[t3]\n\t"
+      "adcq $0, %[t4]\n\t"
+#define XELVANTIS_P256_ROW(offset, r0, r1, r2, r3, r4) \
+  "movq " #offset                                      \
+  "(%[a]), %%rdx\n\t"                                  \
+  "xorl %k[low], %k[low]\n\t"                          \
+  "mulxq 0(%[b]), %[low], %[high]\n\t"                 \
+  "adcxq %[low], %[" #r0                               \
+  "]\n\t"                                              \
+  "adoxq %[high], %[" #r1                              \
+  "]\n\t"                                              \
+  "mulxq 8(%[b]), %[low], %[high]\n\t"                 \
+  "adcxq %[low], %[" #r1                               \
+  "]\n\t"                                              \
+  "adoxq %[high], %[" #r2                              \
+  "]\n\t"                                              \
+  "mulxq 16(%[b]), %[low], %[high]\n\t"                \
+  "adcxq %[low], %[" #r2                               \
+  "]\n\t"                                              \
+  "adoxq %[high], %[" #r3                              \
+  "]\n\t"                                              \
+  "mulxq 24(%[b]), %[low], %[" #r4                     \
+  "]\n\t"                                              \
+  "adcxq %[low], %[" #r3                               \
+  "]\n\t"                                              \
+  "movl $0, %k[low]\n\t"                               \
+  "adoxq %[low], %[" #r4                               \
+  "]\n\t"                                              \
+  "adcxq %[low], %[" #r4 "]\n\t"
+      XELVANTIS_P256_ROW(8, t1, t2, t3, t4, t5) XELVANTIS_P256_ROW(16, t2, t3, t4, t5, t6)
+          XELVANTIS_P256_ROW(24, t3, t4, t5, t6, t7)
+#undef XELVANTIS_P256_ROW
+      : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4),
+        [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [low] "=&r"(low), [high] "=&r"(high)
+      : [a] "r"(a.data()), [b] "r"(b.data()), "m"(a), "m"(b)
+      : "rdx", "cc");
+
+  // Each step adds m * 2^96 and m * p3 * 2^192 for the low limb m, as in Reduce, with
+  // m * p3 = m * 2^64 - m * 2^32 + m.
+  TLimb top = 0, shifted_up, shifted_down;
+  asm(
+#define XELVANTIS_P256_STEP(m, r1, r2, r3, r4, carries) \
+  "movq %[" #m                                          \
+  "], %[up]\n\t"                                        \
+  "shlq $32, %[up]\n\t"                                 \
+  "movq %[" #m                                          \
+  "], %[down]\n\t"                                      \
+  "shrq $32, %[down]\n\t"                               \
+  "movq %[" #m                                          \
+  "], %[high]\n\t"                                      \
+  "subq %[up], %[" #m                                   \
+  "]\n\t"                                               \
+  "sbbq %[down], %[high]\n\t"                           \
+  "addq %[up], %[" #r1                                  \
+  "]\n\t"                                               \
+  "adcq %[down], %[" #r2                                \
+  "]\n\t"                                               \
+  "adcq %[" #m "], %[" #r3                              \
+  "]\n\t"                                               \
+  "adcq %[high], %[" #r4 "]\n\t" carries
+      XELVANTIS_P256_STEP(
+          t0, t1, t2, t3, t4,
+          "adcq $0, %[t5]\n\tadcq $0, %[t6]\n\tadcq $0, %[t7]\n\tadcq $0, %[top]\n\t")
+          XELVANTIS_P256_STEP(t1, t2, t3, t4, t5,
+                              "adcq $0, %[t6]\n\tadcq $0, %[t7]\n\tadcq $0, %[top]\n\t")
+              XELVANTIS_P256_STEP(t2, t3, t4, t5, t6, "adcq $0, %[t7]\n\tadcq $0, %[top]\n\t")
+                  XELVANTIS_P256_STEP(t3, t4, t5, t6, t7, "adcq $0, %[top]\n\t")
+#undef XELVANTIS_P256_STEP
+      : [t0] "+&r"(t0), [t1] "+&r"(t1), [t2] "+&r"(t2), [t3] "+&r"(t3), [t4] "+&r"(t4),
+        [t5] "+&r"(t5), [t6] "+&r"(t6), [t7] "+&r"(t7), [top] "+&r"(top), [up] "=&r"(shifted_up),
+        [down] "=&r"(shifted_down), [high] "=&r"(high)
+      :
+      : "cc");
+  return ReduceOnce({t4, t5, t6, t7}, top);
+}
+#endif
+
+// The two ways to multiply, which give the same results.
+enum TPath { pPortable, pWide };
+
+// A residue, with its operations on one path.
+template <TPath kPath>
+struct TResidue {
+  bool operator==(const TResidue&) const = default;
+  TElement Limbs{};
+};
+
+template <TPath kPath>
+TResidue<kPath> operator*(const TResidue<kPath>& a, const TResidue<kPath>& b) {
+#ifdef __x86_64__
+  if constexpr (kPath == pWide) return {MultiplyWide(a.Limbs, b.Limbs)};
+#endif
+  return {MultiplyPortable(a.Limbs, b.Limbs)};
+}
+
+template <TPath kPath>
+TResidue<kPath> Square(const TResidue<kPath>& a) {
+#ifdef __x86_64__
+  if constexpr (kPath == pWide) return {MultiplyWide(a.Limbs, a.Limbs)};
+#endif
+  return {SquarePortable(a.Limbs)};
+}
+
+template <TPath kPath>
+[[gnu::always_inline]] inline TResidue<kPath> operator+(const TResidue<kPath>& x,
+                                                        const TResidue<kPath>& y) {
+  TElement sum;
+  TLimb carry = 0;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 4; ++i) sum[i] = AddWithCarry(x.Limbs[i], y.Limbs[i], carry);
+  return {ReduceOnce(sum, carry)};
+}
+
+template <TPath kPath>
+[[gnu::always_inline]] inline TResidue<kPath> operator-(const TResidue<kPath>& x,
+                                                        const TResidue<kPath>& y) {
+  TElement difference;
+  TLimb borrow = 0;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 4; ++i) difference[i] = SubtractWithBorrow(x.Limbs[i], y.Limbs[i], borrow);
+  const TLimb add = MaskOf(borrow);
+  TLimb carry = 0;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 4; ++i)
+    difference[i] = AddWithCarry(difference[i], kPrime[i] & add, carry);
+  return {difference};
+}
+
+template <TPath kPath>
+[[gnu::always_inline]] inline TResidue<kPath> Twice(const TResidue<kPath>& a) {
+  return a + a;
+}
+
+template <TPath kPath>
+bool IsZero(const TResidue<kPath>& a) {
+  return (a.Limbs[0] | a.Limbs[1] | a.Limbs[2] | a.Limbs[3]) == 0;
+}
+
+template <TPath kPath>
+TResidue<kPath> SquareTimes(TResidue<kPath> a, int count) {
+  for (int i = 0; i < count; ++i) a = Square(a);
+  return a;
+}
+
+// a^(p - 2) by a fixed chain; each onesN is a to the power that is written as N one bits.
+template <TPath kPath>
+TResidue<kPath> Invert(const TResidue<kPath>& a) {
+  const auto ones2 = Square(a) * a;
+  const auto ones3 = Square(ones2) * a;
+  const auto ones6 = SquareTimes(ones3, 3) * ones3;
+  const auto ones12 = SquareTimes(ones6, 6) * ones6;
+  const auto ones15 = SquareTimes(ones12, 3) * ones3;
+  const auto ones30 = SquareTimes(ones15, 15) * ones15;
+  const auto ones32 = SquareTimes(ones30, 2) * ones2;
+  // p - 2 is 32 ones, 31 zeros, a one, 96 zeros, 62 ones, a zero and a one.
+  auto power = SquareTimes(ones32, 32) * a;
+  power = SquareTimes(power, 128) * ones32;
+  power = SquareTimes(power, 32) * ones32;
+  power = SquareTimes(power, 30) * ones30;
+  return SquareTimes(power, 2) * a;
+}
+
+std::optional<TElement> Import(const TBigInteger& value) {
+  const TLimbView limbs = value.Limbs();
+  if (value.IsNegative() || limbs.size() > 4) return std::nullopt;
+  TElement plain{};
+  std::copy(limbs.begin(), limbs.end(), plain.begin());
+  return plain;
+}
+
+// A coordinate below p in Montgomery form.
+template <TPath kPath>
+std::optional<TResidue<kPath>> ImportResidue(const TBigInteger& value) {
+  const auto plain = Import(value);
+  if (!plain || ReduceOnce(*plain, 0) != *plain) return std::nullopt;
+  return TResidue<kPath>{*plain} * TResidue<kPath>{kRSquared};
+}
+
+template <TPath kPath>
+TBigInteger Export(const TResidue<kPath>& residue) {
+  const TElement plain = (residue * TResidue<kPath>{{1}}).Limbs;
+  return TBigInteger(TLimbs(plain.begin(), plain.end()));
+}
+
+// Jacobian coordinates, x = X / Z^2 and y = Y / Z^3; Z = 0 is the point at infinity.
+template <TPath kPath>
+struct TPoint {
+  TResidue<kPath> X, Y, Z;
+};
+
+template <TPath kPath>
+struct TAffinePoint {
+  TResidue<kPath> X, Y;
+};
+
+// With a = -3, 3 * (X - Z^2) * (X + Z^2) is 3x^2 + a in Jacobian terms. Infinity and a point with
+// y = 0 give Z = 0 by themselves.
+template <TPath kPath>
+TPoint<kPath> Double(const TPoint<kPath>& p) {
+  const auto delta = Square(p.Z);
+  const auto gamma = Square(p.Y);
+  const auto beta = Twice(Twice(p.X * gamma));
+  const auto product = (p.X - delta) * (p.X + delta);
+  const auto alpha = Twice(product) + product;
+  const auto x = Square(alpha) - Twice(beta);
+  const auto z = Square(p.Y + p.Z) - gamma - delta;
+  return {x, alpha * (beta - x) - Twice(Twice(Twice(Square(gamma)))), z};
+}
+
+// The rest of an addition once both points are over one denominator: u1 = x1 * z^2, s1 = y1 * z^3
+// and likewise for the second point; `z` is the product of the two Z.
+template <TPath kPath>
+TPoint<kPath> Combine(const TPoint<kPath>& p, const TResidue<kPath>& u1, const TResidue<kPath>& s1,
+                      const TResidue<kPath>& u2, const TResidue<kPath>& s2,
+                      const TResidue<kPath>& z) {
+  const auto h = u2 - u1;
+  const auto r = s2 - s1;
+  if (IsZero(h)) return IsZero(r) ? Double(p) : TPoint<kPath>();
+  const auto hh = Square(h);
+  const auto hhh = hh * h;
+  const auto v = u1 * hh;
+  const auto x = Square(r) - hhh - Twice(v);
+  return {x, r * (v - x) - s1 * hhh, z * h};
+}
+
+template <TPath kPath>
+TPoint<kPath> Add(const TPoint<kPath>& p, const TPoint<kPath>& q) {
+  if (IsZero(p.Z)) return q;
+  if (IsZero(q.Z)) return p;
+  const auto pz2 = Square(p.Z);
+  const auto qz2 = Square(q.Z);
+  return Combine(p, p.X * qz2, p.Y * (qz2 * q.Z), q.X * pz2, q.Y * (pz2 * p.Z), p.Z * q.Z);
+}
+
+template <TPath kPath>
+TPoint<kPath> Add(const TPoint<kPath>& p, const TAffinePoint<kPath>& q) {
+  if (IsZero(p.Z)) return {q.X, q.Y, {kOne}};
+  const auto pz2 = Square(p.Z);
+  return Combine(p, p.X, p.Y, q.X * pz2, q.Y * (pz2 * p.Z), p.Z);
+}
+
+template <class TAnyPoint>
+TAnyPoint Negate(TAnyPoint p) {
+  p.Y = decltype(p.Y)() - p.Y;
+  return p;
+}
+
+// The width-w non-adjacent form, least significant digit first: each digit is zero or odd, below
+// 2^(w - 1) in size, and of any w digits in a row at most one is not zero.
+using TDigits = std::array<int8_t, 257>;
+
+TDigits Recode(const TElement& scalar, unsigned width) {
+  TDigits digits{};
+  std::array<TLimb, 5> k{scalar[0], scalar[1], scalar[2], scalar[3], 0};
+  const auto window_mask = (TLimb{1} << width) - 1;
+  for (size_t position = 0; (k[0] | k[1] | k[2] | k[3] | k[4]) != 0; ++position) {
+    if ((k[0] & 1U) != 0) {
+      auto digit = static_cast<int64_t>(k[0] & window_mask);
+      if (digit >= int64_t{1} << (width - 1)) digit -= int64_t{1} << width;
+      digits[position] = static_cast<int8_t>(digit);
+      // k - digit, which clears the low w bits.
+      if (digit > 0) {
+        k[0] -= static_cast<TLimb>(digit);
+      } else {
+        TLimb carry = 0;
+        k[0] = AddWithCarry(k[0], static_cast<TLimb>(-digit), carry);
+        for (size_t i = 1; i < k.size(); ++i) k[i] = AddWithCarry(k[i], 0, carry);
+      }
+    }
+    for (size_t i = 0; i < 4; ++i) k[i] = k[i] >> 1 | k[i + 1] << 63;
+    k[4] >>= 1;
+  }
+  return digits;
+}
+
+constexpr unsigned kGeneratorWidth = 7;
+constexpr unsigned kPointWidth = 5;
+constexpr size_t kGeneratorTableSize = size_t{1} << (kGeneratorWidth - 2);
+constexpr size_t kPointTableSize = size_t{1} << (kPointWidth - 2);
+
+const TBigInteger& GeneratorX() {
+  static const TBigInteger x = TBigInteger::CreateFromText(
+      "6B17D1F2E12C4247F8BCE6E563A440F277037D812DEB33A0F4A13945D898C296", 16);
+  return x;
+}
+
+const TBigInteger& GeneratorY() {
+  static const TBigInteger y = TBigInteger::CreateFromText(
+      "4FE342E2FE1A7F9B8EE7EB4A7C0F9E162BCE33576B315ECECBB6406837BF51F5", 16);
+  return y;
+}
+
+// The odd multiples of `point`, from 1 to 2 * size - 1 times, in Jacobian coordinates.
+template <TPath kPath>
+std::vector<TPoint<kPath>> OddMultiples(const TAffinePoint<kPath>& point, size_t size) {
+  std::vector<TPoint<kPath>> multiples(size);
+  multiples[0] = {point.X, point.Y, {kOne}};
+  const TPoint<kPath> twice = Double(multiples[0]);
+  for (size_t i = 1; i < size; ++i) multiples[i] = Add(twice, multiples[i - 1]);
+  return multiples;
+}
+
+// G, 3G, ... 63G in affine coordinates, normalised with a single inversion.
+template <TPath kPath>
+const std::array<TAffinePoint<kPath>, kGeneratorTableSize>& GeneratorTable() {
+  static const auto table = [] {
+    const auto multiples = OddMultiples<kPath>(
+        {*ImportResidue<kPath>(GeneratorX()), *ImportResidue<kPath>(GeneratorY())},
+        kGeneratorTableSize);
+    // The products of the first i denominators, then one inverse that is peeled off backwards.
+    std::array<TResidue<kPath>, kGeneratorTableSize> prefix;
+    prefix[0] = multiples[0].Z;
+    for (size_t i = 1; i < kGeneratorTableSize; ++i) prefix[i] = prefix[i - 1] * multiples[i].Z;
+    auto inverse = Invert(prefix.back());
+    std::array<TAffinePoint<kPath>, kGeneratorTableSize> result;
+    for (size_t i = kGeneratorTableSize; i-- > 0;) {
+      const auto z_inverse = i > 0 ? inverse * prefix[i - 1] : inverse;
+      inverse = inverse * multiples[i].Z;
+      const auto zz = Square(z_inverse);
+      result[i] = {multiples[i].X * zz, multiples[i].Y * (zz * z_inverse)};
+    }
+    return result;
+  }();
+  return table;
+}
+
+template <TPath kPath>
+std::optional<TScECPointBI> SumOn(std::initializer_list<TScECProduct> products) {
+  struct TTerm {
+    TDigits Digits;
+    const TAffinePoint<kPath>* Generator = nullptr;  // Table entries in place of Multiples.
+    std::vector<TPoint<kPath>> Multiples;
+  };
+  std::vector<TTerm> terms;
+  terms.reserve(products.size());
+  for (const TScECProduct& product : products) {
+    const auto scalar = Import(product.Scalar);
+    if (!scalar || !product.Point.IsNormalized()) return std::nullopt;
+    TTerm& term = terms.emplace_back();
+    if (product.Point.X == GeneratorX() && product.Point.Y == GeneratorY()) {
+      term.Digits = Recode(*scalar, kGeneratorWidth);
+      term.Generator = GeneratorTable<kPath>().data();
+      continue;
+    }
+    const auto x = ImportResidue<kPath>(product.Point.X);
+    const auto y = ImportResidue<kPath>(product.Point.Y);
+    if (!x || !y) return std::nullopt;
+    term.Digits = Recode(*scalar, kPointWidth);
+    term.Multiples = OddMultiples<kPath>({*x, *y}, kPointTableSize);
+  }
+
+  TPoint<kPath> sum;
+  for (size_t i = std::tuple_size_v<TDigits>; i-- > 0;) {
+    if (!IsZero(sum.Z)) sum = Double(sum);
+    for (const TTerm& term : terms) {
+      const int digit = term.Digits[i];
+      if (digit == 0) continue;
+      const auto index = static_cast<size_t>(digit > 0 ? digit : -digit) / 2;
+      if (term.Generator != nullptr) {
+        const TAffinePoint<kPath>& multiple = term.Generator[index];
+        sum = Add(sum, digit > 0 ? multiple : Negate(multiple));
+      } else {
+        const TPoint<kPath>& multiple = term.Multiples[index];
+        sum = Add(sum, digit > 0 ? multiple : Negate(multiple));
+      }
+    }
+  }
+  if (IsZero(sum.Z)) return TScECPointBI();
+  const auto inverse = Invert(sum.Z);
+  const auto square = Square(inverse);
+  return TScECPointBI(Export(sum.X * square), Export(sum.Y * (square * inverse)));
+}
+
+}  // namespace
+
+bool IsCurve(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b) {
+  static const TBigInteger prime = TBigInteger(TLimbs(kPrime.begin(), kPrime.end()));
+  static const TBigInteger b_coefficient = TBigInteger::CreateFromText(
+      "5AC635D8AA3A93E7B3EBBD55769886BC651D06B0CC53B0F63BCE3C3E27D2604B", 16);
+  return p == prime && a == prime.Subtract(3) && b == b_coefficient;
+}
+
+std::optional<TScECPointBI> SumOfProducts(std::initializer_list<TScECProduct> products) {
+#ifdef __x86_64__
+  if (UseCpuFeature(cfWideMultiply)) return SumOn<pWide>(products);
+#endif
+  return SumOn<pPortable>(products);
+}
+
+}  // namespace xelvantis::p256

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+
+#include "security/core/curves/weierstrass_curve.h"
+
+// The curve P-256 of FIPS 186 on its own field code: four 64-bit limbs in Montgomery form, reduced
+// through the prime's sparse form, and a table of multiples of the generator made once.
+namespace xelvantis::p256 {
+
+// Whether the prime, a and b are those of P-256.
+bool IsCurve(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b);
+
+// The normalised sum of the products on P-256, or the point at infinity. Nothing, when a scalar is
+// negative or longer than 256 bits or a point is not normalised inside the field, for the general
+// code to handle. Running time depends on the scalars.
+std::optional<TScECPointBI> SumOfProducts(std::initializer_list<TScECProduct> products);
+
+}  // namespace xelvantis::p256
