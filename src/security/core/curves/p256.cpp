@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crypto/cpu.h"
+#include "security/core/bigint/montgomery.h"
 
 namespace xelvantis::p256 {
 namespace {
@@ -107,7 +108,7 @@ TElement SquarePortable(const TElement& a) {
 #ifdef __x86_64__
 // The same product with mulx and the two carry chains of adcx and adox, and a reduction that
 // forms m * p3 from shifts. Only for processors that have them.
-TElement MultiplyWide(const TElement& a, const TElement& b) {
+[[gnu::always_inline]] inline TElement MultiplyWide(const TElement& a, const TElement& b) {
   TLimb t0, t1, t2, t3, t4, t5, t6, t7, low, high;
   asm("movq 0(%[a]), %%rdx\n\t"
       "mulxq 0(%[b]), %[t0], %[t1]\n\t"
@@ -184,12 +185,81 @@ TElement MultiplyWide(const TElement& a, const TElement& b) {
               XELVANTIS_P256_STEP(t2, t3, t4, t5, t6, "adcq $0, %[t7]\n\tadcq $0, %[top]\n\t")
                   XELVANTIS_P256_STEP(t3, t4, t5, t6, t7, "adcq $0, %[top]\n\t")
 #undef XELVANTIS_P256_STEP
+      // The value is below 2p: p is taken off unless that borrows.
+      "movq %[t4], %[t0]\n\t"
+      "movq %[t5], %[t1]\n\t"
+      "movq %[t6], %[t2]\n\t"
+      "movq %[t7], %[t3]\n\t"
+      "subq $-1, %[t0]\n\t"
+      "sbbq %[p1], %[t1]\n\t"
+      "sbbq $0, %[t2]\n\t"
+      "sbbq %[p3], %[t3]\n\t"
+      "sbbq $0, %[top]\n\t"
+      "cmovncq %[t0], %[t4]\n\t"
+      "cmovncq %[t1], %[t5]\n\t"
+      "cmovncq %[t2], %[t6]\n\t"
+      "cmovncq %[t3], %[t7]\n\t"
       : [t0] "+&r"(t0), [t1] "+&r"(t1), [t2] "+&r"(t2), [t3] "+&r"(t3), [t4] "+&r"(t4),
         [t5] "+&r"(t5), [t6] "+&r"(t6), [t7] "+&r"(t7), [top] "+&r"(top), [up] "=&r"(shifted_up),
         [down] "=&r"(shifted_down), [high] "=&r"(high)
-      :
+      : [p1] "m"(kPrime[1]), [p3] "m"(kPrime[3])
       : "cc");
-  return ReduceOnce({t4, t5, t6, t7}, top);
+  return {t4, t5, t6, t7};
+}
+
+// a + b and a - b modulo p, as the portable sums below, with the carry flag and cmov.
+[[gnu::always_inline]] inline TElement AddWide(const TElement& a, const TElement& b) {
+  TElement sum = a, reduced;
+  TLimb carry = 0;
+  asm("addq 0(%[b]), %[s0]\n\t"
+      "adcq 8(%[b]), %[s1]\n\t"
+      "adcq 16(%[b]), %[s2]\n\t"
+      "adcq 24(%[b]), %[s3]\n\t"
+      "adcq $0, %[carry]\n\t"
+      "movq %[s0], %[r0]\n\t"
+      "movq %[s1], %[r1]\n\t"
+      "movq %[s2], %[r2]\n\t"
+      "movq %[s3], %[r3]\n\t"
+      "subq $-1, %[r0]\n\t"
+      "sbbq %[p1], %[r1]\n\t"
+      "sbbq $0, %[r2]\n\t"
+      "sbbq %[p3], %[r3]\n\t"
+      "sbbq $0, %[carry]\n\t"
+      "cmovncq %[r0], %[s0]\n\t"
+      "cmovncq %[r1], %[s1]\n\t"
+      "cmovncq %[r2], %[s2]\n\t"
+      "cmovncq %[r3], %[s3]\n\t"
+      : [s0] "+&r"(sum[0]), [s1] "+&r"(sum[1]), [s2] "+&r"(sum[2]), [s3] "+&r"(sum[3]),
+        [r0] "=&r"(reduced[0]), [r1] "=&r"(reduced[1]), [r2] "=&r"(reduced[2]),
+        [r3] "=&r"(reduced[3]), [carry] "+&r"(carry)
+      : [b] "r"(b.data()), "m"(b), [p1] "m"(kPrime[1]), [p3] "m"(kPrime[3])
+      : "cc");
+  return sum;
+}
+
+[[gnu::always_inline]] inline TElement SubtractWide(const TElement& a, const TElement& b) {
+  TElement difference = a;
+  TLimb mask, middle, high;
+  asm("subq 0(%[b]), %[d0]\n\t"
+      "sbbq 8(%[b]), %[d1]\n\t"
+      "sbbq 16(%[b]), %[d2]\n\t"
+      "sbbq 24(%[b]), %[d3]\n\t"
+      "sbbq %[mask], %[mask]\n\t"
+      // p or zero: the mask, its low half, zero, and its high half less the mask.
+      "movq %[mask], %[middle]\n\t"
+      "shrq $32, %[middle]\n\t"
+      "movq %[mask], %[high]\n\t"
+      "shlq $32, %[high]\n\t"
+      "subq %[mask], %[high]\n\t"
+      "addq %[mask], %[d0]\n\t"
+      "adcq %[middle], %[d1]\n\t"
+      "adcq $0, %[d2]\n\t"
+      "adcq %[high], %[d3]\n\t"
+      : [d0] "+&r"(difference[0]), [d1] "+&r"(difference[1]), [d2] "+&r"(difference[2]),
+        [d3] "+&r"(difference[3]), [mask] "=&r"(mask), [middle] "=&r"(middle), [high] "=&r"(high)
+      : [b] "r"(b.data()), "m"(b)
+      : "cc");
+  return difference;
 }
 #endif
 
@@ -222,6 +292,9 @@ TResidue<kPath> Square(const TResidue<kPath>& a) {
 template <TPath kPath>
 [[gnu::always_inline]] inline TResidue<kPath> operator+(const TResidue<kPath>& x,
                                                         const TResidue<kPath>& y) {
+#ifdef __x86_64__
+  if constexpr (kPath == pWide) return {AddWide(x.Limbs, y.Limbs)};
+#endif
   TElement sum;
   TLimb carry = 0;
 #pragma GCC unroll 4
@@ -232,6 +305,9 @@ template <TPath kPath>
 template <TPath kPath>
 [[gnu::always_inline]] inline TResidue<kPath> operator-(const TResidue<kPath>& x,
                                                         const TResidue<kPath>& y) {
+#ifdef __x86_64__
+  if constexpr (kPath == pWide) return {SubtractWide(x.Limbs, y.Limbs)};
+#endif
   TElement difference;
   TLimb borrow = 0;
 #pragma GCC unroll 4
@@ -489,13 +565,26 @@ std::optional<TScECPointBI> SumOn(std::initializer_list<TScECProduct> products) 
   return TScECPointBI(Export(sum.X * square), Export(sum.Y * (square * inverse)));
 }
 
+const TBigInteger& Order() {
+  static const TBigInteger n = TBigInteger::CreateFromText(
+      "FFFFFFFF00000000FFFFFFFFFFFFFFFFBCE6FAADA7179E84F3B9CAC2FC632551", 16);
+  return n;
+}
+
 }  // namespace
 
-bool IsCurve(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b) {
+bool IsCurve(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b,
+             const TBigInteger& n) {
   static const TBigInteger prime = TBigInteger(TLimbs(kPrime.begin(), kPrime.end()));
   static const TBigInteger b_coefficient = TBigInteger::CreateFromText(
       "5AC635D8AA3A93E7B3EBBD55769886BC651D06B0CC53B0F63BCE3C3E27D2604B", 16);
-  return p == prime && a == prime.Subtract(3) && b == b_coefficient;
+  return p == prime && a == prime.Subtract(3) && b == b_coefficient && n == Order();
+}
+
+TBigInteger InvertModOrder(const TBigInteger& value) {
+  static const TMontgomeryModulus order(Order());
+  static const TBigInteger exponent = Order().Subtract(2);
+  return order.ModPow(value, exponent);
 }
 
 std::optional<TScECPointBI> SumOfProducts(std::initializer_list<TScECProduct> products) {

@@ -8,8 +8,13 @@
 // through the prime's sparse form, and a table of multiples of the generator made once.
 namespace xelvantis::p256 {
 
-// Whether the prime, a and b are those of P-256.
-bool IsCurve(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b);
+// Whether the prime, a, b and the order are those of P-256.
+bool IsCurve(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b,
+             const TBigInteger& n);
+
+// The inverse modulo the order of a number from 1 to n - 1, as a power by Fermat's little theorem.
+// Running time depends on the number.
+TBigInteger InvertModOrder(const TBigInteger& value);
 
 // The normalised sum of the products on P-256, or the point at infinity. Nothing, when a scalar is
 // negative or longer than 256 bits or a point is not normalised inside the field, for the general

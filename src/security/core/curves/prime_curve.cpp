@@ -105,7 +105,7 @@ void TScECCryptographyFp::Prepare() {
     throw EScError(seWrongEllipticCurvesParameters);
   }
   group_ = std::make_shared<TGroup>(P, A);
-  is_p256_ = p256::IsCurve(P, A, B);
+  is_p256_ = p256::IsCurve(P, A, B, N);
 }
 
 const TScECCryptographyFp::TGroup& TScECCryptographyFp::Group() const {
@@ -138,6 +138,10 @@ bool TScECCryptographyFp::IsPointOnCurve(const TScECPointBI& point) const {
   if (!group_) throw EScError(seECCryptographyNotInitialized);
   const TBigInteger right = point.X.Multiply(point.X).Add(A).Multiply(point.X).Add(B);
   return point.Y.Multiply(point.Y).Subtract(right).Mod(P).IsZero();
+}
+
+TBigInteger TScECCryptographyFp::InvertModOrder(const TBigInteger& value) const {
+  return is_p256_ ? p256::InvertModOrder(value) : TScECCryptographyBI::InvertModOrder(value);
 }
 
 TScECPointBI TScECCryptographyFp::SumOfProducts(

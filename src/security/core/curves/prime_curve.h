@@ -26,6 +26,7 @@ class TScECCryptographyFp final : public TScECCryptographyBI {
 
   bool IsFieldElement(const TBigInteger& value) const override { return value >= 0 && value < P; }
   TScECPointBI SumOfProducts(std::initializer_list<TScECProduct> products) const override;
+  TBigInteger InvertModOrder(const TBigInteger& value) const override;
   const TGroup& Group() const;
 
   std::shared_ptr<const TGroup> group_;

@@ -183,7 +183,7 @@ bool TScECCryptographyBI::Verify(TByteView hash, TByteView signature,
   const auto [r, s] = DecodeSignature(signature, SSHSignatureFormat);
   if (!IsValidScalar(r) || !IsValidScalar(s) || !IsValidPublicPoint(point)) return false;
 
-  const TBigInteger w = s.ModInverse(N);
+  const TBigInteger w = InvertModOrder(s);
   TScECPointBI sum =
       SumOfProducts({{HashToInteger(hash).Multiply(w).Mod(N), G}, {r.Multiply(w).Mod(N), point}});
   if (sum.IsInfinity()) return false;

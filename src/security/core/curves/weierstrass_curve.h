@@ -100,6 +100,8 @@ class TScECCryptographyBI : public TScCustomECCryptography {
   virtual bool IsFieldElement(const TBigInteger& value) const = 0;
   // The sum of the products, not normalised.
   virtual TScECPointBI SumOfProducts(std::initializer_list<TScECProduct> products) const = 0;
+  // The inverse modulo N of a number from 1 to N - 1.
+  virtual TBigInteger InvertModOrder(const TBigInteger& value) const { return value.ModInverse(N); }
 
  private:
   bool IsValidPublicPoint(const TScECPointBI& point) const;
