@@ -6,6 +6,7 @@
 
 #include "crypto/cpu.h"
 #include "security/core/bigint/montgomery.h"
+#include "security/core/bigint/wide_product.h"
 
 namespace xelvantis::p256 {
 namespace {
@@ -106,84 +107,31 @@ TElement SquarePortable(const TElement& a) {
 }
 
 #ifdef __x86_64__
-// The same product with mulx and the two carry chains of adcx and adox, and a reduction that
-// forms m * p3 from shifts. Only for processors that have them.
+// The same product on the wide path, and a reduction that forms m * p3 from shifts.
 [[gnu::always_inline]] inline TElement MultiplyWide(const TElement& a, const TElement& b) {
-  TLimb t0, t1, t2, t3, t4, t5, t6, t7, low, high;
-  asm("movq 0(%[a]), %%rdx\n\t"
-      "mulxq 0(%[b]), %[t0], %[t1]\n\t"
-      "mulxq 8(%[b]), %[low], %[t2]\n\t"
-      "addq %[low], %[t1]\n\t"
-      "mulxq 16(%[b]), %[low], %[t3]\n\t"
-      "adcq %[low], %[t2]\n\t"
-      "mulxq 24(%[b]), %[low], %[t4]\n\t"
-      "adcq %[low], %[t3]\n\t"
-      "adcq $0, %[t4]\n\t"
-#define XELVANTIS_P256_ROW(offset, r0, r1, r2, r3, r4) \
-  "movq " #offset                                      \
-  "(%[a]), %%rdx\n\t"                                  \
-  "xorl %k[low], %k[low]\n\t"                          \
-  "mulxq 0(%[b]), %[low], %[high]\n\t"                 \
-  "adcxq %[low], %[" #r0                               \
-  "]\n\t"                                              \
-  "adoxq %[high], %[" #r1                              \
-  "]\n\t"                                              \
-  "mulxq 8(%[b]), %[low], %[high]\n\t"                 \
-  "adcxq %[low], %[" #r1                               \
-  "]\n\t"                                              \
-  "adoxq %[high], %[" #r2                              \
-  "]\n\t"                                              \
-  "mulxq 16(%[b]), %[low], %[high]\n\t"                \
-  "adcxq %[low], %[" #r2                               \
-  "]\n\t"                                              \
-  "adoxq %[high], %[" #r3                              \
-  "]\n\t"                                              \
-  "mulxq 24(%[b]), %[low], %[" #r4                     \
-  "]\n\t"                                              \
-  "adcxq %[low], %[" #r3                               \
-  "]\n\t"                                              \
-  "movl $0, %k[low]\n\t"                               \
-  "adoxq %[low], %[" #r4                               \
-  "]\n\t"                                              \
-  "adcxq %[low], %[" #r4 "]\n\t"
-      XELVANTIS_P256_ROW(8, t1, t2, t3, t4, t5) XELVANTIS_P256_ROW(16, t2, t3, t4, t5, t6)
-          XELVANTIS_P256_ROW(24, t3, t4, t5, t6, t7)
-#undef XELVANTIS_P256_ROW
-      : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4),
-        [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [low] "=&r"(low), [high] "=&r"(high)
-      : [a] "r"(a.data()), [b] "r"(b.data()), "m"(a), "m"(b)
-      : "rdx", "cc");
-
+  auto [t0, t1, t2, t3, t4, t5, t6, t7] = xelvantis::MultiplyWide(a, b);
   // Each step adds m * 2^96 and m * p3 * 2^192 for the low limb m, as in Reduce, with
   // m * p3 = m * 2^64 - m * 2^32 + m.
-  TLimb top = 0, shifted_up, shifted_down;
+  TLimb top = 0, shifted_up, shifted_down, high;
+  // clang-format off
   asm(
 #define XELVANTIS_P256_STEP(m, r1, r2, r3, r4, carries) \
-  "movq %[" #m                                          \
-  "], %[up]\n\t"                                        \
-  "shlq $32, %[up]\n\t"                                 \
-  "movq %[" #m                                          \
-  "], %[down]\n\t"                                      \
-  "shrq $32, %[down]\n\t"                               \
-  "movq %[" #m                                          \
-  "], %[high]\n\t"                                      \
-  "subq %[up], %[" #m                                   \
-  "]\n\t"                                               \
-  "sbbq %[down], %[high]\n\t"                           \
-  "addq %[up], %[" #r1                                  \
-  "]\n\t"                                               \
-  "adcq %[down], %[" #r2                                \
-  "]\n\t"                                               \
-  "adcq %[" #m "], %[" #r3                              \
-  "]\n\t"                                               \
-  "adcq %[high], %[" #r4 "]\n\t" carries
-      XELVANTIS_P256_STEP(
-          t0, t1, t2, t3, t4,
-          "adcq $0, %[t5]\n\tadcq $0, %[t6]\n\tadcq $0, %[t7]\n\tadcq $0, %[top]\n\t")
-          XELVANTIS_P256_STEP(t1, t2, t3, t4, t5,
-                              "adcq $0, %[t6]\n\tadcq $0, %[t7]\n\tadcq $0, %[top]\n\t")
-              XELVANTIS_P256_STEP(t2, t3, t4, t5, t6, "adcq $0, %[t7]\n\tadcq $0, %[top]\n\t")
-                  XELVANTIS_P256_STEP(t3, t4, t5, t6, t7, "adcq $0, %[top]\n\t")
+      "movq %[" #m "], %[up]\n\t" \
+      "shlq $32, %[up]\n\t" \
+      "movq %[" #m "], %[down]\n\t" \
+      "shrq $32, %[down]\n\t" \
+      "movq %[" #m "], %[high]\n\t" \
+      "subq %[up], %[" #m "]\n\t" \
+      "sbbq %[down], %[high]\n\t" \
+      "addq %[up], %[" #r1 "]\n\t" \
+      "adcq %[down], %[" #r2 "]\n\t" \
+      "adcq %[" #m "], %[" #r3 "]\n\t" \
+      "adcq %[high], %[" #r4 "]\n\t" carries
+      XELVANTIS_P256_STEP(t0, t1, t2, t3, t4,
+                          "adcq $0, %[t5]\n\tadcq $0, %[t6]\n\tadcq $0, %[t7]\n\tadcq $0, %[top]\n\t")
+      XELVANTIS_P256_STEP(t1, t2, t3, t4, t5, "adcq $0, %[t6]\n\tadcq $0, %[t7]\n\tadcq $0, %[top]\n\t")
+      XELVANTIS_P256_STEP(t2, t3, t4, t5, t6, "adcq $0, %[t7]\n\tadcq $0, %[top]\n\t")
+      XELVANTIS_P256_STEP(t3, t4, t5, t6, t7, "adcq $0, %[top]\n\t")
 #undef XELVANTIS_P256_STEP
       // The value is below 2p: p is taken off unless that borrows.
       "movq %[t4], %[t0]\n\t"
@@ -204,6 +152,7 @@ TElement SquarePortable(const TElement& a) {
         [down] "=&r"(shifted_down), [high] "=&r"(high)
       : [p1] "m"(kPrime[1]), [p3] "m"(kPrime[3])
       : "cc");
+  // clang-format on
   return {t4, t5, t6, t7};
 }
 

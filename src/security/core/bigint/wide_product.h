@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+
+#include "security/core/bigint/limbs.h"
+
+#ifdef __x86_64__
+namespace xelvantis {
+
+using T4Limbs = std::array<TLimb, 4>;
+using T8Limbs = std::array<TLimb, 8>;
+
+// The 512-bit product of two 256-bit numbers, least significant limb first, with mulx and the two
+// carry chains of adcx and adox: only for processors that have them (cfWideMultiply). Inlined, the
+// product stays in registers for the reduction that follows.
+[[gnu::always_inline]] inline T8Limbs MultiplyWide(const T4Limbs& a, const T4Limbs& b) {
+  TLimb t0, t1, t2, t3, t4, t5, t6, t7, low, high;
+  // clang-format off
+  asm("movq 0(%[a]), %%rdx\n\t"
+      "mulxq 0(%[b]), %[t0], %[t1]\n\t"
+      "mulxq 8(%[b]), %[low], %[t2]\n\t"
+      "addq %[low], %[t1]\n\t"
+      "mulxq 16(%[b]), %[low], %[t3]\n\t"
+      "adcq %[low], %[t2]\n\t"
+      "mulxq 24(%[b]), %[low], %[t4]\n\t"
+      "adcq %[low], %[t3]\n\t"
+      "adcq $0, %[t4]\n\t"
+// Adds a[offset / 8] * b to the five limbs from r0 up: the low halves of the limb products on the
+// carry chain, their high halves on the overflow chain.
+#define XELVANTIS_WIDE_ROW(offset, r0, r1, r2, r3, r4) \
+      "movq " #offset "(%[a]), %%rdx\n\t" \
+      "xorl %k[low], %k[low]\n\t" \
+      "mulxq 0(%[b]), %[low], %[high]\n\t" \
+      "adcxq %[low], %[" #r0 "]\n\t" \
+      "adoxq %[high], %[" #r1 "]\n\t" \
+      "mulxq 8(%[b]), %[low], %[high]\n\t" \
+      "adcxq %[low], %[" #r1 "]\n\t" \
+      "adoxq %[high], %[" #r2 "]\n\t" \
+      "mulxq 16(%[b]), %[low], %[high]\n\t" \
+      "adcxq %[low], %[" #r2 "]\n\t" \
+      "adoxq %[high], %[" #r3 "]\n\t" \
+      "mulxq 24(%[b]), %[low], %[" #r4 "]\n\t" \
+      "adcxq %[low], %[" #r3 "]\n\t" \
+      "movl $0, %k[low]\n\t" \
+      "adoxq %[low], %[" #r4 "]\n\t" \
+      "adcxq %[low], %[" #r4 "]\n\t"
+      XELVANTIS_WIDE_ROW(8, t1, t2, t3, t4, t5)
+      XELVANTIS_WIDE_ROW(16, t2, t3, t4, t5, t6)
+      XELVANTIS_WIDE_ROW(24, t3, t4, t5, t6, t7)
+#undef XELVANTIS_WIDE_ROW
+      : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4),
+        [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7),
+        [low] "=&r"(low), [high] "=&r"(high)
+      : [a] "r"(a.data()), [b] "r"(b.data()), "m"(a), "m"(b)
+      : "rdx", "cc");
+  // clang-format on
+  return {t0, t1, t2, t3, t4, t5, t6, t7};
+}
+
+}  // namespace xelvantis
+#endif
