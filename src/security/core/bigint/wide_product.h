@@ -57,5 +57,57 @@ using T8Limbs = std::array<TLimb, 8>;
   return {t0, t1, t2, t3, t4, t5, t6, t7};
 }
 
+// The square of a 256-bit number in the same way: each product of two different limbs once, then
+// doubled, then the squares of the limbs.
+[[gnu::always_inline]] inline T8Limbs SquareWide(const T4Limbs& a) {
+  TLimb t0, t1, t2, t3, t4, t5, t6, t7, low, high, other;
+  asm("movq 0(%[a]), %%rdx\n\t"
+      "mulxq 8(%[a]), %[t1], %[t2]\n\t"
+      "mulxq 16(%[a]), %[low], %[t3]\n\t"
+      "addq %[low], %[t2]\n\t"
+      "mulxq 24(%[a]), %[low], %[t4]\n\t"
+      "adcq %[low], %[t3]\n\t"
+      "movq 8(%[a]), %%rdx\n\t"
+      "mulxq 24(%[a]), %[low], %[t5]\n\t"
+      "adcq %[low], %[t4]\n\t"
+      "adcq $0, %[t5]\n\t"
+      "mulxq 16(%[a]), %[low], %[high]\n\t"
+      "movq 16(%[a]), %%rdx\n\t"
+      "mulxq 24(%[a]), %[other], %[t6]\n\t"
+      "addq %[low], %[t3]\n\t"
+      "adcq %[high], %[t4]\n\t"
+      "adcq %[other], %[t5]\n\t"
+      "adcq $0, %[t6]\n\t"
+      "xorl %k[t7], %k[t7]\n\t"
+      "addq %[t1], %[t1]\n\t"
+      "adcq %[t2], %[t2]\n\t"
+      "adcq %[t3], %[t3]\n\t"
+      "adcq %[t4], %[t4]\n\t"
+      "adcq %[t5], %[t5]\n\t"
+      "adcq %[t6], %[t6]\n\t"
+      "adcq $0, %[t7]\n\t"
+      "movq 0(%[a]), %%rdx\n\t"
+      "mulxq %%rdx, %[t0], %[high]\n\t"
+      "addq %[high], %[t1]\n\t"
+      "movq 8(%[a]), %%rdx\n\t"
+      "mulxq %%rdx, %[low], %[high]\n\t"
+      "adcq %[low], %[t2]\n\t"
+      "adcq %[high], %[t3]\n\t"
+      "movq 16(%[a]), %%rdx\n\t"
+      "mulxq %%rdx, %[low], %[high]\n\t"
+      "adcq %[low], %[t4]\n\t"
+      "adcq %[high], %[t5]\n\t"
+      "movq 24(%[a]), %%rdx\n\t"
+      "mulxq %%rdx, %[low], %[high]\n\t"
+      "adcq %[low], %[t6]\n\t"
+      "adcq %[high], %[t7]\n\t"
+      : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4),
+        [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [low] "=&r"(low), [high] "=&r"(high),
+        [other] "=&r"(other)
+      : [a] "r"(a.data()), "m"(a)
+      : "rdx", "cc");
+  return {t0, t1, t2, t3, t4, t5, t6, t7};
+}
+
 }  // namespace xelvantis
 #endif

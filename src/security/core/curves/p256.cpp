@@ -107,9 +107,9 @@ TElement SquarePortable(const TElement& a) {
 }
 
 #ifdef __x86_64__
-// The same product on the wide path, and a reduction that forms m * p3 from shifts.
-[[gnu::always_inline]] inline TElement MultiplyWide(const TElement& a, const TElement& b) {
-  auto [t0, t1, t2, t3, t4, t5, t6, t7] = xelvantis::MultiplyWide(a, b);
+// Reduce on the wide path, which forms m * p3 from shifts.
+[[gnu::always_inline]] inline TElement ReduceWide(const T8Limbs& t) {
+  auto [t0, t1, t2, t3, t4, t5, t6, t7] = t;
   // Each step adds m * 2^96 and m * p3 * 2^192 for the low limb m, as in Reduce, with
   // m * p3 = m * 2^64 - m * 2^32 + m.
   TLimb top = 0, shifted_up, shifted_down, high;
@@ -225,7 +225,7 @@ struct TResidue {
 template <TPath kPath>
 TResidue<kPath> operator*(const TResidue<kPath>& a, const TResidue<kPath>& b) {
 #ifdef __x86_64__
-  if constexpr (kPath == pWide) return {MultiplyWide(a.Limbs, b.Limbs)};
+  if constexpr (kPath == pWide) return {ReduceWide(MultiplyWide(a.Limbs, b.Limbs))};
 #endif
   return {MultiplyPortable(a.Limbs, b.Limbs)};
 }
@@ -233,7 +233,7 @@ TResidue<kPath> operator*(const TResidue<kPath>& a, const TResidue<kPath>& b) {
 template <TPath kPath>
 TResidue<kPath> Square(const TResidue<kPath>& a) {
 #ifdef __x86_64__
-  if constexpr (kPath == pWide) return {MultiplyWide(a.Limbs, a.Limbs)};
+  if constexpr (kPath == pWide) return {ReduceWide(SquareWide(a.Limbs))};
 #endif
   return {SquarePortable(a.Limbs)};
 }
