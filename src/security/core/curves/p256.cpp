@@ -514,6 +514,125 @@ std::optional<TScECPointBI> SumOn(std::initializer_list<TScECProduct> products) 
   return TScECPointBI(Export(sum.X * square), Export(sum.Y * (square * inverse)));
 }
 
+// Homogeneous projective coordinates, x = X / Z and y = Y / Z, where the neutral element is
+// (0 : 1 : 0). The complete formulas of Renes, Costello and Batina (2016) for a = -3 add and
+// double any two points, the neutral one and equal ones included, with no branch at all.
+template <TPath kPath>
+struct TProjectivePoint {
+  TResidue<kPath> X, Y{kOne}, Z;
+
+  // Takes the value of `other` when `mask` is all ones, and stays when it is zero.
+  void Select(const TProjectivePoint& other, TLimb mask) {
+    for (auto [mine, theirs] : {std::pair{&X, &other.X}, {&Y, &other.Y}, {&Z, &other.Z}}) {
+#pragma GCC unroll 4
+      for (size_t i = 0; i < 4; ++i) {
+        mine->Limbs[i] ^= (mine->Limbs[i] ^ theirs->Limbs[i]) & mask;
+      }
+    }
+  }
+};
+
+template <TPath kPath>
+const TResidue<kPath>& CoefficientB() {
+  static const TResidue<kPath> b = *ImportResidue<kPath>(TBigInteger::CreateFromText(
+      "5AC635D8AA3A93E7B3EBBD55769886BC651D06B0CC53B0F63BCE3C3E27D2604B", 16));
+  return b;
+}
+
+template <TPath kPath>
+TProjectivePoint<kPath> AddComplete(const TProjectivePoint<kPath>& p,
+                                    const TProjectivePoint<kPath>& q) {
+  const TResidue<kPath>& b = CoefficientB<kPath>();
+  auto t0 = p.X * q.X, t1 = p.Y * q.Y, t2 = p.Z * q.Z;
+  auto t3 = (p.X + p.Y) * (q.X + q.Y) - (t0 + t1);
+  auto t4 = (p.Y + p.Z) * (q.Y + q.Z) - (t1 + t2);
+  auto y3 = (p.X + p.Z) * (q.X + q.Z) - (t0 + t2);
+  auto x3 = y3 - b * t2;
+  x3 = Twice(x3) + x3;
+  auto z3 = t1 - x3;
+  x3 = t1 + x3;
+  t2 = Twice(t2) + t2;
+  y3 = b * y3 - t2 - t0;
+  y3 = Twice(y3) + y3;
+  t0 = Twice(t0) + t0 - t2;
+  return {x3 * t3 - t4 * y3, x3 * z3 + t0 * y3, t4 * z3 + t3 * t0};
+}
+
+template <TPath kPath>
+TProjectivePoint<kPath> DoubleComplete(const TProjectivePoint<kPath>& p) {
+  const TResidue<kPath>& b = CoefficientB<kPath>();
+  auto t0 = Square(p.X), t1 = Square(p.Y), t2 = Square(p.Z);
+  const auto t3 = Twice(p.X * p.Y);
+  auto z3 = Twice(p.X * p.Z);
+  auto y3 = b * t2 - z3;
+  y3 = Twice(y3) + y3;
+  auto x3 = t1 - y3;
+  y3 = (t1 + y3) * x3;
+  x3 = x3 * t3;
+  t2 = Twice(t2) + t2;
+  z3 = b * z3 - t2 - t0;
+  z3 = Twice(z3) + z3;
+  t0 = Twice(t0) + t0 - t2;
+  y3 = y3 + t0 * z3;
+  const auto yz = Twice(p.Y * p.Z);
+  return {x3 - yz * z3, y3, Twice(Twice(yz * t1))};
+}
+
+// scalar * point with no branch and no memory index that depends on the scalar: signed digits of
+// four bits, from -8 to 8, each of which reads every entry of the table of 1 to 8 times the point.
+template <TPath kPath>
+TScECPointBI ProductInConstantTime(const TElement& scalar, const TAffinePoint<kPath>& point) {
+  using TProjective = TProjectivePoint<kPath>;
+  constexpr size_t kDigits = 65;
+  constexpr size_t kTableSize = 8;
+  std::array<TProjective, kTableSize> table;
+  table[0] = {point.X, point.Y, {kOne}};
+  for (size_t i = 1; i < kTableSize; ++i) table[i] = AddComplete(table[i - 1], table[0]);
+
+  // The digits d with scalar = sum of d * 16^i: a nibble of 8 or more becomes nibble - 16, and
+  // carries one into the next.
+  std::array<int64_t, kDigits> digits{};
+  TLimb carry = 0;
+  for (size_t i = 0; i + 1 < kDigits; ++i) {
+    const TLimb value = (scalar[i / 16] >> (4 * (i % 16)) & 0xF) + carry;
+    carry = (value + 8) >> 4;
+    digits[i] = static_cast<int64_t>(value) - static_cast<int64_t>(carry << 4);
+  }
+  digits[kDigits - 1] = static_cast<int64_t>(carry);
+
+  TProjective sum;
+  for (size_t i = kDigits; i-- > 0;) {
+    for (int doubling = 0; doubling < 4; ++doubling) sum = DoubleComplete(sum);
+    const auto digit = static_cast<TLimb>(digits[i]);
+    const TLimb negative = MaskOf(digit >> 63);
+    const TLimb size = (digit ^ negative) - negative;
+    TProjective addend;
+    for (size_t j = 0; j < kTableSize; ++j) {
+      TLimb difference = size ^ (j + 1);
+      difference = (difference | (0 - difference)) >> 63;  // 0 exactly for the entry wanted.
+      addend.Select(table[j], MaskOf(difference ^ 1));
+    }
+    TProjective negated = addend;
+    negated.Y = TResidue<kPath>() - addend.Y;
+    addend.Select(negated, negative);
+    sum = AddComplete(sum, addend);
+  }
+  Wipe(digits);
+  if (IsZero(sum.Z)) return TScECPointBI();
+  const auto inverse = Invert(sum.Z);
+  return TScECPointBI(Export(sum.X * inverse), Export(sum.Y * inverse));
+}
+
+template <TPath kPath>
+std::optional<TScECPointBI> ProductOn(const TScECProduct& product) {
+  const auto scalar = Import(product.Scalar);
+  if (!scalar || !product.Point.IsNormalized()) return std::nullopt;
+  const auto x = ImportResidue<kPath>(product.Point.X);
+  const auto y = ImportResidue<kPath>(product.Point.Y);
+  if (!x || !y) return std::nullopt;
+  return ProductInConstantTime<kPath>(*scalar, {*x, *y});
+}
+
 const TBigInteger& Order() {
   static const TBigInteger n = TBigInteger::CreateFromText(
       "FFFFFFFF00000000FFFFFFFFFFFFFFFFBCE6FAADA7179E84F3B9CAC2FC632551", 16);
@@ -537,10 +656,12 @@ TBigInteger InvertModOrder(const TBigInteger& value) {
 }
 
 std::optional<TScECPointBI> SumOfProducts(std::initializer_list<TScECProduct> products) {
-#ifdef __x86_64__
-  if (UseCpuFeature(cfWideMultiply)) return SumOn<pWide>(products);
-#endif
-  return SumOn<pPortable>(products);
+  // A single product is the one that a private key or a nonce makes.
+  const bool wide = UseCpuFeature(cfWideMultiply);
+  if (products.size() == 1) {
+    return wide ? ProductOn<pWide>(*products.begin()) : ProductOn<pPortable>(*products.begin());
+  }
+  return wide ? SumOn<pWide>(products) : SumOn<pPortable>(products);
 }
 
 }  // namespace xelvantis::p256

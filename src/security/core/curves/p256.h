@@ -12,13 +12,14 @@ namespace xelvantis::p256 {
 bool IsCurve(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b,
              const TBigInteger& n);
 
-// The inverse modulo the order of a number from 1 to n - 1, as a power by Fermat's little theorem.
-// Running time depends on the number.
+// The inverse modulo the order of a number from 1 to n - 1, as a power by Fermat's little theorem,
+// whose steps follow the exponent and not the number.
 TBigInteger InvertModOrder(const TBigInteger& value);
 
 // The normalised sum of the products on P-256, or the point at infinity. Nothing, when a scalar is
 // negative or longer than 256 bits or a point is not normalised inside the field, for the general
-// code to handle. Running time depends on the scalars.
+// code to handle. A single product, the kind that a private key or a nonce makes, takes no branch
+// and no memory index from its scalar; a sum of two, the kind that checks a signature, does.
 std::optional<TScECPointBI> SumOfProducts(std::initializer_list<TScECProduct> products);
 
 }  // namespace xelvantis::p256

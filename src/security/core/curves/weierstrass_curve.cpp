@@ -172,7 +172,7 @@ TBytes TScECCryptographyBI::Sign(TByteView hash, const TScECPrivateKey& private_
   while (signature.R.IsZero() || signature.S.IsZero()) {
     const TBigInteger nonce = GeneratePrivateKey(nullptr);
     signature.R = Multiply(nonce, G).X.Mod(N);
-    signature.S = nonce.ModInverse(N).Multiply(key.Multiply(signature.R).Add(message)).Mod(N);
+    signature.S = InvertModOrder(nonce).Multiply(key.Multiply(signature.R).Add(message)).Mod(N);
   }
   return EncodeSignature(signature, SSHSignatureFormat);
 }

@@ -34,7 +34,8 @@ struct TScECProduct {
 };
 
 // Key agreement, the point codec of SEC 1 and ECDSA on a Weierstrass curve, whatever its field.
-// Running time depends on the scalars, private ones included.
+// Running time depends on the scalars, private ones included, except for the products by a single
+// scalar on P-256.
 //
 // For a curve that has no name, set CoordinateSize, P, A, B and N, call Prepare, then set G.
 class TScECCryptographyBI : public TScCustomECCryptography {
