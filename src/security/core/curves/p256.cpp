@@ -223,7 +223,8 @@ struct TResidue {
 };
 
 template <TPath kPath>
-TResidue<kPath> operator*(const TResidue<kPath>& a, const TResidue<kPath>& b) {
+[[gnu::always_inline]] inline TResidue<kPath> operator*(const TResidue<kPath>& a,
+                                                        const TResidue<kPath>& b) {
 #ifdef __x86_64__
   if constexpr (kPath == pWide) return {ReduceWide(MultiplyWide(a.Limbs, b.Limbs))};
 #endif
@@ -231,7 +232,7 @@ TResidue<kPath> operator*(const TResidue<kPath>& a, const TResidue<kPath>& b) {
 }
 
 template <TPath kPath>
-TResidue<kPath> Square(const TResidue<kPath>& a) {
+[[gnu::always_inline]] inline TResidue<kPath> Square(const TResidue<kPath>& a) {
 #ifdef __x86_64__
   if constexpr (kPath == pWide) return {ReduceWide(SquareWide(a.Limbs))};
 #endif
