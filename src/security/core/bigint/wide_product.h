@@ -12,9 +12,11 @@ using T8Limbs = std::array<TLimb, 8>;
 
 // The 512-bit product of two 256-bit numbers, least significant limb first, with mulx and the two
 // carry chains of adcx and adox: only for processors that have them (cfWideMultiply). Inlined, the
-// product stays in registers for the reduction that follows.
+// product stays in registers for the reduction that follows. It takes all but two of the registers,
+// so it names what it reads as any memory: an unoptimised or instrumented build would want more to
+// address the operands themselves.
 [[gnu::always_inline]] inline T8Limbs MultiplyWide(const T4Limbs& a, const T4Limbs& b) {
-  TLimb t0, t1, t2, t3, t4, t5, t6, t7, low, high;
+  TLimb t0, t1, t2, t3, t4, t5, t6, t7, low, high, zero;
   // clang-format off
   asm("movq 0(%[a]), %%rdx\n\t"
       "mulxq 0(%[b]), %[t0], %[t1]\n\t"
@@ -29,7 +31,7 @@ using T8Limbs = std::array<TLimb, 8>;
 // carry chain, their high halves on the overflow chain.
 #define XELVANTIS_WIDE_ROW(offset, r0, r1, r2, r3, r4) \
       "movq " #offset "(%[a]), %%rdx\n\t" \
-      "xorl %k[low], %k[low]\n\t" \
+      "xorl %k[zero], %k[zero]\n\t" \
       "mulxq 0(%[b]), %[low], %[high]\n\t" \
       "adcxq %[low], %[" #r0 "]\n\t" \
       "adoxq %[high], %[" #r1 "]\n\t" \
@@ -41,18 +43,17 @@ using T8Limbs = std::array<TLimb, 8>;
       "adoxq %[high], %[" #r3 "]\n\t" \
       "mulxq 24(%[b]), %[low], %[" #r4 "]\n\t" \
       "adcxq %[low], %[" #r3 "]\n\t" \
-      "movl $0, %k[low]\n\t" \
-      "adoxq %[low], %[" #r4 "]\n\t" \
-      "adcxq %[low], %[" #r4 "]\n\t"
+      "adoxq %[zero], %[" #r4 "]\n\t" \
+      "adcxq %[zero], %[" #r4 "]\n\t"
       XELVANTIS_WIDE_ROW(8, t1, t2, t3, t4, t5)
       XELVANTIS_WIDE_ROW(16, t2, t3, t4, t5, t6)
       XELVANTIS_WIDE_ROW(24, t3, t4, t5, t6, t7)
 #undef XELVANTIS_WIDE_ROW
       : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4),
         [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7),
-        [low] "=&r"(low), [high] "=&r"(high)
-      : [a] "r"(a.data()), [b] "r"(b.data()), "m"(a), "m"(b)
-      : "rdx", "cc");
+        [low] "=&r"(low), [high] "=&r"(high), [zero] "=&r"(zero)
+      : [a] "r"(a.data()), [b] "r"(b.data())
+      : "rdx", "cc", "memory");
   // clang-format on
   return {t0, t1, t2, t3, t4, t5, t6, t7};
 }

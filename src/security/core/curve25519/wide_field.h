@@ -78,7 +78,7 @@ struct TWideField {
   TLimb low, high, fold;
   // clang-format off
   asm("movl $38, %%edx\n\t"
-      "xorl %k[low], %k[low]\n\t"
+      "xorl %k[fold], %k[fold]\n\t"
       "mulxq %[t4], %[low], %[high]\n\t"
       "adcxq %[low], %[r0]\n\t"
       "adoxq %[high], %[r1]\n\t"
@@ -90,9 +90,8 @@ struct TWideField {
       "adoxq %[high], %[r3]\n\t"
       "mulxq %[t7], %[low], %[t4]\n\t"
       "adcxq %[low], %[r3]\n\t"
-      "movl $0, %k[low]\n\t"
-      "adoxq %[low], %[t4]\n\t"
-      "adcxq %[low], %[t4]\n\t"
+      "adoxq %[fold], %[t4]\n\t"
+      "adcxq %[fold], %[t4]\n\t"
       "imulq $38, %[t4], %[t4]\n\t"
       "addq %[t4], %[r0]\n\t"
       "adcq $0, %[r1]\n\t"
