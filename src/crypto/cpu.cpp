@@ -21,11 +21,12 @@ TCpuFeatures DetectFeatures() {
   if (!__builtin_cpu_supports("sse4.1")) return present;
   constexpr unsigned kExtendedFeaturesLeaf = 7;
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  present[cfWideMultiply] = __get_cpuid_count(kExtendedFeaturesLeaf, 0, &eax, &ebx, &ecx, &edx) &&
+                            (ebx & bit_BMI2) != 0 && (ebx & bit_ADX) != 0;
   present[cfAes] = __builtin_cpu_supports("aes") && __builtin_cpu_supports("pclmul");
   present[cfSha] =
       __get_cpuid_count(kExtendedFeaturesLeaf, 0, &eax, &ebx, &ecx, &edx) && (ebx & bit_SHA);
   present[cfVector] = __builtin_cpu_supports("avx2");
-  present[cfWideMultiply] = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
 #endif
   return present;
 }

@@ -391,7 +391,7 @@ TAnyPoint Negate(TAnyPoint p) {
 
 // The width-w non-adjacent form, least significant digit first: each digit is zero or odd, below
 // 2^(w - 1) in size, and of any w digits in a row at most one is not zero.
-using TDigits = std::array<int8_t, 257>;
+using TDigits = std::array<int16_t, 257>;
 
 TDigits Recode(const TElement& scalar, unsigned width) {
   TDigits digits{};
@@ -401,7 +401,7 @@ TDigits Recode(const TElement& scalar, unsigned width) {
     if ((k[0] & 1U) != 0) {
       auto digit = static_cast<int64_t>(k[0] & window_mask);
       if (digit >= int64_t{1} << (width - 1)) digit -= int64_t{1} << width;
-      digits[position] = static_cast<int8_t>(digit);
+      digits[position] = static_cast<int16_t>(digit);
       // k - digit, which clears the low w bits.
       if (digit > 0) {
         k[0] -= static_cast<TLimb>(digit);
@@ -497,7 +497,7 @@ std::optional<TScECPointBI> SumOn(std::initializer_list<TScECProduct> products) 
   for (size_t i = std::tuple_size_v<TDigits>; i-- > 0;) {
     if (!IsZero(sum.Z)) sum = Double(sum);
     for (const TTerm& term : terms) {
-      const int digit = term.Digits[i];
+      const auto digit = static_cast<int>(term.Digits[i]);
       if (digit == 0) continue;
       const auto index = static_cast<size_t>(digit > 0 ? digit : -digit) / 2;
       if (term.Generator != nullptr) {
