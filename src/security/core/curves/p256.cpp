@@ -17,8 +17,7 @@ using limbs::Low;
 using limbs::MaskOf;
 using limbs::SubtractWithBorrow;
 
-// An integer below p, least significant limb first; in the field code it is held as x * 2^256 mod
-// p.
+// An integer below p, least significant limb first, which the field code holds as x * 2^256 mod p.
 using TElement = std::array<TLimb, 4>;
 using TProduct = std::array<TLimb, 8>;
 
@@ -107,7 +106,7 @@ TElement SquarePortable(const TElement& a) {
 }
 
 #ifdef __x86_64__
-// Reduce on the wide path, which forms m * p3 from shifts.
+// Reduce, on the wide path, where m * p3 is formed from shifts.
 [[gnu::always_inline]] inline TElement ReduceWide(const T8Limbs& t) {
   auto [t0, t1, t2, t3, t4, t5, t6, t7] = t;
   // Each step adds m * 2^96 and m * p3 * 2^192 for the low limb m, as in Reduce, with
@@ -265,8 +264,9 @@ template <TPath kPath>
   const TLimb add = MaskOf(borrow);
   TLimb carry = 0;
 #pragma GCC unroll 4
-  for (size_t i = 0; i < 4; ++i)
+  for (size_t i = 0; i < 4; ++i) {
     difference[i] = AddWithCarry(difference[i], kPrime[i] & add, carry);
+  }
   return {difference};
 }
 
