@@ -289,10 +289,15 @@ TEST_F(Negotiation, RenegotiationNeedsTheServersLeaveAndTheSecureForm) {
   client_.Protocols = {spTls12};
   TMemoryPair forbidden(client_, server_);
   ASSERT_TRUE(forbidden.Run());
+  // The refusal is a warning, after which both carry on and the client asks no more.
   forbidden.Client.Layer.Renegotiate();
   forbidden.Server.Give(forbidden.Client.Take());
-  EXPECT_THAT(forbidden.Server.Take(), testing::IsEmpty());
-  EXPECT_TRUE(forbidden.Server.Established());
+  const TRecords refusal = forbidden.Server.Take();
+  ASSERT_THAT(refusal, testing::SizeIs(1));
+  forbidden.Client.Give(refusal);
+  EXPECT_TRUE(forbidden.Client.Established() && forbidden.Server.Established());
+  EXPECT_TRUE(forbidden.CarriesData());
+  EXPECT_FAILS_WITH(forbidden.Client.Layer.Renegotiate(), seRenegotiationDenied);
 
   server_.AllowRenegotiation = true;
   client_.ClientHelloExtensions.Remove<TTLSRenegotiationIndicationExtension>();

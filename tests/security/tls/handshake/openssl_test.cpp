@@ -385,5 +385,18 @@ TEST(OpenSslServer, ThatRefusesToRenegotiateStillGetsOurData) {
   EXPECT_TRUE(link.Echoes()) << link.TheirErrors();
 }
 
+// RFC 5746, section 4.4: a client that hears nothing would wait for its time-out.
+TEST(OpenSslClient, HearsThatWeRefuseToRenegotiate) {
+  TTestPki pki;
+  TOpenSslLink link(Only(pki.Server(), spTls12), OpenSslContext(false, pki.Root, &pki.Leaf()));
+  link.Connect();
+  ASSERT_TRUE(link.Echoes());
+  SSL_renegotiate(link.Theirs());
+  SSL_do_handshake(link.Theirs());
+  // libssl gives up on its request, and says so with a fatal alert.
+  EXPECT_FAILS_WITH(link.Echoes(), seFailureAlert);
+  EXPECT_THAT(link.TheirErrors(), testing::HasSubstr("no renegotiation"));
+}
+
 }  // namespace
 }  // namespace xelvantis::test
