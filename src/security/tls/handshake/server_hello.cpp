@@ -213,12 +213,14 @@ bool TServerHandshakeLayer::CanResume(const TScSSLSessionInfo& session) const {
 }
 
 // Tickets are issued and honoured only with the extended master secret (RFC 7627, section 5.3).
+// A renegotiation resumes nothing, but issues a ticket where the first handshake did: some clients
+// expect one whenever the first handshake agreed on session_ticket.
 bool TServerHandshakeLayer::ResumeFromTicket() {
   server_extensions_.Remove<TTLSSessionTicketExtension>();
   const auto* offered = client_extensions_.Find<TTLSSessionTicketExtension>();
-  if (offered == nullptr || !state_.Session.ExtendedMasterSecret || IsRenegotiation()) return false;
+  if (offered == nullptr || !state_.Session.ExtendedMasterSecret) return false;
   if (options_.SessionTicketCount > 0) server_extensions_.FindOrAdd<TTLSSessionTicketExtension>();
-  if (offered->Ticket.empty()) return false;
+  if (offered->Ticket.empty() || IsRenegotiation()) return false;
 
   const auto opened = OpenTicket(options_, offered->Ticket, std::nullopt, GetUtcUnixTime());
   if (!opened || !CanResume(opened->Session) ||

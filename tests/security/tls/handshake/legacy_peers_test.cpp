@@ -158,5 +158,31 @@ TEST_F(LegacyPeers, GnuTlsWithoutExtensionsGetsNoEllipticCurve) {
   }
 }
 
+// A server that allows it renegotiates whether or not it issued a ticket, and one that does not
+// says so with a warning, which the client retries a few times before it gives up (RFC 5746,
+// section 4.4).
+TEST_F(LegacyPeers, GnuTlsRenegotiatesWhereAllowedAndHearsOfARefusal) {
+  for (const int tickets : {0, 1}) {
+    for (const bool allowed : {true, false}) {
+      SCOPED_TRACE(Format("%d tickets, allowed %d", tickets, allowed));
+      TScSecurityOptions options = Only(pki_.Server(), spTls12);
+      options.SessionTicketCount = tickets;
+      options.AllowRenegotiation = allowed;
+      const TLoopbackServer ours = Serve(options, std::string(kReply));
+      TChildProcess client({{"gnutls-cli", "--rehandshake", "--priority", "NORMAL:-VERS-TLS1.3",
+                             "--x509cafile", pki_.Root.CertificateFile, "-p",
+                             std::to_string(ours.Port()), "localhost"},
+                            "gnutls-bin"});
+      client.Write(kRequest);
+      client.WaitForOutput(allowed ? kReply : "No renegotiation is allowed");
+      if (!allowed) {
+        EXPECT_NE(client.Wait(), 0);
+      }
+      EXPECT_EQ(client.Output().find("ReHandshake was completed") != std::string::npos, allowed)
+          << client.Output();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace xelvantis::test

@@ -163,6 +163,7 @@ TEST_P(WithOpenSsl, EitherSideUpdatesTheKeys) {
 TEST_P(WithOpenSsl, EitherSideRenegotiates) {
   TScSecurityOptions options = Ours(spTls12);
   options.AllowRenegotiation = true;
+  options.SessionTicketCount = 1;
   TOpenSslLink link(options, Theirs({{"Options", "ClientRenegotiation"}}));
   ExpectEcho(link);
   for (const bool we_start : {true, false, true, false}) {
