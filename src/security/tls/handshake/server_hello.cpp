@@ -205,11 +205,12 @@ bool TServerHandshakeLayer::CanServe(TScSSLCipherAlgorithm suite) const {
 }
 
 // A ticket does not say who its client was, and may come from another listener of this process.
+// After a retry the suite is the one that the retry named.
 bool TServerHandshakeLayer::CanResume(const TScSSLSessionInfo& session) const {
   const TScSSLCipherAlgorithm suite = session.CipherAlgorithm;
   return !options_.RequestClientCertificate && session.Protocol == GetProtocol() &&
-         IsOffered(suite) && IsConfigured(suite) &&
-         TCipherSuites::Definition(suite).Protocols.Has(GetProtocol());
+         (!parameters_fixed_ || suite == state_.Session.CipherAlgorithm) && IsOffered(suite) &&
+         IsConfigured(suite) && TCipherSuites::Definition(suite).Protocols.Has(GetProtocol());
 }
 
 // Tickets are issued and honoured only with the extended master secret (RFC 7627, section 5.3).
@@ -232,12 +233,13 @@ bool TServerHandshakeLayer::ResumeFromTicket() {
   return true;
 }
 
-// Only a first hello that needs no retry can resume, so the transcript is just that hello.
+// A hello that gets a retry is judged in its second form, whose binders cover the transcript
+// with the first hello and the retry (RFC 8446, section 4.2.11.2).
 bool TServerHandshakeLayer::ResumeFromPsk() {
   server_extensions_.Remove<TTLSPreSharedKeyExtension>();
   const auto* psk = client_extensions_.Find<TTLSPreSharedKeyExtension>();
   const auto* modes = client_extensions_.Find<TTLSPskKeyExchangeModesExtension>();
-  if (psk == nullptr || retry_requested_ || parameters_fixed_ ||
+  if (psk == nullptr || retry_requested_ ||
       (modes != nullptr && !modes->Modes.Has(kemPskWithECDHE))) {
     return false;
   }

@@ -787,12 +787,12 @@ TEST_F(HostilePeer, APreSharedKeyMustBeTheLastExtensionOfAClientHello) {
   EXPECT_EQ(pair.Server.Error, seInvalidMessage);
 }
 
-TEST_F(HostilePeer, AnImpostorCannotClaimTheTicketThatARetryWithdrew) {
+// A retry changes nothing about which key was offered.
+TEST_F(HostilePeer, AnImpostorCannotClaimAfterARetryATicketThatWasNeverOffered) {
   TScSecurityOptions server = pki_.Server();
-  const TScSecurityOptions client = ClientWithTicket(server);
   server.KeyShareGroups = {kex_secp256r1};
 
-  TMemoryPair pair(client, server);
+  TMemoryPair pair(pki_.Client(), server);
   const auto claim = [](TRecords& records) {
     THello hello(records[0]);
     hello.Extensions.FindOrAdd<TTLSPreSharedKeyExtension>();

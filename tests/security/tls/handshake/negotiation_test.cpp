@@ -273,8 +273,12 @@ TEST_F(Negotiation, ASessionIsResumedOnlyWhereItIsSafe) {
     client.SavedSession.MasterSecret.clear();
     EXPECT_FALSE(Resumes(client, server_)) << "without its secret";
   }
+  TScSecurityOptions server = server_;
+  server.KeyShareGroups = {kex_secp256r1};
+  EXPECT_TRUE(Resumes(client_, server)) << "after a retry";
   client_.SavedSession.MasterSecret[0] ^= 1;
   EXPECT_FALSE(Resumes(client_, server_)) << "with a wrong binder";
+  EXPECT_FALSE(Resumes(client_, server)) << "with a wrong binder after a retry";
 }
 
 TEST_F(Negotiation, ATicketIsNoWayRoundTheServersSuites) {

@@ -133,7 +133,8 @@ TEST_P(WithOpenSsl, SessionsAreResumed) {
   }
 }
 
-TEST_P(WithOpenSsl, ARetryTurnsAResumptionIntoAFullHandshake) {
+// The second hello keeps the ticket, with a binder over the retry (RFC 8446, section 4.1.2).
+TEST_P(WithOpenSsl, ASessionIsResumedAfterARetry) {
   TScSecurityOptions options = Ours(spTls13);
   options.SessionTicketCount = 1;
   options.KeyShareGroups = {kex_secp384r1};
@@ -145,7 +146,8 @@ TEST_P(WithOpenSsl, ARetryTurnsAResumptionIntoAFullHandshake) {
   TOpenSslLink second(options, context);
   if (WeServe()) SSL_set_session(second.Theirs(), SSL_get_session(first.Theirs()));
   ExpectEcho(second);
-  EXPECT_FALSE(SSL_session_reused(second.Theirs()));
+  EXPECT_TRUE(SSL_session_reused(second.Theirs()));
+  EXPECT_TRUE(second.Ours.GetSessionInfo().value().Abbreviated);
 }
 
 TEST_P(WithOpenSsl, EitherSideUpdatesTheKeys) {
