@@ -146,10 +146,13 @@ void TServerHandshakeLayer::NegotiateKeyShare() {
   const bool has_share = share != shares->Entries.end();
   const bool has_group = group != groups->Groups.end();
   // A second hello MUST bring one share, of the group that the retry asked for (RFC 8446, section
-  // 4.1.2).
-  AlertUnless(
-      retry_requested_ ? has_share && has_group && share->Group == *group : has_share || has_group,
-      adIllegalParameter, seVerifyKeyExAlgFailed);
+  // 4.1.2); a first one without a group in common gets handshake_failure (section 4.1.1).
+  if (retry_requested_) {
+    AlertUnless(has_share && has_group && share->Group == *group, adIllegalParameter,
+                seVerifyKeyExAlgFailed);
+  } else {
+    AlertUnless(has_share || has_group, adHandshakeFailure, seVerifyKeyExAlgFailed);
+  }
 
   retry_requested_ = !has_share;
   auto& answer = server_extensions_.FindOrAdd<TTLSKeyShareExtension>();
@@ -238,11 +241,11 @@ bool TServerHandshakeLayer::ResumeFromTicket() {
 bool TServerHandshakeLayer::ResumeFromPsk() {
   server_extensions_.Remove<TTLSPreSharedKeyExtension>();
   const auto* psk = client_extensions_.Find<TTLSPreSharedKeyExtension>();
+  if (psk == nullptr) return false;
   const auto* modes = client_extensions_.Find<TTLSPskKeyExchangeModesExtension>();
-  if (psk == nullptr || retry_requested_ ||
-      (modes != nullptr && !modes->Modes.Has(kemPskWithECDHE))) {
-    return false;
-  }
+  // A client that offers a key MUST say how it may be used (RFC 8446, section 4.2.9).
+  AlertUnless(modes != nullptr, adMissingExtension, seMissingExtension);
+  if (retry_requested_ || !modes->Modes.Has(kemPskWithECDHE)) return false;
   const TByteView hello =
       TByteView(state_.Transcript).first(state_.Transcript.size() - psk->BindersSize());
   for (size_t i = 0; i < psk->Identities.size(); ++i) {

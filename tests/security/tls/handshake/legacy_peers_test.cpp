@@ -201,10 +201,10 @@ TEST_F(LegacyPeers, GnuTlsRenegotiatesWhereAllowedAndHearsOfARefusal) {
       options.SessionTicketCount = tickets;
       options.AllowRenegotiation = allowed;
       const TLoopbackServer ours = Serve(options, std::string(kReply));
-      TChildProcess client({{"gnutls-cli", "--rehandshake", "--priority", "NORMAL:-VERS-TLS1.3",
-                             "--x509cafile", pki_.Root.CertificateFile, "-p",
-                             std::to_string(ours.Port()), "localhost"},
-                            "gnutls-bin"});
+      TChildProcess client(
+          {{"gnutls-cli", "--rehandshake", "--priority", "NORMAL:-VERS-TLS1.3", "--x509cafile",
+            pki_.Root.CertificateFile, "-p", std::to_string(ours.Port()), "localhost"},
+           "gnutls-bin"});
       client.Write(kRequest);
       client.WaitForOutput(allowed ? kReply : "No renegotiation is allowed");
       if (!allowed) {
