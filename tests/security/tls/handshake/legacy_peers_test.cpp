@@ -1,5 +1,6 @@
-// What Debian's OpenSSL lacks: NSS speaks SSL 3.0, RC4 and DES, and GnuTLS record_size_limit and
-// a TLS 1.2 hello without extensions.
+// Peers other than libssl: NSS speaks SSL 3.0, RC4 and DES, which Debian's OpenSSL lacks, and
+// GnuTLS record_size_limit, a TLS 1.2 hello without extensions, and its own ways with retries,
+// tickets and renegotiation.
 
 #include <gmock/gmock.h>
 
