@@ -235,6 +235,23 @@ TEST(Curves, MultiplyOnP256AsTheGroupLawDoes) {
   });
 }
 
+// Signatures whose two products are equal, so that the sum's additions meet equal points and must
+// double, and, against the negated key, opposite points, which cancel to the point at infinity.
+TEST(Curves, CheckP256SignaturesWhoseProductsMeet) {
+  const TScECCryptographyFp curve(CurveParameters(secp256r1));
+  // With the key 1 and the hash r, u1 = u2 = k / 2 for the nonce k.
+  const TBigInteger k = TBigInteger::CreateFromBytes(test::SampleBytes(32)).Mod(curve.N);
+  const TBigInteger r = PointAs<TScECPointBI>(*curve.MultiplyPoint(curve.G, k)).X.Mod(curve.N);
+  const TBigInteger s = k.ModInverse(curve.N).Multiply(r.Add(r)).Mod(curve.N);
+  const TBytes hash = r.GetBytesPadded(32);
+  const TBytes signature = DerSignature(r, s);
+  const TScECPointBI negated(curve.G.X, curve.P.Subtract(curve.G.Y));
+  test::OnBothPaths([&] {
+    EXPECT_TRUE(curve.Verify(hash, signature, curve.G));
+    EXPECT_FALSE(curve.Verify(hash, signature, negated));
+  });
+}
+
 // NIST's signature checks over every prime and binary curve that it covers, with hashes shorter and
 // longer than the order, so that only the hash's leftmost bits count.
 TEST(Curves, PassNistSignatureChecks) {
