@@ -434,6 +434,10 @@ const TBigInteger& GeneratorY() {
   return y;
 }
 
+bool IsGenerator(const TScECPointBI& point) {
+  return point.X == GeneratorX() && point.Y == GeneratorY();
+}
+
 // The odd multiples of `point`, from 1 to 2 * size - 1 times, in Jacobian coordinates.
 template <TPath kPath>
 std::vector<TPoint<kPath>> OddMultiples(const TAffinePoint<kPath>& point, size_t size) {
@@ -481,7 +485,7 @@ std::optional<TScECPointBI> SumOn(std::initializer_list<TScECProduct> products) 
     const auto scalar = Import(product.Scalar);
     if (!scalar || !product.Point.IsNormalized()) return std::nullopt;
     TTerm& term = terms.emplace_back();
-    if (product.Point.X == GeneratorX() && product.Point.Y == GeneratorY()) {
+    if (IsGenerator(product.Point)) {
       term.Digits = Recode(*scalar, kGeneratorWidth);
       term.Generator = GeneratorTable<kPath>().data();
       continue;
@@ -579,55 +583,114 @@ TProjectivePoint<kPath> DoubleComplete(const TProjectivePoint<kPath>& p) {
   return {x3 - yz * z3, y3, Twice(Twice(yz * t1))};
 }
 
-// scalar * point with no branch and no memory index that depends on the scalar: signed digits of
-// four bits, from -8 to 8, each of which reads every entry of the table of 1 to 8 times the point.
-template <TPath kPath>
-TScECPointBI ProductInConstantTime(const TElement& scalar, const TAffinePoint<kPath>& point) {
-  using TProjective = TProjectivePoint<kPath>;
-  constexpr size_t kDigits = 65;
-  constexpr size_t kTableSize = 8;
-  std::array<TProjective, kTableSize> table;
-  table[0] = {point.X, point.Y, {kOne}};
-  for (size_t i = 1; i < kTableSize; ++i) table[i] = AddComplete(table[i - 1], table[0]);
+// The digits d, from -8 to 8, with scalar = sum of d * 16^i: a nibble of 8 or more becomes
+// nibble - 16 and carries one into the next.
+constexpr size_t kSignedDigits = 65;
+constexpr size_t kRowSize = 8;
 
-  // The digits d with scalar = sum of d * 16^i: a nibble of 8 or more becomes nibble - 16, and
-  // carries one into the next.
-  std::array<int64_t, kDigits> digits{};
+std::array<int64_t, kSignedDigits> SignedDigits(const TElement& scalar) {
+  std::array<int64_t, kSignedDigits> digits{};
   TLimb carry = 0;
-  for (size_t i = 0; i + 1 < kDigits; ++i) {
+  for (size_t i = 0; i + 1 < kSignedDigits; ++i) {
     const TLimb value = (scalar[i / 16] >> (4 * (i % 16)) & 0xF) + carry;
     carry = (value + 8) >> 4;
     digits[i] = static_cast<int64_t>(value) - static_cast<int64_t>(carry << 4);
   }
-  digits[kDigits - 1] = static_cast<int64_t>(carry);
+  digits[kSignedDigits - 1] = static_cast<int64_t>(carry);
+  return digits;
+}
 
-  TProjective sum;
-  for (size_t i = kDigits; i-- > 0;) {
+// digit times the point whose first eight multiples `row` holds, from reading all of them: the
+// neutral element for 0, and the negated entry for a negative digit.
+template <TPath kPath>
+TProjectivePoint<kPath> Lookup(const std::array<TProjectivePoint<kPath>, kRowSize>& row,
+                               int64_t digit) {
+  const TLimb negative = MaskOf(static_cast<TLimb>(digit) >> 63);
+  const TLimb size = (static_cast<TLimb>(digit) ^ negative) - negative;
+  TProjectivePoint<kPath> result;
+  for (size_t j = 0; j < kRowSize; ++j) {
+    TLimb difference = size ^ (j + 1);
+    difference = (difference | (0 - difference)) >> 63;  // 0 exactly for the entry wanted.
+    result.Select(row[j], MaskOf(difference ^ 1));
+  }
+  TProjectivePoint<kPath> negated = result;
+  negated.Y = TResidue<kPath>() - result.Y;
+  result.Select(negated, negative);
+  return result;
+}
+
+template <TPath kPath>
+TScECPointBI Normalize(const TProjectivePoint<kPath>& point) {
+  if (IsZero(point.Z)) return TScECPointBI();
+  const auto inverse = Invert(point.Z);
+  return TScECPointBI(Export(point.X * inverse), Export(point.Y * inverse));
+}
+
+// scalar * point with no branch and no memory index that depends on the scalar: four doublings and
+// one addition of a looked up multiple for each signed digit.
+template <TPath kPath>
+TScECPointBI ProductInConstantTime(const TElement& scalar, const TAffinePoint<kPath>& point) {
+  std::array<TProjectivePoint<kPath>, kRowSize> row;
+  row[0] = {point.X, point.Y, {kOne}};
+  for (size_t j = 1; j < kRowSize; ++j) row[j] = AddComplete(row[j - 1], row[0]);
+
+  auto digits = SignedDigits(scalar);
+  TProjectivePoint<kPath> sum;
+  for (size_t i = kSignedDigits; i-- > 0;) {
     for (int doubling = 0; doubling < 4; ++doubling) sum = DoubleComplete(sum);
-    const auto digit = static_cast<TLimb>(digits[i]);
-    const TLimb negative = MaskOf(digit >> 63);
-    const TLimb size = (digit ^ negative) - negative;
-    TProjective addend;
-    for (size_t j = 0; j < kTableSize; ++j) {
-      TLimb difference = size ^ (j + 1);
-      difference = (difference | (0 - difference)) >> 63;  // 0 exactly for the entry wanted.
-      addend.Select(table[j], MaskOf(difference ^ 1));
-    }
-    TProjective negated = addend;
-    negated.Y = TResidue<kPath>() - addend.Y;
-    addend.Select(negated, negative);
-    sum = AddComplete(sum, addend);
+    sum = AddComplete(sum, Lookup(row, digits[i]));
   }
   Wipe(digits);
-  if (IsZero(sum.Z)) return TScECPointBI();
-  const auto inverse = Invert(sum.Z);
-  return TScECPointBI(Export(sum.X * inverse), Export(sum.Y * inverse));
+  return Normalize(sum);
+}
+
+// Row i holds 1 to 8 times 16^i * G, normalised with a single inversion.
+template <TPath kPath>
+const std::array<std::array<TProjectivePoint<kPath>, kRowSize>, kSignedDigits>& GeneratorRows() {
+  using TRows = std::array<std::array<TProjectivePoint<kPath>, kRowSize>, kSignedDigits>;
+  static const TRows rows = [] {
+    TRows result;
+    TProjectivePoint<kPath> base{
+        *ImportResidue<kPath>(GeneratorX()), *ImportResidue<kPath>(GeneratorY()), {kOne}};
+    for (auto& row : result) {
+      row[0] = base;
+      for (size_t j = 1; j < kRowSize; ++j) row[j] = AddComplete(row[j - 1], base);
+      for (int doubling = 0; doubling < 4; ++doubling) base = DoubleComplete(base);
+    }
+    // No entry is the neutral element, so every Z has an inverse.
+    std::vector<TResidue<kPath>> prefix;
+    for (const auto& row : result) {
+      for (const auto& entry : row)
+        prefix.push_back(prefix.empty() ? entry.Z : prefix.back() * entry.Z);
+    }
+    auto inverse = Invert(prefix.back());
+    for (size_t index = prefix.size(); index-- > 0;) {
+      auto& entry = result[index / kRowSize][index % kRowSize];
+      const auto z_inverse = index > 0 ? inverse * prefix[index - 1] : inverse;
+      inverse = inverse * entry.Z;
+      entry = {entry.X * z_inverse, entry.Y * z_inverse, {kOne}};
+    }
+    return result;
+  }();
+  return rows;
+}
+
+// scalar * G likewise, with no doubling: one addition for each digit, from its own row.
+template <TPath kPath>
+TScECPointBI GeneratorProductInConstantTime(const TElement& scalar) {
+  const auto& rows = GeneratorRows<kPath>();
+  auto digits = SignedDigits(scalar);
+  TProjectivePoint<kPath> sum;
+  for (size_t i = 0; i < kSignedDigits; ++i) sum = AddComplete(sum, Lookup(rows[i], digits[i]));
+  Wipe(digits);
+  return Normalize(sum);
 }
 
 template <TPath kPath>
 std::optional<TScECPointBI> ProductOn(const TScECProduct& product) {
   const auto scalar = Import(product.Scalar);
   if (!scalar || !product.Point.IsNormalized()) return std::nullopt;
+  if (IsGenerator(product.Point)) return GeneratorProductInConstantTime<kPath>(*scalar);
   const auto x = ImportResidue<kPath>(product.Point.X);
   const auto y = ImportResidue<kPath>(product.Point.Y);
   if (!x || !y) return std::nullopt;
