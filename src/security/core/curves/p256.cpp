@@ -448,24 +448,35 @@ std::vector<TPoint<kPath>> OddMultiples(const TAffinePoint<kPath>& point, size_t
   return multiples;
 }
 
-// G, 3G, ... 63G in affine coordinates, normalised with a single inversion.
+// The inverses of values none of which is zero, from a single inversion: the products of the first
+// i values, and one inverse that is peeled off backwards.
+template <TPath kPath>
+std::vector<TResidue<kPath>> InvertAll(const std::vector<TResidue<kPath>>& values) {
+  std::vector<TResidue<kPath>> prefix(values.size()), inverses(values.size());
+  for (size_t i = 0; i < values.size(); ++i)
+    prefix[i] = i > 0 ? prefix[i - 1] * values[i] : values[i];
+  auto inverse = Invert(prefix.back());
+  for (size_t i = values.size(); i-- > 0;) {
+    inverses[i] = i > 0 ? inverse * prefix[i - 1] : inverse;
+    inverse = inverse * values[i];
+  }
+  return inverses;
+}
+
+// G, 3G, ... 63G in affine coordinates.
 template <TPath kPath>
 const std::array<TAffinePoint<kPath>, kGeneratorTableSize>& GeneratorTable() {
   static const auto table = [] {
     const auto multiples = OddMultiples<kPath>(
         {*ImportResidue<kPath>(GeneratorX()), *ImportResidue<kPath>(GeneratorY())},
         kGeneratorTableSize);
-    // The products of the first i denominators, then one inverse that is peeled off backwards.
-    std::array<TResidue<kPath>, kGeneratorTableSize> prefix;
-    prefix[0] = multiples[0].Z;
-    for (size_t i = 1; i < kGeneratorTableSize; ++i) prefix[i] = prefix[i - 1] * multiples[i].Z;
-    auto inverse = Invert(prefix.back());
+    std::vector<TResidue<kPath>> denominators;
+    for (const auto& multiple : multiples) denominators.push_back(multiple.Z);
+    const auto inverses = InvertAll(denominators);
     std::array<TAffinePoint<kPath>, kGeneratorTableSize> result;
-    for (size_t i = kGeneratorTableSize; i-- > 0;) {
-      const auto z_inverse = i > 0 ? inverse * prefix[i - 1] : inverse;
-      inverse = inverse * multiples[i].Z;
-      const auto zz = Square(z_inverse);
-      result[i] = {multiples[i].X * zz, multiples[i].Y * (zz * z_inverse)};
+    for (size_t i = 0; i < kGeneratorTableSize; ++i) {
+      const auto square = Square(inverses[i]);
+      result[i] = {multiples[i].X * square, multiples[i].Y * (square * inverses[i])};
     }
     return result;
   }();
@@ -644,7 +655,7 @@ TScECPointBI ProductInConstantTime(const TElement& scalar, const TAffinePoint<kP
   return Normalize(sum);
 }
 
-// Row i holds 1 to 8 times 16^i * G, normalised with a single inversion.
+// Row i holds 1 to 8 times 16^i * G, normalised.
 template <TPath kPath>
 const std::array<std::array<TProjectivePoint<kPath>, kRowSize>, kSignedDigits>& GeneratorRows() {
   using TRows = std::array<std::array<TProjectivePoint<kPath>, kRowSize>, kSignedDigits>;
@@ -658,17 +669,14 @@ const std::array<std::array<TProjectivePoint<kPath>, kRowSize>, kSignedDigits>& 
       for (int doubling = 0; doubling < 4; ++doubling) base = DoubleComplete(base);
     }
     // No entry is the neutral element, so every Z has an inverse.
-    std::vector<TResidue<kPath>> prefix;
+    std::vector<TResidue<kPath>> denominators;
     for (const auto& row : result) {
-      for (const auto& entry : row)
-        prefix.push_back(prefix.empty() ? entry.Z : prefix.back() * entry.Z);
+      for (const auto& entry : row) denominators.push_back(entry.Z);
     }
-    auto inverse = Invert(prefix.back());
-    for (size_t index = prefix.size(); index-- > 0;) {
-      auto& entry = result[index / kRowSize][index % kRowSize];
-      const auto z_inverse = index > 0 ? inverse * prefix[index - 1] : inverse;
-      inverse = inverse * entry.Z;
-      entry = {entry.X * z_inverse, entry.Y * z_inverse, {kOne}};
+    const auto inverses = InvertAll(denominators);
+    for (size_t i = 0; i < inverses.size(); ++i) {
+      auto& entry = result[i / kRowSize][i % kRowSize];
+      entry = {entry.X * inverses[i], entry.Y * inverses[i], {kOne}};
     }
     return result;
   }();
