@@ -470,8 +470,8 @@ const std::array<TAffinePoint<kPath>, kGeneratorTableSize>& GeneratorTable() {
     const auto multiples = OddMultiples<kPath>(
         {*ImportResidue<kPath>(GeneratorX()), *ImportResidue<kPath>(GeneratorY())},
         kGeneratorTableSize);
-    std::vector<TResidue<kPath>> denominators;
-    for (const auto& multiple : multiples) denominators.push_back(multiple.Z);
+    std::vector<TResidue<kPath>> denominators(kGeneratorTableSize);
+    for (size_t i = 0; i < kGeneratorTableSize; ++i) denominators[i] = multiples[i].Z;
     const auto inverses = InvertAll(denominators);
     std::array<TAffinePoint<kPath>, kGeneratorTableSize> result;
     for (size_t i = 0; i < kGeneratorTableSize; ++i) {
@@ -669,9 +669,9 @@ const std::array<std::array<TProjectivePoint<kPath>, kRowSize>, kSignedDigits>& 
       for (int doubling = 0; doubling < 4; ++doubling) base = DoubleComplete(base);
     }
     // No entry is the neutral element, so every Z has an inverse.
-    std::vector<TResidue<kPath>> denominators;
-    for (const auto& row : result) {
-      for (const auto& entry : row) denominators.push_back(entry.Z);
+    std::vector<TResidue<kPath>> denominators(kSignedDigits * kRowSize);
+    for (size_t i = 0; i < denominators.size(); ++i) {
+      denominators[i] = result[i / kRowSize][i % kRowSize].Z;
     }
     const auto inverses = InvertAll(denominators);
     for (size_t i = 0; i < inverses.size(); ++i) {
