@@ -39,12 +39,18 @@ struct TWideField {
 
 // Adds 38 for a carry, or takes it off for a borrow, twice: the second can only follow a first
 // that left the value within 38 of 2^256.
-#define XELVANTIS_WIDE_FOLD(op, opc)                                                             \
-  "sbbq %[fold], %[fold]\n\t"                                                                    \
-  "andq $38, %[fold]\n\t" op " %[fold], %[r0]\n\t" opc " $0, %[r1]\n\t" opc " $0, %[r2]\n\t" opc \
-  " $0, %[r3]\n\t"                                                                               \
-  "sbbq %[fold], %[fold]\n\t"                                                                    \
-  "andq $38, %[fold]\n\t" op " %[fold], %[r0]\n\t"
+// clang-format off
+#define XELVANTIS_WIDE_FOLD(op, opc) \
+  "sbbq %[fold], %[fold]\n\t" \
+  "andq $38, %[fold]\n\t" \
+  op " %[fold], %[r0]\n\t" \
+  opc " $0, %[r1]\n\t" \
+  opc " $0, %[r2]\n\t" \
+  opc " $0, %[r3]\n\t" \
+  "sbbq %[fold], %[fold]\n\t" \
+  "andq $38, %[fold]\n\t" \
+  op " %[fold], %[r0]\n\t"
+// clang-format on
 
 [[gnu::always_inline]] inline TWideField operator+(const TWideField& x, const TWideField& y) {
   T4Limbs r = x.Limbs;
