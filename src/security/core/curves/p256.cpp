@@ -7,6 +7,7 @@
 #include "crypto/cpu.h"
 #include "security/core/bigint/montgomery.h"
 #include "security/core/bigint/wide_product.h"
+#include "security/core/curves/named_curves.h"
 
 namespace xelvantis::p256 {
 namespace {
@@ -422,20 +423,23 @@ constexpr unsigned kPointWidth = 5;
 constexpr size_t kGeneratorTableSize = size_t{1} << (kGeneratorWidth - 2);
 constexpr size_t kPointTableSize = size_t{1} << (kPointWidth - 2);
 
-const TBigInteger& GeneratorX() {
-  static const TBigInteger x = TBigInteger::CreateFromText(
-      "6B17D1F2E12C4247F8BCE6E563A440F277037D812DEB33A0F4A13945D898C296", 16);
-  return x;
-}
+// The curve's numbers as the table of named curves has them.
+struct TNumbers {
+  TBigInteger P, A, B, N, Gx, Gy;
+};
 
-const TBigInteger& GeneratorY() {
-  static const TBigInteger y = TBigInteger::CreateFromText(
-      "4FE342E2FE1A7F9B8EE7EB4A7C0F9E162BCE33576B315ECECBB6406837BF51F5", 16);
-  return y;
+const TNumbers& Numbers() {
+  static const TNumbers numbers = [] {
+    const TScECParameters& row = CurveParameters(secp256r1);
+    const auto number = [](std::string_view hex) { return TBigInteger::CreateFromText(hex, 16); };
+    return TNumbers{number(row.P), number(row.A),  number(row.B),
+                    number(row.N), number(row.Gx), number(row.Gy)};
+  }();
+  return numbers;
 }
 
 bool IsGenerator(const TScECPointBI& point) {
-  return point.X == GeneratorX() && point.Y == GeneratorY();
+  return point.X == Numbers().Gx && point.Y == Numbers().Gy;
 }
 
 // The odd multiples of `point`, from 1 to 2 * size - 1 times, in Jacobian coordinates.
@@ -453,8 +457,9 @@ std::vector<TPoint<kPath>> OddMultiples(const TAffinePoint<kPath>& point, size_t
 template <TPath kPath>
 std::vector<TResidue<kPath>> InvertAll(const std::vector<TResidue<kPath>>& values) {
   std::vector<TResidue<kPath>> prefix(values.size()), inverses(values.size());
-  for (size_t i = 0; i < values.size(); ++i)
+  for (size_t i = 0; i < values.size(); ++i) {
     prefix[i] = i > 0 ? prefix[i - 1] * values[i] : values[i];
+  }
   auto inverse = Invert(prefix.back());
   for (size_t i = values.size(); i-- > 0;) {
     inverses[i] = i > 0 ? inverse * prefix[i - 1] : inverse;
@@ -468,7 +473,7 @@ template <TPath kPath>
 const std::array<TAffinePoint<kPath>, kGeneratorTableSize>& GeneratorTable() {
   static const auto table = [] {
     const auto multiples = OddMultiples<kPath>(
-        {*ImportResidue<kPath>(GeneratorX()), *ImportResidue<kPath>(GeneratorY())},
+        {*ImportResidue<kPath>(Numbers().Gx), *ImportResidue<kPath>(Numbers().Gy)},
         kGeneratorTableSize);
     std::vector<TResidue<kPath>> denominators(kGeneratorTableSize);
     for (size_t i = 0; i < kGeneratorTableSize; ++i) denominators[i] = multiples[i].Z;
@@ -550,8 +555,7 @@ struct TProjectivePoint {
 
 template <TPath kPath>
 const TResidue<kPath>& CoefficientB() {
-  static const TResidue<kPath> b = *ImportResidue<kPath>(TBigInteger::CreateFromText(
-      "5AC635D8AA3A93E7B3EBBD55769886BC651D06B0CC53B0F63BCE3C3E27D2604B", 16));
+  static const TResidue<kPath> b = *ImportResidue<kPath>(Numbers().B);
   return b;
 }
 
@@ -662,7 +666,7 @@ const std::array<std::array<TProjectivePoint<kPath>, kRowSize>, kSignedDigits>& 
   static const TRows rows = [] {
     TRows result;
     TProjectivePoint<kPath> base{
-        *ImportResidue<kPath>(GeneratorX()), *ImportResidue<kPath>(GeneratorY()), {kOne}};
+        *ImportResidue<kPath>(Numbers().Gx), *ImportResidue<kPath>(Numbers().Gy), {kOne}};
     for (auto& row : result) {
       row[0] = base;
       for (size_t j = 1; j < kRowSize; ++j) row[j] = AddComplete(row[j - 1], base);
@@ -705,25 +709,17 @@ std::optional<TScECPointBI> ProductOn(const TScECProduct& product) {
   return ProductInConstantTime<kPath>(*scalar, {*x, *y});
 }
 
-const TBigInteger& Order() {
-  static const TBigInteger n = TBigInteger::CreateFromText(
-      "FFFFFFFF00000000FFFFFFFFFFFFFFFFBCE6FAADA7179E84F3B9CAC2FC632551", 16);
-  return n;
-}
-
 }  // namespace
 
 bool IsCurve(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b,
              const TBigInteger& n) {
-  static const TBigInteger prime = TBigInteger(TLimbs(kPrime.begin(), kPrime.end()));
-  static const TBigInteger b_coefficient = TBigInteger::CreateFromText(
-      "5AC635D8AA3A93E7B3EBBD55769886BC651D06B0CC53B0F63BCE3C3E27D2604B", 16);
-  return p == prime && a == prime.Subtract(3) && b == b_coefficient && n == Order();
+  const TNumbers& numbers = Numbers();
+  return p == numbers.P && a == numbers.A && b == numbers.B && n == numbers.N;
 }
 
 TBigInteger InvertModOrder(const TBigInteger& value) {
-  static const TMontgomeryModulus order(Order());
-  static const TBigInteger exponent = Order().Subtract(2);
+  static const TMontgomeryModulus order(Numbers().N);
+  static const TBigInteger exponent = Numbers().N.Subtract(2);
   return order.ModPow(value, exponent);
 }
 
