@@ -96,7 +96,7 @@ coverage: packages ## run the tests (ONLY=label) in build/coverage and report th
 format: packages ## lay out the sources with clang-format
 	@clang-format -i $(SOURCES)
 
-tidy: packages ## clang-tidy over what changed in src/ and tools/ since the last tag or tidy setting (ALL=1: all)
+tidy: packages ## clang-tidy over what changed in src/, tools/ and tests/ since the last tag or tidy setting (ALL=1: all)
 	$(call configure,release)
 	@scripts/tidy.sh $(JOBS) $(if $(ALL),all)
 
