@@ -90,6 +90,7 @@ coverage: packages ## run the tests (ONLY=label) in build/coverage and report th
 	$(call ctest,coverage)
 	@mkdir -p build/coverage/report
 	gcovr --root . --object-directory build/coverage --filter src/ --print-summary \
+		--exclude-directories 'build/coverage/CMakeFiles/[0-9.]+' \
 		--html-details build/coverage/report/index.html
 	@echo "The report: build/coverage/report/index.html"
 
