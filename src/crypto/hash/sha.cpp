@@ -54,9 +54,10 @@ Word Sigma(Word x, const int (&by)[3]) {
 template <class Sha, class Word>
 [[gnu::always_inline]] inline void Round(std::array<Word, 8>& v, Word input) {
   const auto [a, b, c, d, e, f, g, h] = v;
-  const Word t1 = h + input + (g ^ (e & (f ^ g))) + Sum(e, Sha::kSum[1]);
+  // The terms that wait for E are added last, so that the chain from E to the next E is short.
+  const Word next_e = d + h + input + (g ^ (e & (f ^ g))) + Sum(e, Sha::kSum[1]);
   const Word t2 = Sum(a, Sha::kSum[0]) + (b ^ ((a ^ b) & (b ^ c)));
-  v = {t1 + t2, a, b, c, d + t1, e, f, g};
+  v = {next_e + (t2 - d), a, b, c, next_e, e, f, g};
 }
 
 template <class Sha, class Word = typename Sha::TWord>
