@@ -1,7 +1,8 @@
-// The symmetric primitives with their keys and messages secret: ChaCha20 and Poly1305, the SHA-2
-// hashes and HMAC, and the comparison of tags.
+// The symmetric primitives with their keys and messages secret: AES-GCM, ChaCha20 and Poly1305,
+// the SHA-2 hashes and HMAC, and the comparison of tags.
 
 #include "crypto/byte_utils.h"
+#include "crypto/cipher/aes/aes.h"
 #include "crypto/cipher/chacha/chacha20_poly1305.h"
 #include "crypto/cipher/chacha/poly1305.h"
 #include "crypto/constant_time.h"
@@ -48,6 +49,9 @@ int main() {
   using namespace xelvantis::test;
   return CheckConstantTime({
       {"ChaCha20-Poly1305", [] { SealEach(TCipher_Chacha20Poly1305(), 32); }},
+      // Without the processor's instructions AES and GHash look their tables up by secret bytes.
+      {"AES-128-GCM", [] { SealEach(TCipher_Rijndael(), 16); }, false},
+      {"AES-256-GCM", [] { SealEach(TCipher_Rijndael(), 32); }, false},
       {"Poly1305",
        [] {
          for (const size_t size : kSizes) {

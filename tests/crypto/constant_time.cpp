@@ -35,6 +35,7 @@ int CheckConstantTime(std::initializer_list<TSecretCase> cases) {
   for (const bool special : {true, false}) {
     AllowCpuFeatures(special);
     for (const TSecretCase& c : cases) {
+      if (!special && !c.Portable) continue;
       const unsigned before = VALGRIND_COUNT_ERRORS;
       c.Run();
       if (VALGRIND_COUNT_ERRORS == before) continue;

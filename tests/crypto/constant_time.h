@@ -26,6 +26,8 @@ void MarkPublic(const Range& range) {
 struct TSecretCase {
   const char* Name;
   std::function<void()> Run;
+  // False for code whose portable path is known to look tables up by secret bytes.
+  bool Portable = true;
 };
 
 // The body of a check program: runs each case on the processor's paths and on the portable ones,
