@@ -161,7 +161,17 @@ void TCipher_Chacha20Poly1305::ApplyStream(uint32_t first_block, TByteSpan data)
   input[kCounterWord] = first_block;
   CopyBytes({iv_.data(), kNonceSize}, &input[kNonceWord]);
 #ifdef __x86_64__
-  if (UseCpuFeature(cfVector)) data = ApplyBlocksWithCpu(input, data);
+  if (UseCpuFeature(cfVector)) {
+    data = ApplyBlocksWithCpu(input, data);
+    // A rest of a few blocks is still quicker as a whole group.
+    if (data.size() >= 2 * kBlockSize) {
+      TSecret<std::array<uint8_t, kLanes * kBlockSize>> group;
+      CopyToStart(data, group);
+      ApplyBlocksWithCpu(input, group);
+      CopyToStart(TByteView(group).first(data.size()), data);
+      return;
+    }
+  }
 #endif
   ApplyBlocks(input, data);
 }
