@@ -1,5 +1,7 @@
 #include "crypto/hash/sha.h"
 
+#include <cstring>
+
 #include "crypto/byte_utils.h"
 #include "crypto/cpu.h"
 #include "crypto/hash/sha_constants.h"
@@ -125,25 +127,46 @@ template <class Sha, class Word = typename Sha::TWord>
 #ifdef __x86_64__
 // SHA-512 with its message schedule in vectors, for two blocks at once: each 128-bit half holds two
 // consecutive words of one block, so that the rounds, on the general registers, find the
-// schedule's words with the round constants added.
+// schedule's words with the round constants added, a pair of rounds of both blocks together.
 using TWordPairs = uint64_t __attribute__((vector_size(32)));
+using TWordPairBytes = uint8_t __attribute__((vector_size(32)));
 constexpr size_t kSha512Rounds = TSha512::kRoundConstants.size();
+using TSha512Inputs = std::array<std::array<uint64_t, 4>, kSha512Rounds / 2>;
+
+constexpr TSha512Inputs kPairedConstants = [] {
+  TSha512Inputs paired{};
+  for (size_t i = 0; i < kSha512Rounds; ++i) {
+    paired[i / 2][i % 2] = paired[i / 2][i % 2 + 2] = TSha512::kRoundConstants[i];
+  }
+  return paired;
+}();
+
+template <int Bits>
+[[gnu::target("avx2"), gnu::always_inline]] inline TWordPairs RotateRight(TWordPairs x) {
+  if constexpr (Bits % 8 == 0) {
+    // By whole bytes, one shuffle of the bytes within each word.
+    TWordPairBytes order{};
+    for (size_t i = 0; i < sizeof(order); ++i) order[i] = i / 8 * 8 + (i + Bits / 8) % 8;
+    return reinterpret_cast<TWordPairs>(
+        __builtin_shuffle(reinterpret_cast<TWordPairBytes>(x), order));
+  } else {
+    return x >> Bits | x << (64 - Bits);
+  }
+}
 
 template <int Index>
 [[gnu::target("avx2"), gnu::always_inline]] inline TWordPairs SmallSigma(TWordPairs x) {
   constexpr auto& by = TSha512::kSigma[Index];
-  return (x >> by[0] | x << (64 - by[0])) ^ (x >> by[1] | x << (64 - by[1])) ^ x >> by[2];
+  return RotateRight<by[0]>(x) ^ RotateRight<by[1]>(x) ^ x >> by[2];
 }
 
 // Adds the round constants to a pair of words of each block and stores them as round inputs.
-[[gnu::target("avx2"), gnu::always_inline]] inline void StoreInputs(
-    TWordPairs pair, size_t round, uint64_t (&inputs)[2][kSha512Rounds]) {
-  const __m128i constants =
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(&TSha512::kRoundConstants[round]));
-  const __m256i sum =
-      _mm256_add_epi64(reinterpret_cast<__m256i>(pair), _mm256_broadcastsi128_si256(constants));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(&inputs[0][round]), _mm256_castsi256_si128(sum));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(&inputs[1][round]), _mm256_extracti128_si256(sum, 1));
+[[gnu::target("avx2"), gnu::always_inline]] inline void StoreInputs(TWordPairs pair, size_t round,
+                                                                    TSha512Inputs& inputs) {
+  TWordPairs constants;
+  std::memcpy(&constants, &kPairedConstants[round / 2], sizeof constants);
+  pair += constants;
+  std::memcpy(&inputs[round / 2], &pair, sizeof pair);
 }
 
 // The two words at `offset` of each block, in the order of the vectors' halves.
@@ -166,9 +189,10 @@ template <int Index>
       _mm256_alignr_epi8(reinterpret_cast<__m256i>(high), reinterpret_cast<__m256i>(low), 8));
 }
 
-// Fills `inputs` with the 80 round inputs of `first` and then those of `second`.
-[[gnu::target("avx2"), gnu::always_inline]] inline void ScheduleSha512(
-    const uint8_t* first, const uint8_t* second, uint64_t (&inputs)[2][kSha512Rounds]) {
+// Fills `inputs` with the 80 round inputs of `first` and of `second`.
+[[gnu::target("avx2"), gnu::always_inline]] inline void ScheduleSha512(const uint8_t* first,
+                                                                       const uint8_t* second,
+                                                                       TSha512Inputs& inputs) {
   TWordPairs w[8];
 #pragma GCC unroll 8
   for (size_t i = 0; i < 8; ++i) {
@@ -188,7 +212,7 @@ template <int Index>
 [[gnu::target("avx2,bmi2")]] void CompressSha512WithCpu(std::array<uint64_t, 8>& state,
                                                         TByteView blocks) {
   constexpr size_t kBlockSize = 128;
-  uint64_t inputs[2][kSha512Rounds];
+  TSecret<TSha512Inputs> inputs;
   for (; !blocks.empty(); blocks = blocks.subspan(std::min(blocks.size(), 2 * kBlockSize))) {
     // A last block alone is scheduled twice over.
     const size_t count = std::min<size_t>(blocks.size() / kBlockSize, 2);
@@ -196,12 +220,13 @@ template <int Index>
     for (size_t block = 0; block < count; ++block) {
       std::array<uint64_t, 8> v = state;
 #pragma GCC unroll 80
-      for (size_t i = 0; i < kSha512Rounds; ++i) Round<TSha512>(v, inputs[block][i]);
+      for (size_t i = 0; i < kSha512Rounds; ++i) {
+        Round<TSha512>(v, inputs[i / 2][2 * block + i % 2]);
+      }
 #pragma GCC unroll 8
       for (size_t i = 0; i < state.size(); ++i) state[i] += v[i];
     }
   }
-  Wipe(inputs, sizeof inputs);
 }
 #endif
 
