@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "crypto/byte_lanes.h"
 #include "crypto/byte_utils.h"
 #include "crypto/cpu.h"
 #include "crypto/hash/sha_constants.h"
@@ -129,7 +130,6 @@ template <class Sha, class Word = typename Sha::TWord>
 // consecutive words of one block, so that the rounds, on the general registers, find the
 // schedule's words with the round constants added, a pair of rounds of both blocks together.
 using TWordPairs = uint64_t __attribute__((vector_size(32)));
-using TWordPairBytes = uint8_t __attribute__((vector_size(32)));
 constexpr size_t kSha512Rounds = TSha512::kRoundConstants.size();
 using TSha512Inputs = std::array<std::array<uint64_t, 4>, kSha512Rounds / 2>;
 
@@ -144,11 +144,8 @@ constexpr TSha512Inputs kPairedConstants = [] {
 template <int Bits>
 [[gnu::target("avx2"), gnu::always_inline]] inline TWordPairs RotateRight(TWordPairs x) {
   if constexpr (Bits % 8 == 0) {
-    // By whole bytes, one shuffle of the bytes within each word.
-    TWordPairBytes order{};
-    for (size_t i = 0; i < sizeof(order); ++i) order[i] = i / 8 * 8 + (i + Bits / 8) % 8;
-    return reinterpret_cast<TWordPairs>(
-        __builtin_shuffle(reinterpret_cast<TWordPairBytes>(x), order));
+    RotateWordsLeftByBytes<sizeof(uint64_t), sizeof(uint64_t) - Bits / 8>(x);
+    return x;
   } else {
     return x >> Bits | x << (64 - Bits);
   }

@@ -1,5 +1,6 @@
 #include "crypto/cipher/chacha/chacha20_poly1305.h"
 
+#include "crypto/byte_lanes.h"
 #include "crypto/byte_utils.h"
 #include "crypto/cipher/chacha/poly1305.h"
 #include "crypto/cpu.h"
@@ -22,16 +23,11 @@ constexpr size_t kKeyWord = 4;
 constexpr size_t kCounterWord = 12;
 constexpr size_t kNonceWord = 13;
 
-using TByteLanes = uint8_t __attribute__((vector_size(32)));
-
 // `Word` is one 32-bit word, or a vector with the same word of several blocks.
 template <int Bits, class Word>
 [[gnu::always_inline]] inline void RotateLeft(Word& word) {
   if constexpr (sizeof(Word) == sizeof(TByteLanes) && Bits % 8 == 0) {
-    // A rotation by whole bytes is one shuffle of the bytes within each word.
-    TByteLanes order{};
-    for (size_t i = 0; i < sizeof(Word); ++i) order[i] = i / 4 * 4 + (i + 4 - Bits / 8) % 4;
-    word = reinterpret_cast<Word>(__builtin_shuffle(reinterpret_cast<TByteLanes>(word), order));
+    RotateWordsLeftByBytes<sizeof(uint32_t), Bits / 8>(word);
   } else {
     word = word << Bits | word >> (32 - Bits);
   }
