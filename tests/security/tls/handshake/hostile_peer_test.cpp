@@ -561,10 +561,13 @@ TEST_F(HostilePeer, AMessageHeaderThatAnnouncesTooMuchOrTheWrongKindIsRefusedAtO
     StoreBE<uint32_t>(&record[TRecordMessageInfo::kHeaderSize], (type << 24) | length);
     return record;
   };
-  const std::tuple<TBytes, TScAlertDescription, TScErrorCode> cases[] = {
-      {header(htClientHello, 0xFFFFFF), adDecodeError, seInvalidMessageLength},
-      {header(htClientHello, (128 << 10) + 1), adDecodeError, seInvalidMessageLength},
-      {header(htFinished, 100), adUnexpectedMessage, seUnexpectedPacketType}};
+  // By default the bound is the longest hello that conformance suites send.
+  constexpr uint32_t kLongestHello = 131396;
+  const std::tuple<TBytes, std::optional<TScAlertDescription>, std::optional<TScErrorCode>>
+      cases[] = {{header(htClientHello, 0xFFFFFF), adDecodeError, seInvalidMessageLength},
+                 {header(htClientHello, kLongestHello + 1), adDecodeError, seInvalidMessageLength},
+                 {header(htClientHello, kLongestHello), std::nullopt, std::nullopt},
+                 {header(htFinished, 100), adUnexpectedMessage, seUnexpectedPacketType}};
   for (const auto& [record, alert, error] : cases) {
     TMemoryEnd server(pki_.Server());
     server.Give({record});
@@ -787,12 +790,26 @@ TEST_F(HostilePeer, APreSharedKeyMustBeTheLastExtensionOfAClientHello) {
   EXPECT_EQ(pair.Server.Error, seInvalidMessage);
 }
 
-TEST_F(HostilePeer, AnImpostorCannotClaimTheTicketThatARetryWithdrew) {
+// A retry changes nothing about which key was offered.
+// A client that offers a key MUST say how it may be used (RFC 8446, section 4.2.9).
+TEST_F(HostilePeer, APreSharedKeyWithoutItsModesIsRefused) {
   TScSecurityOptions server = pki_.Server();
-  const TScSecurityOptions client = ClientWithTicket(server);
+  TMemoryPair pair(ClientWithTicket(server), server);
+  const TMemoryEnd& victim = Victim(pair, 0, [](TRecords& records) {
+    THello hello(records[0]);
+    ASSERT_TRUE(hello.Extensions.Has<TTLSPreSharedKeyExtension>());
+    hello.Extensions.Remove<TTLSPskKeyExchangeModesExtension>();
+    records[0] = hello.Record(ebClientHello);
+  });
+  EXPECT_EQ(victim.Alert, adMissingExtension);
+  EXPECT_EQ(victim.Error, seMissingExtension);
+}
+
+TEST_F(HostilePeer, AnImpostorCannotClaimAfterARetryATicketThatWasNeverOffered) {
+  TScSecurityOptions server = pki_.Server();
   server.KeyShareGroups = {kex_secp256r1};
 
-  TMemoryPair pair(client, server);
+  TMemoryPair pair(pki_.Client(), server);
   const auto claim = [](TRecords& records) {
     THello hello(records[0]);
     hello.Extensions.FindOrAdd<TTLSPreSharedKeyExtension>();

@@ -133,7 +133,8 @@ TEST_P(WithOpenSsl, SessionsAreResumed) {
   }
 }
 
-TEST_P(WithOpenSsl, ARetryTurnsAResumptionIntoAFullHandshake) {
+// The second hello keeps the ticket, with a binder over the retry (RFC 8446, section 4.1.2).
+TEST_P(WithOpenSsl, ASessionIsResumedAfterARetry) {
   TScSecurityOptions options = Ours(spTls13);
   options.SessionTicketCount = 1;
   options.KeyShareGroups = {kex_secp384r1};
@@ -145,7 +146,8 @@ TEST_P(WithOpenSsl, ARetryTurnsAResumptionIntoAFullHandshake) {
   TOpenSslLink second(options, context);
   if (WeServe()) SSL_set_session(second.Theirs(), SSL_get_session(first.Theirs()));
   ExpectEcho(second);
-  EXPECT_FALSE(SSL_session_reused(second.Theirs()));
+  EXPECT_TRUE(SSL_session_reused(second.Theirs()));
+  EXPECT_TRUE(second.Ours.GetSessionInfo().value().Abbreviated);
 }
 
 TEST_P(WithOpenSsl, EitherSideUpdatesTheKeys) {
@@ -163,6 +165,7 @@ TEST_P(WithOpenSsl, EitherSideUpdatesTheKeys) {
 TEST_P(WithOpenSsl, EitherSideRenegotiates) {
   TScSecurityOptions options = Ours(spTls12);
   options.AllowRenegotiation = true;
+  options.SessionTicketCount = 1;
   TOpenSslLink link(options, Theirs({{"Options", "ClientRenegotiation"}}));
   ExpectEcho(link);
   for (const bool we_start : {true, false, true, false}) {
@@ -383,6 +386,19 @@ TEST(OpenSslServer, ThatRefusesToRenegotiateStillGetsOurData) {
   link.Connect();
   link.Ours.Renegotiate();
   EXPECT_TRUE(link.Echoes()) << link.TheirErrors();
+}
+
+// RFC 5746, section 4.4: a client that hears nothing would wait for its time-out.
+TEST(OpenSslClient, HearsThatWeRefuseToRenegotiate) {
+  TTestPki pki;
+  TOpenSslLink link(Only(pki.Server(), spTls12), OpenSslContext(false, pki.Root, &pki.Leaf()));
+  link.Connect();
+  ASSERT_TRUE(link.Echoes());
+  SSL_renegotiate(link.Theirs());
+  SSL_do_handshake(link.Theirs());
+  // libssl gives up on its request, and says so with a fatal alert.
+  EXPECT_FAILS_WITH(link.Echoes(), seFailureAlert);
+  EXPECT_THAT(link.TheirErrors(), testing::HasSubstr("no renegotiation"));
 }
 
 }  // namespace
