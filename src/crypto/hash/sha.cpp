@@ -54,13 +54,20 @@ Word Sigma(Word x, const int (&by)[3]) {
 }
 
 // One round of FIPS 180-4, section 6.2.2 or 6.4.2, with `input` the round's constant plus its word.
-template <class Sha, class Word>
+// With `ShortChain`, the terms that wait for E are added last, so that the chain from E to the
+// next E is a step shorter for an add more: that pays where rotations need no copies.
+template <class Sha, bool ShortChain = false, class Word>
 [[gnu::always_inline]] inline void Round(std::array<Word, 8>& v, Word input) {
   const auto [a, b, c, d, e, f, g, h] = v;
-  // The terms that wait for E are added last, so that the chain from E to the next E is short.
-  const Word next_e = d + h + input + (g ^ (e & (f ^ g))) + Sum(e, Sha::kSum[1]);
-  const Word t2 = Sum(a, Sha::kSum[0]) + (b ^ ((a ^ b) & (b ^ c)));
-  v = {next_e + (t2 - d), a, b, c, next_e, e, f, g};
+  if constexpr (ShortChain) {
+    const Word next_e = d + h + input + (g ^ (e & (f ^ g))) + Sum(e, Sha::kSum[1]);
+    const Word t2 = Sum(a, Sha::kSum[0]) + (b ^ ((a ^ b) & (b ^ c)));
+    v = {next_e + (t2 - d), a, b, c, next_e, e, f, g};
+  } else {
+    const Word t1 = h + input + (g ^ (e & (f ^ g))) + Sum(e, Sha::kSum[1]);
+    const Word t2 = Sum(a, Sha::kSum[0]) + (b ^ ((a ^ b) & (b ^ c)));
+    v = {t1 + t2, a, b, c, d + t1, e, f, g};
+  }
 }
 
 template <class Sha, class Word = typename Sha::TWord>
@@ -218,7 +225,7 @@ template <int Index>
       std::array<uint64_t, 8> v = state;
 #pragma GCC unroll 80
       for (size_t i = 0; i < kSha512Rounds; ++i) {
-        Round<TSha512>(v, inputs[i / 2][2 * block + i % 2]);
+        Round<TSha512, true>(v, inputs[i / 2][2 * block + i % 2]);
       }
 #pragma GCC unroll 8
       for (size_t i = 0; i < state.size(); ++i) state[i] += v[i];
