@@ -320,7 +320,8 @@ TEST_F(HostilePeer, ACertificateVerifyWithSha1IsWeakAndOneOfAnotherKeyForged) {
   constexpr uint16_t kEcdsaSha1 = 0x0203;
   const std::pair<uint16_t, TScAlertDescription> cases[] = {{kEcdsaSha1, adInsufficientSecurity},
                                                             {kRsaPkcs1Sha1, adDecryptError}};
-  for (const auto& [code, alert] : cases) {
+  for (const auto& [scheme, alert] : cases) {
+    const uint16_t code = scheme;  // a lambda of Clang 14 can't capture a binding
     SCOPED_TRACE(code);
     const TScript flight = {htEncryptedExtensions, htCertificate, htCertificateVerify, htFinished};
     ExpectOutcome(pki_.Client(), pki_.Server(), {flight, alert, false, code});

@@ -94,7 +94,8 @@ TEST_F(Negotiation, CbcSuitesWithSha2ComeOnlyWithTls12) {
       {caDHE_RSA_AES_256_CBC_SHA256, "RSA"},
       {caECDHE_RSA_AES_256_CBC_SHA384, "RSA"},
       {caECDHE_ECDSA_AES_128_CBC_SHA256, "P-256"}};
-  for (const auto& [suite, key] : cases) {
+  for (const auto& [offered, key] : cases) {
+    const TScSSLCipherAlgorithm suite = offered;  // a lambda of Clang 14 can't capture a binding
     SCOPED_TRACE(suite);
     const TScSecurityOptions server = Only(pki_.Server(key), spTls12, suite);
     EXPECT_TRUE(TMemoryPair(Only(client_, spTls12, suite), server).Run());
@@ -171,7 +172,8 @@ TEST_F(Negotiation, TheServerSaysWhichPointsItTakesWhenItChoosesAnEccSuite) {
       {spTls12, caECDHE_RSA_AES_128_GCM_SHA256, "RSA", true},
       {spTls12, caRSA_AES_128_GCM_SHA256, "RSA", false},
       {spTls13, caAES_128_GCM_SHA256, "RSA", false}};
-  for (const auto& [protocol, suite, key, echoed] : cases) {
+  for (const auto& [version, suite, key, echoed] : cases) {
+    const TScSSLProtocol protocol = version;  // a lambda of Clang 14 can't capture a binding
     SCOPED_TRACE(suite);
     TScSecurityOptions client = client_;
     client.CipherSuites = {caAES_128_GCM_SHA256, caECDHE_RSA_AES_128_GCM_SHA256,

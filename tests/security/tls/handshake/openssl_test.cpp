@@ -261,7 +261,7 @@ TEST(OpenSslClient, GetsAnEcdheSuiteOnlyOnACurveThatItNamed) {
   for (const auto& [groups, suite, curve] : cases) {
     SCOPED_TRACE(groups);
     TOpenSslLink link(
-        options, OpenSslContext(false, pki.Root, nullptr,
+        options, OpenSslContext(/*server=*/false, pki.Root, nullptr,
                                 {{"Groups", groups},
                                  {"CipherString",
                                   "ECDHE-RSA-AES128-GCM-SHA256:AES128-GCM-SHA256:@SECLEVEL=0"}}));
@@ -274,7 +274,8 @@ TEST(OpenSslClient, GetsAnEcdheSuiteOnlyOnACurveThatItNamed) {
     }
   }
   options.CipherSuites = {caECDHE_RSA_AES_128_GCM_SHA256};
-  TOpenSslLink link(options, OpenSslContext(false, pki.Root, nullptr, {{"Groups", "X448"}}));
+  TOpenSslLink link(options,
+                    OpenSslContext(/*server=*/false, pki.Root, nullptr, {{"Groups", "X448"}}));
   EXPECT_FAILS_WITH(link.Connect(), seVerifyEncAlgFailed);
 }
 
@@ -285,11 +286,11 @@ TEST(OpenSslClient, GetsASignatureOverSha1OnlyWhereTheOptionsAllowIt) {
   TScSecurityOptions options = Only(pki.Server("RSA"), spTls12, caECDHE_RSA_AES_128_GCM_SHA256);
   const TOpenSslSettings sha1 = {{"SignatureAlgorithms", "RSA+SHA1"},
                                  {"CipherString", "ECDHE-RSA-AES128-GCM-SHA256:@SECLEVEL=0"}};
-  TOpenSslLink refused(options, OpenSslContext(false, pki.Root, nullptr, sha1));
+  TOpenSslLink refused(options, OpenSslContext(/*server=*/false, pki.Root, nullptr, sha1));
   EXPECT_FAILS_WITH(refused.Connect(), seVerifyEncAlgFailed);
 
   options.AllowSha1Signatures = true;
-  TOpenSslLink link(options, OpenSslContext(false, pki.Root, nullptr, sha1));
+  TOpenSslLink link(options, OpenSslContext(/*server=*/false, pki.Root, nullptr, sha1));
   link.Connect();
   ASSERT_TRUE(link.Echoes()) << link.TheirErrors();
   int digest = NID_undef;
@@ -323,7 +324,7 @@ std::optional<int> OpenSslAnswer(const TOpenSslContext& context, const TBytes& r
 // other than NUL, and refuses the rest as we do.
 TEST(OpenSslServer, RefusesAServerNameAsWeDo) {
   TTestPki pki;
-  const TOpenSslContext theirs = OpenSslContext(true, pki.Root, &pki.Leaf());
+  const TOpenSslContext theirs = OpenSslContext(/*server=*/true, pki.Root, &pki.Leaf());
   const TBytes usual = TMemoryEnd(pki.Client()).Take()[0];
   const std::tuple<std::vector<std::string>, std::optional<int>, std::optional<int>> cases[] = {
       {{"localhost"}, {}, {}},
@@ -344,7 +345,7 @@ TEST(OpenSslServer, RefusesAServerNameAsWeDo) {
 
 TEST(OpenSslServer, TakesFourWarningsInARowAndRefusesTheFifthAsWeDo) {
   TTestPki pki;
-  const TOpenSslContext theirs = OpenSslContext(true, pki.Root, &pki.Leaf());
+  const TOpenSslContext theirs = OpenSslContext(/*server=*/true, pki.Root, &pki.Leaf());
   const TBytes hello = TMemoryEnd(Only(pki.Client(), spTls12)).Take()[0];
   const TBytes warning = MakeRecord(ctAlert, TBytes{alWarning, adUnrecognizedName});
   for (const auto& [count, alert] :
@@ -366,7 +367,7 @@ TEST(OpenSslServer, GetsTheClientsCertificateAfterTheHandshakeAsOftenAsItAsks) {
   TScSecurityOptions options = pki.Client();
   pki.AuthenticateClient(options, options);
   options.ClientHelloExtensions.FindOrAdd<TTLSPostHandshakeAuthExtension>();
-  TOpenSslLink link(options, OpenSslContext(true, pki.Root, &pki.Leaf(),
+  TOpenSslLink link(options, OpenSslContext(/*server=*/true, pki.Root, &pki.Leaf(),
                                             {{"VerifyMode", "RequirePostHandshake"}}));
   link.Connect();
   ASSERT_TRUE(link.Echoes());
@@ -382,7 +383,8 @@ TEST(OpenSslServer, GetsTheClientsCertificateAfterTheHandshakeAsOftenAsItAsks) {
 
 TEST(OpenSslServer, ThatRefusesToRenegotiateStillGetsOurData) {
   TTestPki pki;
-  TOpenSslLink link(Only(pki.Client(), spTls12), OpenSslContext(true, pki.Root, &pki.Leaf()));
+  TOpenSslLink link(Only(pki.Client(), spTls12),
+                    OpenSslContext(/*server=*/true, pki.Root, &pki.Leaf()));
   link.Connect();
   link.Ours.Renegotiate();
   EXPECT_TRUE(link.Echoes()) << link.TheirErrors();
