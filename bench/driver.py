@@ -15,7 +15,6 @@ import subprocess
 import sys
 import time
 
-import driver_floor
 import xelvantis
 
 ROUNDS = 9
@@ -51,6 +50,9 @@ class Floor:
     """The extension behind the cursor's face: the calls of one round, in the same order."""
 
     def __init__(self, database, library):
+        global driver_floor
+        import driver_floor  # only where the bench's build put it
+
         driver_floor.connect(database, library)
 
     def cursor(self):

@@ -73,12 +73,18 @@ void TPythonRows::Add(PyObject* row) {
   switch (GetValueKind(row)) {
     case vkTuple: rows_.push_back(PyRef::Share(row)); return;
     case vkList: rows_.push_back(PyRef::Own(PyList_AsTuple(row))); return;
-    default: {
+    case vkDict:
+    case vkArray:
+    case vkIterator:
+    case vkUnknown: {
       std::vector<PyRef> items;
       std::vector<PyRef> keys;
       TPythonSequence::Read(row, items, keys);
       Add(std::move(items), std::move(keys));
+      return;
     }
+    // A lone value, as a select by key takes its key.
+    default: rows_.push_back(PyRef::Own(PyTuple_Pack(1, row)));
   }
 }
 
