@@ -45,14 +45,14 @@ constexpr size_t kMaxBlockRows = 256;
 // The first day of the client's dates, as days since 0000-03-01.
 constexpr int64_t kClientEpoch = 678881;
 
-#define CLIENT_FUNCTIONS(X)                                                                       \
-  X(isc_attach_database)                                                                          \
-  X(isc_database_info)                                                                            \
-  X(isc_detach_database)                                                                          \
-  X(isc_dsql_alloc_statement2) X(isc_dsql_describe) X(isc_dsql_describe_bind) X(isc_dsql_execute) \
-      X(isc_dsql_execute2) X(isc_dsql_execute_immediate) X(isc_dsql_fetch)                        \
-          X(isc_dsql_free_statement) X(isc_dsql_prepare) X(isc_dsql_sql_info)                     \
-              X(isc_get_client_major_version) X(isc_rollback_transaction) X(isc_start_multiple)
+// clang-format off
+#define CLIENT_FUNCTIONS(X)                                                                        \
+  X(isc_attach_database) X(isc_database_info) X(isc_detach_database) X(isc_dsql_alloc_statement2) \
+  X(isc_dsql_describe) X(isc_dsql_describe_bind) X(isc_dsql_execute) X(isc_dsql_execute2)         \
+  X(isc_dsql_execute_immediate) X(isc_dsql_fetch) X(isc_dsql_free_statement) X(isc_dsql_prepare)  \
+  X(isc_dsql_sql_info) X(isc_get_client_major_version) X(isc_rollback_transaction)                \
+  X(isc_start_multiple)
+// clang-format on
 
 struct TClient {
 #define DECLARE(name) decltype(&::name) name = nullptr;
@@ -325,22 +325,10 @@ PyObject* Connect(PyObject*, PyObject* arguments) {
 #undef RESOLVE
   second_version = client.isc_get_client_major_version() >= 7;
 
-  const char login[] = {isc_dpb_version1,
-                        isc_dpb_user_name,
-                        6,
-                        'S',
-                        'Y',
-                        'S',
-                        'D',
-                        'B',
-                        'A',
-                        isc_dpb_lc_ctype,
-                        4,
-                        'U',
-                        'T',
-                        'F',
-                        '8'};
-  if (Failed(client.isc_attach_database(status, 0, path, &database, sizeof login, login))) {
+  const std::string login = std::string{isc_dpb_version1, isc_dpb_user_name, 6} + "SYSDBA" +
+                            std::string{isc_dpb_lc_ctype, 4} + "UTF8";
+  if (Failed(client.isc_attach_database(status, 0, path, &database,
+                                        static_cast<short>(login.size()), login.data()))) {
     return nullptr;
   }
   const char item = isc_info_firebird_version;
