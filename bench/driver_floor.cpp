@@ -187,6 +187,7 @@ void DateOf(int64_t days, int& year, int& month, int& day) {
 // The Python value of a fetched cell; null when the type is not one of the bench's.
 PyObject* ToPython(const TEntry& entry) {
   if (*entry.indicator < 0) Py_RETURN_NONE;
+  if (entry.scale != 0) return PyErr_Format(PyExc_TypeError, "column scale %d", entry.scale);
   switch (entry.type) {
     case SQL_LONG: return PyLong_FromLong(Load<int32_t>(entry.data));
     case SQL_INT64: return PyLong_FromLongLong(Load<int64_t>(entry.data));
@@ -206,6 +207,10 @@ PyObject* ToPython(const TEntry& entry) {
 
 // Writes `value` into a described parameter; false with a Python error when it does not fit.
 bool FromPython(const TEntry& entry, PyObject* value) {
+  if (entry.scale != 0) {
+    PyErr_Format(PyExc_TypeError, "parameter scale %d", entry.scale);
+    return false;
+  }
   *entry.indicator = value == Py_None ? -1 : 0;
   if (value == Py_None) return true;
   switch (entry.type) {
