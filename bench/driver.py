@@ -109,7 +109,8 @@ def check(database):
                 cursor = connection.cursor()
                 result = work_on(cursor, work, min(count, 1000), make_rows(1000))
                 stored = cursor.execute("select * from SINK order by ID").fetchall()
-                results.append([result, stored, [[type(value) for value in row] for row in stored]])
+                rows = (result if isinstance(result, list) else []) + stored
+                results.append([result, stored, [[type(value) for value in row] for row in rows]])
                 connection.close()
             if results[0] != results[1] or (work == "insert" and results[0][1] != make_rows(1000)):
                 sys.exit(f"the extension's {work} through {library} differs from the cursor's")
