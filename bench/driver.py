@@ -47,7 +47,8 @@ def make_rows(count):
 
 
 class Floor:
-    """The extension behind the cursor's face: the calls of one round, in the same order."""
+    """The extension behind the face of a connection and a cursor, for what the bench does besides
+    timing: the calls of one round, in the same order."""
 
     def __init__(self, database, library):
         global driver_floor
@@ -78,7 +79,15 @@ def open_side(database, library, side):
 
 
 def work_on(cursor, work, count, rows):
-    """Does one round's work; returns the rows that it fetched, or the rows affected."""
+    """Does one round's work; returns the rows that it fetched, or the rows affected. The
+    extension's work calls it straight, without the face of a cursor, which would only slow it."""
+    if isinstance(cursor, Floor):
+        if work == "fetch":
+            return driver_floor.query("select * from SOURCE", ())
+        if work == "insert":
+            return driver_floor.executemany(INSERT, rows)
+        query = driver_floor.query
+        return [query(BY_KEY, (key,))[0] for key in range(count)]
     if work == "fetch":
         return cursor.execute("select * from SOURCE").fetchall()
     if work == "insert":
