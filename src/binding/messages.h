@@ -11,6 +11,18 @@ inline constexpr char SUnsupportedLength[] = "Unsupported length";
 inline constexpr char SUtf8Incomplete[] = "Utf8ToWs: Incomplete multibyte char";
 inline constexpr char SUtf8OutOfRange[] = "Utf8ToWs: Malformed trail byte or out of range char";
 inline constexpr char SUtf8MalformedTrail[] = "Utf8ToWs: Malformed trail byte";
+inline constexpr char SCharsetNotConvertible[] =
+    "Text in character set %s cannot be converted here: iconv does not know %s";
+inline constexpr char SParamNotInCharset[] =
+    "Parameter %s holds the character %s, which character set %s cannot hold";
+inline constexpr char SSQLNotInCharset[] =
+    "The SQL text holds the character %s, which character set %s cannot hold";
+inline constexpr char SBlobNotInCharset[] =
+    "A text blob holds the bytes %s, which are no character of character set %s";
+inline constexpr char SBlobCharNotInCharset[] =
+    "A text blob holds the character %s, which character set %s cannot hold";
+inline constexpr char SColumnNotInCharset[] =
+    "Column %s holds the bytes %s, which are no character of character set %s";
 
 // Connections and transactions.
 inline constexpr char SConnectionOpen[] = "Cannot perform this operation on an opened connection";

@@ -298,7 +298,13 @@ void TGDSConnection::CheckSendable(std::string_view text) const {
 std::string TGDSConnection::ClientSQL(std::string_view sql) const {
   if (sql.find('\0') != std::string_view::npos) throw Exception(SZeroInSQL);
   CheckSendable(sql);
-  return ToClientText(sql, use_unicode_);
+  const TCharsetCodec* codec = TextCodec();
+  if (!codec) return ToClientText(sql, use_unicode_);
+  std::string text;
+  if (const std::optional<char32_t> refused = codec->Encode(sql, text)) {
+    throw Exception(Format(SSQLNotInCharset, DescribeCharacter(*refused), codec->Name()));
+  }
+  return text;
 }
 
 void TGDSConnection::SetFormat(TSQLDA& area) const {

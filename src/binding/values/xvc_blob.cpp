@@ -9,6 +9,7 @@
 #include "binding/client/exchange/info_reader.h"
 #include "binding/connection/gds_connection.h"
 #include "binding/messages.h"
+#include "runtime/format/format.h"
 #include "runtime/text/unicode.h"
 
 namespace xelvantis {
@@ -46,6 +47,7 @@ Ref<TBlob> TXVCBlob::CreateClone() {
   clone->target_sub_type_ = target_sub_type_;
   clone->charset_id_ = charset_id_;
   clone->target_charset_id_ = target_charset_id_;
+  clone->text_codec_ = text_codec_;
   return clone;
 }
 
@@ -93,12 +95,12 @@ void TXVCBlob::CheckValue() {
 
 size_t TXVCBlob::GetSize() {
   // The server counts the bytes of its own encoding.
-  if (IsUnicode()) CheckValue();
+  if (IsConverted()) CheckValue();
   return needs_read_ ? ServerSize() : TCompressedBlob::GetSize();
 }
 
 size_t TXVCBlob::Read(size_t position, size_t count, TByteSpan buffer) {
-  if (cached_ || state_ != kReading || IsUnicode()) {
+  if (cached_ || state_ != kReading || IsConverted()) {
     return TCompressedBlob::Read(position, count, buffer);
   }
   return ReadFromServer(position,
@@ -253,7 +255,16 @@ void TXVCBlob::ReadBlob() {
   if (cached_ || !streamed_) FreeServerHandle();
 
   GetData().Clear();
-  if (!content.empty()) AppendText(*this, AsText(content));
+  if (text_codec_ && !IsUnicode() && !content.empty()) {
+    std::string text;
+    if (const std::optional<size_t> at = text_codec_->Decode(AsText(content), text)) {
+      throw Exception(Format(SBlobNotInCharset, DescribeBytes(AsText(content).substr(*at, 2)),
+                             text_codec_->Name()));
+    }
+    AppendText(*this, text);
+  } else if (!content.empty()) {
+    AppendText(*this, AsText(content));
+  }
   GetData().IsNull = id_ == ISC_QUAD{};
   needs_read_ = false;
 }
@@ -285,6 +296,15 @@ void TXVCBlob::WriteSegment(TByteView bytes) {
 }
 
 void TXVCBlob::WriteContent() {
+  if (text_codec_ && !IsUnicode()) {
+    std::string text;
+    if (const std::optional<char32_t> refused =
+            text_codec_->Encode(AsText(GetData().ReadAll()), text)) {
+      throw Exception(
+          Format(SBlobCharNotInCharset, DescribeCharacter(*refused), text_codec_->Name()));
+    }
+    return WriteSegment(xelvantis::AsBytes(text));
+  }
   if (!IsUnicode()) {
     for (TPieceHeader* piece = FirstPiece(); piece; piece = piece->Next()) {
       WriteSegment(piece->Bytes());
