@@ -284,8 +284,8 @@ void TParamTransfer::WriteText(std::string_view text) {
   if (const TCharsetCodec* codec = TextCodec(charset_id)) {
     std::string encoded;
     if (const std::optional<char32_t> refused = codec->Encode(text, encoded)) {
-      throw Exception(Format(SParamNotInCharset, param_.GetName(), DescribeCharacter(*refused),
-                             codec->Name()));
+      throw Exception(
+          Format(SParamNotInCharset, param_.GetName(), DescribeCharacter(*refused), codec->Name()));
     }
     return WriteBytes(AsBytes(encoded), charset_id);
   }
@@ -301,9 +301,10 @@ const TCharsetCodec* TParamTransfer::TextCodec(int& charset_id) {
   if (!described) return nullptr;
   // A blob's character set lies where other types have their scale.
   const int type = described->SqlType();
-  const int id = IsTextSqlType(type)                                             ? described->CharsetID()
-                 : IsBlobSqlType(type) && described->SqlSubType() == kSubTypeTextBlob ? described->SqlScale()
-                                                                                 : kCharsetNone;
+  const int id = IsTextSqlType(type) ? described->CharsetID()
+                 : IsBlobSqlType(type) && described->SqlSubType() == kSubTypeTextBlob
+                     ? described->SqlScale()
+                     : kCharsetNone;
   const TCharsetCodec* codec = connection_.CodecOf(id);
   if (codec) charset_id = id;
   return codec;
@@ -389,8 +390,8 @@ void TParamTransfer::WriteBlob(const Variant& value) {
   if (codec && !blob->IsUnicode()) {
     std::string encoded;
     if (const std::optional<char32_t> refused = codec->Encode(blob->AsString(), encoded)) {
-      throw Exception(Format(SParamNotInCharset, param_.GetName(), DescribeCharacter(*refused),
-                             codec->Name()));
+      throw Exception(
+          Format(SParamNotInCharset, param_.GetName(), DescribeCharacter(*refused), codec->Name()));
     }
   }
   blob->SetTextCodec(codec);

@@ -240,8 +240,9 @@ void TColumnMapper::SizeText() {
   }
   field_.CharCount = length_ = width_;
   const bool is_wide = type_ == dtWideString || type_ == dtWideTextBlob;
-  const bool is_text = type_ == dtString || type_ == dtFixedString ||
-                       (type_ == dtTextBlob && (sub_type_ == dtString || sub_type_ == dtFixedString));
+  const bool is_text =
+      type_ == dtString || type_ == dtFixedString ||
+      (type_ == dtTextBlob && (sub_type_ == dtString || sub_type_ == dtFixedString));
   if (is_text && IsTextSqlType(sql_type_)) field_.Codec = connection_.CodecOf(field_.CharsetID);
   // The field holds the text as UTF-8.
   if (field_.Codec) length_ = width_ * static_cast<int>(TCharsetCodec::kMaxUtf8PerByte);

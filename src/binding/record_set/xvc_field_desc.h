@@ -32,7 +32,7 @@ class TXVCFieldDesc : public TCRFieldDesc {
   int SQLSubType = 0;
   int CharsetID = 0;
   int BytesPerChar = 1;
-  int CharCount = 0;        // The declared length of a text or bytes column.
+  int CharCount = 0;  // The declared length of a text or bytes column.
   // Of text that comes in a character set other than UTF-8, which the field holds as UTF-8.
   const TCharsetCodec* Codec = nullptr;
   std::string FieldSource;  // The column's domain, when it was asked for.
