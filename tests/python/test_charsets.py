@@ -168,6 +168,20 @@ class CharacterSetTest(support.DatabaseTestCase):
             cursor.execute("select S from V")
         self.assertEqual(cursor.execute("select cast(S as varchar(2) character set octets) from V").fetchone(), (b"a\x81",))
 
+    def test_names_messages_and_outputs_come_in_the_connection_set_too(self):
+        self.cursor.execute('create table "Tésté" (W varchar(8) character set WIN1252 primary key)')
+        self.cursor.execute(
+            "create procedure UPPERED (S varchar(8) character set WIN1252)"
+            " returns (R varchar(8) character set WIN1252) as begin R = upper(S); suspend; end"
+        )
+        self.connection.commit()
+        cursor = self.connect(Charset="WIN1252").cursor()
+        cursor.execute('insert into "Tésté" values (?)', ("ü€",))
+        self.assertEqual([column.name for column in cursor.execute('select W as "Wé€" from "Tésté"').description], ["Wé€"])
+        with self.raises(xelvantis.OperationalError, 'on table "Tésté"\rProblematic key value is ("W" = \'ü€\')'):
+            cursor.execute('insert into "Tésté" values (?)', ("ü€",))
+        self.assertEqual(cursor.callproc("UPPERED", ["àé"]), ("àé", "ÀÉ"))
+
     def test_without_a_set_each_column_and_parameter_goes_in_its_own(self):
         self.cursor.execute(
             "recreate table V (ID integer, W varchar(4) character set WIN1252, K varchar(4) character set KOI8R,"

@@ -308,11 +308,11 @@ std::string TGDSConnection::ClientSQL(std::string_view sql) const {
 }
 
 void TGDSConnection::SetFormat(TSQLDA& area) const {
-  area.SetFormat(GDS().ClientVersion().HasSecondLayout(), use_unicode_);
+  area.SetFormat(GDS().ClientVersion().HasSecondLayout(), use_unicode_, TextCodec());
 }
 
 void TGDSConnection::ProcessError(const ISC_STATUS* status, bool raise_error) {
-  HandleError(GDS().GetErrorText(status, use_unicode_), raise_error);
+  HandleError(GDS().GetErrorText(status, use_unicode_, TextCodec()), raise_error);
 }
 
 void TGDSConnection::NoteError(const EXVCError& error) noexcept {

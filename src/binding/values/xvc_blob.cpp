@@ -132,7 +132,9 @@ void TXVCBlob::Truncate(size_t size) {
 void TXVCBlob::Check(ISC_STATUS result) const {
   if (result <= 0) return;
   const EXVCError error =
-      gds_->GetErrorText(status_.data(), connection_ && connection_->UseUnicode());
+      connection_
+          ? gds_->GetErrorText(status_.data(), connection_->UseUnicode(), connection_->TextCodec())
+          : gds_->GetErrorText(status_.data(), /*utf8=*/false);
   // Lost, the connection must not try to end its work on the server.
   if (connection_) connection_->NoteError(error);
   throw error;

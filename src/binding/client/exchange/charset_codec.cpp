@@ -339,6 +339,11 @@ std::optional<size_t> TCharsetCodec::Decode(std::string_view bytes, std::string&
   return std::nullopt;
 }
 
+std::string TCharsetCodec::DecodeOrKeep(std::string_view bytes) const {
+  std::string text;
+  return Decode(bytes, text) ? std::string(bytes) : text;
+}
+
 bool TCharsetCodec::EncodeCharacter(char32_t character, std::string& out) const {
   if (character < 0x80 && ascii_) {
     out += static_cast<char>(character);

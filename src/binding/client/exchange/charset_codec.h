@@ -36,6 +36,8 @@ class TCharsetCodec {
   // Appends `bytes` to `out` as UTF-8. Answers where the first bytes lie that hold no character,
   // with `out` as it was, or nothing when all of them decoded.
   std::optional<size_t> Decode(std::string_view bytes, std::string& out) const;
+  // For names and messages: the bytes as UTF-8, or as they are when some hold no character.
+  std::string DecodeOrKeep(std::string_view bytes) const;
 
   // Where the server's table differs from iconv's: the bytes of one character (one or two, as a
   // number) and what the server reads them as, 0 for nothing. Sorted by the bytes.
