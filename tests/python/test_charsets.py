@@ -43,17 +43,19 @@ STORED = [
     ("KSC_5601", "한국", "C7 D1 B1 B9"),
     ("GBK", "中文", "D6 D0 CE C4"),
     ("CP943C", "日本", "93 FA 96 7B"),
+    ("GB18030", "中文€", "D6 D0 CE C4 A2 E3"),
+    ("NEXT", "Ça fait", "87 61 20 66 61 69 74"),
 ]
 
-MULTI_BYTE = {"SJIS_0208", "EUCJ_0208", "GB_2312", "BIG_5", "KSC_5601", "GBK", "CP943C"}
+MULTI_BYTE = {"SJIS_0208", "EUCJ_0208", "GB_2312", "BIG_5", "KSC_5601", "GBK", "CP943C", "GB18030"}
 
 # Each character of a set that the engine can read, with its bytes as OCTETS: every byte of a
 # single-byte set, and every pair of bytes with the top bit set in the lead of another set. The
 # engine reads a byte that has no character as U+0000, and a pair as U+FFFD; those it leaves out.
-EVERY_CHARACTER = """execute block returns (code integer, c varchar(2) character set %(set)s) as
+EVERY_CHARACTER = """execute block returns (code integer, c varchar(4) character set %(set)s) as
 declare lead integer = %(first_lead)d;
 declare trail integer;
-declare u varchar(2) character set utf8;
+declare u varchar(4) character set utf8;
 begin
   while (lead <= %(last_lead)d) do begin
     trail = 0;
@@ -136,9 +138,10 @@ class CharacterSetTest(support.DatabaseTestCase):
             self.assertIn("<%s>" % text, listed, charset)
 
     def test_the_driver_reads_every_character_of_a_set_as_the_engine_does(self):
+        # A connection without a set has each column come in its own, as the engine keeps it.
+        cursor = self.connect(Charset="NONE", DisablePooling=True).cursor()
         for charset, _, _ in STORED:
             with self.subTest(charset):
-                cursor = self.connect(Charset=charset, DisablePooling=True).cursor()
                 read = every_character(cursor, charset)
                 self.assertGreater(len(read), 60)
                 self.assertEqual(read, every_character(self.cursor, charset))

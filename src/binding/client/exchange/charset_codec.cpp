@@ -22,6 +22,8 @@ struct TCharsetCodec::TDefinition {
   const char* IconvName;
   bool SingleByte;
   std::span<const TOverride> Overrides = {};
+  // For a set that iconv does not know: its characters from 0x80 up, 0 where there is none.
+  std::span<const char16_t> High = {};
 };
 
 namespace {
@@ -37,6 +39,19 @@ constexpr TOverride kIso8859_7[] = {
 constexpr TOverride kIso8859_8[] = {{0xAF, 0x203E}, {0xFD, 0}, {0xFE, 0}};
 // Its KOI8-U has the Belarusian short U where iconv's has two box drawings.
 constexpr TOverride kKoi8U[] = {{0xAE, 0x045E}, {0xBE, 0x040E}};
+// NeXTSTEP's own page, which iconv does not have.
+constexpr char16_t kNext[] = {
+    0x00A0, 0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB,
+    0x00CC, 0x00CD, 0x00CE, 0x00CF, 0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D9,
+    0x00DA, 0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00B5, 0x00D7, 0x00F7, 0x00A9, 0x00A1, 0x00A2, 0x00A3,
+    0x2044, 0x00A5, 0x0192, 0x00A7, 0x00A4, 0x2019, 0x201C, 0x00AB, 0x2039, 0x203A, 0xFB01, 0xFB02,
+    0x00AE, 0x2013, 0x2020, 0x2021, 0x00B7, 0x00A6, 0x00B6, 0x2022, 0x201A, 0x201E, 0x201D, 0x00BB,
+    0x2026, 0x2030, 0x00AC, 0x00BF, 0x00B9, 0x02CB, 0x00B4, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9,
+    0x00A8, 0x00B2, 0x02DA, 0x00B8, 0x00B3, 0x02DD, 0x02DB, 0x02C7, 0x2014, 0x00B1, 0x00BC, 0x00BD,
+    0x00BE, 0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB,
+    0x00EC, 0x00C6, 0x00ED, 0x00AA, 0x00EE, 0x00EF, 0x00F0, 0x00F1, 0x0141, 0x00D8, 0x0152, 0x00BA,
+    0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00E6, 0x00F9, 0x00FA, 0x00FB, 0x0131, 0x00FC, 0x00FD,
+    0x0142, 0x00F8, 0x0153, 0x00DF, 0x00FE, 0x00FF, 0,      0};
 constexpr TOverride kSjis[] = {{0x815F, 0x005C}};
 // The server's Korean set has neither the euro nor the registered sign.
 constexpr TOverride kKsc5601[] = {{0xA2E6, 0}, {0xA2E7, 0}};
@@ -169,6 +184,7 @@ constexpr TCharsetCodec::TDefinition kDefinitions[] = {
     {16, "DOS858", "CP858", true},
     {17, "DOS862", "CP862", true},
     {18, "DOS864", "CP864", true},
+    {19, "NEXT", nullptr, true, {}, kNext},
     {21, "ISO8859_1", "ISO-8859-1", true},
     {22, "ISO8859_2", "ISO-8859-2", true},
     {23, "ISO8859_3", "ISO-8859-3", true},
@@ -245,7 +261,14 @@ TCharsetCodec::TCharsetCodec(const TDefinition& definition)
     : name_(definition.Name),
       single_byte_(definition.SingleByte),
       overrides_(definition.Overrides),
-      handles_(std::make_unique<THandles>(definition.IconvName)) {
+      handles_(definition.IconvName ? std::make_unique<THandles>(definition.IconvName) : nullptr) {
+  if (!handles_) {
+    for (unsigned byte = 0; byte < std::size(table_); ++byte) {
+      const char32_t high = byte < 0x80 ? 1 : definition.High[byte - 0x80];
+      table_[byte] = high == 0 ? kNoCharacter : byte < 0x80 ? byte : high;
+    }
+    return;
+  }
   if (handles_->Decoder == THandles::kFailed || handles_->Encoder == THandles::kFailed) {
     throw Exception(Format(SCharsetNotConvertible, name_, definition.IconvName));
   }
