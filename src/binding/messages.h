@@ -13,16 +13,15 @@ inline constexpr char SUtf8OutOfRange[] = "Utf8ToWs: Malformed trail byte or out
 inline constexpr char SUtf8MalformedTrail[] = "Utf8ToWs: Malformed trail byte";
 inline constexpr char SCharsetNotConvertible[] =
     "Text in character set %s cannot be converted here: iconv does not know %s";
-inline constexpr char SParamNotInCharset[] =
-    "Parameter %s holds the character %s, which character set %s cannot hold";
-inline constexpr char SSQLNotInCharset[] =
-    "The SQL text holds the character %s, which character set %s cannot hold";
-inline constexpr char SBlobNotInCharset[] =
-    "A text blob holds the bytes %s, which are no character of character set %s";
-inline constexpr char SBlobCharNotInCharset[] =
-    "A text blob holds the character %s, which character set %s cannot hold";
-inline constexpr char SColumnNotInCharset[] =
-    "Column %s holds the bytes %s, which are no character of character set %s";
+// What holds the text, and its name, begin these two.
+inline constexpr char SCharacterNotInCharset[] =
+    "%s%s holds the character %s, which character set %s cannot hold";
+inline constexpr char SBytesNotInCharset[] =
+    "%s%s holds the bytes %s, which are no character of character set %s";
+inline constexpr char SParameterHolder[] = "Parameter ";
+inline constexpr char SColumnHolder[] = "Column ";
+inline constexpr char SSQLTextHolder[] = "The SQL text";
+inline constexpr char STextBlobHolder[] = "A text blob";
 
 // Connections and transactions.
 inline constexpr char SConnectionOpen[] = "Cannot perform this operation on an opened connection";

@@ -283,10 +283,7 @@ void TParamTransfer::WriteText(std::string_view text) {
   int charset_id = kCharsetNone;
   if (const TCharsetCodec* codec = TextCodec(charset_id)) {
     std::string encoded;
-    if (const std::optional<char32_t> refused = codec->Encode(text, encoded)) {
-      throw Exception(
-          Format(SParamNotInCharset, param_.GetName(), DescribeCharacter(*refused), codec->Name()));
-    }
+    codec->EncodeAll(text, encoded, SParameterHolder, param_.GetName());
     return WriteBytes(AsBytes(encoded), charset_id);
   }
   const bool is_utf8 = connection_.CharsetId() == kCharsetFirebirdUtf8;
@@ -388,11 +385,9 @@ void TParamTransfer::WriteBlob(const Variant& value) {
   int charset_id = kCharsetNone;
   const TCharsetCodec* codec = is_text ? TextCodec(charset_id) : nullptr;
   if (codec && !blob->IsUnicode()) {
+    // The blob would say only that a blob was refused.
     std::string encoded;
-    if (const std::optional<char32_t> refused = codec->Encode(blob->AsString(), encoded)) {
-      throw Exception(
-          Format(SParamNotInCharset, param_.GetName(), DescribeCharacter(*refused), codec->Name()));
-    }
+    codec->EncodeAll(blob->AsString(), encoded, SParameterHolder, param_.GetName());
   }
   blob->SetTextCodec(codec);
   blob->SetConnection(&connection_);
@@ -502,10 +497,7 @@ Variant TParamTransfer::ReadText() const {
   const bool is_utf8 = connection_.UseUnicode() && entry_.CharsetID() != kCharsetOctets;
   if (const TCharsetCodec* codec = is_utf8 ? nullptr : connection_.CodecOf(entry_.CharsetID())) {
     std::string decoded;
-    if (const std::optional<size_t> at = codec->Decode(text, decoded)) {
-      throw Exception(Format(SColumnNotInCharset, param_.GetName(),
-                             DescribeBytes(text.substr(*at, 2)), codec->Name()));
-    }
+    codec->DecodeAll(text, decoded, SParameterHolder, param_.GetName());
     return decoded;
   }
   if (!is_utf8) return text;

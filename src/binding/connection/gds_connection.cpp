@@ -301,9 +301,7 @@ std::string TGDSConnection::ClientSQL(std::string_view sql) const {
   const TCharsetCodec* codec = TextCodec();
   if (!codec) return ToClientText(sql, use_unicode_);
   std::string text;
-  if (const std::optional<char32_t> refused = codec->Encode(sql, text)) {
-    throw Exception(Format(SSQLNotInCharset, DescribeCharacter(*refused), codec->Name()));
-  }
+  codec->EncodeAll(sql, text, SSQLTextHolder);
   return text;
 }
 

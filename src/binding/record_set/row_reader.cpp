@@ -183,10 +183,7 @@ void TRowReader::FinishString(const TColumn& column, uint8_t* record) {
 std::string_view TRowReader::Decoded(const TColumn& column) {
   const std::string_view bytes = TextOf(column);
   decoded_.clear();
-  if (const std::optional<size_t> at = column.Field->Codec->Decode(bytes, decoded_)) {
-    throw Exception(Format(SColumnNotInCharset, column.Field->Name,
-                           DescribeBytes(bytes.substr(*at, 2)), column.Field->Codec->Name()));
-  }
+  column.Field->Codec->DecodeAll(bytes, decoded_, SColumnHolder, column.Field->Name);
   return decoded_;
 }
 

@@ -259,10 +259,7 @@ void TXVCBlob::ReadBlob() {
   GetData().Clear();
   if (text_codec_ && !IsUnicode() && !content.empty()) {
     std::string text;
-    if (const std::optional<size_t> at = text_codec_->Decode(AsText(content), text)) {
-      throw Exception(Format(SBlobNotInCharset, DescribeBytes(AsText(content).substr(*at, 2)),
-                             text_codec_->Name()));
-    }
+    text_codec_->DecodeAll(AsText(content), text, STextBlobHolder);
     AppendText(*this, text);
   } else if (!content.empty()) {
     AppendText(*this, AsText(content));
@@ -300,11 +297,7 @@ void TXVCBlob::WriteSegment(TByteView bytes) {
 void TXVCBlob::WriteContent() {
   if (text_codec_ && !IsUnicode()) {
     std::string text;
-    if (const std::optional<char32_t> refused =
-            text_codec_->Encode(AsText(GetData().ReadAll()), text)) {
-      throw Exception(
-          Format(SBlobCharNotInCharset, DescribeCharacter(*refused), text_codec_->Name()));
-    }
+    text_codec_->EncodeAll(AsText(GetData().ReadAll()), text, STextBlobHolder);
     return WriteSegment(xelvantis::AsBytes(text));
   }
   if (!IsUnicode()) {

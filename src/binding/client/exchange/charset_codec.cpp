@@ -362,6 +362,23 @@ std::optional<size_t> TCharsetCodec::Decode(std::string_view bytes, std::string&
   return std::nullopt;
 }
 
+void TCharsetCodec::EncodeAll(std::string_view text, std::string& out, std::string_view holder,
+                              std::string_view name) const {
+  if (const std::optional<char32_t> refused = Encode(text, out)) {
+    throw Exception(
+        Format(SCharacterNotInCharset, holder, name, DescribeCharacter(*refused), name_));
+  }
+}
+
+void TCharsetCodec::DecodeAll(std::string_view bytes, std::string& out, std::string_view holder,
+                              std::string_view name) const {
+  if (const std::optional<size_t> at = Decode(bytes, out)) {
+    // The byte there, and in a set of more than one byte a character, the one after it.
+    const std::string_view shown = bytes.substr(*at, single_byte_ ? 1 : 2);
+    throw Exception(Format(SBytesNotInCharset, holder, name, DescribeBytes(shown), name_));
+  }
+}
+
 std::string TCharsetCodec::DecodeOrKeep(std::string_view bytes) const {
   std::string text;
   return Decode(bytes, text) ? std::string(bytes) : text;

@@ -36,6 +36,12 @@ class TCharsetCodec {
   // Appends `bytes` to `out` as UTF-8. Answers where the first bytes lie that hold no character,
   // with `out` as it was, or nothing when all of them decoded.
   std::optional<size_t> Decode(std::string_view bytes, std::string& out) const;
+  // The same, but what cannot be converted throws, naming what holds the text: `holder` and
+  // `name` begin the message, as "Parameter " and "NAME" or "The SQL text" and nothing do.
+  void EncodeAll(std::string_view text, std::string& out, std::string_view holder,
+                 std::string_view name = {}) const;
+  void DecodeAll(std::string_view bytes, std::string& out, std::string_view holder,
+                 std::string_view name = {}) const;
   // For names and messages: the bytes as UTF-8, or as they are when some hold no character.
   std::string DecodeOrKeep(std::string_view bytes) const;
 
