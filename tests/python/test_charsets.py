@@ -124,9 +124,11 @@ class CharacterSetTest(support.DatabaseTestCase):
                     for column, value in (("S", stored), ("B", stored), ("F", stored + padding)):
                         sql = "select cast(%s as varchar(80) character set octets) from V%d" % (column, number)
                         self.assertEqual(self.cursor.execute(sql).fetchall(), [(value,)] * 4, column)
-                    sql = "select S, trim(F), cast(B as varchar(20) character set %s) from V%d" % (charset, number)
+                    # A text BLOB comes as `binary`, unless a type cast makes it text.
                     for reader in (cursor, self.cursor):
-                        self.assertEqual(reader.execute(sql).fetchall(), [(text,) * 3] * 4)
+                        reader.addtypecast("B", str)
+                        rows = reader.execute("select S, trim(F), B from V%d" % number).fetchall()
+                        self.assertEqual(rows, [(text,) * 3] * 4)
         # The engine's own tool, which needs the database to itself.
         self.connection.close()
         listed = subprocess.run(
