@@ -187,6 +187,15 @@ class CharacterSetTest(support.DatabaseTestCase):
             cursor.execute('insert into "Tésté" values (?)', ("ü€",))
         self.assertEqual(cursor.callproc("UPPERED", ["àé"]), ("àé", "ÀÉ"))
 
+    def test_a_long_text_blob_reaches_a_column_of_another_set_whole(self):
+        self.cursor.execute("create table V (B blob sub_type text)")
+        self.connection.commit()
+        text = "日本ｱ" * 30000
+        with contextlib.closing(self.connect(Charset="SJIS_0208", DisablePooling=True)) as connection:
+            connection.cursor().execute("insert into V values (?)", (text,))
+        self.cursor.addtypecast("B", str)
+        self.assertEqual(self.cursor.execute("select B from V").fetchall(), [(text,)])
+
     def test_without_a_set_each_column_and_parameter_goes_in_its_own(self):
         self.cursor.execute(
             "recreate table V (ID integer, W varchar(4) character set WIN1252, K varchar(4) character set KOI8R,"
