@@ -3,7 +3,6 @@
 #include <iconv.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -242,7 +241,7 @@ size_t Convert(iconv_t handle, std::string_view& input, char* out, size_t room) 
 
 // iconv's conversions keep a state, so one thread at a time uses them.
 struct TCharsetCodec::THandles {
-  THandles(const char* name)
+  explicit THandles(const char* name)
       : Decoder(iconv_open(kUtf32, name)), Encoder(iconv_open(name, kUtf32)) {}
   THandles(const THandles&) = delete;
   THandles& operator=(const THandles&) = delete;
@@ -321,8 +320,9 @@ std::optional<char32_t> TCharsetCodec::Override(uint32_t bytes) const {
 }
 
 std::optional<char32_t> TCharsetCodec::TakeCharacter(std::string_view& bytes) const {
+  // In every set of more than one byte here, a byte below 0x80 is a character by itself.
   const auto lead = static_cast<uint8_t>(bytes.front());
-  if (single_byte_ || (lead < 0x80 && ascii_)) {
+  if (single_byte_ || lead < 0x80) {
     if (table_[lead] == kNoCharacter) return std::nullopt;
     bytes.remove_prefix(1);
     return table_[lead];

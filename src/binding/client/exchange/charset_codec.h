@@ -66,10 +66,11 @@ class TCharsetCodec {
 
   const char* name_;
   bool single_byte_;
-  // Whether the bytes below 0x80 are ASCII.
+  // Whether the bytes below 0x80 are ASCII, and ASCII needs no table.
   bool ascii_ = true;
   std::span<const TOverride> overrides_;
-  // What each byte reads as alone, 0xFFFFFFFF for nothing. A single-byte set decodes by it.
+  // What each byte reads as alone, 0xFFFFFFFF for nothing. A single-byte set decodes by it, and
+  // any set the bytes below 0x80.
   char32_t table_[256] = {};
   std::unique_ptr<THandles> handles_;
 };
