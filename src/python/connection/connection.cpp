@@ -128,6 +128,8 @@ void TPythonConnection::Close() {
 
 TCRConnection& TPythonConnection::Engine() {
   if (!GetConnected()) RaisePythonErrorText(ecInterfaceError, SPyConnectionClosed);
+  // Its answers would be another call's, or none: each call would fail in its own way.
+  if (Lost()) RaisePythonErrorText(ecOperationalError, SPyConnectionLost);
   return *engine_;
 }
 
@@ -141,7 +143,7 @@ void TPythonConnection::Commit() {
 }
 
 void TPythonConnection::Rollback() {
-  if (Transaction().GetInTransaction()) Transaction().Rollback();
+  if (!Lost() && Transaction().GetInTransaction()) Transaction().Rollback();
 }
 
 void TPythonConnection::SetAutocommit(bool value) {
@@ -177,18 +179,31 @@ void TPythonConnection::AfterStatement() {
 
 // Left in the transaction, half a statement's work would be committed with the next statement, and
 // a change of metadata that failed to commit would fail again with each one.
+//
+// The caller needs the statement's error, so nothing here is raised. A rollback that fails leaves
+// the transaction's end unknown, and perhaps the session out of step with the server: it must then
+// show that it can run a fresh transaction, or it is lost.
 void TPythonConnection::AfterFailedStatement() noexcept {
+  if (!autocommit_ || !GetConnected()) return;
   try {
-    if (autocommit_ && GetConnected()) Rollback();
+    Rollback();
+    return;
   } catch (const std::exception&) {
-    // The caller needs the statement's error; this one only follows from it.
+    // Whether it matters is seen next.
+  }
+  try {
+    Engine().Ping();
+  } catch (const std::exception&) {
+    if (GetConnected()) static_cast<TGDSConnection&>(*engine_).MarkLost();
   }
 }
 
 // A retained transaction holds back the server's garbage collection, so autocommit ends it here.
 // The results of other cursors, BLOBs included, are in memory and stay.
 void TPythonConnection::AfterCursorClosed() {
-  if (autocommit_ && GetConnected() && Transaction().GetInTransaction()) Transaction().Commit();
+  if (autocommit_ && GetConnected() && !Lost() && Transaction().GetInTransaction()) {
+    Transaction().Commit();
+  }
 }
 
 int TPythonConnection::Traverse(visitproc visit, void* arg) const {
