@@ -149,7 +149,17 @@ class FaultTest(support.DatabaseTestCase):
         self.assertEqual(self.committed(), [2])
 
     def test_a_session_that_fails_to_end_a_failed_statement_must_answer_or_is_lost(self):
+        for autocommit in (True, False):
+            with self.subTest(autocommit=autocommit):
+                self.lose_after_a_failed_statement(autocommit)
+
+    def lose_after_a_failed_statement(self, autocommit):
+        self.connection = self.connect(Autocommit=autocommit)
+        self.cursor = self.connection.cursor()
+        self.cursor.execute("delete from T")
         self.insert(1)
+        self.connection.commit()
+        self.assertEqual(self.cursor.execute("select count(*) from T").fetchone(), (1,))
         # A session out of step with its server: a fetch fails, and from then on no transaction
         # can end or begin.
         self.faults.fail("isc_dsql_fetch", 1, text=b"first")
@@ -157,6 +167,10 @@ class FaultTest(support.DatabaseTestCase):
             self.faults.fail(function, 1, ONWARDS, text=b"second")
         with self.raises(xelvantis.XVCOperationalError, "first"):
             self.cursor.execute("select * from T")
+        if not autocommit:
+            # The statement leaves the transaction to its owner.
+            with self.raises(xelvantis.XVCOperationalError, "second"):
+                self.connection.rollback()
         for use in (
             lambda: self.cursor.execute("select * from T"),
             lambda: self.insert(2),

@@ -143,7 +143,23 @@ void TPythonConnection::Commit() {
 }
 
 void TPythonConnection::Rollback() {
-  if (!Lost() && Transaction().GetInTransaction()) Transaction().Rollback();
+  if (Lost() || !Transaction().GetInTransaction()) return;
+  try {
+    Transaction().Rollback();
+  } catch (...) {
+    CheckSession();
+    throw;
+  }
+}
+
+// A rollback that fails leaves the transaction's end unknown, and perhaps the session out of step
+// with the server: it must then show that it can run a fresh transaction, or it is lost.
+void TPythonConnection::CheckSession() noexcept {
+  try {
+    Engine().Ping();
+  } catch (const std::exception&) {
+    if (GetConnected()) static_cast<TGDSConnection&>(*engine_).MarkLost();
+  }
 }
 
 void TPythonConnection::SetAutocommit(bool value) {
@@ -179,22 +195,11 @@ void TPythonConnection::AfterStatement() {
 
 // Left in the transaction, half a statement's work would be committed with the next statement, and
 // a change of metadata that failed to commit would fail again with each one.
-//
-// The caller needs the statement's error, so nothing here is raised. A rollback that fails leaves
-// the transaction's end unknown, and perhaps the session out of step with the server: it must then
-// show that it can run a fresh transaction, or it is lost.
 void TPythonConnection::AfterFailedStatement() noexcept {
-  if (!autocommit_ || !GetConnected()) return;
   try {
-    Rollback();
-    return;
+    if (autocommit_ && GetConnected()) Rollback();
   } catch (const std::exception&) {
-    // Whether it matters is seen next.
-  }
-  try {
-    Engine().Ping();
-  } catch (const std::exception&) {
-    if (GetConnected()) static_cast<TGDSConnection&>(*engine_).MarkLost();
+    // The caller needs the statement's error; this one only follows from it.
   }
 }
 

@@ -41,7 +41,8 @@ class TPythonConnection final : public TPythonDbObject {
   bool IsInherited() const;
 
   void Commit();
-  // Does nothing when lost: the server rolls back a session that it loses.
+  // Does nothing when lost: the server rolls back a session that it loses. A rollback that fails
+  // leaves the connection usable with a fresh transaction, or lost.
   void Rollback();
   // Turning it on commits.
   void SetAutocommit(bool value);
@@ -72,6 +73,7 @@ class TPythonConnection final : public TPythonDbObject {
   void SetProp(int prop, const Variant& value);
   void ApplyPooling(std::string pool_key);
   void CheckClientLibrary();
+  void CheckSession() noexcept;
   TCRTransaction& Transaction() { return Engine().GetInternalTransaction(); }
 
   std::unique_ptr<TCRConnection> engine_;
