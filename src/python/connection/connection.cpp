@@ -37,7 +37,7 @@ void TPythonConnection::Open(std::string connect_string) {
   while (IsOpen()) Close();
   connect_string_ = std::move(connect_string);
   process_ = getpid();
-  pooled_ = false;
+  pooled_ = unproven_ = false;
   engine_ = std::make_unique<TGDSConnection>();
   try {
     TPythonConnectionStringBuilder builder(
@@ -128,6 +128,7 @@ void TPythonConnection::Close() {
 
 TCRConnection& TPythonConnection::Engine() {
   if (!GetConnected()) RaisePythonErrorText(ecInterfaceError, SPyConnectionClosed);
+  if (std::exchange(unproven_, false)) ProveSession();
   // Its answers would be another call's, or none: each call would fail in its own way.
   if (Lost()) RaisePythonErrorText(ecOperationalError, SPyConnectionLost);
   return *engine_;
@@ -147,18 +148,19 @@ void TPythonConnection::Rollback() {
   try {
     Transaction().Rollback();
   } catch (...) {
-    CheckSession();
+    unproven_ = true;
     throw;
   }
 }
 
 // A rollback that fails leaves the transaction's end unknown, and perhaps the session out of step
-// with the server: it must then show that it can run a fresh transaction, or it is lost.
-void TPythonConnection::CheckSession() noexcept {
+// with the server. Before it is used again, it must show that it can run a fresh transaction, or it
+// is lost. Closing needs no proof.
+void TPythonConnection::ProveSession() noexcept {
   try {
-    Engine().Ping();
+    engine_->Ping();
   } catch (const std::exception&) {
-    if (GetConnected()) static_cast<TGDSConnection&>(*engine_).MarkLost();
+    static_cast<TGDSConnection&>(*engine_).MarkLost();
   }
 }
 

@@ -41,8 +41,8 @@ class TPythonConnection final : public TPythonDbObject {
   bool IsInherited() const;
 
   void Commit();
-  // Does nothing when lost: the server rolls back a session that it loses. A rollback that fails
-  // leaves the connection usable with a fresh transaction, or lost.
+  // Does nothing when lost: the server rolls back a session that it loses. After a rollback that
+  // fails, the connection is usable with a fresh transaction, or lost.
   void Rollback();
   // Turning it on commits.
   void SetAutocommit(bool value);
@@ -73,7 +73,7 @@ class TPythonConnection final : public TPythonDbObject {
   void SetProp(int prop, const Variant& value);
   void ApplyPooling(std::string pool_key);
   void CheckClientLibrary();
-  void CheckSession() noexcept;
+  void ProveSession() noexcept;
   TCRTransaction& Transaction() { return Engine().GetInternalTransaction(); }
 
   std::unique_ptr<TCRConnection> engine_;
@@ -85,6 +85,7 @@ class TPythonConnection final : public TPythonDbObject {
   bool autocommit_ = true;
   bool disable_pooling_ = false;
   bool pooled_ = false;
+  bool unproven_ = false;  // A rollback failed since the session last answered.
 };
 
 struct TPythonConnectionType : TPythonObjectType {
