@@ -336,7 +336,7 @@ TEST(WebSocketScripted, ThreadTakesFramesThatCameWithTheHandshakeAndAnswersAnEnd
                           {"\x81\x02n\xFF", 1007, true},
                           {"\x01\x02n\xC3\x80\x01(", 1007, true}}) {
     std::promise<TBytes> answer;
-    const TLoopbackServer server([&](TScriptPeer& peer) {
+    const TLoopbackServer server([&answer, end = end](TScriptPeer& peer) {
       peer.Send(AcceptHeaders(peer) + "\x81\x02hi" + end);
       answer.set_value(ToBytes(UnmaskedFrame(peer, 0x88)));
       peer.ReceiveToEnd();
