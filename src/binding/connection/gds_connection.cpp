@@ -314,10 +314,7 @@ void TGDSConnection::ProcessError(const ISC_STATUS* status, bool raise_error) {
 }
 
 void TGDSConnection::NoteError(const EXVCError& error) noexcept {
-  if (EXVCError::IsLostConnection(error.IscErrorCode())) {
-    lost_ = true;
-    IsValid = false;
-  }
+  if (EXVCError::IsLostConnection(error.IscErrorCode())) MarkLost();
 }
 
 void TGDSConnection::HandleError(const EXVCError& error, bool raise_error) {

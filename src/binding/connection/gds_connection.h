@@ -167,6 +167,11 @@ class TGDSConnection : public TCRConnection {
   bool ConnectionLost() const { return lost_; }
   // Marks the connection lost when `error` says so. For failures that do not pass ProcessError.
   void NoteError(const EXVCError& error) noexcept;
+  // For a session that no longer answers as it should, though no call has said that it is gone.
+  void MarkLost() noexcept {
+    lost_ = true;
+    IsValid = false;
+  }
 
   // A command lists itself here while it holds a statement.
   void AddStatement(TGDSCommand& command) { statements_.push_back(&command); }
