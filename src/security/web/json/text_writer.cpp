@@ -23,6 +23,10 @@ TBytes TJSONTextWriter::GetBytes() const {
 }
 
 std::string TJSONTextWriter::GetText() const {
+  if (const auto* memory = dynamic_cast<const TMemoryStream*>(&Stream())) {
+    Stream().SetPosition(Stream().Size());
+    return std::string(AsText(memory->Bytes()));
+  }
   std::string text(Stream().Size(), '\0');
   Stream().SetPosition(0);
   Stream().ReadBuffer({reinterpret_cast<uint8_t*>(text.data()), text.size()});
