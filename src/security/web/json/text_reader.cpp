@@ -127,7 +127,7 @@ int TJSONParser::ReadWord(size_t start) {
   for (++pos_; kCharKinds[static_cast<uint8_t>(At(pos_))] <= ckDigit || At(pos_) == '$';) ++pos_;
   Take(lcIdent, start);
   for (const auto& [keyword, code] : kKeywords) {
-    if (SameText(lexeme_, keyword)) {
+    if (lexeme_.size() == keyword.size() && SameText(lexeme_, keyword)) {
       lexeme_ = keyword;
       return code;
     }

@@ -35,7 +35,7 @@ class TJSONParser final {
   char At(size_t pos) { return pos < end_ || Load(pos) ? data_[pos - start_] : '\0'; }
   bool AtEnd(size_t pos) { return pos >= end_ && !Load(pos); }
   // Reads on until the text reaches `pos`; false when it ends first.
-  bool Load(size_t pos);
+  [[gnu::noinline]] bool Load(size_t pos);
   void Cache();
 
   int ReadWord(size_t start);
