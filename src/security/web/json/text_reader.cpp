@@ -1,6 +1,8 @@
 #include "security/web/json/text_reader.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "crypto/base64.h"
@@ -71,29 +73,48 @@ T Converted(const std::optional<T>& value, const char* message) {
 
 }  // namespace
 
-TJSONParser::TJSONParser(TStream& stream, int64_t size) : text_(stream, size, &Encoding::UTF8()) {
-  Cache();
+TJSONParser::TJSONParser(TStream& stream, int64_t size) {
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+    const std::string_view bytes = AsText(memory->Bytes());
+    const std::string_view rest = bytes.substr(std::min<size_t>(stream.Position(), bytes.size()));
+    const std::string_view text = rest.substr(0, size < 0 ? rest.size() : size);
+    stream.Seek(static_cast<int64_t>(text.size()), soCurrent);
+    data_ = text.data();
+    end_ = text.size();
+  } else {
+    text_.emplace(stream, size, &Encoding::UTF8());
+    Cache();
+  }
   // A byte order mark may stand before the text, and is no part of it (RFC 8259 section 8.1).
   if (At(0) == '\xEF' && At(1) == '\xBB' && At(2) == '\xBF') pos_ = 3;
 }
 
 bool TJSONParser::Load(size_t pos) {
-  const bool has = text_.Has(pos);
+  if (!text_ || !text_->Has(pos)) return false;
   Cache();
-  return has;
+  return true;
 }
 
 void TJSONParser::Cache() {
-  const std::string_view loaded = text_.Loaded();
+  const std::string_view loaded = text_->Loaded();
   data_ = loaded.data();
-  start_ = text_.LoadedStart();
+  start_ = text_->LoadedStart();
   end_ = start_ + loaded.size();
+}
+
+size_t TJSONParser::Find(char ch, size_t pos) {
+  for (; pos < end_ || Load(pos); pos = end_) {
+    const auto* found =
+        static_cast<const char*>(std::memchr(data_ + (pos - start_), ch, end_ - pos));
+    if (found) return start_ + static_cast<size_t>(found - data_);
+  }
+  return pos;
 }
 
 int TJSONParser::GetNextCode() {
   prev_pos_ = pos_;
   lexeme_ = {};
-  if (text_.ReleaseBefore(pos_)) Cache();
+  if (text_ && text_->ReleaseBefore(pos_)) Cache();
 
   const size_t blanks = pos_;
   while (kCharKinds[static_cast<uint8_t>(At(pos_))] == ckBlank) ++pos_;
@@ -144,8 +165,7 @@ int TJSONParser::ReadNumber(size_t start) {
 }
 
 int TJSONParser::ReadString(size_t start, char quote) {
-  for (pos_ = text_.Find(quote, pos_ + 1);; pos_ = text_.Find(quote, pos_ + 1)) {
-    Cache();
+  for (pos_ = Find(quote, pos_ + 1);; pos_ = Find(quote, pos_ + 1)) {
     if (AtEnd(pos_)) break;
     // The opening quote ends the run at the latest.
     size_t backslashes = 0;

@@ -16,6 +16,7 @@ namespace xelvantis {
 // never closed runs to the end, and a control character outside them throws Exception.
 //
 // Positions count the bytes of the stream's text from where it stood, a byte order mark included.
+// A memory stream is lexed where it lies, and stands at the end of the text from the start.
 class TJSONParser final {
  public:
   explicit TJSONParser(TStream& stream, int64_t size = -1);
@@ -37,6 +38,8 @@ class TJSONParser final {
   // Reads on until the text reaches `pos`; false when it ends first.
   [[gnu::noinline]] bool Load(size_t pos);
   void Cache();
+  // The position of the next `ch` from `pos` on, or of the end.
+  size_t Find(char ch, size_t pos);
 
   int ReadWord(size_t start);
   int ReadNumber(size_t start);
@@ -44,8 +47,8 @@ class TJSONParser final {
   int ReadComment(size_t start);
   int Take(int code, size_t start);
 
-  TTextWindow text_;
-  const char* data_ = nullptr;  // the loaded text, which holds positions start_ to end_
+  std::optional<TTextWindow> text_;  // none for a memory stream
+  const char* data_ = nullptr;       // the loaded text, which holds positions start_ to end_
   size_t start_ = 0;
   size_t end_ = 0;
   size_t pos_ = 0;
