@@ -149,6 +149,59 @@ TEST(JSONText, NodesRecordTheirPlaceAndOwner) {
       "[1]");
 }
 
+// A stream that is no memory stream, and gives a few bytes at a time.
+class TTrickleStream final : public TStream {
+ public:
+  explicit TTrickleStream(std::string_view text) : bytes_(ToBytes(text)) {}
+
+  size_t Read(TByteSpan buffer) override {
+    return bytes_.Read(buffer.first(std::min<size_t>(buffer.size(), 1 + reads_++ % 997)));
+  }
+  size_t Write(TByteView /*bytes*/) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override { return bytes_.Seek(offset, origin); }
+  int64_t Size() override { return bytes_.Size(); }
+
+ private:
+  TMemoryStream bytes_;
+  size_t reads_ = 0;
+};
+
+// The places that the nodes of a tree record, depth first.
+void CollectPlaces(const TCRJSONValue& value, std::vector<int64_t>& places) {
+  const auto* range = dynamic_cast<const TJSONSourceRange*>(&value);
+  if (range) places.insert(places.end(), {range->StartPosition, range->EndPosition});
+  if (const auto* object = dynamic_cast<const TCRJSONObject*>(&value)) {
+    for (const auto& pair : object->Pairs) CollectPlaces(*pair, places);
+  } else if (const auto* pair = dynamic_cast<const TCRJSONPair*>(&value)) {
+    CollectPlaces(*pair->Value(), places);
+  } else if (const auto* array = dynamic_cast<const TCRJSONArray*>(&value)) {
+    for (const auto& element : array->Elements) CollectPlaces(*element, places);
+  }
+}
+
+TEST(JSONText, AStreamReadInPiecesGivesTheTreeOfTheWholeText) {
+  // Runs of backslashes before quotes, blanks and line breaks fall on every side of the lexer's
+  // block boundaries.
+  std::string text = "\xEF\xBB\xBF[";
+  for (int i = 0; text.size() < 300'000; ++i) {
+    text += Format(R"({"k%d" : "%s\"%s" ,)", i, std::string(i % 5, 'x'),
+                   std::string(2 * (i % 4), '\\'));
+    text += Format("\r\n\t\"v\":[ -%d.5e+3, TRUE,null , word%d ]}%s", i, i, i % 3 ? "," : "");
+  }
+  text += "]";
+  const auto whole = Parse(text);
+  TTrickleStream stream(text);
+  const auto pieces = TJSONDeserializer().FromStream(stream);
+  ASSERT_NE(pieces, nullptr);
+  EXPECT_EQ(Text(*pieces), Text(*whole));
+  std::vector<int64_t> whole_places;
+  std::vector<int64_t> piece_places;
+  CollectPlaces(*whole, whole_places);
+  CollectPlaces(*pieces, piece_places);
+  EXPECT_EQ(piece_places, whole_places);
+  EXPECT_EQ(whole_places[1], static_cast<int64_t>(text.size()));
+}
+
 TEST(JSONText, SkipsExactlyOneValueAndLendsTheReader) {
   TJSONDeserializer deserializer;
   for (const std::string value :
