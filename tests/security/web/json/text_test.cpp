@@ -9,6 +9,7 @@
 #include "support/process.h"
 #include "support/raises.h"
 #include "support/random_seed.h"
+#include "support/trickle_stream.h"
 
 namespace xelvantis::test {
 namespace {
@@ -148,23 +149,6 @@ TEST(JSONText, NodesRecordTheirPlaceAndOwner) {
       AsText(stream.Bytes()).substr(array.StartPosition, array.EndPosition - array.StartPosition),
       "[1]");
 }
-
-// A stream that is no memory stream, and gives a few bytes at a time.
-class TTrickleStream final : public TStream {
- public:
-  explicit TTrickleStream(std::string_view text) : bytes_(ToBytes(text)) {}
-
-  size_t Read(TByteSpan buffer) override {
-    return bytes_.Read(buffer.first(std::min<size_t>(buffer.size(), 1 + reads_++ % 997)));
-  }
-  size_t Write(TByteView /*bytes*/) override { return 0; }
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override { return bytes_.Seek(offset, origin); }
-  int64_t Size() override { return bytes_.Size(); }
-
- private:
-  TMemoryStream bytes_;
-  size_t reads_ = 0;
-};
 
 // The places that the nodes of a tree record, depth first.
 void CollectPlaces(const TCRJSONValue& value, std::vector<int64_t>& places) {
