@@ -148,14 +148,14 @@ class TTreeWalk {
 std::string TJSONSerializer::ToText(const TCRJSONValue* value) {
   auto& writer = dynamic_cast<TJSONTextWriter&>(EnsureWriter(GetWriterClass()));
   writer.Reset();
-  Serialize(value);
+  writer.Gathered([&] { Serialize(value); });
   return writer.GetText();
 }
 
 void TJSONSerializer::ToStream(const TCRJSONValue* value, TStream& stream) {
   TJSONTextWriter writer(stream);
   writer.Reset();
-  TTreeWalk(writer).WriteRoot(value);
+  writer.Gathered([&] { TTreeWalk(writer).WriteRoot(value); });
 }
 
 void TJSONSerializer::ToBinary(TCRJSONValue& value, TStream& stream) {

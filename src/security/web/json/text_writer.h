@@ -18,6 +18,21 @@ class TJSONTextWriter : public TJSONStreamWriter {
   void Reset() override;
   TCRJSONTag LastTag() const { return last_tag_; }
 
+  // Runs `write` with the tokens gathered and written out in blocks rather than one by one, for a
+  // caller who looks at the stream only once it returns. Also when `write` throws, what it wrote
+  // is in the stream.
+  template <class Write>
+  void Gathered(Write&& write) {
+    gathering_ = true;
+    try {
+      write();
+    } catch (...) {
+      WriteGathered();
+      throw;
+    }
+    WriteGathered();
+  }
+
   // The whole content of the stream.
   TBytes GetBytes() const;
   std::string GetText() const;
@@ -80,6 +95,8 @@ class TJSONTextWriter : public TJSONStreamWriter {
   void BeginToken();
   void AppendText(std::string_view text, bool escape);
   void EndToken(TCRJSONTag tag);
+  // Writes out what has been gathered and stops gathering.
+  void WriteGathered();
   void WriteToken(std::string_view text, TCRJSONTag tag);
 
   void WriteKey(std::string_view key, TCRJSONTag tag = jtColon);
@@ -89,6 +106,7 @@ class TJSONTextWriter : public TJSONStreamWriter {
   void WriteMarker(std::string_view key, std::string_view raw);
 
   TCRJSONTag last_tag_ = jtNone;
+  bool gathering_ = false;
   std::string token_;
 };
 

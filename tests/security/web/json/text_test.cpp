@@ -136,6 +136,9 @@ TEST(JSONText, NestingIsLimited) {
   TMemoryStream stream;
   EXPECT_RAISES(Text(outer), JSONException, "1000 levels");
   EXPECT_RAISES(TJSONSerializer().ToBinary(outer, stream), JSONException, "1000 levels");
+  // Text that was written before the failure is in the stream.
+  EXPECT_RAISES(TJSONSerializer().ToStream(&outer, stream), JSONException, "1000 levels");
+  EXPECT_EQ(AsText(stream.Bytes()), R"({"a":)" + std::string(kMaxJSONDepth - 1, '['));
 }
 
 TEST(JSONText, NodesRecordTheirPlaceAndOwner) {
