@@ -33,8 +33,10 @@ class TJSONParser final {
 
  private:
   // The character at `pos`, or 0 beyond the end. `pos` is not before the current lexeme.
-  char At(size_t pos) { return pos < end_ || Load(pos) ? data_[pos - start_] : '\0'; }
-  bool AtEnd(size_t pos) { return pos >= end_ && !Load(pos); }
+  [[gnu::always_inline]] char At(size_t pos) {
+    return pos < end_ || Load(pos) ? data_[pos - start_] : '\0';
+  }
+  [[gnu::always_inline]] bool AtEnd(size_t pos) { return pos >= end_ && !Load(pos); }
   // Reads on until the text reaches `pos`; false when it ends first.
   [[gnu::noinline]] bool Load(size_t pos);
   void Cache();
