@@ -16,7 +16,8 @@ namespace xelvantis {
 // never closed runs to the end, and a control character outside them throws Exception.
 //
 // Positions count the bytes of the stream's text from where it stood, a byte order mark included.
-// A memory stream is lexed where it lies, and stands at the end of the text from the start.
+// A memory stream is lexed where it lies, so it must not change while the lexer lives; its
+// position moves to the end of the text at once.
 class TJSONParser final {
  public:
   explicit TJSONParser(TStream& stream, int64_t size = -1);
@@ -64,7 +65,8 @@ class TJSONParser final {
 // any case. Comments and single quotes are refused.
 //
 // ReadTag consumes punctuation and null but only looks at a string, a number or a Boolean, so a
-// loop over tags must read those or fail.
+// loop over tags must read those or fail. A memory stream that it reads must not change between
+// BeginRead and EndRead.
 class TJSONTextReader : public TJSONStreamReader {
  public:
   void BeginRead() override;
