@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <typeinfo>
 
 #include "security/web/json/writer.h"
 
@@ -20,10 +21,11 @@ class TJSONTextWriter : public TJSONStreamWriter {
 
   // Runs `write` with the tokens gathered and written out in blocks rather than one by one, for a
   // caller who looks at the stream only once it returns. Also when `write` throws, what it wrote
-  // is in the stream.
+  // is in the stream. A derived class, whose WriteRaw may write to the stream itself, writes token
+  // by token all the same.
   template <class Write>
   void Gathered(Write&& write) {
-    gathering_ = true;
+    gathering_ = typeid(*this) == typeid(TJSONTextWriter);
     try {
       write();
     } catch (...) {
