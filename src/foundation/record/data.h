@@ -284,7 +284,7 @@ class TData {
   virtual void SetToBegin();
   virtual void SetToEnd();
   int GetRecordCount() const { return shared_->RecordCount; }
-  virtual int GetRecordNo() const { return -1; }
+  virtual int GetRecordNo() { return -1; }
   virtual void SetRecordNo(int /*record_no*/) {}
   virtual bool IsExtraPositionFlag() const { return false; }
 

@@ -10,6 +10,7 @@
 
 #include "foundation/record/block_manager.h"
 #include "foundation/record/data.h"
+#include "foundation/record/item_sequence.h"
 
 namespace xelvantis {
 
@@ -46,7 +47,7 @@ class TMemData : public TData {
   void SetToEnd() override;
   // False, and no move, unless `item` is in the list. It may be a stale pointer.
   bool SetToItem(TItemHeader* item);
-  int GetRecordNo() const override;
+  int GetRecordNo() override;
   void SetRecordNo(int record_no) override;
   // Makes SetRecordNo a look-up, until the next change.
   void FillRecordNoCache();
@@ -143,8 +144,12 @@ class TMemData : public TData {
   // Numbers the visible items from `item` to the end, adding them to RecordCount unless
   // `no_count`; or, when `backward`, from `item` to the start.
   void RenumberItems(TItemHeader* item, bool no_count, bool backward);
-  // Renumbers the shorter side of a change at `item`; roFull renumbers and recounts everything.
+  // Renumbers the shorter side of a change at `item`, or leaves the numbers to RefreshNumbers when
+  // that side is long; roFull renumbers and recounts everything.
   void ReorderItems(TItemHeader* item, TReorderOption option);
+  // Gives the items their Order again where changes left that for later. Whoever reads an item's
+  // Order calls it first.
+  void RefreshNumbers();
 
   TItemHeader* current_item_ = nullptr;
 
@@ -177,8 +182,10 @@ class TMemData : public TData {
     // unless it is stale; OrderedHint is where it last placed an item.
     bool InOrder = false;
     bool OrderedStale = true;
-    std::vector<TItemHeader*> Ordered;
+    TItemSequence Ordered;
     size_t OrderedHint = 0;
+    // Whether a change has left the items' Order for the next reader to give again.
+    bool NumbersStale = false;
   };
 
   void UseStore(std::shared_ptr<TStore> store);
@@ -208,7 +215,7 @@ class TMemData : public TData {
   bool MoveSortedItem(TItemHeader* item);
   bool StepSortedItem(TItemHeader* item);
   void SetInOrder(bool in_order);
-  std::vector<TItemHeader*>& OrderedItems();
+  TItemSequence& OrderedItems();
   size_t OrderedIndex(TItemHeader* item) const;
 
   TItemHeader& RequireCurrentItem() const;

@@ -171,5 +171,42 @@ TEST(IndexOrder, AppendsWithAFewComparisonsEach) {
   }
 }
 
+// Appends in random order leave the numbers to be given when one is read. Every way of reading
+// one gives the item's place, with a filter too.
+TEST(IndexOrder, NumbersAppendedRecordsWhenANumberIsRead) {
+  const TRandomSeed seed;
+  for (const bool filtered : {false, true}) {
+    TRandomTable table(seed.Value());
+    if (filtered) table.Filter("id > 100");
+    table.SetIndexFieldNames("d; id");
+    const auto visible = [&] {
+      std::vector<TItemHeader*> items = table.Items();
+      std::erase_if(items, [&](TItemHeader* item) { return table.OmitItem(item); });
+      return items;
+    };
+    const auto number_of = [&](TItemHeader* item) {
+      const std::vector<TItemHeader*> items = visible();
+      return static_cast<int>(std::find(items.begin(), items.end(), item) - items.begin()) + 1;
+    };
+    for (int id = 1; id <= 2000; ++id) table.Add(table.RandomValues(id));
+    const std::vector<TItemHeader*> items = visible();
+    ASSERT_EQ(table.GetRecordCount(), static_cast<int>(items.size()));
+    for (const size_t at : {size_t{0}, items.size() / 3, items.size() - 1}) {
+      table.SetToItem(items[at]);
+      EXPECT_EQ(table.GetRecordNo(), static_cast<int>(at + 1)) << filtered;
+    }
+
+    table.Add(table.RandomValues(3000));
+    const TRecBookmark first = table.GetBookmark();
+    table.Add(table.RandomValues(3001));
+    const TRecBookmark second = table.GetBookmark();
+    table.SetRecordNo(number_of(first.Item));
+    EXPECT_EQ(table.GetCurrentItem(), first.Item);
+    EXPECT_EQ(table.CompareBookmarks(&first, &second),
+              number_of(first.Item) < number_of(second.Item) ? -1 : 1);
+    EXPECT_THAT(table.Column("id"), testing::Not(testing::HasSubstr("#")));
+  }
+}
+
 }  // namespace
 }  // namespace xelvantis

@@ -242,8 +242,9 @@ void TMemData::SortItems() {
   for (TItemHeader* item : items) item->Order = OmitItem(item) ? 0 : ++count;
   SetRecordCount(count);
   SetRecordNoOffset(0);
+  store_->NumbersStale = false;
   if (store_->InOrder) {
-    store_->Ordered = std::move(items);
+    store_->Ordered.assign(items);
     store_->OrderedStale = false;
   }
   SyncClones();
@@ -338,9 +339,9 @@ void TMemData::SortByLeadingKey(std::vector<TItemHeader*>& items, ReadKey read_k
 bool TMemData::MoveSortedItem(TItemHeader* item) {
   if (store_->SortColumns.empty()) return false;
   if (!store_->InOrder) return StepSortedItem(item);
-  std::vector<TItemHeader*>& ordered = OrderedItems();
-  const auto at = static_cast<ptrdiff_t>(OrderedIndex(item));
-  const auto size = static_cast<ptrdiff_t>(ordered.size());
+  TItemSequence& ordered = OrderedItems();
+  const size_t at = OrderedIndex(item);
+  const size_t size = ordered.size();
   if (at == size) {
     // Not in the array after all: the list is trusted no further.
     SetInOrder(/*in_order=*/false);
@@ -349,27 +350,23 @@ bool TMemData::MoveSortedItem(TItemHeader* item) {
   const auto compare = [&](TItemHeader* other) {
     return CompareRecords(item->Record(), other->Record());
   };
-  const auto begin = ordered.begin();
   TItemHeader* next = nullptr;
-  ptrdiff_t to = at;
+  size_t to = at;
   if (at > 0 && compare(ordered[at - 1]) < 0) {
-    to = std::partition_point(begin, begin + at - 1,
-                              [&](TItemHeader* other) { return compare(other) >= 0; }) -
-         begin;
+    to =
+        ordered.partition_point(0, at - 1, [&](TItemHeader* other) { return compare(other) >= 0; });
     next = ordered[to];
-    std::rotate(begin + to, begin + at, begin + at + 1);
   } else if (at + 1 < size && compare(ordered[at + 1]) > 0) {
-    const ptrdiff_t end =
-        std::partition_point(begin + at + 2, begin + size,
-                             [&](TItemHeader* other) { return compare(other) > 0; }) -
-        begin;
+    const size_t end = ordered.partition_point(
+        at + 2, size, [&](TItemHeader* other) { return compare(other) > 0; });
     next = end < size ? ordered[end] : nullptr;
     to = end - 1;
-    std::rotate(begin + at, begin + at + 1, begin + end);
   } else {
     return false;
   }
-  store_->OrderedHint = static_cast<size_t>(to);
+  ordered.erase(at);
+  ordered.insert(to, item);
+  store_->OrderedHint = to;
   Join(item->Prev, item->Next);
   LinkBefore(item, next);
   return true;
@@ -403,13 +400,14 @@ void TMemData::SetInOrder(bool in_order) {
   store_->OrderedStale = true;
 }
 
-std::vector<TItemHeader*>& TMemData::OrderedItems() {
-  std::vector<TItemHeader*>& ordered = store_->Ordered;
+TItemSequence& TMemData::OrderedItems() {
+  TItemSequence& ordered = store_->Ordered;
   if (std::exchange(store_->OrderedStale, false)) {
-    ordered.clear();
+    std::vector<TItemHeader*> items;
     for (TItemHeader* item = GetFirstItem(); item != nullptr; item = item->Next) {
-      ordered.push_back(item);
+      items.push_back(item);
     }
+    ordered.assign(items);
   }
   return ordered;
 }
@@ -417,12 +415,12 @@ std::vector<TItemHeader*>& TMemData::OrderedItems() {
 // The item's place in the array: where the last one was placed, at the end or at its record
 // number, unless filtering has moved it from there.
 size_t TMemData::OrderedIndex(TItemHeader* item) const {
-  const std::vector<TItemHeader*>& ordered = store_->Ordered;
+  const TItemSequence& ordered = store_->Ordered;
   const size_t by_number = static_cast<size_t>(item->Order + RecordNoOffset()) - 1;
   for (const size_t guess : {store_->OrderedHint, ordered.size() - 1, by_number}) {
     if (guess < ordered.size() && ordered[guess] == item) return guess;
   }
-  return std::find(ordered.begin(), ordered.end(), item) - ordered.begin();
+  return ordered.find(item);
 }
 
 }  // namespace xelvantis
