@@ -101,6 +101,42 @@ TEST(IndexOrder, IsAStableSortByTheRecordComparison) {
   }
 }
 
+// Input that is in order, or in reverse, already: each way, and each with ties or one record out
+// of place, so that a sort that takes the input as it stands where it can is still stable.
+TEST(IndexOrder, SortsInputThatIsInOrderAlreadyStably) {
+  const std::vector<std::pair<const char*, int (*)(int)>> arrangements = {
+      {"ordered", [](int id) { return id; }},
+      {"reversed", [](int id) { return -id; }},
+      {"equal", [](int) { return 7; }},
+      {"reversed with ties", [](int id) { return -(id / 2); }},
+      {"ordered but the last", [](int id) { return id == 300 ? 0 : id; }},
+      {"reversed but the first", [](int id) { return id == 1 ? -1000 : -id; }},
+  };
+  for (const auto& [name, key] : arrangements) {
+    for (const char* index : {"k", "k DESC"}) {
+      TTable table({{"k", dtInt32}, {"id", dtInt32}, {"d", dtDouble}});
+      for (int id = 1; id <= 300; ++id) table.Add({key(id), id, static_cast<double>(key(id))});
+      for (const char* column : {"k", "d"}) {
+        std::vector<TItemHeader*> expected;
+        for (TItemHeader* item = table.GetFirstItem(); item != nullptr; item = item->Next) {
+          expected.push_back(item);
+        }
+        const std::string text = std::string(column) + (index[1] != 0 ? " DESC" : "");
+        table.SetIndexFieldNames(text);
+        std::stable_sort(expected.begin(), expected.end(), [&](TItemHeader* a, TItemHeader* b) {
+          return table.CompareRecords(a->Record(), b->Record()) < 0;
+        });
+        std::vector<TItemHeader*> items;
+        for (TItemHeader* item = table.GetFirstItem(); item != nullptr; item = item->Next) {
+          items.push_back(item);
+        }
+        EXPECT_EQ(items, expected) << name << ", " << text;
+        EXPECT_THAT(table.Column("id"), testing::Not(testing::HasSubstr("#"))) << name;
+      }
+    }
+  }
+}
+
 // Applies random appends, insertions, changes and deletions, and follows each with the model's
 // move. A filter hides some records in one round, and trimming changes the order halfway.
 TEST(IndexOrder, PlacesEachChangedRecordWhereMovingItStepByStepWould) {

@@ -23,12 +23,28 @@ struct TInPlace {
   const void* operator()(const auto& /*element*/) const { return nullptr; }
 };
 
+// Whether `items` were in order already, or else strictly in the reverse of it and are now
+// reversed, which keeps them stable. Random input shows that it is neither within a few steps.
+template <class T, class Less>
+bool SortedAsOneRun(std::vector<T>& items, Less less) {
+  const size_t size = items.size();
+  size_t i = 1;
+  while (i < size && !less(items[i], items[i - 1])) ++i;
+  if (i == size) return true;
+  if (i > 1) return false;
+  while (i < size && less(items[i], items[i - 1])) ++i;
+  if (i < size) return false;
+  std::reverse(items.begin(), items.end());
+  return true;
+}
+
 // Stable, and safe with an order that is not transitive, as dates within their tolerance are; the
 // standard sorts promise nothing for those. `outside` gives the memory outside an element that
 // comparing it reads: it is fetched a few elements ahead, so that comparisons do not wait for it
 // one at a time.
 template <class T, class Less, class Outside = TInPlace>
 void MergeSort(std::vector<T>& items, Less less, Outside outside = {}) {
+  if (SortedAsOneRun(items, less)) return;
   constexpr bool kInPlace = std::is_same_v<Outside, TInPlace>;
   constexpr size_t kAhead = 4;
   const size_t size = items.size();
@@ -230,6 +246,7 @@ void TMemData::SortItems() {
   if (GetFirstItem() == nullptr || (!has_columns && !NaturalOrderSaved())) return;
 
   std::vector<TItemHeader*> items;
+  items.reserve(static_cast<size_t>(GetRecordCount()));
   for (TItemHeader* item = GetFirstItem(); item != nullptr; item = item->Next) {
     items.push_back(item);
     if (!NaturalOrderSaved()) item->NaturalOrder = static_cast<int32_t>(items.size());
@@ -240,15 +257,20 @@ void TMemData::SortItems() {
     MergeSort(items, NaturallyBefore);
   }
 
+  // Linked and numbered in one pass over the vector, with the headers loaded ahead: walking the
+  // new list would wait on memory at every step.
+  constexpr size_t kAhead = 16;
   TItemHeader* prev = nullptr;
-  for (TItemHeader* item : items) Join(std::exchange(prev, item), item);
+  int count = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i + kAhead < items.size()) __builtin_prefetch(items[i + kAhead]);
+    TItemHeader* item = items[i];
+    Join(std::exchange(prev, item), item);
+    item->Order = OmitItem(item) ? 0 : ++count;
+  }
   Join(prev, nullptr);
   store_->NaturalOrderSaved = has_columns;
   SetInOrder(has_columns);
-
-  // Numbered from the vector: walking the new list would wait on memory at every step.
-  int count = 0;
-  for (TItemHeader* item : items) item->Order = OmitItem(item) ? 0 : ++count;
   SetRecordCount(count);
   SetRecordNoOffset(0);
   store_->NumbersStale = false;
