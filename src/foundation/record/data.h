@@ -34,6 +34,16 @@ using TOnGetCachedBuffer = std::function<void(uint8_t* buffer, const uint8_t* so
 using TFilterFunc = std::function<bool(uint8_t* record)>;
 using TConstraints = std::vector<std::unique_ptr<TConstraint>>;
 
+// The units in which a BLOB function counts: UTF-16 text, or 8-bit data, whatever the BLOB holds.
+enum class TBlobUnits : bool { kBytes, kUtf16 };
+
+// How a BLOB function that reads sees the content, after LevelDB's ReadOptions: in which units,
+// and whether as it was before the record's cached change.
+struct TBlobOptions {
+  TBlobUnits Units = TBlobUnits::kBytes;
+  bool FromRollback = false;
+};
+
 // What GetField found.
 struct TFieldState {
   uint16_t Len = 0;
@@ -78,8 +88,18 @@ class TData {
   void SyncClones();
   void NotifyClones();
   void CloseClones();
-  // Holds nothing while there are no clones.
-  std::unique_lock<std::recursive_mutex> LockClones();
+  // Keeps the clones as they are for as long as it lives, in the scope that took it: it can be
+  // neither copied nor moved. Holds nothing while there are no clones.
+  class TClonesLock {
+   public:
+    explicit TClonesLock(TData& data);
+    TClonesLock(const TClonesLock&) = delete;
+    TClonesLock& operator=(const TClonesLock&) = delete;
+
+   private:
+    std::unique_lock<std::recursive_mutex> lock_;
+  };
+  [[nodiscard]] TClonesLock LockClones() { return TClonesLock(*this); }
 
   TFieldDescs& Fields() const { return shared_->Fields; }
   TStringHeap& StringHeap() const { return shared_->StringHeap; }
@@ -219,23 +239,23 @@ class TData {
   TBlob& GetBlob(const TFieldDesc& field, uint8_t* record);
   static void SetBlob(const TFieldDesc& field, uint8_t* record, TBlob& blob);
 
-  // Here data, positions and sizes are those of UTF-16 text when `as_unicode`, else of 8-bit data,
-  // whatever the BLOB holds. A `count` of 0 reads to the end.
+  // Here data, positions and sizes are those of UTF-16 text when `AsUnicode`, else of 8-bit data,
+  // whatever the BLOB holds. A `count` of 0 reads to the end. Each throws for a field that is no
+  // BLOB, and the record keeps its reference to the BLOB.
   size_t ReadBlob(const TFieldDesc& field, uint8_t* record, size_t position, size_t count,
-                  TByteSpan dest, bool from_rollback, bool as_unicode);
+                  TByteSpan dest, TBlobOptions options);
   void WriteBlob(const TFieldDesc& field, uint8_t* record, size_t position, TByteView source,
-                 bool as_unicode);
+                 TBlobUnits units);
   // Returns the size in the BLOB's own units; at 0 the field becomes null.
-  size_t TruncateBlob(const TFieldDesc& field, uint8_t* record, size_t size, bool as_unicode);
-  size_t GetBlobSize(const TFieldDesc& field, uint8_t* record, bool from_rollback, bool as_unicode);
-  void SetBlobSize(const TFieldDesc& field, uint8_t* record, size_t size, bool from_rollback,
-                   bool as_unicode);
+  size_t TruncateBlob(const TFieldDesc& field, uint8_t* record, size_t size, TBlobUnits units);
+  size_t GetBlobSize(const TFieldDesc& field, uint8_t* record, TBlobOptions options);
+  void SetBlobSize(const TFieldDesc& field, uint8_t* record, size_t size, TBlobOptions options);
   static size_t ReadBlobData(TBlob& blob, size_t position, size_t count, TByteSpan dest,
-                             bool from_rollback, bool as_unicode);
-  static void WriteBlobData(TBlob& blob, size_t position, TByteView source, bool as_unicode);
-  static size_t TruncateBlobData(TBlob& blob, size_t size, bool as_unicode);
-  static size_t GetBlobDataSize(TBlob& blob, bool from_rollback, bool as_unicode);
-  static void SetBlobDataSize(TBlob& blob, size_t size, bool from_rollback, bool as_unicode);
+                             TBlobOptions options);
+  static void WriteBlobData(TBlob& blob, size_t position, TByteView source, TBlobUnits units);
+  static size_t TruncateBlobData(TBlob& blob, size_t size, TBlobUnits units);
+  static size_t GetBlobDataSize(TBlob& blob, TBlobOptions options);
+  static void SetBlobDataSize(TBlob& blob, size_t size, TBlobOptions options);
 
   // Comparisons give -1, 0 or 1; the first value is the key of a partial match, and the second
   // chooses the trimming option. A null is smaller than any value, unless coInvertNullOrder.
