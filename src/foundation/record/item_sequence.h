@@ -57,10 +57,9 @@ class TItemSequence {
     size_t count = std::min(end - start, items.size()) - first_index;
     while (count > 0) {
       const size_t half = count / 2;
-      if (half > 0) {
-        __builtin_prefetch(items[first_index + half / 2]->Record());
-        __builtin_prefetch(items[first_index + half + 1 + (count - half - 1) / 2]->Record());
-      }
+      const size_t right = count - half - 1;
+      if (half > 0) __builtin_prefetch(items[first_index + half / 2]->Record());
+      if (right > 0) __builtin_prefetch(items[first_index + half + 1 + right / 2]->Record());
       if (holds(items[first_index + half])) {
         first_index += half + 1;
         count -= half + 1;
