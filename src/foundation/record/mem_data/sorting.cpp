@@ -247,7 +247,11 @@ void TMemData::SortItems() {
 
   std::vector<TItemHeader*> items;
   items.reserve(static_cast<size_t>(GetRecordCount()));
+  // Items that were appended follow one another in their block, so the memory after an item is
+  // loaded ahead; for others this costs a load that is not used.
+  const size_t ahead = 4 * BlockManager().ItemStride();
   for (TItemHeader* item = GetFirstItem(); item != nullptr; item = item->Next) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(item) + ahead));
     items.push_back(item);
     if (!NaturalOrderSaved()) item->NaturalOrder = static_cast<int32_t>(items.size());
   }
@@ -264,9 +268,12 @@ void TMemData::SortItems() {
   int count = 0;
   for (size_t i = 0; i < items.size(); ++i) {
     if (i + kAhead < items.size()) __builtin_prefetch(items[i + kAhead]);
+    // What stays as it was is not written, so that a list in order already stays clean in memory.
     TItemHeader* item = items[i];
-    Join(std::exchange(prev, item), item);
-    item->Order = OmitItem(item) ? 0 : ++count;
+    if (item->Prev != prev) Join(prev, item);
+    prev = item;
+    const int32_t order = OmitItem(item) ? 0 : ++count;
+    if (item->Order != order) item->Order = order;
   }
   Join(prev, nullptr);
   store_->NaturalOrderSaved = has_columns;
@@ -338,7 +345,16 @@ void TMemData::SortByLeadingKey(std::vector<TItemHeader*>& items, ReadKey read_k
   std::vector<TKeyed> values;
   std::vector<TKeyed> nulls;
   values.reserve(items.size());
-  for (TItemHeader* item : items) {
+  // The records are loaded a few ahead of their turn, so that reading does not wait for each.
+  constexpr size_t kAhead = 8;
+  const int indicator = IndicatorOffset(field);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i + kAhead < items.size()) {
+      uint8_t* ahead = items[i + kAhead]->Record();
+      __builtin_prefetch(field.ValuePtr(ahead));
+      __builtin_prefetch(ahead + indicator);
+    }
+    TItemHeader* item = items[i];
     if (GetNull(field, item->Record())) {
       nulls.push_back({TKey{}, item});
     } else {
