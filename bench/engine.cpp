@@ -69,9 +69,9 @@ void AppendRows(TMemData& data, std::span<const TRow> rows) {
   const TFieldDesc& name = data.Fields()[2];
   TBytes record = data.AllocRecBuf();
   for (const TRow& row : rows) {
-    data.PutField(key, record.data(), &row.Key, 0, false, false);
-    data.PutField(amount, record.data(), &row.Amount, 0, false, /*exact_value=*/true);
-    data.PutField(name, record.data(), row.Name, row.NameLength, false, false);
+    data.PutField(key, record.data(), &row.Key, 0, {});
+    data.PutField(amount, record.data(), &row.Amount, 0, {.ExactValue = true});
+    data.PutField(name, record.data(), row.Name, row.NameLength, {});
     data.AppendRecord(record.data());
   }
 }

@@ -44,6 +44,14 @@ struct TBlobOptions {
   bool FromRollback = false;
 };
 
+// How PutField takes a value, after LevelDB's WriteOptions: in the caller's form when
+// `NeedConvert`, else in the slot's; and a dtDouble as it comes when `ExactValue`, else rounded to
+// the field's Scale.
+struct TPutOptions {
+  bool NeedConvert = false;
+  bool ExactValue = false;
+};
+
 // What GetField found.
 struct TFieldState {
   uint16_t Len = 0;
@@ -161,16 +169,15 @@ class TData {
   virtual TFieldState GetField(const TFieldDesc& field, uint8_t* record, void* dest,
                                bool need_convert);
   // A null `value` makes the field null. Text and bytes are cut to the field's Length, and a
-  // dtDouble is rounded to its Scale unless `exact_value`.
+  // dtDouble is rounded to its Scale unless `ExactValue`.
   virtual void PutField(const TFieldDesc& field, uint8_t* record, const void* value, uint16_t len,
-                        bool need_convert, bool exact_value);
+                        TPutOptions options);
   // `source` points at the slot's value. Returns the length that the caller sees.
   virtual uint16_t GetDataFromRecord(const TFieldDesc& field, const void* source, uint16_t len,
                                      void* dest, bool need_convert);
   // `dest` points at the slot's value, and `len_ptr` at its prefix if it has one.
   virtual void PutDataToRecord(const TFieldDesc& field, uint8_t* dest, uint8_t* len_ptr,
-                               const void* source, uint16_t source_len, bool need_convert,
-                               bool exact_value);
+                               const void* source, uint16_t source_len, TPutOptions options);
   size_t GetFieldBufferSize(TDataType type, uint16_t length) const;
 
   // Where a top-level field's value lies; `len_ptr` becomes its length prefix, or null.
@@ -304,7 +311,10 @@ class TData {
   virtual void SetToBegin();
   virtual void SetToEnd();
   int GetRecordCount() const { return shared_->RecordCount; }
+  // The current record's number among the visible ones, from 1; 0 without one. Not const: a store
+  // may give the numbers that it left for later first.
   virtual int GetRecordNo() { return -1; }
+  // Moves to the record with that number; does nothing for one below 1.
   virtual void SetRecordNo(int /*record_no*/) {}
   virtual bool IsExtraPositionFlag() const { return false; }
 
@@ -467,7 +477,7 @@ class TData {
   TFieldValue ReadSlot(const TFieldDesc& field, uint8_t* record);
   void CheckConstraint(uint8_t* record, const TConstraint& constraint);
   void WriteField(const TFieldDesc& field, uint8_t* record, const void* value, uint16_t len,
-                  bool need_convert, bool exact_value);
+                  TPutOptions options);
   void PutChildFieldFromCaller(const TFieldDesc& field, uint8_t* record, const void* value,
                                uint16_t len, bool exact_value);
 

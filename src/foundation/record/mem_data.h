@@ -32,6 +32,8 @@ class TMemData : public TData {
   void InitFields() override;
   void ClearFields() override;
 
+  // The items are the store's, and borrowed until they are removed or the data is dropped. Their
+  // Order may lag behind a change; read it after RefreshNumbers.
   TItemHeader* GetFirstItem() const { return store_->FirstItem; }
   TItemHeader* GetLastItem() const { return store_->LastItem; }
   // Null before the first record and after the last.

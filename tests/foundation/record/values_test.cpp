@@ -25,7 +25,7 @@ class TCell : public TTable {
 
   void Put(const Variant& value) { PutFieldAsVariant(Field, Record, value, false); }
   void Write(const void* value, uint16_t len = 0, bool exact = false) {
-    PutField(Field, Record, value, len, false, exact);
+    PutField(Field, Record, value, len, {.ExactValue = exact});
   }
 
   // What GetField writes into a buffer of just the promised size, which is filled with "?" first.
@@ -85,8 +85,7 @@ TEST(FieldAccess, PadsFixedBytesAndCountsVariableOnes) {
     TCell cell(type, 2);
     cell.Write("\3\0abc");
     EXPECT_EQ(cell.Read(5), "\2\0ab?"s);
-    cell.PutDataToRecord(cell.Field, cell.Field.ValuePtr(cell.Record), cell.Record, nullptr, 0,
-                         false, false);
+    cell.PutDataToRecord(cell.Field, cell.Field.ValuePtr(cell.Record), cell.Record, nullptr, 0, {});
     EXPECT_EQ(cell.Get("f"), TBytes());
   }
 }
