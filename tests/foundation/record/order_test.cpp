@@ -138,13 +138,15 @@ TEST(IndexOrder, SortsInputThatIsInOrderAlreadyStably) {
 }
 
 // Applies random appends, insertions, changes and deletions, and follows each with the model's
-// move. A filter hides some records in one round, and trimming changes the order halfway.
+// move. A filter hides some records in one round, in which nulls also go last, and trimming
+// changes the order halfway.
 TEST(IndexOrder, PlacesEachChangedRecordWhereMovingItStepByStepWould) {
   const TRandomSeed seed;
-  for (const char* index : {"d", "s CIS; id DESC", "i DESC; h", "t", "w; c"}) {
+  for (const char* index : {"d", "s CIS; id DESC", "i DESC; h", "t", "w; c", "c DESC; d"}) {
     for (const bool filtered : {false, true}) {
       TRandomTable table(seed.Value());
       if (filtered) table.Filter("id <> 7 and id <> 40");
+      table.invert_nulls = filtered;
       table.SetIndexFieldNames(index);
       std::vector<TItemHeader*> model;
       std::mt19937 random(seed.Value() + 1);

@@ -394,8 +394,31 @@ bool TMemData::MoveSortedItem(TItemHeader* item) {
     SetInOrder(/*in_order=*/false);
     return StepSortedItem(item);
   }
+  // Under a leading number column the changed record's key is read once, and of each other
+  // record only its slot, as sorting does; ties go on to the other columns.
+  const TSortColumn& lead = store_->SortColumns.front();
+  const TFieldDesc& field = *lead.FieldDesc;
+  const bool by_key = field.IsStored() && HasNumberKey(field.DataType());
+  const bool nulls_first =
+      by_key && GetSortOptions(lead).Has(coInvertNullOrder) == lead.DescendingOrder;
+  const auto key_of = [&](uint8_t* record) {
+    const uint64_t key = NumberKey(field.ValuePtr(record), field.DataType());
+    return lead.DescendingOrder ? ~key : key;
+  };
+  const bool is_null = by_key && GetNull(field, item->Record());
+  const uint64_t key = by_key && !is_null ? key_of(item->Record()) : 0;
+  const bool has_more_columns = store_->SortColumns.size() > 1;
   const auto compare = [&](TItemHeader* other) {
-    return CompareRecords(item->Record(), other->Record());
+    if (!by_key) return CompareRecords(item->Record(), other->Record());
+    const bool other_is_null = GetNull(field, other->Record());
+    int order = 0;
+    if (is_null || other_is_null) {
+      order = is_null == other_is_null ? 0 : (is_null == nulls_first ? -1 : 1);
+    } else {
+      order = Order(key, key_of(other->Record()));
+    }
+    if (order != 0 || !has_more_columns) return order;
+    return CompareFromColumn(item->Record(), other->Record(), 1);
   };
   TItemHeader* next = nullptr;
   size_t to = at;
