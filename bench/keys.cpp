@@ -59,7 +59,7 @@ void CompareRsaSigning() {
   EVP_PKEY_sign_init(context.get());
   EVP_PKEY_CTX_set_signature_md(context.get(), EVP_sha512());
   TBytes signature(256);
-  Compare("rsa2048-sign", 4,
+  Compare("rsa2048-sign", 1.25,
           Repeat([&] { return !key.Ours.SignHash(kMessage, haSHA2_512, pmPKCS1).empty(); }),
           Repeat([&] {
             std::size_t size = signature.size();

@@ -28,6 +28,7 @@ packages=(
   microsocks tinyproxy-bin
   lighttpd lighttpd-mod-openssl libcurl4-openssl-dev python3-websockets
   nlohmann-json3-dev python3-bson
+  valgrind
   "$@"
 )
 

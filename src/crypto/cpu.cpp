@@ -24,7 +24,7 @@ TCpuFeatures DetectFeatures() {
   present[cfAes] = __builtin_cpu_supports("aes") && __builtin_cpu_supports("pclmul");
   present[cfSha] =
       __get_cpuid_count(kExtendedFeaturesLeaf, 0, &eax, &ebx, &ecx, &edx) && (ebx & bit_SHA);
-  present[cfVector] = __builtin_cpu_supports("avx2");
+  present[cfVector] = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
 #endif
   return present;
 }

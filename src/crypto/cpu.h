@@ -6,7 +6,7 @@ namespace xelvantis {
 enum TCpuFeature {
   cfAes,     // AES rounds and carry-less multiplication
   cfSha,     // SHA-256 rounds
-  cfVector,  // 256-bit integer vectors
+  cfVector,  // 256-bit integer vectors, and rotations that keep their operand (BMI2)
 };
 
 // Whether the processor has `feature` and its use is allowed.
