@@ -83,6 +83,7 @@ class TMemData : public TData {
   int GetSortColumnCount() const { return static_cast<int>(store_->SortColumns.size()); }
   const TSortColumn& GetSortColumn(int index) const;
   bool NaturalOrderSaved() const { return store_->NaturalOrderSaved; }
+  // Orders two records of this layout by the sort columns: -1, 0 or 1; 0 without columns.
   int CompareRecords(uint8_t* first, uint8_t* second);
   // Trimming changes how text compares: an active store with an index is sorted again.
   void SetTrimFixedChar(bool value) override;
@@ -94,7 +95,9 @@ class TMemData : public TData {
   void UpdateRecord(uint8_t* record) override;
   void PostRecord(uint8_t* record) override;
   void DeleteRecord() override;
-  // These three fire no event and leave no cached change to apply.
+  // These three fire no event and leave no cached change to apply. The last two need a current
+  // record; RefreshCurrentRecord takes the references in `record` as PutRecord does, and forgets
+  // the record's pending change.
   void InternalInsert(uint8_t* record) { LinkNewRecord(record, /*cache=*/false); }
   void RemoveRecord();
   void RefreshCurrentRecord(uint8_t* record);
