@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <set>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/blob/blob.h"
@@ -60,17 +63,58 @@ void OpenEmpty(TMemData& data, std::string_view index = {}) {
   data.Open();
 }
 
-void AppendRows(TMemData& data, int count) {
+void AppendRows(TMemData& data, std::span<const TRow> rows) {
   const TFieldDesc& key = data.Fields()[0];
   const TFieldDesc& amount = data.Fields()[1];
   const TFieldDesc& name = data.Fields()[2];
   TBytes record = data.AllocRecBuf();
-  for (const TRow& row : std::span(Rows()).first(count)) {
-    data.PutField(key, record.data(), &row.Key, 0, false, false);
-    data.PutField(amount, record.data(), &row.Amount, 0, false, /*exact_value=*/true);
-    data.PutField(name, record.data(), row.Name, row.NameLength, false, false);
+  for (const TRow& row : rows) {
+    data.PutField(key, record.data(), &row.Key, 0, {});
+    data.PutField(amount, record.data(), &row.Amount, 0, {.ExactValue = true});
+    data.PutField(name, record.data(), row.Name, row.NameLength, {});
     data.AppendRecord(record.data());
   }
+}
+
+void AppendRows(TMemData& data, int count) { AppendRows(data, std::span(Rows()).first(count)); }
+
+// The rows in the order of their amounts, in the reverse of that, or all with one amount.
+enum class TArrangement { kOrdered, kReversed, kEqual };
+
+std::vector<TRow> Arranged(TArrangement arrangement) {
+  std::vector<TRow> rows = Rows();
+  const auto by_amount = [](const TRow& a, const TRow& b) { return a.Amount < b.Amount; };
+  if (arrangement == TArrangement::kOrdered) std::sort(rows.begin(), rows.end(), by_amount);
+  if (arrangement == TArrangement::kReversed) {
+    std::sort(rows.begin(), rows.end(),
+              [&](const TRow& a, const TRow& b) { return by_amount(b, a); });
+  }
+  if (arrangement == TArrangement::kEqual) {
+    for (TRow& row : rows) row.Amount = 1;
+  }
+  return rows;
+}
+
+TRound SortArrangedRecords(const std::vector<TRow>& rows) {
+  return [&rows] {
+    TMemData data;
+    OpenEmpty(data);
+    AppendRows(data, rows);
+    return Seconds([&] { data.SetIndexFieldNames("amount"); });
+  };
+}
+
+// The same rows, as pointers in the same order, under the same comparison.
+TRound StableSortArranged(const std::vector<TRow>& rows) {
+  return [&rows] {
+    std::vector<const TRow*> pointers;
+    for (const TRow& row : rows) pointers.push_back(&row);
+    return Seconds([&] {
+      std::stable_sort(pointers.begin(), pointers.end(),
+                       [](const TRow* a, const TRow* b) { return a->Amount < b->Amount; });
+      KeepAlive(pointers.front());
+    });
+  };
 }
 
 TRound SortRecords(std::string_view index) {
@@ -101,6 +145,37 @@ double AppendIndexed() {
     OpenEmpty(data, "amount");
     AppendRows(data, kIndexedAppends);
   });
+}
+
+TRound AppendUnderIndex(std::string_view index, int count) {
+  return [index, count] {
+    return Seconds([&] {
+      TMemData data;
+      OpenEmpty(data, index);
+      AppendRows(data, count);
+    });
+  };
+}
+
+// The same keys kept in a tree as they come.
+TRound InsertKeys(bool text, int count) {
+  return [text, count] {
+    return Seconds([&] {
+      const std::span<const TRow> rows = std::span(Rows()).first(count);
+      if (text) {
+        const auto less = [](const std::string& a, const std::string& b) {
+          return CompareStr(a, b) < 0;
+        };
+        std::multiset<std::string, decltype(less)> keys(less);
+        for (const TRow& row : rows) keys.emplace(row.NameText());
+        KeepAlive(*keys.begin());
+      } else {
+        std::multiset<double> keys;
+        for (const TRow& row : rows) keys.insert(row.Amount);
+        KeepAlive(*keys.begin());
+      }
+    });
+  };
 }
 
 // The least program that keeps the rows in order as they come: each stored, and a pointer to it
@@ -159,7 +234,21 @@ int main() {
   Compare("engine.sort_text", 2, SortRecords("name"), SortStructs([](const TRow* a, const TRow* b) {
             return CompareStr(a->NameText(), b->NameText()) < 0;
           }));
+  for (const auto& [name, arrangement] : {std::pair{"ordered", TArrangement::kOrdered},
+                                          {"reversed", TArrangement::kReversed},
+                                          {"equal", TArrangement::kEqual}}) {
+    const std::vector<TRow> rows = Arranged(arrangement);
+    Compare(std::string("engine.sort_double_") + name, 1.5, SortArrangedRecords(rows),
+            StableSortArranged(rows));
+  }
   Compare("engine.indexed_append", 30, AppendIndexed, InsertInOrder, 3);
+  for (const int count : {kRecords / 10, kRecords}) {
+    const std::string size = count == kRecords ? "1m" : "100k";
+    Compare("engine.indexed_append_double_" + size, 3, AppendUnderIndex("amount", count),
+            InsertKeys(/*text=*/false, count), 3);
+    Compare("engine.indexed_append_text_" + size, 3, AppendUnderIndex("name", count),
+            InsertKeys(/*text=*/true, count), 3);
+  }
   Compare(
       "engine.append_scan_free", 1.5, [] { return AppendScanFree(kRecords); },
       [] { return AppendScanFree(kRecords / 10); });

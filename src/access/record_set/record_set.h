@@ -110,7 +110,7 @@ class TCRRecordSet : public TMemData {
   uint16_t GetDataFromRecord(const TFieldDesc& field, const void* source, uint16_t len, void* dest,
                              bool need_convert) override;
   void PutDataToRecord(const TFieldDesc& field, uint8_t* dest, uint8_t* len_ptr, const void* source,
-                       uint16_t source_len, bool need_convert, bool exact_value) override;
+                       uint16_t source_len, TPutOptions options) override;
   void TransformFieldValue(const TFieldDesc& field, TFieldValue& value) override;
 
   // A record's date, time or date-time in the converters' form, placed in `storage`. For any other

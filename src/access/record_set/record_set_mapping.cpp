@@ -157,11 +157,10 @@ void TCRRecordSet::TransformFieldValue(const TFieldDesc& field, TFieldValue& val
 }
 
 void TCRRecordSet::PutDataToRecord(const TFieldDesc& field, uint8_t* dest, uint8_t* len_ptr,
-                                   const void* source, uint16_t source_len, bool need_convert,
-                                   bool exact_value) {
-  const TCRFieldDesc* mapped = need_convert ? Mapped(field) : nullptr;
+                                   const void* source, uint16_t source_len, TPutOptions options) {
+  const TCRFieldDesc* mapped = options.NeedConvert ? Mapped(field) : nullptr;
   if (!mapped) {
-    TMemData::PutDataToRecord(field, dest, len_ptr, source, source_len, need_convert, exact_value);
+    TMemData::PutDataToRecord(field, dest, len_ptr, source, source_len, options);
   } else if (mapped->GetDataType() == dtSingle) {
     const auto single = static_cast<float>(Load<double>(source));
     WriteMapped(*mapped, dest, len_ptr, &single, source_len);

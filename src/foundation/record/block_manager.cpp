@@ -45,7 +45,9 @@ void TBlockManager::UseItems(TBlockHeader* block, uint16_t count) {
   UnlinkFreeItems(block);
   allocations_.at(block).FilledAt = ++freed_count_;
   block->UsedCount = count;
-  for (size_t i = 0; i < block->ItemCount; ++i) {
+  // The free items go onto the list from the last, so that AllocItem hands them out in the order
+  // in which they lie, and records appended one by one can be read in the order of memory.
+  for (size_t i = block->ItemCount; i-- > 0;) {
     TItemHeader* item = ItemAt(block, i);
     item->Block = block;
     item->Flag = flUsed;

@@ -36,7 +36,9 @@ struct __attribute__((packed)) TItemHeader {
   TItemHeader* Rollback;  // The record as it was before a cached change.
   TItemStatus Status;
   TUpdateRecAction UpdateResult;
-  int32_t Order;         // The record number less the record set's offset; 0 while hidden.
+  // The record number less the record set's offset; 0 while hidden. A record set may leave it
+  // behind after a change until a number is read: TMemData::RefreshNumbers brings it up to date.
+  int32_t Order;
   int32_t NaturalOrder;  // The position before the first sort; 0 when never saved.
   TItemFlag Flag;
   TItemFilterState FilterResult;

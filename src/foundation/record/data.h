@@ -34,6 +34,24 @@ using TOnGetCachedBuffer = std::function<void(uint8_t* buffer, const uint8_t* so
 using TFilterFunc = std::function<bool(uint8_t* record)>;
 using TConstraints = std::vector<std::unique_ptr<TConstraint>>;
 
+// The units in which a BLOB function counts: UTF-16 text, or 8-bit data, whatever the BLOB holds.
+enum class TBlobUnits : bool { kBytes, kUtf16 };
+
+// How a BLOB function that reads sees the content, after LevelDB's ReadOptions: in which units,
+// and whether as it was before the record's cached change.
+struct TBlobOptions {
+  TBlobUnits Units = TBlobUnits::kBytes;
+  bool FromRollback = false;
+};
+
+// How PutField takes a value, after LevelDB's WriteOptions: in the caller's form when
+// `NeedConvert`, else in the slot's; and a dtDouble as it comes when `ExactValue`, else rounded to
+// the field's Scale.
+struct TPutOptions {
+  bool NeedConvert = false;
+  bool ExactValue = false;
+};
+
 // What GetField found.
 struct TFieldState {
   uint16_t Len = 0;
@@ -78,8 +96,18 @@ class TData {
   void SyncClones();
   void NotifyClones();
   void CloseClones();
-  // Holds nothing while there are no clones.
-  std::unique_lock<std::recursive_mutex> LockClones();
+  // Keeps the clones as they are for as long as it lives, in the scope that took it: it can be
+  // neither copied nor moved. Holds nothing while there are no clones.
+  class TClonesLock {
+   public:
+    explicit TClonesLock(TData& data);
+    TClonesLock(const TClonesLock&) = delete;
+    TClonesLock& operator=(const TClonesLock&) = delete;
+
+   private:
+    std::unique_lock<std::recursive_mutex> lock_;
+  };
+  [[nodiscard]] TClonesLock LockClones() { return TClonesLock(*this); }
 
   TFieldDescs& Fields() const { return shared_->Fields; }
   TStringHeap& StringHeap() const { return shared_->StringHeap; }
@@ -141,16 +169,15 @@ class TData {
   virtual TFieldState GetField(const TFieldDesc& field, uint8_t* record, void* dest,
                                bool need_convert);
   // A null `value` makes the field null. Text and bytes are cut to the field's Length, and a
-  // dtDouble is rounded to its Scale unless `exact_value`.
+  // dtDouble is rounded to its Scale unless `ExactValue`.
   virtual void PutField(const TFieldDesc& field, uint8_t* record, const void* value, uint16_t len,
-                        bool need_convert, bool exact_value);
+                        TPutOptions options);
   // `source` points at the slot's value. Returns the length that the caller sees.
   virtual uint16_t GetDataFromRecord(const TFieldDesc& field, const void* source, uint16_t len,
                                      void* dest, bool need_convert);
   // `dest` points at the slot's value, and `len_ptr` at its prefix if it has one.
   virtual void PutDataToRecord(const TFieldDesc& field, uint8_t* dest, uint8_t* len_ptr,
-                               const void* source, uint16_t source_len, bool need_convert,
-                               bool exact_value);
+                               const void* source, uint16_t source_len, TPutOptions options);
   size_t GetFieldBufferSize(TDataType type, uint16_t length) const;
 
   // Where a top-level field's value lies; `len_ptr` becomes its length prefix, or null.
@@ -219,23 +246,23 @@ class TData {
   TBlob& GetBlob(const TFieldDesc& field, uint8_t* record);
   static void SetBlob(const TFieldDesc& field, uint8_t* record, TBlob& blob);
 
-  // Here data, positions and sizes are those of UTF-16 text when `as_unicode`, else of 8-bit data,
-  // whatever the BLOB holds. A `count` of 0 reads to the end.
+  // Here data, positions and sizes are those of UTF-16 text when `AsUnicode`, else of 8-bit data,
+  // whatever the BLOB holds. A `count` of 0 reads to the end. Each throws for a field that is no
+  // BLOB, and the record keeps its reference to the BLOB.
   size_t ReadBlob(const TFieldDesc& field, uint8_t* record, size_t position, size_t count,
-                  TByteSpan dest, bool from_rollback, bool as_unicode);
+                  TByteSpan dest, TBlobOptions options);
   void WriteBlob(const TFieldDesc& field, uint8_t* record, size_t position, TByteView source,
-                 bool as_unicode);
+                 TBlobUnits units);
   // Returns the size in the BLOB's own units; at 0 the field becomes null.
-  size_t TruncateBlob(const TFieldDesc& field, uint8_t* record, size_t size, bool as_unicode);
-  size_t GetBlobSize(const TFieldDesc& field, uint8_t* record, bool from_rollback, bool as_unicode);
-  void SetBlobSize(const TFieldDesc& field, uint8_t* record, size_t size, bool from_rollback,
-                   bool as_unicode);
+  size_t TruncateBlob(const TFieldDesc& field, uint8_t* record, size_t size, TBlobUnits units);
+  size_t GetBlobSize(const TFieldDesc& field, uint8_t* record, TBlobOptions options);
+  void SetBlobSize(const TFieldDesc& field, uint8_t* record, size_t size, TBlobOptions options);
   static size_t ReadBlobData(TBlob& blob, size_t position, size_t count, TByteSpan dest,
-                             bool from_rollback, bool as_unicode);
-  static void WriteBlobData(TBlob& blob, size_t position, TByteView source, bool as_unicode);
-  static size_t TruncateBlobData(TBlob& blob, size_t size, bool as_unicode);
-  static size_t GetBlobDataSize(TBlob& blob, bool from_rollback, bool as_unicode);
-  static void SetBlobDataSize(TBlob& blob, size_t size, bool from_rollback, bool as_unicode);
+                             TBlobOptions options);
+  static void WriteBlobData(TBlob& blob, size_t position, TByteView source, TBlobUnits units);
+  static size_t TruncateBlobData(TBlob& blob, size_t size, TBlobUnits units);
+  static size_t GetBlobDataSize(TBlob& blob, TBlobOptions options);
+  static void SetBlobDataSize(TBlob& blob, size_t size, TBlobOptions options);
 
   // Comparisons give -1, 0 or 1; the first value is the key of a partial match, and the second
   // chooses the trimming option. A null is smaller than any value, unless coInvertNullOrder.
@@ -284,7 +311,10 @@ class TData {
   virtual void SetToBegin();
   virtual void SetToEnd();
   int GetRecordCount() const { return shared_->RecordCount; }
-  virtual int GetRecordNo() const { return -1; }
+  // The current record's number among the visible ones, from 1; 0 without one. Not const: a store
+  // may give the numbers that it left for later first.
+  virtual int GetRecordNo() { return -1; }
+  // Moves to the record with that number; does nothing for one below 1.
   virtual void SetRecordNo(int /*record_no*/) {}
   virtual bool IsExtraPositionFlag() const { return false; }
 
@@ -447,7 +477,7 @@ class TData {
   TFieldValue ReadSlot(const TFieldDesc& field, uint8_t* record);
   void CheckConstraint(uint8_t* record, const TConstraint& constraint);
   void WriteField(const TFieldDesc& field, uint8_t* record, const void* value, uint16_t len,
-                  bool need_convert, bool exact_value);
+                  TPutOptions options);
   void PutChildFieldFromCaller(const TFieldDesc& field, uint8_t* record, const void* value,
                                uint16_t len, bool exact_value);
 

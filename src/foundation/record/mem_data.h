@@ -10,6 +10,7 @@
 
 #include "foundation/record/block_manager.h"
 #include "foundation/record/data.h"
+#include "foundation/record/item_sequence.h"
 
 namespace xelvantis {
 
@@ -31,6 +32,8 @@ class TMemData : public TData {
   void InitFields() override;
   void ClearFields() override;
 
+  // The items are the store's, and borrowed until they are removed or the data is dropped. Their
+  // Order may lag behind a change; read it after RefreshNumbers.
   TItemHeader* GetFirstItem() const { return store_->FirstItem; }
   TItemHeader* GetLastItem() const { return store_->LastItem; }
   // Null before the first record and after the last.
@@ -46,7 +49,7 @@ class TMemData : public TData {
   void SetToEnd() override;
   // False, and no move, unless `item` is in the list. It may be a stale pointer.
   bool SetToItem(TItemHeader* item);
-  int GetRecordNo() const override;
+  int GetRecordNo() override;
   void SetRecordNo(int record_no) override;
   // Makes SetRecordNo a look-up, until the next change.
   void FillRecordNoCache();
@@ -80,6 +83,7 @@ class TMemData : public TData {
   int GetSortColumnCount() const { return static_cast<int>(store_->SortColumns.size()); }
   const TSortColumn& GetSortColumn(int index) const;
   bool NaturalOrderSaved() const { return store_->NaturalOrderSaved; }
+  // Orders two records of this layout by the sort columns: -1, 0 or 1; 0 without columns.
   int CompareRecords(uint8_t* first, uint8_t* second);
   // Trimming changes how text compares: an active store with an index is sorted again.
   void SetTrimFixedChar(bool value) override;
@@ -91,7 +95,9 @@ class TMemData : public TData {
   void UpdateRecord(uint8_t* record) override;
   void PostRecord(uint8_t* record) override;
   void DeleteRecord() override;
-  // These three fire no event and leave no cached change to apply.
+  // These three fire no event and leave no cached change to apply. The last two need a current
+  // record; RefreshCurrentRecord takes the references in `record` as PutRecord does, and forgets
+  // the record's pending change.
   void InternalInsert(uint8_t* record) { LinkNewRecord(record, /*cache=*/false); }
   void RemoveRecord();
   void RefreshCurrentRecord(uint8_t* record);
@@ -143,8 +149,12 @@ class TMemData : public TData {
   // Numbers the visible items from `item` to the end, adding them to RecordCount unless
   // `no_count`; or, when `backward`, from `item` to the start.
   void RenumberItems(TItemHeader* item, bool no_count, bool backward);
-  // Renumbers the shorter side of a change at `item`; roFull renumbers and recounts everything.
+  // Renumbers the shorter side of a change at `item`, or leaves the numbers to RefreshNumbers when
+  // that side is long; roFull renumbers and recounts everything.
   void ReorderItems(TItemHeader* item, TReorderOption option);
+  // Gives the items their Order again where changes left that for later. Whoever reads an item's
+  // Order calls it first.
+  void RefreshNumbers();
 
   TItemHeader* current_item_ = nullptr;
 
@@ -177,8 +187,10 @@ class TMemData : public TData {
     // unless it is stale; OrderedHint is where it last placed an item.
     bool InOrder = false;
     bool OrderedStale = true;
-    std::vector<TItemHeader*> Ordered;
+    TItemSequence Ordered;
     size_t OrderedHint = 0;
+    // Whether a change has left the items' Order for the next reader to give again.
+    bool NumbersStale = false;
   };
 
   void UseStore(std::shared_ptr<TStore> store);
@@ -209,7 +221,7 @@ class TMemData : public TData {
   bool StepSortedItem(TItemHeader* item);
   void SetInOrder(bool in_order);
   void ResortAfterComparisonChange();
-  std::vector<TItemHeader*>& OrderedItems();
+  TItemSequence& OrderedItems();
   size_t OrderedIndex(TItemHeader* item) const;
 
   TItemHeader& RequireCurrentItem() const;

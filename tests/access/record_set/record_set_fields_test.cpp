@@ -109,7 +109,7 @@ TEST_F(Fields, AreReadAndWrittenThroughTheirConverter) {
     void* value = test.mapped_type == dtVariant ? static_cast<void*>(&variant) : buffer.data();
     const TFieldState state = rows_.GetField(field, first, value, true);
     rows_.GetNextRecord(nullptr);
-    rows_.PutField(field, rows_.CurrentRecord(), value, state.Len, true, false);
+    rows_.PutField(field, rows_.CurrentRecord(), value, state.Len, {.NeedConvert = true});
     EXPECT_TRUE(rows_.GetFieldAsVariant(field, rows_.CurrentRecord(), false) == test.stored);
     rows_.Close();
   }
@@ -140,7 +140,7 @@ TEST_F(Fields, ReportAValueThatDoesNotConvertUnlessTheRuleIgnoresErrors) {
   EXPECT_EQ(rows_.GetFieldValueAsVariant(rows_.Field(1), record, false, true).AsInteger(), 127);
 
   const int32_t too_long = 12345;
-  EXPECT_RAISES(rows_.PutField(rows_.Field(2), record, &too_long, 0, true, false),
+  EXPECT_RAISES(rows_.PutField(rows_.Field(2), record, &too_long, 0, {.NeedConvert = true}),
                 EDataMappingError, "12345");
   EXPECT_EQ(rows_.GetFieldAsVariant(rows_.Field(2), record, false).AsString(), "12");
 }

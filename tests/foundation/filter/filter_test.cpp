@@ -221,10 +221,10 @@ TEST(Constraint, JudgesTheValueThatIsBeingWritten) {
   field.Constraint = &constraint;
   EXPECT_EQ(constraint.AliasName(), "VALUE");
 
-  EXPECT_RAISES(table.PutField(field, record, "b", 1, false, false), Exception, "Bad s");
-  EXPECT_RAISES(table.PutField(field, record, nullptr, 0, false, false), Exception, "Bad s");
+  EXPECT_RAISES(table.PutField(field, record, "b", 1, {}), Exception, "Bad s");
+  EXPECT_RAISES(table.PutField(field, record, nullptr, 0, {}), Exception, "Bad s");
   EXPECT_EQ(table.Get("s"), "ab");
-  table.PutField(field, record, "ac", 2, false, false);
+  table.PutField(field, record, "ac", 2, {});
   EXPECT_EQ(table.Get("s"), "ac");
 
   constraint.Text = "x = 'a' OR y = 'b'";
@@ -232,7 +232,7 @@ TEST(Constraint, JudgesTheValueThatIsBeingWritten) {
   constraint.Text = "s = 'z' AND n = 1";
   constraint.Parse();
   EXPECT_TRUE(constraint.ReferencesOtherFields());
-  EXPECT_NO_THROW(table.PutField(field, record, "b", 1, false, false));
+  EXPECT_NO_THROW(table.PutField(field, record, "b", 1, {}));
 }
 
 TEST(Constraint, OfARecordRaisesItsOwnMessage) {

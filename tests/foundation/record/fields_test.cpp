@@ -204,7 +204,7 @@ TEST(ChildFields, AreReadAndWrittenThroughTheStructuredValue) {
     table.PutFieldAsVariant(table.FieldByName("NOTE"), record, "abcdef", false);
     EXPECT_EQ(table.Get("NOTE"), "abcd");
     const int32_t day = kDateDelta + 5;
-    table.PutField(table.FieldByName("DUE"), record, &day, 0, false, false);
+    table.PutField(table.FieldByName("DUE"), record, &day, 0, {});
     EXPECT_EQ(table.Get("DUE"), Variant::FromDateTime(5));
 
     table.SetNull(price, record, true);

@@ -101,14 +101,52 @@ TEST(IndexOrder, IsAStableSortByTheRecordComparison) {
   }
 }
 
+// Input that is in order, or in reverse, already: each way, and each with ties or one record out
+// of place, so that a sort that takes the input as it stands where it can is still stable.
+TEST(IndexOrder, SortsInputThatIsInOrderAlreadyStably) {
+  const std::vector<std::pair<const char*, int (*)(int)>> arrangements = {
+      {"ordered", [](int id) { return id; }},
+      {"reversed", [](int id) { return -id; }},
+      {"equal", [](int) { return 7; }},
+      {"reversed with ties", [](int id) { return -(id / 2); }},
+      {"ordered but the last", [](int id) { return id == 300 ? 0 : id; }},
+      {"reversed but the first", [](int id) { return id == 1 ? -1000 : -id; }},
+  };
+  for (const auto& [name, key] : arrangements) {
+    for (const char* index : {"k", "k DESC"}) {
+      TTable table({{"k", dtInt32}, {"id", dtInt32}, {"d", dtDouble}});
+      for (int id = 1; id <= 300; ++id) table.Add({key(id), id, static_cast<double>(key(id))});
+      for (const char* column : {"k", "d"}) {
+        std::vector<TItemHeader*> expected;
+        for (TItemHeader* item = table.GetFirstItem(); item != nullptr; item = item->Next) {
+          expected.push_back(item);
+        }
+        const std::string text = std::string(column) + (index[1] != 0 ? " DESC" : "");
+        table.SetIndexFieldNames(text);
+        std::stable_sort(expected.begin(), expected.end(), [&](TItemHeader* a, TItemHeader* b) {
+          return table.CompareRecords(a->Record(), b->Record()) < 0;
+        });
+        std::vector<TItemHeader*> items;
+        for (TItemHeader* item = table.GetFirstItem(); item != nullptr; item = item->Next) {
+          items.push_back(item);
+        }
+        EXPECT_EQ(items, expected) << name << ", " << text;
+        EXPECT_THAT(table.Column("id"), testing::Not(testing::HasSubstr("#"))) << name;
+      }
+    }
+  }
+}
+
 // Applies random appends, insertions, changes and deletions, and follows each with the model's
-// move. A filter hides some records in one round, and trimming changes the order halfway.
+// move. A filter hides some records in one round, in which nulls also go last, and trimming
+// changes the order halfway.
 TEST(IndexOrder, PlacesEachChangedRecordWhereMovingItStepByStepWould) {
   const TRandomSeed seed;
-  for (const char* index : {"d", "s CIS; id DESC", "i DESC; h", "t", "w; c"}) {
+  for (const char* index : {"d", "s CIS; id DESC", "i DESC; h", "t", "w; c", "c DESC; d"}) {
     for (const bool filtered : {false, true}) {
       TRandomTable table(seed.Value());
       if (filtered) table.Filter("id <> 7 and id <> 40");
+      table.invert_nulls = filtered;
       table.SetIndexFieldNames(index);
       std::vector<TItemHeader*> model;
       std::mt19937 random(seed.Value() + 1);
@@ -196,6 +234,43 @@ TEST(IndexOrder, AppendsWithAFewComparisonsEach) {
     for (int id = 1; id <= kRecords; ++id) table.Add(table.RandomValues(id));
     // Halving takes at most 13 for each, and each may take three columns.
     EXPECT_LT(table.comparisons, kRecords * 14 * 3) << index;
+  }
+}
+
+// Appends in random order leave the numbers to be given when one is read. Every way of reading
+// one gives the item's place, with a filter too.
+TEST(IndexOrder, NumbersAppendedRecordsWhenANumberIsRead) {
+  const TRandomSeed seed;
+  for (const bool filtered : {false, true}) {
+    TRandomTable table(seed.Value());
+    if (filtered) table.Filter("id > 100");
+    table.SetIndexFieldNames("d; id");
+    const auto visible = [&] {
+      std::vector<TItemHeader*> items = table.Items();
+      std::erase_if(items, [&](TItemHeader* item) { return table.OmitItem(item); });
+      return items;
+    };
+    const auto number_of = [&](TItemHeader* item) {
+      const std::vector<TItemHeader*> items = visible();
+      return static_cast<int>(std::find(items.begin(), items.end(), item) - items.begin()) + 1;
+    };
+    for (int id = 1; id <= 2000; ++id) table.Add(table.RandomValues(id));
+    const std::vector<TItemHeader*> items = visible();
+    ASSERT_EQ(table.GetRecordCount(), static_cast<int>(items.size()));
+    for (const size_t at : {size_t{0}, items.size() / 3, items.size() - 1}) {
+      table.SetToItem(items[at]);
+      EXPECT_EQ(table.GetRecordNo(), static_cast<int>(at + 1)) << filtered;
+    }
+
+    table.Add(table.RandomValues(3000));
+    const TRecBookmark first = table.GetBookmark();
+    table.Add(table.RandomValues(3001));
+    const TRecBookmark second = table.GetBookmark();
+    table.SetRecordNo(number_of(first.Item));
+    EXPECT_EQ(table.GetCurrentItem(), first.Item);
+    EXPECT_EQ(table.CompareBookmarks(&first, &second),
+              number_of(first.Item) < number_of(second.Item) ? -1 : 1);
+    EXPECT_THAT(table.Column("id"), testing::Not(testing::HasSubstr("#")));
   }
 }
 

@@ -70,6 +70,7 @@ class TTable : public TMemData {
   std::string Column(std::string_view name) {
     std::string text;
     int count = 0;
+    RefreshNumbers();
     for (TItemHeader* item = GetFirstItem(); item != nullptr; item = item->Next) {
       if (OmitItem(item)) continue;
       const Variant value = Get(name, item->Record());

@@ -25,7 +25,7 @@ class TCell : public TTable {
 
   void Put(const Variant& value) { PutFieldAsVariant(Field, Record, value, false); }
   void Write(const void* value, uint16_t len = 0, bool exact = false) {
-    PutField(Field, Record, value, len, false, exact);
+    PutField(Field, Record, value, len, {.ExactValue = exact});
   }
 
   // What GetField writes into a buffer of just the promised size, which is filled with "?" first.
@@ -85,8 +85,7 @@ TEST(FieldAccess, PadsFixedBytesAndCountsVariableOnes) {
     TCell cell(type, 2);
     cell.Write("\3\0abc");
     EXPECT_EQ(cell.Read(5), "\2\0ab?"s);
-    cell.PutDataToRecord(cell.Field, cell.Field.ValuePtr(cell.Record), cell.Record, nullptr, 0,
-                         false, false);
+    cell.PutDataToRecord(cell.Field, cell.Field.ValuePtr(cell.Record), cell.Record, nullptr, 0, {});
     EXPECT_EQ(cell.Get("f"), TBytes());
   }
 }
@@ -249,7 +248,7 @@ TEST(BlobField, IsNullOnlyWhileItHoldsNothing) {
   EXPECT_TRUE(cell.State.IsBlank);
   blob.SetAsString("x");
   EXPECT_FALSE(cell.GetNull(cell.Field, cell.Record));
-  cell.TruncateBlob(cell.Field, cell.Record, 0, false);
+  cell.TruncateBlob(cell.Field, cell.Record, 0, TBlobUnits::kBytes);
   EXPECT_TRUE(cell.GetNull(cell.Field, cell.Record));
 
   cell.AppendBlankRecord();
@@ -272,28 +271,28 @@ TEST(BlobField, IsNullOnlyWhileItHoldsNothing) {
 TEST(BlobField, IsReadAndWrittenInTheOtherTextWidth) {
   TCell wide(dtWideTextBlob);
   wide.Set("f", "éèabcd");
-  const auto read = [](TCell& cell, size_t position, size_t count, bool old, bool as_unicode) {
+  const auto read = [](TCell& cell, size_t position, size_t count, TBlobOptions options = {}) {
     TBytes buffer(32);
-    buffer.resize(cell.ReadBlob(cell.Field, cell.Record, position, count, buffer, old, as_unicode));
+    buffer.resize(cell.ReadBlob(cell.Field, cell.Record, position, count, buffer, options));
     return std::string(AsText(buffer));
   };
-  EXPECT_EQ(read(wide, 2, 4, false, false), "èab");
-  EXPECT_EQ(read(wide, 4, 0, false, false), "abcd");
-  EXPECT_EQ(read(wide, 4, 100, false, false), "abcd");
-  EXPECT_RAISES(read(wide, 1, 1, false, false), Exception, "Invalid BLOB position");
+  EXPECT_EQ(read(wide, 2, 4), "èab");
+  EXPECT_EQ(read(wide, 4, 0), "abcd");
+  EXPECT_EQ(read(wide, 4, 100), "abcd");
+  EXPECT_RAISES(read(wide, 1, 1), Exception, "Invalid BLOB position");
 
-  wide.WriteBlob(wide.Field, wide.Record, 4, AsBytes("ü"), false);
-  wide.SetBlobSize(wide.Field, wide.Record, 7, false, false);
+  wide.WriteBlob(wide.Field, wide.Record, 4, AsBytes("ü"), TBlobUnits::kBytes);
+  wide.SetBlobSize(wide.Field, wide.Record, 7, {});
   EXPECT_EQ(wide.Get("f"), u"éèüb");
-  EXPECT_EQ(wide.GetBlobSize(wide.Field, wide.Record, true, false), 8);
-  EXPECT_EQ(read(wide, 0, 0, true, false), "éèabcd");
+  EXPECT_EQ(wide.GetBlobSize(wide.Field, wide.Record, {.FromRollback = true}), 8);
+  EXPECT_EQ(read(wide, 0, 0, {.FromRollback = true}), "éèabcd");
   EXPECT_EQ(wide.GetFieldAsVariant(wide.Field, wide.Record, true), u"éèabcd");
 
   TCell narrow(dtTextBlob);
-  narrow.WriteBlob(narrow.Field, narrow.Record, 0, AsBytes(u"éèab"), true);
-  EXPECT_EQ(read(narrow, 2, 4, false, true), AsText(AsBytes(u"èa")));
-  EXPECT_EQ(narrow.TruncateBlob(narrow.Field, narrow.Record, 6, true), 5);
-  narrow.SetBlobSize(narrow.Field, narrow.Record, 10, false, true);
+  narrow.WriteBlob(narrow.Field, narrow.Record, 0, AsBytes(u"éèab"), TBlobUnits::kUtf16);
+  EXPECT_EQ(read(narrow, 2, 4, {.Units = TBlobUnits::kUtf16}), AsText(AsBytes(u"èa")));
+  EXPECT_EQ(narrow.TruncateBlob(narrow.Field, narrow.Record, 6, TBlobUnits::kUtf16), 5);
+  narrow.SetBlobSize(narrow.Field, narrow.Record, 10, {.Units = TBlobUnits::kUtf16});
   EXPECT_EQ(narrow.Get("f"), "éèa\0\0"s);
 }
 

@@ -16,15 +16,16 @@ void RequireBlobField(const TFieldDesc& field) {
 }
 
 // Turns a position in the caller's units into the BLOB's own.
-size_t OwnPosition(TBlob& blob, size_t position, bool as_unicode) {
+size_t OwnPosition(TBlob& blob, size_t position, TBlobUnits units) {
+  const bool as_unicode = units == TBlobUnits::kUtf16;
   if (blob.IsUnicode() == as_unicode) return position;
   return as_unicode ? blob.GetAnsiPosition(position) : blob.GetUniPosition(position);
 }
 
 // The same, with a position past the end taken as the end.
-size_t OwnPositionOrEnd(TBlob& blob, size_t position, bool as_unicode) {
-  const size_t size = TData::GetBlobDataSize(blob, /*from_rollback=*/false, as_unicode);
-  return OwnPosition(blob, std::min(position, size), as_unicode);
+size_t OwnPositionOrEnd(TBlob& blob, size_t position, TBlobUnits units) {
+  const size_t size = TData::GetBlobDataSize(blob, {.Units = units});
+  return OwnPosition(blob, std::min(position, size), units);
 }
 
 TBytes InOtherWidth(TByteView text, bool is_unicode) {
@@ -49,42 +50,44 @@ void TData::SetBlob(const TFieldDesc& field, uint8_t* record, TBlob& blob) {
 }
 
 size_t TData::ReadBlob(const TFieldDesc& field, uint8_t* record, size_t position, size_t count,
-                       TByteSpan dest, bool from_rollback, bool as_unicode) {
-  return ReadBlobData(GetBlob(field, record), position, count, dest, from_rollback, as_unicode);
+                       TByteSpan dest, TBlobOptions options) {
+  return ReadBlobData(GetBlob(field, record), position, count, dest, options);
 }
 
 void TData::WriteBlob(const TFieldDesc& field, uint8_t* record, size_t position, TByteView source,
-                      bool as_unicode) {
-  WriteBlobData(GetBlob(field, record), position, source, as_unicode);
+                      TBlobUnits units) {
+  WriteBlobData(GetBlob(field, record), position, source, units);
   SetNull(field, record, /*value=*/false);
 }
 
-size_t TData::TruncateBlob(const TFieldDesc& field, uint8_t* record, size_t size, bool as_unicode) {
-  const size_t stored = TruncateBlobData(GetBlob(field, record), size, as_unicode);
+size_t TData::TruncateBlob(const TFieldDesc& field, uint8_t* record, size_t size,
+                           TBlobUnits units) {
+  const size_t stored = TruncateBlobData(GetBlob(field, record), size, units);
   if (stored == 0) SetNull(field, record, /*value=*/true);
   return stored;
 }
 
-size_t TData::GetBlobSize(const TFieldDesc& field, uint8_t* record, bool from_rollback,
-                          bool as_unicode) {
+size_t TData::GetBlobSize(const TFieldDesc& field, uint8_t* record, TBlobOptions options) {
   RequireBlobField(field);
   if (GetNull(field, record)) return 0;
-  return GetBlobDataSize(GetBlob(field, record), from_rollback, as_unicode);
+  return GetBlobDataSize(GetBlob(field, record), options);
 }
 
-void TData::SetBlobSize(const TFieldDesc& field, uint8_t* record, size_t size, bool from_rollback,
-                        bool as_unicode) {
-  SetBlobDataSize(GetBlob(field, record), size, from_rollback, as_unicode);
+void TData::SetBlobSize(const TFieldDesc& field, uint8_t* record, size_t size,
+                        TBlobOptions options) {
+  SetBlobDataSize(GetBlob(field, record), size, options);
   SetNull(field, record, /*value=*/false);
 }
 
 size_t TData::ReadBlobData(TBlob& blob, size_t position, size_t count, TByteSpan dest,
-                           bool from_rollback, bool as_unicode) {
-  const TRollbackView view(blob, from_rollback);
-  if (blob.IsUnicode() == as_unicode) return blob.Read(position, count, dest);
+                           TBlobOptions options) {
+  const TRollbackView view(blob, options.FromRollback);
+  if (blob.IsUnicode() == (options.Units == TBlobUnits::kUtf16)) {
+    return blob.Read(position, count, dest);
+  }
 
   // The range is cut from the converted text, so only its start has to lie between characters.
-  const size_t start = OwnPosition(blob, position, as_unicode);
+  const size_t start = OwnPosition(blob, position, options.Units);
   const TBytes content = blob.AsBytes();
   const TBytes text = InOtherWidth(TByteView(content).subspan(start), blob.IsUnicode());
   count = std::min({count == 0 ? text.size() : count, text.size(), dest.size()});
@@ -92,30 +95,33 @@ size_t TData::ReadBlobData(TBlob& blob, size_t position, size_t count, TByteSpan
   return count;
 }
 
-void TData::WriteBlobData(TBlob& blob, size_t position, TByteView source, bool as_unicode) {
+void TData::WriteBlobData(TBlob& blob, size_t position, TByteView source, TBlobUnits units) {
   blob.EnableCache();
+  const bool as_unicode = units == TBlobUnits::kUtf16;
   if (blob.IsUnicode() == as_unicode) return blob.Write(position, source);
-  blob.Write(OwnPositionOrEnd(blob, position, as_unicode), InOtherWidth(source, as_unicode));
+  blob.Write(OwnPositionOrEnd(blob, position, units), InOtherWidth(source, as_unicode));
 }
 
-size_t TData::TruncateBlobData(TBlob& blob, size_t size, bool as_unicode) {
+size_t TData::TruncateBlobData(TBlob& blob, size_t size, TBlobUnits units) {
   blob.EnableCache();
-  size = OwnPosition(blob, size, as_unicode);
+  size = OwnPosition(blob, size, units);
   blob.Truncate(size);
   return size;
 }
 
-size_t TData::GetBlobDataSize(TBlob& blob, bool from_rollback, bool as_unicode) {
-  const TRollbackView view(blob, from_rollback);
+size_t TData::GetBlobDataSize(TBlob& blob, TBlobOptions options) {
+  const TRollbackView view(blob, options.FromRollback);
+  const bool as_unicode = options.Units == TBlobUnits::kUtf16;
   if (blob.IsUnicode() == as_unicode) return blob.GetSize();
   return as_unicode ? blob.GetSizeUni() : blob.GetSizeAnsi();
 }
 
-void TData::SetBlobDataSize(TBlob& blob, size_t size, bool from_rollback, bool as_unicode) {
-  const TRollbackView view(blob, from_rollback);
+void TData::SetBlobDataSize(TBlob& blob, size_t size, TBlobOptions options) {
+  const TRollbackView view(blob, options.FromRollback);
+  const bool as_unicode = options.Units == TBlobUnits::kUtf16;
   if (blob.IsUnicode() == as_unicode) return blob.SetSize(size);
-  const size_t current = GetBlobDataSize(blob, from_rollback, as_unicode);
-  if (size <= current) return blob.SetSize(OwnPosition(blob, size, as_unicode));
+  const size_t current = GetBlobDataSize(blob, options);
+  if (size <= current) return blob.SetSize(OwnPosition(blob, size, options.Units));
   const size_t growth = size - current;
   blob.SetSize(blob.GetSize() +
                (as_unicode ? growth / sizeof(char16_t) : growth * sizeof(char16_t)));

@@ -50,7 +50,7 @@ void TData::CheckFieldConstraint(const TFieldDesc& field, uint8_t* record, const
     if (owns_value) FreeComplexField(trial.data(), field);
     eval_rec_buf_ = record;
   });
-  WriteField(field, trial.data(), value, len, need_convert, /*exact_value=*/true);
+  WriteField(field, trial.data(), value, len, {.NeedConvert = need_convert, .ExactValue = true});
   CheckConstraint(trial.data(), constraint);
 }
 

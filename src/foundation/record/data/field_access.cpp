@@ -158,28 +158,29 @@ size_t TData::GetFieldBufferSize(TDataType type, uint16_t length) const {
 }
 
 void TData::PutField(const TFieldDesc& field, uint8_t* record, const void* value, uint16_t len,
-                     bool need_convert, bool exact_value) {
+                     TPutOptions options) {
   if (field.Constraint != nullptr && !field.Constraint->ReferencesOtherFields()) {
-    CheckFieldConstraint(field, record, value, len, need_convert, *field.Constraint);
+    CheckFieldConstraint(field, record, value, len, options.NeedConvert, *field.Constraint);
   }
-  WriteField(field, record, value, len, need_convert, exact_value);
+  WriteField(field, record, value, len, options);
 }
 
 void TData::WriteField(const TFieldDesc& field, uint8_t* record, const void* value, uint16_t len,
-                       bool need_convert, bool exact_value) {
+                       TPutOptions options) {
   if (value != nullptr) {
-    if (field.HasParent()) return PutChildFieldFromCaller(field, record, value, len, exact_value);
+    if (field.HasParent()) {
+      return PutChildFieldFromCaller(field, record, value, len, options.ExactValue);
+    }
     uint8_t* len_ptr = nullptr;
     uint8_t* dest = GetFieldValuePtr(record, field, len_ptr);
-    PutDataToRecord(field, dest, len_ptr, value, len, need_convert, exact_value);
+    PutDataToRecord(field, dest, len_ptr, value, len, options);
   }
   SetNull(field, record, value == nullptr);
   SetFieldStateBit(field, record, true);
 }
 
 void TData::PutDataToRecord(const TFieldDesc& field, uint8_t* dest, uint8_t* len_ptr,
-                            const void* source, uint16_t source_len, bool /*need_convert*/,
-                            bool exact_value) {
+                            const void* source, uint16_t source_len, TPutOptions options) {
   const TSlotWriter slot{StringHeap(), field.DataType(), dest, len_ptr};
   const TValueRef value{source, std::min(source_len, field.Length)};
   switch (field.DataType()) {
@@ -190,7 +191,7 @@ void TData::PutDataToRecord(const TFieldDesc& field, uint8_t* dest, uint8_t* len
     case dtHeapWideString: return slot.PutText(TextOf<char16_t>(value), field.Length);
     case dtSingle: return Store(dest, static_cast<float>(Load<double>(source)));
     case dtDouble:
-      return Store(dest, RoundToScale(Load<double>(source), exact_value ? 0 : field.Scale));
+      return Store(dest, RoundToScale(Load<double>(source), options.ExactValue ? 0 : field.Scale));
     case dtDate:
     case dtTime:
     case dtDateTime: return Store(dest, InternalToDateTime(source, DateFormatOf(field.DataType())));
@@ -199,7 +200,7 @@ void TData::PutDataToRecord(const TFieldDesc& field, uint8_t* dest, uint8_t* len
     case dtHeapVarBytes: return slot.PutBytes(CountedBytes(source, field.Length));
     case dtVariant:
       return TData::PutDataAsVariant(dest, nullptr, dtVariant, 0, 0,
-                                     *static_cast<const Variant*>(source), exact_value);
+                                     *static_cast<const Variant*>(source), options.ExactValue);
     default: std::memmove(dest, source, PlainSize(field));
   }
 }
@@ -264,8 +265,7 @@ void TData::PutChildFieldFromCaller(const TFieldDesc& field, uint8_t* record, co
   }
   uint8_t converted[sizeof(double)] = {};
   if (type == dtSingle || IsDateTimeType(type)) {
-    TData::PutDataToRecord(field, converted, nullptr, value, len, /*need_convert=*/false,
-                           exact_value);
+    TData::PutDataToRecord(field, converted, nullptr, value, len, {.ExactValue = exact_value});
     value = converted;
   }
   PutChildField(field, record, value, len);

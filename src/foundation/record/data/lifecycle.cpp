@@ -167,9 +167,8 @@ void TData::CloseClones() {
   }
 }
 
-std::unique_lock<std::recursive_mutex> TData::LockClones() {
-  if (clones_.empty()) return {};
-  return std::unique_lock(clones_lock_);
+TData::TClonesLock::TClonesLock(TData& data) {
+  if (!data.clones_.empty()) lock_ = std::unique_lock(data.clones_lock_);
 }
 
 }  // namespace xelvantis

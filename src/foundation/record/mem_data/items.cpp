@@ -159,9 +159,9 @@ TItemHeader* TMemData::InsertItem() {
   if (next == nullptr && !GetEof()) next = GetFirstItem();
   TItemHeader* item = NewItem();
   if (store_->InOrder && !store_->OrderedStale) {
-    std::vector<TItemHeader*>& ordered = store_->Ordered;
+    TItemSequence& ordered = store_->Ordered;
     store_->OrderedHint = next != nullptr ? OrderedIndex(next) : ordered.size();
-    ordered.insert(ordered.begin() + static_cast<ptrdiff_t>(store_->OrderedHint), item);
+    ordered.insert(store_->OrderedHint, item);
   }
   LinkBefore(item, next);
   return item;
@@ -190,6 +190,7 @@ bool TMemData::IsListed(TItemHeader* item) const {
 
 void TMemData::ForgetItems() {
   Join(nullptr, nullptr);
+  store_->NumbersStale = false;
   SetInOrder(/*in_order=*/true);
   for (TMemData* user : store_->Users) {
     user->current_item_ = nullptr;
@@ -198,6 +199,7 @@ void TMemData::ForgetItems() {
 }
 
 void TMemData::LinkFetchedItems(TBlockHeader* block, uint16_t rows, bool fetch_back, bool replace) {
+  RefreshNumbers();
   int order = fetch_back ? GetRecordCount() + 1 : 0;
   if (GetFirstItem() != nullptr) order = (fetch_back ? GetFirstItem() : GetLastItem())->Order;
   if (replace) ForgetItems();

@@ -55,8 +55,9 @@ void TMemData::GetRecord(uint8_t* record) {
   BlockManager().GetRecord(current_item_, record);
 }
 
-int TMemData::GetRecordNo() const {
+int TMemData::GetRecordNo() {
   if (current_item_ == nullptr || current_item_->FilterResult == fsOmitted) return 0;
+  RefreshNumbers();
   return current_item_->Order + RecordNoOffset();
 }
 
@@ -78,6 +79,7 @@ void TMemData::SetRecordNo(int record_no) {
   }
   TItemHeader* item = VisibleFrom(GetLastItem(), /*forward=*/false);
   if (item == nullptr) return;
+  RefreshNumbers();
 
   item = WalkStart(record_no, item);
   const bool forward = item->Order + RecordNoOffset() < record_no;
@@ -130,6 +132,7 @@ int TMemData::CompareBookmarks(const TRecBookmark* first, const TRecBookmark* se
   const TItemHeader* a = BookmarkedItem(first);
   const TItemHeader* b = BookmarkedItem(second);
   if (a == nullptr || b == nullptr) return TData::CompareBookmarks(first, second);
+  RefreshNumbers();
   return Order(int{a->Order}, int{b->Order});
 }
 

@@ -23,12 +23,28 @@ struct TInPlace {
   const void* operator()(const auto& /*element*/) const { return nullptr; }
 };
 
+// Whether `items` were in order already, or else strictly in the reverse of it and are now
+// reversed, which keeps them stable. Random input shows that it is neither within a few steps.
+template <class T, class Less>
+bool SortedAsOneRun(std::vector<T>& items, Less less) {
+  const size_t size = items.size();
+  size_t i = 1;
+  while (i < size && !less(items[i], items[i - 1])) ++i;
+  if (i == size) return true;
+  if (i > 1) return false;
+  while (i < size && less(items[i], items[i - 1])) ++i;
+  if (i < size) return false;
+  std::reverse(items.begin(), items.end());
+  return true;
+}
+
 // Stable, and safe with an order that is not transitive, as dates within their tolerance are; the
 // standard sorts promise nothing for those. `outside` gives the memory outside an element that
 // comparing it reads: it is fetched a few elements ahead, so that comparisons do not wait for it
 // one at a time.
 template <class T, class Less, class Outside = TInPlace>
 void MergeSort(std::vector<T>& items, Less less, Outside outside = {}) {
+  if (SortedAsOneRun(items, less)) return;
   constexpr bool kInPlace = std::is_same_v<Outside, TInPlace>;
   constexpr size_t kAhead = 4;
   const size_t size = items.size();
@@ -230,7 +246,12 @@ void TMemData::SortItems() {
   if (GetFirstItem() == nullptr || (!has_columns && !NaturalOrderSaved())) return;
 
   std::vector<TItemHeader*> items;
+  items.reserve(static_cast<size_t>(GetRecordCount()));
+  // Items that were appended follow one another in their block, so the memory after an item is
+  // loaded ahead; for others this costs a load that is not used.
+  const size_t ahead = 4 * BlockManager().ItemStride();
   for (TItemHeader* item = GetFirstItem(); item != nullptr; item = item->Next) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(item) + ahead));
     items.push_back(item);
     if (!NaturalOrderSaved()) item->NaturalOrder = static_cast<int32_t>(items.size());
   }
@@ -240,19 +261,28 @@ void TMemData::SortItems() {
     MergeSort(items, NaturallyBefore);
   }
 
+  // Linked and numbered in one pass over the vector, with the headers loaded ahead: walking the
+  // new list would wait on memory at every step.
+  constexpr size_t kAhead = 16;
   TItemHeader* prev = nullptr;
-  for (TItemHeader* item : items) Join(std::exchange(prev, item), item);
+  int count = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i + kAhead < items.size()) __builtin_prefetch(items[i + kAhead]);
+    // What stays as it was is not written, so that a list in order already stays clean in memory.
+    TItemHeader* item = items[i];
+    if (item->Prev != prev) Join(prev, item);
+    prev = item;
+    const int32_t order = OmitItem(item) ? 0 : ++count;
+    if (item->Order != order) item->Order = order;
+  }
   Join(prev, nullptr);
   store_->NaturalOrderSaved = has_columns;
   SetInOrder(has_columns);
-
-  // Numbered from the vector: walking the new list would wait on memory at every step.
-  int count = 0;
-  for (TItemHeader* item : items) item->Order = OmitItem(item) ? 0 : ++count;
   SetRecordCount(count);
   SetRecordNoOffset(0);
+  store_->NumbersStale = false;
   if (store_->InOrder) {
-    store_->Ordered = std::move(items);
+    store_->Ordered.assign(items);
     store_->OrderedStale = false;
   }
   SyncClones();
@@ -315,7 +345,16 @@ void TMemData::SortByLeadingKey(std::vector<TItemHeader*>& items, ReadKey read_k
   std::vector<TKeyed> values;
   std::vector<TKeyed> nulls;
   values.reserve(items.size());
-  for (TItemHeader* item : items) {
+  // The records are loaded a few ahead of their turn, so that reading does not wait for each.
+  constexpr size_t kAhead = 8;
+  const int indicator = IndicatorOffset(field);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i + kAhead < items.size()) {
+      uint8_t* ahead = items[i + kAhead]->Record();
+      __builtin_prefetch(field.ValuePtr(ahead));
+      __builtin_prefetch(ahead + indicator);
+    }
+    TItemHeader* item = items[i];
     if (GetNull(field, item->Record())) {
       nulls.push_back({TKey{}, item});
     } else {
@@ -347,38 +386,57 @@ void TMemData::SortByLeadingKey(std::vector<TItemHeader*>& items, ReadKey read_k
 bool TMemData::MoveSortedItem(TItemHeader* item) {
   if (store_->SortColumns.empty()) return false;
   if (!store_->InOrder) return StepSortedItem(item);
-  std::vector<TItemHeader*>& ordered = OrderedItems();
-  const auto at = static_cast<ptrdiff_t>(OrderedIndex(item));
-  const auto size = static_cast<ptrdiff_t>(ordered.size());
+  TItemSequence& ordered = OrderedItems();
+  const size_t at = OrderedIndex(item);
+  const size_t size = ordered.size();
   if (at == size) {
     // Not in the array after all: the list is trusted no further.
     SetInOrder(/*in_order=*/false);
     return StepSortedItem(item);
   }
-  const auto compare = [&](TItemHeader* other) {
-    return CompareRecords(item->Record(), other->Record());
+  // Under a leading number column the changed record's key is read once, and of each other
+  // record only its slot, as sorting does; ties go on to the other columns.
+  const TSortColumn& lead = store_->SortColumns.front();
+  const TFieldDesc& field = *lead.FieldDesc;
+  const bool by_key = field.IsStored() && HasNumberKey(field.DataType());
+  const bool nulls_first =
+      by_key && GetSortOptions(lead).Has(coInvertNullOrder) == lead.DescendingOrder;
+  const auto key_of = [&](uint8_t* record) {
+    const uint64_t key = NumberKey(field.ValuePtr(record), field.DataType());
+    return lead.DescendingOrder ? ~key : key;
   };
-  const auto begin = ordered.begin();
+  const bool is_null = by_key && GetNull(field, item->Record());
+  const uint64_t key = by_key && !is_null ? key_of(item->Record()) : 0;
+  const bool has_more_columns = store_->SortColumns.size() > 1;
+  const auto compare = [&](TItemHeader* other) {
+    if (!by_key) return CompareRecords(item->Record(), other->Record());
+    const bool other_is_null = GetNull(field, other->Record());
+    int order = 0;
+    if (is_null || other_is_null) {
+      order = is_null == other_is_null ? 0 : (is_null == nulls_first ? -1 : 1);
+    } else {
+      order = Order(key, key_of(other->Record()));
+    }
+    if (order != 0 || !has_more_columns) return order;
+    return CompareFromColumn(item->Record(), other->Record(), 1);
+  };
   TItemHeader* next = nullptr;
-  ptrdiff_t to = at;
+  size_t to = at;
   if (at > 0 && compare(ordered[at - 1]) < 0) {
-    to = std::partition_point(begin, begin + at - 1,
-                              [&](TItemHeader* other) { return compare(other) >= 0; }) -
-         begin;
+    to =
+        ordered.partition_point(0, at - 1, [&](TItemHeader* other) { return compare(other) >= 0; });
     next = ordered[to];
-    std::rotate(begin + to, begin + at, begin + at + 1);
   } else if (at + 1 < size && compare(ordered[at + 1]) > 0) {
-    const ptrdiff_t end =
-        std::partition_point(begin + at + 2, begin + size,
-                             [&](TItemHeader* other) { return compare(other) > 0; }) -
-        begin;
+    const size_t end = ordered.partition_point(
+        at + 2, size, [&](TItemHeader* other) { return compare(other) > 0; });
     next = end < size ? ordered[end] : nullptr;
     to = end - 1;
-    std::rotate(begin + at, begin + at + 1, begin + end);
   } else {
     return false;
   }
-  store_->OrderedHint = static_cast<size_t>(to);
+  ordered.erase(at);
+  ordered.insert(to, item);
+  store_->OrderedHint = to;
   Join(item->Prev, item->Next);
   LinkBefore(item, next);
   return true;
@@ -412,13 +470,14 @@ void TMemData::SetInOrder(bool in_order) {
   store_->OrderedStale = true;
 }
 
-std::vector<TItemHeader*>& TMemData::OrderedItems() {
-  std::vector<TItemHeader*>& ordered = store_->Ordered;
+TItemSequence& TMemData::OrderedItems() {
+  TItemSequence& ordered = store_->Ordered;
   if (std::exchange(store_->OrderedStale, false)) {
-    ordered.clear();
+    std::vector<TItemHeader*> items;
     for (TItemHeader* item = GetFirstItem(); item != nullptr; item = item->Next) {
-      ordered.push_back(item);
+      items.push_back(item);
     }
+    ordered.assign(items);
   }
   return ordered;
 }
@@ -426,12 +485,12 @@ std::vector<TItemHeader*>& TMemData::OrderedItems() {
 // The item's place in the array: where the last one was placed, at the end or at its record
 // number, unless filtering has moved it from there.
 size_t TMemData::OrderedIndex(TItemHeader* item) const {
-  const std::vector<TItemHeader*>& ordered = store_->Ordered;
+  const TItemSequence& ordered = store_->Ordered;
   const size_t by_number = static_cast<size_t>(item->Order + RecordNoOffset()) - 1;
   for (const size_t guess : {store_->OrderedHint, ordered.size() - 1, by_number}) {
     if (guess < ordered.size() && ordered[guess] == item) return guess;
   }
-  return std::find(ordered.begin(), ordered.end(), item) - ordered.begin();
+  return ordered.find(item);
 }
 
 }  // namespace xelvantis

@@ -1,6 +1,7 @@
 // TMemData: which items are visible, and the numbers that they get.
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/filter/expression.h"
 #include "foundation/record/mem_data.h"
@@ -89,23 +90,9 @@ int TMemData::NumberItems(TItemHeader* item, int number, bool forward) {
   };
   // Over the array when there is one: the list would make every step wait for the one before.
   if (item != nullptr && store_->InOrder && !store_->OrderedStale) {
-    const std::vector<TItemHeader*>& ordered = store_->Ordered;
     const size_t at = OrderedIndex(item);
-    if (at < ordered.size()) {
-      // The headers are loaded well ahead of their turn.
-      constexpr size_t kAhead = 16;
-      const size_t size = ordered.size();
-      if (forward) {
-        for (size_t i = at; i < size; ++i) {
-          if (i + kAhead < size) __builtin_prefetch(ordered[i + kAhead]);
-          give_number(ordered[i]);
-        }
-      } else {
-        for (size_t i = at + 1; i-- > 0;) {
-          if (i >= kAhead) __builtin_prefetch(ordered[i - kAhead]);
-          give_number(ordered[i]);
-        }
-      }
+    if (at < store_->Ordered.size()) {
+      store_->Ordered.ForEachFrom(at, forward, give_number);
       return count;
     }
   }
@@ -115,6 +102,7 @@ int TMemData::NumberItems(TItemHeader* item, int number, bool forward) {
 
 void TMemData::RenumberItems(TItemHeader* item, bool no_count, bool backward) {
   if (item == nullptr) return;
+  RefreshNumbers();
   if (backward) {
     NumberItems(item, item->Order, /*forward=*/false);
     return;
@@ -130,9 +118,17 @@ void TMemData::ReorderItems(TItemHeader* item, TReorderOption option) {
   if (option == roFull) {
     SetRecordCount(NumberItems(GetFirstItem(), 1, /*forward=*/true));
     SetRecordNoOffset(0);
-  } else if (item != nullptr) {
+    store_->NumbersStale = false;
+  } else if (item != nullptr && !store_->NumbersStale) {
+    // The shorter side of the change is numbered now when it is short, and else the whole list
+    // when a number is next read, so that many changes in a row cost one numbering.
+    constexpr int kNumberNow = 16;
     const TItemHeader* after = VisibleFrom(item->Next, /*forward=*/true);
-    if (after == nullptr || after->Order + RecordNoOffset() > GetRecordCount() / 2) {
+    const int after_no = after != nullptr ? after->Order + RecordNoOffset() : 0;
+    const bool tail_is_shorter = after == nullptr || after_no > GetRecordCount() / 2;
+    if (std::min(after_no, GetRecordCount() - after_no) > kNumberNow) {
+      store_->NumbersStale = true;
+    } else if (tail_is_shorter) {
       RenumberItems(item, /*no_count=*/true, /*backward=*/false);
     } else {
       // The longer side keeps its orders, and the offset changes its numbers.
@@ -141,6 +137,12 @@ void TMemData::ReorderItems(TItemHeader* item, TReorderOption option) {
     }
   }
   SyncClones();
+}
+
+void TMemData::RefreshNumbers() {
+  if (!std::exchange(store_->NumbersStale, false)) return;
+  NumberItems(GetFirstItem(), 1, /*forward=*/true);
+  SetRecordNoOffset(0);
 }
 
 // Examines a changed item again. Returns whether it appeared or vanished, and counts that.
