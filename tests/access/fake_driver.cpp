@@ -92,7 +92,8 @@ int TFakeRecordSet::BlockCount() const {
 std::vector<int> TFakeRecordSet::ReadRest() {
   std::vector<int> values;
   for (GetNextRecord(nullptr); !GetEof(); GetNextRecord(nullptr)) {
-    values.push_back(GetFieldAsVariant(Field(0), CurrentRecord(), false).AsInteger());
+    values.push_back(
+        GetFieldAsVariant(Field(0), CurrentRecord(), /*use_rollback=*/false).AsInteger());
   }
   return values;
 }
@@ -129,9 +130,10 @@ int TFakeRecordSet::FetchBlock(TBlockHeader* block, bool /*fetch_back*/) {
     }
     uint8_t* record = BlockManager().ItemAt(block, count)->Record();
     InitRecord(record);
-    CreateComplexFields(record, true);
+    CreateComplexFields(record, /*with_blobs=*/true);
     for (int index = 0; index < Fields().Count(); ++index) {
-      PutFieldAsVariant(Field(index), record, Server().Rows[next_row_][index], true);
+      PutFieldAsVariant(Field(index), record, Server().Rows[next_row_][index],
+                        /*exact_value=*/true);
       SetFieldStateBit(Field(index), record, /*value=*/false);
     }
   }

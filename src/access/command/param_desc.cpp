@@ -141,7 +141,7 @@ bool TParamDesc::GetItemNull(int index) const {
 void TParamDesc::SetItemNull(int index, bool value) {
   if (!value) return;
   if (!IsArray()) {
-    SetNull(/*value=*/true);
+    SetNull(true);
   } else if (auto* blob = dynamic_cast<TBlob*>(GetItemObject(index));
              blob && blob->RefCount() == 1) {
     blob->Clear();

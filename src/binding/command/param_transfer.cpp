@@ -371,7 +371,7 @@ void TParamTransfer::WriteBlob(const Variant& value) {
   Ref<TXVCBlob> blob(dynamic_cast<TXVCBlob*>(object));
   if (blob) {
     // What lies on a server is read from where it came from, before the blob moves here.
-    blob->SetCached(/*value=*/true);
+    blob->SetCached(true);
     if (blob->NeedsRead()) blob->ReadBlob();
     blob->FreeServerHandle();
   } else {
@@ -462,7 +462,7 @@ void TParamTransfer::PrepareDecimalOutput(const TSQLVARAccessor& described) {
 void TParamTransfer::ReadOutputValue(int row, const TSQLVARAccessor& described) {
   if (!param_.IsArray()) row = 0;
   if (item_.Indicator == kIndicatorNull) return param_.SetItemNull(row, /*value=*/true);
-  if (!param_.IsArray()) param_.SetNull(/*value=*/false);
+  if (!param_.IsArray()) param_.SetNull(false);
   if (IsBlobSqlType(entry_.SqlType()) || param_.GetTZKind() != dtUnknown) return ReadObject(row);
   if (entry_.SqlType() == kSqlArray) return ReadArray(row, described.Names());
   param_.GetItemRef(row) = ReadPlainValue();

@@ -222,7 +222,7 @@ TQueryRows TGDSConnection::QueryRows(TGDSTransaction& transaction, std::string_v
   InitRecordSetProp(query);
   query.SetTransaction(&transaction);
   query.SetProp(prQueryRowsAffected, false);
-  query.SetTrimFixedChar(/*value=*/true);
+  query.SetTrimFixedChar(true);
   query.SetSQL(sql);
   for (int i = 0; i < static_cast<int>(params.size()); ++i) {
     TParamDesc& param = query.Command().Params[i];

@@ -72,7 +72,7 @@ void TGDSRecordSet::DescribeFields(const std::vector<TColumnNames>& names) {
 
   TablesInfo().BeginUpdate();
   const TScopeExit end_update([this] { TablesInfo().EndUpdate(); });
-  TablesInfo().SetCaseSensitive(/*value=*/true);
+  TablesInfo().SetCaseSensitive(true);
   TLastTable last_table;
   for (int i = 0; i < columns_.Count(); ++i) {
     TSQLVARAccessor& entry = columns_.Vars(i);
@@ -177,7 +177,7 @@ bool TGDSRecordSet::RestoreFieldDescs() {
   TCRTablesInfo& tables = TablesInfo();
   tables.BeginUpdate();
   const TScopeExit end_update([&tables] { tables.EndUpdate(); });
-  tables.SetCaseSensitive(/*value=*/true);
+  tables.SetCaseSensitive(true);
   for (const auto& [name, alias] : kept.Tables) {
     TCRTableInfo& table = tables.Add();
     table.SetTableName(name);

@@ -105,7 +105,7 @@ std::unique_ptr<TCRRecordSet> CreateRecordSet() {
   auto record_set = std::make_unique<TGDSRecordSet>();
   record_set->AutoUnprepare = true;
   record_set->DetectComputedColumns = false;
-  record_set->SetTrimFixedChar(/*value=*/true);
+  record_set->SetTrimFixedChar(true);
   return record_set;
 }
 

@@ -58,7 +58,7 @@ std::string TXVCTimeStampTZ::GetAsString() const {
 }
 
 void TXVCTimeStampTZ::SetAsString(std::string_view text) {
-  if (text.empty()) return SetNull(/*value=*/true);
+  if (text.empty()) return SetNull(true);
   if (IsTime()) return SetRaw(Utils().StrToTimeTZ(text, Lookup()));
   SetRaw(Utils().StrToTimeStampTZ(text, Lookup()));
 }

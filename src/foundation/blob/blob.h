@@ -125,7 +125,7 @@ class TCompressedBlob : public TBlob {
 class TRollbackView {
  public:
   TRollbackView(TBlob& blob, bool enabled) : blob_(blob), was_used_(blob.GetUseRollback()) {
-    if (enabled) blob.SetUseRollback(/*value=*/true);
+    if (enabled) blob.SetUseRollback(true);
   }
   ~TRollbackView() { blob_.SetUseRollback(was_used_); }
   TRollbackView(const TRollbackView&) = delete;

@@ -12,7 +12,7 @@ void TPythonCursor::Attach(TPythonConnection& connection, bool named) {
   std::unique_ptr<TCRRecordSet> record_set = engine.GetRecordSetClass()();
   record_set->SetConnection(&engine);
   record_set->SetTransaction(&engine.GetInternalTransaction());
-  record_set->SetTrimFixedChar(/*value=*/true);
+  record_set->SetTrimFixedChar(true);
   record_set->SetProp(prInlineStrings, false);
   record_set->SetProp(prLongCharsAsStrings, true);
   record_set->SetProp(prFetchAll, true);

@@ -127,7 +127,7 @@ void TParamBinder::FillParams(size_t first, size_t count, TParamWriter& writer) 
       continue;
     }
     param.SetArraySize(static_cast<int>(count));
-    param.SetNull(/*value=*/true);
+    param.SetNull(true);
     for (size_t row = 0; row < count; ++row) {
       const TCell cell = Cell(first + row, input);
       if (cell.Kind == vkNone) continue;

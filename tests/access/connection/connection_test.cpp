@@ -201,7 +201,8 @@ TEST(Connection, GivesItsSortTypeToTheLocalSortsOfItsRecordSets) {
     for (rows.SetToBegin(), rows.GetNextRecord(nullptr); !rows.GetEof();
          rows.GetNextRecord(nullptr)) {
       values.push_back(
-          rows.GetFieldAsVariant(rows.Field(0), rows.CurrentRecord(), false).AsString());
+          rows.GetFieldAsVariant(rows.Field(0), rows.CurrentRecord(), /*use_rollback=*/false)
+              .AsString());
     }
     EXPECT_EQ(Join(values, " "), order) << int{sort_type};
   }

@@ -48,7 +48,7 @@ TEST_F(Fields, KeepAStateBitEachBehindTheIndicators) {
   EXPECT_EQ(rows_.RecordSize(), 36);
   TBytes record(36, 0xFF);
   rows_.InitRecord(record.data());
-  rows_.PutFieldAsVariant(rows_.Field(2), record.data(), Variant::Null(), false);
+  rows_.PutFieldAsVariant(rows_.Field(2), record.data(), Variant::Null(), /*exact_value=*/false);
   EXPECT_EQ(record[35], 0b100);
   EXPECT_TRUE(rows_.GetFieldStateBit(rows_.Field(2), record.data()));
   EXPECT_FALSE(rows_.GetFieldStateBit(rows_.Field(0), record.data()));
@@ -107,7 +107,7 @@ TEST_F(Fields, AreReadAndWrittenThroughTheirConverter) {
     Variant variant;
     TBytes buffer(rows_.GetFieldBufferSize(field.GetDataType(), field.GetLength()), 0xFF);
     void* value = test.mapped_type == dtVariant ? static_cast<void*>(&variant) : buffer.data();
-    const TFieldState state = rows_.GetField(field, first, value, true);
+    const TFieldState state = rows_.GetField(field, first, value, /*need_convert=*/true);
     rows_.GetNextRecord(nullptr);
     rows_.PutField(field, rows_.CurrentRecord(), value, state.Len, {.NeedConvert = true});
     EXPECT_TRUE(rows_.GetFieldAsVariant(field, rows_.CurrentRecord(), false) == test.stored);
@@ -230,7 +230,7 @@ TEST_F(Fields, FollowTheConnectionsLineBreaksAndTellTheCommandOfTrimming) {
   connection_.SetProp(prConvertEOL, true);
   char text[10];
   uint8_t* record = OpenFirstRow();
-  rows_.GetField(rows_.Field(0), record, text, false);
+  rows_.GetField(rows_.Field(0), record, text, /*need_convert=*/false);
   EXPECT_STREQ(text, "a\r\nb");
   rows_.SetTrimFixedChar(true);
   EXPECT_TRUE(rows_.GetCommand().TrimFixedChar);

@@ -49,7 +49,7 @@ class Generator : public ::testing::Test {
   }
 
   void Change(int field, const Variant& value) {
-    rows_.PutFieldAsVariant(rows_.Field(field), service_.New.data(), value, false);
+    rows_.PutFieldAsVariant(rows_.Field(field), service_.New.data(), value, /*exact_value=*/false);
   }
 
   std::string Generate(_TStatementType type, bool modified_only = true, int index = -1) {
@@ -71,8 +71,10 @@ class Generator : public ::testing::Test {
     for (size_t index = params_.size(); index-- > 0;) {
       const TDAParamInfo& param = params_[index];
       uint8_t* record = (param.Old ? service_.Old : service_.New).data();
-      sql.replace(command.ParamsInfo.at(index).StartPosition - 1, 1,
-                  QuotedStr(rows_.GetFieldAsVariant(*param.Field, record, false).AsString()));
+      sql.replace(
+          command.ParamsInfo.at(index).StartPosition - 1, 1,
+          QuotedStr(
+              rows_.GetFieldAsVariant(*param.Field, record, /*use_rollback=*/false).AsString()));
     }
     return sql + ";\n";
   }
@@ -178,7 +180,7 @@ TEST_F(Generator, WritesTheCachedChangesOfEachRecordAndOnlyThose) {
     TBytes record = rows_.AllocRecBuf();
     rows_.GetRecord(record.data());
     rows_.CopyComplexFieldsToRecord(record.data());
-    rows_.PutFieldAsVariant(rows_.Field(field), record.data(), value, false);
+    rows_.PutFieldAsVariant(rows_.Field(field), record.data(), value, /*exact_value=*/false);
     rows_.PostRecord(record.data());
   };
   std::vector<std::string> statements;

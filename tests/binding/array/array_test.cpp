@@ -205,7 +205,8 @@ TEST_P(Arrays, ElementsAreChildFieldsNamedByTheirIndices) {
   EXPECT_EQ(rows->GetFieldAsVariant(element, record, false).AsString(), "2020-01-03");
   EXPECT_EQ(rows->GetFieldAsVariant(rows->Field(7), record, false), 7);
 
-  rows->PutFieldAsVariant(element, record, Variant::FromDateTime(StrToDate("1999-12-31")), false);
+  rows->PutFieldAsVariant(element, record, Variant::FromDateTime(StrToDate("1999-12-31")),
+                          /*exact_value=*/false);
   Save(static_cast<TCustomXVCArray&>(*rows->GetFieldObject(rows->Field(0), record)));
   EXPECT_EQ(TextOf(*Fetch()), "((2020-01-01; 2020-01-02), (1999-12-31; 2020-01-04))");
 }
@@ -227,7 +228,7 @@ TEST_P(Arrays, TextAndScaledElementsAreChildFieldsToo) {
     rows->GetNextRecord(nullptr);
     uint8_t* record = rows->CurrentRecord();
     EXPECT_EQ(rows->GetFieldAsVariant(rows->Field(1), record, false), c.Second);
-    rows->PutFieldAsVariant(rows->Field(2), record, c.Second, false);
+    rows->PutFieldAsVariant(rows->Field(2), record, c.Second, /*exact_value=*/false);
     Save(static_cast<TCustomXVCArray&>(*rows->GetFieldObject(rows->Field(0), record)));
     EXPECT_EQ(TextOf(*Fetch()), c.After);
   }

@@ -69,7 +69,8 @@ TEST_P(Firebird4, ZonedValuesSortByMomentAndComeBackFromStatements) {
   rows->GetNextRecord(nullptr);
   const auto compare = [&](TDataType type, const void* data, size_t length = 0) {
     const TValueRef key{data, static_cast<uint16_t>(length), type};
-    return rows->CompareFieldValue(key, rows->Field(1), rows->CurrentRecord(), {}, true);
+    return rows->CompareFieldValue(key, rows->Field(1), rows->CurrentRecord(), {},
+                                   /*transform=*/true);
   };
   const std::string same = "2024-01-01 13:00 +05:00";
   const std::u16string moved = u"2024-01-01 12:00 +04:00";

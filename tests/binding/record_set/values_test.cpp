@@ -11,7 +11,6 @@
 namespace xelvantis {
 namespace {
 
-using test::TTypedValue;
 using testing::HasSubstr;
 
 using Values = test::TEachClientTest;
@@ -204,7 +203,7 @@ TEST_P(Values, TextBlobsAreConvertedToTheirColumnsCharacterSet) {
   rows->GetNextRecord(nullptr);
   TBlob& fetched = rows->GetBlob(rows->Field(0), rows->CurrentRecord());
   Execute("INSERT INTO T VALUES (?)", {{dtTextBlob, fetched.ToVariant()}});
-  const Ref<TBlob> copy = fetched.Clone(false, true);
+  const Ref<TBlob> copy = fetched.Clone(/*from_rollback=*/false, /*share_data=*/true);
   EXPECT_TRUE(dynamic_cast<TXVCBlob*>(copy.Get()));
   EXPECT_EQ(copy->AsString(), text);
   Execute("INSERT INTO T VALUES (?)", {{dtTextBlob, copy->ToVariant()}});

@@ -54,7 +54,7 @@ class UpdateStatements : public test::TEachClientTest {
   }
 
   void Change(int field, const Variant& value) {
-    rows_->PutFieldAsVariant(rows_->Field(field), record_.New.data(), value, false);
+    rows_->PutFieldAsVariant(rows_->Field(field), record_.New.data(), value, /*exact_value=*/false);
   }
 
   // The generated statement, with the record's values in its parameters.
@@ -66,8 +66,9 @@ class UpdateStatements : public test::TEachClientTest {
       uint8_t* record = (markers[i].Old ? record_.Old : record_.New).data();
       TParamDesc& param = statement->Command().Params[i];
       param.SetDataType(field.DataType());
-      param.SetValue(field.IsObject() ? rows_->GetFieldObject(field, record)->ToVariant()
-                                      : rows_->GetFieldAsVariant(field, record, false));
+      param.SetValue(field.IsObject()
+                         ? rows_->GetFieldObject(field, record)->ToVariant()
+                         : rows_->GetFieldAsVariant(field, record, /*use_rollback=*/false));
     }
     return statement;
   }

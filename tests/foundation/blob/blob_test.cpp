@@ -135,7 +135,8 @@ TEST(Blob, ConvertsTextWhoseCharactersSpanPieces) {
   EXPECT_THROW(narrow->GetSizeAnsi(), EAssertionFailed);
 
   const std::string_view units = AsText(AsBytes(u"aé😀z"));
-  const auto wide = InPieces({units.substr(0, 3), units.substr(3, 3), units.substr(6)}, true);
+  const auto wide =
+      InPieces({units.substr(0, 3), units.substr(3, 3), units.substr(6)}, /*is_unicode=*/true);
   EXPECT_EQ(wide->AsString(), "aé😀z");
   EXPECT_EQ(wide->GetSizeAnsi(), 8);
   EXPECT_EQ(wide->GetUniPosition(3), 4);

@@ -97,7 +97,7 @@ TEST_F(CachedUpdates, TakeTheHandlersValuesUnlessItSkipsOrThrows) {
   for (const int n : {1, 2, 3}) Edit(n, "x", "b");
   table_.OnApplyRecord = [&](TUpdateRecKind, TUpdateRecAction& action, bool) {
     const Variant name = table_.Get("s");
-    table_.PutFieldAsVariant(table_.Fields()[0], new_.data(), "z", false);
+    table_.PutFieldAsVariant(table_.Fields()[0], new_.data(), "z", /*exact_value=*/false);
     if (name == "c") throw EAbort();
     action = name == "a" ? urApplied : urSkip;
   };

@@ -190,24 +190,24 @@ TEST(ChildFields, AreReadAndWrittenThroughTheStructuredValue) {
     TOrderTable table(*type);
     uint8_t* record = table.Add();
     const TFieldDesc& price = table.FieldByName("ORDER.ITEMS[1].PRICE");
-    table.PutFieldAsVariant(price, record, 1, false);
+    table.PutFieldAsVariant(price, record, 1, /*exact_value=*/false);
     EXPECT_TRUE(table.GetNull(price, record));
 
     const auto object = MakeRef<TMapObject>();
     object->SetObjectType(type.Get());
     PutSharedObject(table.Fields()[0].ValuePtr(record), object->AddRef());
-    table.PutFieldAsVariant(price, record, 42, false);
-    table.SetNull(price, record, false);
+    table.PutFieldAsVariant(price, record, 42, /*exact_value=*/false);
+    table.SetNull(price, record, /*value=*/false);
     EXPECT_EQ(object->Values["ITEMS[1].PRICE"], TBytes({42, 0, 0, 0}));
     EXPECT_EQ(table.Get(price.ActualName), 42);
 
-    table.PutFieldAsVariant(table.FieldByName("NOTE"), record, "abcdef", false);
+    table.PutFieldAsVariant(table.FieldByName("NOTE"), record, "abcdef", /*exact_value=*/false);
     EXPECT_EQ(table.Get("NOTE"), "abcd");
     const int32_t day = kDateDelta + 5;
     table.PutField(table.FieldByName("DUE"), record, &day, 0, {});
     EXPECT_EQ(table.Get("DUE"), Variant::FromDateTime(5));
 
-    table.SetNull(price, record, true);
+    table.SetNull(price, record, /*value=*/true);
     EXPECT_TRUE(table.Get(price.ActualName).IsNull());
   }
   EXPECT_EQ(type->RefCount(), 1);

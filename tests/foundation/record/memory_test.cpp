@@ -87,7 +87,7 @@ TEST(StringHeap, HandsOutTheSameBuffersWithItsLockAsWithout) {
   constexpr ptrdiff_t kPage = 16376;
   TStringHeap plain;
   TStringHeap locked;
-  locked.SetThreadSafety(/*value=*/true);
+  locked.SetThreadSafety(true);
   const test::TRandomSeed seed;
   std::mt19937 random(seed.Value());
   uint8_t* const plain_start = plain.NewBuf(1);

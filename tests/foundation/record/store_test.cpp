@@ -39,7 +39,8 @@ class TFetching : public TTable {
     TBlockHeader* block = reuse ? BlockManager().FirstBlock() : BlockManager().AllocBlock(3);
     for (int i = 0; i < rows; ++i) {
       const Variant n = FetchedCount() + i + 1;
-      PutFieldAsVariant(Fields()[0], BlockManager().ItemAt(block, i)->Record(), n, false);
+      PutFieldAsVariant(Fields()[0], BlockManager().ItemAt(block, i)->Record(), n,
+                        /*exact_value=*/false);
     }
     LinkFetchedItems(block, rows, fetch_back, reuse);
     AddToFetchedCount(rows);
@@ -183,7 +184,8 @@ TEST(CalculatedFields, AreComputedForSortingAndFiltering) {
   table.Define({{"n", dtInt32}});
   table.OnGetCachedBuffer = [&](uint8_t* buffer, const uint8_t* source) {
     std::copy_n(source, table.RecordSize(), buffer);
-    table.PutFieldAsVariant(square, buffer, table.Get("n", buffer) * table.Get("n", buffer), false);
+    table.PutFieldAsVariant(square, buffer, table.Get("n", buffer) * table.Get("n", buffer),
+                            /*exact_value=*/false);
   };
   for (const int n : {-3, 2, -1, 4}) table.Add({Variant(), n});
   table.SetIndexFieldNames("square");
@@ -213,7 +215,8 @@ TEST(Editing, CancelAndRefusalLeaveTheRecordAsItWas) {
   TNumbers table(1);
   table.OnInsertRecord = table.OnUpdateRecord = table.OnDeleteRecord = [] { throw EAbort(); };
   TBytes record = table.BeginEdit();
-  for (const auto& field : table.Fields()) table.PutFieldAsVariant(*field, record.data(), 7, false);
+  for (const auto& field : table.Fields())
+    table.PutFieldAsVariant(*field, record.data(), 7, /*exact_value=*/false);
   EXPECT_THROW(table.PostRecord(record.data()), EAbort);
   table.CancelRecord(record.data());
   EXPECT_THROW(table.DeleteRecord(), EAbort);
@@ -225,7 +228,7 @@ TEST(Editing, PostsToItsOwnRecordWhenAFilterHasHiddenThatMeanwhile) {
   TNumbers table(3);
   table.SetRecordNo(1);
   TBytes record = table.BeginEdit();
-  table.PutFieldAsVariant(table.Fields()[0], record.data(), 7, false);
+  table.PutFieldAsVariant(table.Fields()[0], record.data(), 7, /*exact_value=*/false);
   table.Filter("n > 1");
   table.PostRecord(record.data());
   EXPECT_EQ(table.Column("n"), "7 2 3");
@@ -421,7 +424,7 @@ class TModelRun {
     TBytes record = table_.BeginEdit();
     for (const auto& field : table_.Fields()) {
       table_.PutFieldAsVariant(*field, record.data(), field->Name == "s" ? Variant(Text(key)) : key,
-                               false);
+                               /*exact_value=*/false);
     }
     table_.PostRecord(record.data());
   }

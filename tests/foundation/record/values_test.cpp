@@ -23,7 +23,7 @@ class TCell : public TTable {
     Field.Scale = scale;
   }
 
-  void Put(const Variant& value) { PutFieldAsVariant(Field, Record, value, false); }
+  void Put(const Variant& value) { PutFieldAsVariant(Field, Record, value, /*exact_value=*/false); }
   void Write(const void* value, uint16_t len = 0, bool exact = false) {
     PutField(Field, Record, value, len, {.ExactValue = exact});
   }
@@ -31,12 +31,13 @@ class TCell : public TTable {
   // What GetField writes into a buffer of just the promised size, which is filled with "?" first.
   std::string Read(size_t size) {
     std::string buffer(GetFieldBufferSize(Field.DataType(), Field.Length), '?');
-    State = GetField(Field, Record, buffer.data(), false);
+    State = GetField(Field, Record, buffer.data(), /*need_convert=*/false);
     return buffer.substr(0, size);
   }
   template <class T>
   T Read() {
-    return Load<T>(Read(sizeof(T)).data());
+    return Load<T>(
+        Read(sizeof(T)).data());  // NOLINT(bugprone-sizeof-expression): T may be a pointer
   }
 
   bool GetConvertEOL() override { return ConvertEOL; }
@@ -138,7 +139,7 @@ TEST(FieldAccess, TakesBackWhatItGaveOut) {
     Variant variant;
     TBytes bytes(from.GetFieldBufferSize(type, kGuidTextLength));
     void* buffer = type == dtVariant ? static_cast<void*>(&variant) : bytes.data();
-    to.Write(buffer, from.GetField(from.Field, from.Record, buffer, false).Len);
+    to.Write(buffer, from.GetField(from.Field, from.Record, buffer, /*need_convert=*/false).Len);
     EXPECT_EQ(to.Get("f"), value) << type;
   }
 }
@@ -230,7 +231,7 @@ TEST(FieldVariants, AreRefusedWithoutTouchingTheRecord) {
     EXPECT_TRUE(std::equal(before.begin(), before.end(), cell.Record)) << c.Type;
   }
   TCell cell(dtFlatArray);
-  cell.SetNull(cell.Field, cell.Record, false);
+  cell.SetNull(cell.Field, cell.Record, /*value=*/false);
   EXPECT_RAISES(cell.Get("f"), EConvertError, "Cannot convert type 36");
 }
 

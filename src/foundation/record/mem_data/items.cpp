@@ -93,7 +93,7 @@ void TMemData::InitFields() {
 void TMemData::ClearFields() {
   if (!IsCloned()) {
     store_->SortColumns.clear();
-    SetInOrder(/*in_order=*/false);
+    SetInOrder(false);
   }
   TData::ClearFields();
 }
@@ -191,7 +191,7 @@ bool TMemData::IsListed(TItemHeader* item) const {
 void TMemData::ForgetItems() {
   Join(nullptr, nullptr);
   store_->NumbersStale = false;
-  SetInOrder(/*in_order=*/true);
+  SetInOrder(true);
   for (TMemData* user : store_->Users) {
     user->current_item_ = nullptr;
     user->eval_rec_buf_ = nullptr;
@@ -211,7 +211,7 @@ void TMemData::LinkFetchedItems(TBlockHeader* block, uint16_t rows, bool fetch_b
     item->Order = fetch_back ? --order : ++order;
     LinkBefore(item, fetch_back ? GetFirstItem() : nullptr);
   }
-  SetInOrder(/*in_order=*/false);
+  SetInOrder(false);
 }
 
 void TMemData::CalcItemsRange(TItemHeader* from, TItemHeader* to) {

@@ -237,7 +237,7 @@ void TMemData::SetTrimVarChar(bool value) {
 }
 
 void TMemData::ResortAfterComparisonChange() {
-  SetInOrder(/*in_order=*/false);
+  SetInOrder(false);
   if (active_ && !store_->SortColumns.empty()) SortItems();
 }
 
@@ -391,7 +391,7 @@ bool TMemData::MoveSortedItem(TItemHeader* item) {
   const size_t size = ordered.size();
   if (at == size) {
     // Not in the array after all: the list is trusted no further.
-    SetInOrder(/*in_order=*/false);
+    SetInOrder(false);
     return StepSortedItem(item);
   }
   // Under a leading number column the changed record's key is read once, and of each other

@@ -22,7 +22,7 @@ void TScCertificate::ImportFromDer(TByteView data) {
   loaded.signed_data_ = ToBytes(signed_data);
   loaded.algorithm_ = TScSignatureAlgorithmIdentifier::Decode(algorithm);
   loaded.SetName(Name());
-  loaded.SetReady(/*ready=*/true);
+  loaded.SetReady(true);
   *this = std::move(loaded);
 }
 

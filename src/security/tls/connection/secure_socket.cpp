@@ -88,10 +88,10 @@ void TSecureSocket::SetOnAsyncReceive(TEvent handler) {
 void TSecureSocket::HookPlainReceive() {
   if (GetIsSecure() || !GetConnected()) return;
   const TEvent handler = OnAsyncReceive();
-  vio_.SetAsyncReceiveEnabled(/*enabled=*/false);
+  vio_.SetAsyncReceiveEnabled(false);
   if (!handler) return;
   vio_.SetOnAsyncReceive([handler](TCRVio&) { handler(); });
-  vio_.SetAsyncReceiveEnabled(/*enabled=*/true);
+  vio_.SetAsyncReceiveEnabled(true);
 }
 
 void TSecureSocket::OpenTransport(TScCancellationToken* token) {
@@ -113,7 +113,7 @@ void TSecureSocket::OpenTransport(TScCancellationToken* token) {
 }
 
 void TSecureSocket::StartSecure() {
-  if (!SecureController()) vio_.SetAsyncReceiveEnabled(/*enabled=*/false);
+  if (!SecureController()) vio_.SetAsyncReceiveEnabled(false);
   if (Options().HostName.empty()) Options().HostName = host_;
   TCustomSecureConnection::StartSecure();
 }

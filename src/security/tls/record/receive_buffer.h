@@ -36,8 +36,8 @@ class TReceiveBuffer {
   std::optional<size_t> Search(uint8_t value, size_t start) const;
 
   // No more will come, which ends all waits. What is left can still be read.
-  void Close() { SetClosed(/*closed=*/true); }
-  void Reopen() { SetClosed(/*closed=*/false); }
+  void Close() { SetClosed(true); }
+  void Reopen() { SetClosed(false); }
 
   // Both wait for a call that is running on another thread.
   TEvent GetOnReceive() const;

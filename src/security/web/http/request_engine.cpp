@@ -233,7 +233,7 @@ void THttpRequestEngine::Exchange(TScSecureConnection& connection) {
   CheckCanceled();
   if (url_.IsSecure() && !connection.GetIsSecure()) {
     if (request_.saved_session_) connection.SetSessionInfo(&*request_.saved_session_);
-    connection.SetIsSecure(/*secure=*/true);
+    connection.SetIsSecure(true);
   }
   response_ = std::make_unique<TScHttpWebResponse>(request_.Lease(), Method());
   request_.SendRequest(connection, {url_, Method()}, token_);

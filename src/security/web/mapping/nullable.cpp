@@ -55,7 +55,7 @@ void TIntArrNullable::Assign(const TIntArrNullable* source) {
   if (source) {
     *this = *source;
   } else {
-    SetIsNull(/*is_null=*/true);
+    SetIsNull(true);
   }
 }
 

@@ -32,7 +32,7 @@ class TNullableOf : public TNullable {
   // The held value, even while it is null.
   const T& Value() const { return value_; }
   void SetValue(T value) {
-    SetIsNull(/*is_null=*/false);
+    SetIsNull(false);
     value_ = std::move(value);
   }
 
@@ -41,7 +41,7 @@ class TNullableOf : public TNullable {
     if (source) {
       *this = *source;
     } else {
-      SetIsNull(/*is_null=*/true);
+      SetIsNull(true);
     }
   }
 

@@ -393,7 +393,8 @@ TEST(OpenSslServer, ThatRefusesToRenegotiateStillGetsOurData) {
 // RFC 5746, section 4.4: a client that hears nothing would wait for its time-out.
 TEST(OpenSslClient, HearsThatWeRefuseToRenegotiate) {
   TTestPki pki;
-  TOpenSslLink link(Only(pki.Server(), spTls12), OpenSslContext(false, pki.Root, &pki.Leaf()));
+  TOpenSslLink link(Only(pki.Server(), spTls12),
+                    OpenSslContext(/*server=*/false, pki.Root, &pki.Leaf()));
   link.Connect();
   ASSERT_TRUE(link.Echoes());
   SSL_renegotiate(link.Theirs());
