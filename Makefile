@@ -16,7 +16,7 @@ ctest = ctest --test-dir build/$(1) --parallel $(JOBS) --output-on-failure --no-
 
 .NOTPARALLEL:
 .PHONY: all packages-demo packages-test packages-check demo test test-debian13 check check-format check-asan check-tsan check-pythons check-python
-.PHONY: format tidy bench fuzz clean help
+.PHONY: check-readme format tidy bench fuzz clean help
 
 all: packages-test ## install what is missing and build into build/release (PYTHON=interpreter)
 	$(call configure,release)
@@ -29,8 +29,11 @@ packages-demo packages-test packages-check:
 demo: packages-demo ## build the module and run examples/demo.py on an embedded database
 	$(call configure,release)
 	$(call build,release) --target xelvantis gds
-	@PYTHONPATH=build/release/lib LD_LIBRARY_PATH=build/release/lib \
-		scripts/firebird.sh database $(INTERPRETER) examples/demo.py
+	@# The README's first try, on the module of the build folder.
+	@rm -rf build/demo && scripts/firebird.sh root build/demo
+	@export FIREBIRD=$$PWD/build/demo FIREBIRD_LOCK=$$PWD/build/demo LD_LIBRARY_PATH=$$PWD/build/release/lib && \
+		scripts/firebird.sh create build/demo/demo.gdb && \
+		PYTHONPATH=build/release/lib $(INTERPRETER) examples/demo.py build/demo/demo.gdb
 
 test: all ## run every test (ONLY=label for one folder)
 	@scripts/firebird.sh unpack
@@ -40,7 +43,10 @@ test-debian13: ## build and run the tests in a Debian 13 root, on Firebird 4 (as
 	@scripts/install-packages.sh --only debootstrap
 	@JOBS=$(JOBS) scripts/debian13.sh
 
-check: check-format tidy check-asan check-tsan check-pythons ## the layout, tidy, the sanitizers, other Pythons
+check: check-format tidy check-asan check-tsan check-pythons check-readme ## the layout, tidy, the sanitizers, other Pythons, the README's first try
+
+check-readme: demo
+	@scripts/first-try.sh
 
 check-format: packages-check
 	@clang-format --dry-run --Werror $(SOURCES)

@@ -142,11 +142,7 @@ default() {
   echo "Not run on Debian 13: the labels outside $labels"
   ctest --test-dir build/release --parallel "${JOBS:-$(nproc)}" --output-on-failure \
     --no-tests=error --label-regex "$labels"
-  rm -rf build/venv
-  python3 -m venv --system-site-packages build/venv
-  build/venv/bin/pip install --no-build-isolation --no-index . >build/pip.log 2>&1 ||
-    { cat build/pip.log; exit 1; }
-  (cd / && "$inside/build/venv/bin/python" -c 'import xelvantis; print("pip installed", xelvantis.version)')
+  scripts/first-try.sh
 }
 
 if [[ ${1-} == --inside ]]; then
