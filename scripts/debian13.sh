@@ -67,7 +67,8 @@ make_root() {
     printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
     cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
     echo "Installing the packages of make test in the root ($root.log)"
-    unshare --mount bash -c 'set -euo pipefail; enter bash -c "scripts/install-packages.sh test && apt-get clean"' \
+    unshare --mount bash -c \
+      'set -euo pipefail; enter bash -c "scripts/install-packages.sh test && apt-get clean"' \
       >>"$root.log" 2>&1 || { tail -40 "$root.log"; fail "the packages did not install in the root"; }
     remove_unused
   fi
@@ -75,13 +76,15 @@ make_root() {
   flock -s 8
 }
 
-# Removes the roots of other package lists that no run has used for a while and none uses now.
+# Removes the roots of other package lists, or half made, that no run has used for a while and
+# none uses now.
 remove_unused() {
-  local other
+  local other stamp
   for other in "$roots"/debian13-*/; do
     other=${other%/}
-    [[ $other != "$root" && -e $other/.made ]] || continue
-    [[ -n $(find "$other/.made" -mtime +"$unused_days") ]] || continue
+    stamp=$other/.made
+    [[ -e $stamp ]] || stamp=$other
+    [[ $other != "$root" && -n $(find "$stamp" -maxdepth 0 -mtime +"$unused_days") ]] || continue
     (flock -n 9 && echo "Removing $other, unused for $unused_days days" &&
       rm -rf "$other" "$other.log") 9>"$other.lock" || true
   done
