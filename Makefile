@@ -16,7 +16,7 @@ ctest = ctest --test-dir build/$(1) --parallel $(JOBS) --output-on-failure --no-
 
 .NOTPARALLEL:
 .PHONY: all packages-demo packages-test packages-check demo test test-debian13 check check-format check-asan check-tsan check-pythons check-python
-.PHONY: check-readme format tidy bench fuzz clean help
+.PHONY: check-readme debug pytest coverage format tidy bench fuzz clean help
 
 all: packages-test ## install what is missing and build into build/release (PYTHON=interpreter)
 	$(call configure,release)
@@ -73,10 +73,38 @@ check-python:
 	$(call build,$(VARIANT)) --target python-tests
 	$(call ctest,$(VARIANT))
 
+debug: packages-test ## build without optimisation into build/debug, for a debugger
+	$(call configure,debug)
+	$(call build,debug)
+
+# The stand-in client of one Python test: libgds.so (CLIENT=current) or libgds-classic.so.
+pytest_client = $(or $(if $(filter current,$(CLIENT)),gds),$(if $(filter classic,$(CLIENT)),gds-classic),\
+	$(error CLIENT is current or classic, not "$(CLIENT)"))
+
+pytest: CLIENT ?= current
+pytest: all ## one Python test on a private engine (T=test_cursor.ExecuteTest.test_x CLIENT=current|classic)
+	$(if $(T),,$(error T names the test, as in T=test_cursor.ExecuteTest.test_bad_statements))
+	@cd tests/python && PYTHONPATH=$(CURDIR)/build/release/lib PYTHONDONTWRITEBYTECODE=1 PYTHONDEVMODE=1 \
+		OPENSSL_CONF=$(CURDIR)/tests/support/openssl.cnf \
+		XELVANTIS_CLIENT=$(CURDIR)/build/release/lib/lib$(pytest_client).so \
+		$(CURDIR)/scripts/firebird.sh run $(INTERPRETER) -m unittest -v $(T)
+
+coverage: packages-test ## run the tests (ONLY=label) in build/coverage and report the lines of src/ they ran
+	@scripts/install-packages.sh --only gcovr
+	$(call configure,coverage)
+	$(call build,coverage)
+	@scripts/firebird.sh unpack
+	$(call ctest,coverage)
+	@mkdir -p build/coverage/report
+	gcovr --root . --object-directory build/coverage --filter src/ --print-summary \
+		--exclude-directories 'build/coverage/CMakeFiles/[0-9.]+' \
+		--html-details build/coverage/report/index.html
+	@echo "The report: build/coverage/report/index.html"
+
 format: packages-check ## lay out the sources with clang-format
 	@clang-format -i $(SOURCES)
 
-tidy: packages-check ## clang-tidy over what changed in src/ and tools/ since the last tag or tidy setting (ALL=1: all)
+tidy: packages-check ## clang-tidy over what changed in src/, tools/ and tests/ since the last tag or tidy setting (ALL=1: all)
 	$(call configure,release)
 	@scripts/tidy.sh $(JOBS) $(if $(ALL),all)
 

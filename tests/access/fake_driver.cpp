@@ -14,11 +14,13 @@ class TFakeMapRules : public TCRMapRules {
 
 class TFakeTransaction : public TCRTransaction {
  public:
-  void StartTransaction() override { Call("start", true); }
-  void Commit() override { Call("commit", false); }
-  void Rollback() override { Call("rollback", false); }
-  void Savepoint(std::string_view) override { Call("savepoint", true); }
-  void RollbackToSavepoint(std::string_view) override { Call("rollback to savepoint", true); }
+  void StartTransaction() override { Call("start", /*active=*/true); }
+  void Commit() override { Call("commit", /*active=*/false); }
+  void Rollback() override { Call("rollback", /*active=*/false); }
+  void Savepoint(std::string_view) override { Call("savepoint", /*active=*/true); }
+  void RollbackToSavepoint(std::string_view) override {
+    Call("rollback to savepoint", /*active=*/true);
+  }
 
  private:
   void Call(const std::string& call, bool active) {
@@ -130,7 +132,7 @@ int TFakeRecordSet::FetchBlock(TBlockHeader* block, bool /*fetch_back*/) {
     CreateComplexFields(record, true);
     for (int index = 0; index < Fields().Count(); ++index) {
       PutFieldAsVariant(Field(index), record, Server().Rows[next_row_][index], true);
-      SetFieldStateBit(Field(index), record, false);
+      SetFieldStateBit(Field(index), record, /*value=*/false);
     }
   }
   return FetchRows();

@@ -36,7 +36,9 @@ TEST(ByteUtils, ARangeMustLieInsideItsBytes) {
   ReverseBytes(WritableRangeOf(bytes, 1, 3));
   XorBytes(bytes, RangeOf(TBytes{0, 8}, 1, 1));
   EXPECT_THAT(bytes, testing::ElementsAre(9, 4, 3, 2));
-  for (const auto& [offset, count] : {std::pair<size_t, size_t>(5, 0), {2, 3}, {2, SIZE_MAX}}) {
+  for (const auto& range : {std::pair<size_t, size_t>(5, 0), {2, 3}, {2, SIZE_MAX}}) {
+    const size_t offset = range.first;  // a lambda of Clang 14 can't capture a binding
+    const size_t count = range.second;
     EXPECT_RAISES(WritableRangeOf(bytes, offset, count), EScError, "Invalid input arguments");
   }
 }

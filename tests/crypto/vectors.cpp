@@ -1,6 +1,7 @@
 #include "crypto/vectors.h"
 
 #include <glob.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,8 +30,9 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Each case of a file of "name = value" lines. A bare word is a key with an empty value.
-std::vector<TVector> ReadNamedValues(const std::string& text) {
+// Each case of a file of "name = value" lines. A bare word is a key with an empty value. A key
+// given twice in one case fails the test, since the second would hide the first.
+std::vector<TVector> ReadNamedValues(const std::string& text, const std::string& path) {
   std::vector<TVector> vectors;
   std::string first_name;
   std::string section;
@@ -51,7 +53,12 @@ std::vector<TVector> ReadNamedValues(const std::string& text) {
     const std::string name = LowerCase(Trim(line.substr(0, equals)));
     if (vectors.empty()) first_name = name;
     if (name == first_name) vectors.push_back({.Section = section, .Line = number});
-    vectors.back().Fields[name] = Trim(line.substr(std::min(equals + 1, line.size())));
+    const bool added =
+        vectors.back()
+            .Fields.emplace(name, Trim(line.substr(std::min(equals + 1, line.size()))))
+            .second;
+    if (!added)
+      ADD_FAILURE() << path << ":" << number << ": the case has the key " << name << " twice";
   }
   return vectors;
 }
@@ -103,34 +110,69 @@ const std::string& TVector::Text(const std::string& name) const {
 TBytes TVector::Bytes(const std::string& name) const {
   if (!Has(name) && Optional.contains(name)) return {};
   const std::string& value = Text(name);
-  if (value.starts_with('"')) return ToBytes(value.substr(1, value.size() - 2));
-  return TryFromHex(value).value();
+  if (value.starts_with('"')) {
+    if (value.size() < 2 || !value.ends_with('"'))
+      throw std::invalid_argument("the value of " + name + " has no closing quote");
+    return ToBytes(value.substr(1, value.size() - 2));
+  }
+  std::optional<TBytes> bytes = TryFromHex(value);
+  if (!bytes) throw std::invalid_argument("the value of " + name + " is not hexadecimal: " + value);
+  return *std::move(bytes);
+}
+
+namespace {
+
+// Runs `check` on `vector`, and reports each failure or exception of it again with the place of
+// the case and its keys, so that one failing case names itself and the others still run.
+void CheckOneCase(const TVector& vector, const std::string& path,
+                  const std::function<void(const TVector&)>& check) {
+  testing::TestPartResultArray results;
+  {
+    const testing::ScopedFakeTestPartResultReporter reporter(
+        testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+    try {
+      check(vector);
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << "the case threw: " << error.what();
+    }
+  }
+  const std::string where = path + ":" + std::to_string(vector.Line) + " [" + vector.Section +
+                            "] " + testing::PrintToString(vector.Fields);
+  for (int i = 0; i < results.size(); ++i) {
+    const testing::TestPartResult& result = results.GetTestPartResult(i);
+    if (!result.failed()) continue;
+    ADD_FAILURE_AT(result.file_name() ? result.file_name() : "", result.line_number())
+        << where << "\n"
+        << result.message();
+  }
+}
+
+}  // namespace
+
+size_t ForEachVectorInText(const std::string& text, const std::string& name,
+                           const TVectorKeys& keys,
+                           const std::function<void(const TVector&)>& check) {
+  std::vector<TVector> vectors =
+      keys.Separator ? ReadColumns(text, keys, name) : ReadNamedValues(text, name);
+  for (TVector& vector : vectors) {
+    const std::string where = name + ":" + std::to_string(vector.Line);
+    if (!HasTheKeys(vector, keys, where)) continue;
+    vector.Optional = {keys.Optional.begin(), keys.Optional.end()};
+    CheckOneCase(vector, name, check);
+  }
+  return vectors.size();
 }
 
 size_t ForEachVectorIn(const std::filesystem::path& path, const TVectorKeys& keys,
                        const std::function<void(const TVector&)>& check) {
-  const std::string text = ReadFile(path);
-  std::vector<TVector> vectors =
-      keys.Separator ? ReadColumns(text, keys, path) : ReadNamedValues(text);
-  for (TVector& vector : vectors) {
-    if (testing::Test::HasFailure()) break;
-    const std::string where = path.string() + ":" + std::to_string(vector.Line);
-    if (!HasTheKeys(vector, keys, where)) continue;
-    vector.Optional = {keys.Optional.begin(), keys.Optional.end()};
-    check(vector);
-    EXPECT_FALSE(testing::Test::HasFailure())
-        << where << " [" << vector.Section << "] " << testing::PrintToString(vector.Fields);
-  }
-  return vectors.size();
+  return ForEachVectorInText(ReadFile(path), path.string(), keys, check);
 }
 
 void ForEachVector(const std::string& pattern, const TVectorKeys& keys,
                    const std::function<void(const TVector&)>& check) {
   size_t count = 0;
-  for (const std::string& path : MatchingFiles(pattern)) {
+  for (const std::string& path : MatchingFiles(pattern))
     count += ForEachVectorIn(path, keys, check);
-    if (testing::Test::HasFailure()) return;
-  }
   EXPECT_NE(count, 0U) << "no vectors in " << pattern << "; install python3-cryptography-vectors";
 }
 

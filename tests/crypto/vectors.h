@@ -30,7 +30,7 @@ struct TVector {
   const std::string& Text(const std::string& name) const;
   size_t Number(const std::string& name) const { return std::stoul(Text(name)); }
   // A hexadecimal or quoted value. Empty for an optional key that the case lacks; throws for a key
-  // that was not declared.
+  // that was not declared, for a value that is not hexadecimal and for a quote left open.
   TBytes Bytes(const std::string& name) const;
 
   std::map<std::string, std::string> Fields = {};
@@ -43,13 +43,18 @@ struct TVector {
 
 // Runs `check` on every case of the files that match `pattern`, a path with wildcards among the
 // published vectors of Debian's python3-cryptography-vectors. In a file of "name = value" lines, a
-// case starts at the name that the file's first case starts with. Stops at the first failure, and
-// fails when there is no case at all.
+// case starts at the name that the file's first case starts with. Every case runs: each failure
+// of one, and each exception that it throws (bad hexadecimal among them), is reported with the
+// file, the line and the case's keys. Fails when there is no case at all.
 void ForEachVector(const std::string& pattern, const TVectorKeys& keys,
                    const std::function<void(const TVector&)>& check);
 // The same for one file, wherever it lies; returns the number of cases.
 size_t ForEachVectorIn(const std::filesystem::path& path, const TVectorKeys& keys,
                        const std::function<void(const TVector&)>& check);
+// The same for the cases in `text`, such as the output of a program, which failures call `name`.
+size_t ForEachVectorInText(const std::string& text, const std::string& name,
+                           const TVectorKeys& keys,
+                           const std::function<void(const TVector&)>& check);
 
 // Runs `check` with the processor's special instructions and without them.
 void OnBothPaths(const std::function<void()>& check);

@@ -9,6 +9,7 @@
 namespace xelvantis::test {
 namespace {
 
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -74,6 +75,29 @@ TEST(VectorFiles, ReadOneCaseALineInTheOrderOfTheKeys) {
   });
   EXPECT_THAT(failures, ElementsAre(HasSubstr("lines:2: the case has 2 values, not 3")));
   EXPECT_THAT(seen, ElementsAre("0001", "0405"));
+}
+
+TEST(VectorFiles, ReportEveryFailingCaseWithItsPlaceAndGoOn) {
+  const TTempDir dir;
+  WriteFile(dir / "cases.txt",
+            "COUNT = 0\nMSG = 0g\n\nCOUNT = 1\nMSG = \"open\n\nCOUNT = 2\nMSG = 00\n\n"
+            "COUNT = 3\nMSG = 01\nMSG = 02\n\nCOUNT = 4\nMSG = 03\n");
+  std::vector<std::string> checked;
+  const auto failures = FailuresOf([&] {
+    ForEachVectorIn(dir / "cases.txt", {{"count", "msg"}}, [&](const TVector& vector) {
+      checked.push_back(vector.Text("count"));
+      const TBytes message = vector.Bytes("msg");
+      EXPECT_NE(vector.Number("count"), 4U) << "a plain failure";
+    });
+  });
+  EXPECT_THAT(checked, ElementsAre("0", "1", "2", "3", "4"));
+  EXPECT_THAT(failures,
+              ElementsAre(HasSubstr("cases.txt:12: the case has the key msg twice"),
+                          AllOf(HasSubstr("cases.txt:1 []"), HasSubstr("\"0g\""),
+                                HasSubstr("the value of msg is not hexadecimal: 0g")),
+                          AllOf(HasSubstr("cases.txt:4 []"),
+                                HasSubstr("the value of msg has no closing quote")),
+                          AllOf(HasSubstr("cases.txt:14 []"), HasSubstr("a plain failure"))));
 }
 
 TEST(VectorFiles, FailWhenNoFileMatches) {

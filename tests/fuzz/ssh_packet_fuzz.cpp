@@ -26,10 +26,11 @@ void Protect(TDiscarder& handler, uint8_t choice) {
     case 0: return handler.SetCipher(nullptr, nullptr, std::move(mac), encrypt_then_mac);
     case 1:
       return handler.SetCipher(Cipher(saAES256_ctr), nullptr, std::move(mac), encrypt_then_mac);
-    case 2: return handler.SetCipher(Cipher(saAES256_gcm), nullptr, nullptr, true);
+    case 2:
+      return handler.SetCipher(Cipher(saAES256_gcm), nullptr, nullptr, /*encrypt_then_mac=*/true);
     default:
       return handler.SetCipher(Cipher(saChacha20Poly1305), Cipher(saChacha20Poly1305), nullptr,
-                               true);
+                               /*encrypt_then_mac=*/true);
   }
 }
 

@@ -25,7 +25,8 @@ class FaultSwitch:
         self._calls.argtypes = [ctypes.c_char_p]
         self._calls.restype = ctypes.c_long
         self._fired = library.standin_fault_fired
-        self._fired.restype = ctypes.c_char_p
+        self._fired.argtypes = [ctypes.c_char_p, ctypes.c_size_t]
+        self._fired.restype = ctypes.c_size_t
 
     def fail(self, function, call, mode=0, text=INJECTED_TEXT):
         message = ctypes.c_char_p(text)
@@ -39,7 +40,9 @@ class FaultSwitch:
         return self._calls(function.encode())
 
     def fired(self):
-        return self._fired().decode()
+        name = ctypes.create_string_buffer(self._fired(None, 0) + 1)
+        self._fired(name, len(name))
+        return name.value.decode()
 
 
 # A failure that these absorb leaves every result right: a statement's clean-up, the end of a

@@ -1,5 +1,6 @@
 #include "faults.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -162,8 +163,13 @@ EXPORT long standin_fault_calls(const char* function) {
   return found == faults.Calls.end() ? 0 : found->second;
 }
 
-EXPORT const char* standin_fault_fired() {
+EXPORT size_t standin_fault_fired(char* name, size_t size) {
   standin::TFaults& faults = Faults();
   const std::lock_guard lock(faults.Lock);
-  return faults.Fired.c_str();
+  if (size > 0) {
+    const size_t copied = std::min(size - 1, faults.Fired.size());
+    std::memcpy(name, faults.Fired.data(), copied);
+    name[copied] = '\0';
+  }
+  return faults.Fired.size();
 }

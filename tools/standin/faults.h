@@ -64,5 +64,7 @@ TStatus Guarded(const char* function, TStatus* status, Call call) {
 //
 // standin_fault_reset() forgets every rule and the lost connection, and counts calls from 0.
 // standin_fault_calls(function) answers the calls of `function` ("*" for all) counted since.
-// standin_fault_fired() names the function that the last failure fell on, or is empty.
+// standin_fault_fired(name, size) copies into `name`, ended by a zero byte and cut to `size`, the
+// name of the function that the last failure fell on, or an empty text; it answers the name's
+// whole length, so that a caller whose buffer was too small can ask again with a larger one.
 enum : int { kFaultOnwards = 1, kFaultLost = 2 };

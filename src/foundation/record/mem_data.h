@@ -81,7 +81,7 @@ class TMemData : public TData {
   const TSortColumn& GetSortColumn(int index) const;
   bool NaturalOrderSaved() const { return store_->NaturalOrderSaved; }
   int CompareRecords(uint8_t* first, uint8_t* second);
-  // Trimming changes how text compares, and so the order that the records are known to be in.
+  // Trimming changes how text compares: an active store with an index is sorted again.
   void SetTrimFixedChar(bool value) override;
   void SetTrimVarChar(bool value) override;
 
@@ -208,6 +208,7 @@ class TMemData : public TData {
   bool MoveSortedItem(TItemHeader* item);
   bool StepSortedItem(TItemHeader* item);
   void SetInOrder(bool in_order);
+  void ResortAfterComparisonChange();
   std::vector<TItemHeader*>& OrderedItems();
   size_t OrderedIndex(TItemHeader* item) const;
 

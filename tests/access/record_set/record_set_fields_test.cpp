@@ -12,7 +12,7 @@ class Fields : public ::testing::Test {
  protected:
   static void Map(TCRMapRules& rules, std::string_view name, TDataType db_type, TDataType type,
                   bool ignore_errors = false) {
-    DBTypeInfos().Add(dtInt32, "Integer", false, false);
+    DBTypeInfos().Add(dtInt32, "Integer", /*has_length=*/false, /*has_scale=*/false);
     rules.AddRule(name, db_type, kAnySize, kAnySize, kAnySize, kAnySize, type, kAnySize, kAnySize,
                   ignore_errors);
   }

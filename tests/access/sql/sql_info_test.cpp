@@ -44,8 +44,9 @@ TEST(Identifiers, NeverReadAsAnythingButIdentifiers) {
   }
   for (const std::string& name : names) {
     ASSERT_EQ(Info().UnQuote(Info().Escape(name)), name);
-    for (const std::string& sql : {Info().NormalizeName(name), Info().NormalizeName(name, true),
-                                   Info().QuoteIfNeeded(name), Info().EscapeIfNeeded(name)}) {
+    for (const std::string& sql :
+         {Info().NormalizeName(name), Info().NormalizeName(name, /*quote_names=*/true),
+          Info().QuoteIfNeeded(name), Info().EscapeIfNeeded(name)}) {
       TSQLParser parser(sql + " FROM");
       while (parser.GetNextCode() == lcIdent || parser.Code() == lxPoint) {
       }

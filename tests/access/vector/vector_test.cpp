@@ -82,7 +82,7 @@ TEST(Vector, TakesAndGivesArraysAndElementsOfItsType) {
 
   TCRVector bits(dtBitVector, 0);
   bits.SetAsBitArray({0, 7, 0, 0, 0, 0, 0, 1});
-  bits.SetAsBit(8, false);
+  bits.SetAsBit(8, /*value=*/false);
   bits.SetAsVariant(3, true);
   EXPECT_TRUE(bits.AsBit(2));
   EXPECT_THAT(bits.AsBitArray(), ElementsAre(0, 1, 1, 0, 0, 0, 0, 0));

@@ -131,7 +131,7 @@ TEST_P(Command, CallsAProcedureByItsDescription) {
   Reconnect(prUseUnicode, true);
   const auto unicode_call = NewCommand("");
   unicode_call->TrimFixedChar = true;
-  unicode_call->CreateProcCall("P", true, false);
+  unicode_call->CreateProcCall("P", /*need_describe=*/true, /*is_query=*/false);
   unicode_call->Params[0].SetValue(5);
   unicode_call->Params[1].SetValue("Ж😀");
   unicode_call->Execute();

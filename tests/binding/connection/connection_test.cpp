@@ -320,7 +320,7 @@ TEST_F(VendorItems, ReachTheClientLibrary) {
   const auto last_items =
       reinterpret_cast<const char* (*)(size_t*)>(dlsym(library, "standin_last_parameters"));
 
-  connection_->OnlineDump("d1", true, {"d2", 300});
+  connection_->OnlineDump("d1", /*overwrite=*/true, {"d2", 300});
   size_t size = 0;
   const char* items = last_items(&size);
   EXPECT_THAT(ToHex(AsBytes({items, size})),

@@ -3,6 +3,10 @@
 
 #include <dlfcn.h>
 
+#include <array>
+#include <cstring>
+#include <span>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -38,7 +42,7 @@ class TFaultSwitch {
     set_ = Resolve<int(const char*, long, int, const ISC_STATUS*)>("standin_fault_set");
     reset_ = Resolve<void()>("standin_fault_reset");
     calls_ = Resolve<long(const char*)>("standin_fault_calls");
-    fired_ = Resolve<const char*()>("standin_fault_fired");
+    fired_ = Resolve<size_t(char*, size_t)>("standin_fault_fired");
     Reset();
   }
   TFaultSwitch(const TFaultSwitch&) = delete;
@@ -61,7 +65,13 @@ class TFaultSwitch {
   void Reset() { reset_(); }
   long Calls(const char* function = "*") const { return calls_(function); }
   // The function that the last failure fell on.
-  std::string Fired() const { return fired_(); }
+  std::string Fired() const {
+    std::string name(fired_(nullptr, 0), '\0');
+    fired_(name.data(), name.size() + 1);
+    return name;
+  }
+  // Copies that name into `buffer`, cut to fit, and answers its whole length.
+  size_t FiredInto(std::span<char> buffer) const { return fired_(buffer.data(), buffer.size()); }
 
  private:
   template <class Function>
@@ -75,7 +85,7 @@ class TFaultSwitch {
   int (*set_)(const char*, long, int, const ISC_STATUS*) = nullptr;
   void (*reset_)() = nullptr;
   long (*calls_)(const char*) = nullptr;
-  const char* (*fired_)() = nullptr;
+  size_t (*fired_)(char*, size_t) = nullptr;
 };
 
 void ExpectInjected(const EXVCError& error, const char* text = kInjectedText) {
@@ -538,6 +548,22 @@ TEST_P(Faults, TheSwitchTakesOnlyAVectorThatItCanAnswerWith) {
   EXPECT_EQ(switch_->Set("isc_dsql_execute", long_vector), 0);
   EXPECT_THROW(Execute("INSERT INTO T (N) VALUES (1)"), EXVCError);
   Execute("INSERT INTO T (N) VALUES (1)");
+}
+
+TEST_P(Faults, TheSwitchNamesTheLastFailureInTheCallersOwnBuffer) {
+  switch_->Fail("isc_dsql_execute", 1);
+  EXPECT_THROW(Execute("INSERT INTO T (N) VALUES (1)"), EXVCError);
+  std::array<char, 5> cut{};
+  EXPECT_EQ(switch_->FiredInto(cut), std::strlen("isc_dsql_execute"));
+  EXPECT_STREQ(cut.data(), "isc_");
+  const std::string first = switch_->Fired();
+
+  switch_->Fail("isc_dsql_prepare", 1);
+  EXPECT_THROW(Execute("INSERT INTO T (N) VALUES (2)"), EXVCError);
+  EXPECT_EQ(first, "isc_dsql_execute");
+  EXPECT_STREQ(cut.data(), "isc_");
+  EXPECT_EQ(switch_->Fired(), "isc_dsql_prepare");
+  EXPECT_EQ(switch_->FiredInto({}), std::strlen("isc_dsql_prepare"));
 }
 
 }  // namespace

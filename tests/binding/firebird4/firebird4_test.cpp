@@ -8,8 +8,6 @@
 namespace xelvantis {
 namespace {
 
-using testing::ElementsAre;
-
 // The parameter tells whether the client can name zones; without that the server is asked.
 class Firebird4 : public test::TZonedTestBase, public testing::WithParamInterface<bool> {
  protected:

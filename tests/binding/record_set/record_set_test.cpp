@@ -330,7 +330,7 @@ TEST_P(RecordSet, MapRulesChooseWhatIsFetchedAndWhatIsShown) {
        "INSERT INTO T VALUES (1, 2, 3, 'memo', 'ab')"});
   const auto add = [](TCRMapRules& rules, const char* name, uint16_t db_type, TDataType type) {
     rules.AddRule(name, db_type, kAnySize, kAnySize, kAnySize, kAnySize, type, kAnySize, kAnySize,
-                  false);
+                  /*ignore_errors=*/false);
   };
   const auto rows = NewRecordSet("SELECT A, B, C, D FROM T");
   add(rows->MapRules(), "", xvcSmallInt, dtSingle);

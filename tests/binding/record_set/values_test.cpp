@@ -120,8 +120,10 @@ TEST_P(Values, AValueThatDoesNotFitIsRefusedWhole) {
   EXPECT_RAISES(Execute("INSERT INTO T (N) VALUES (:n)", {{dtSingle, 1e300}}), Exception,
                 "parameter n is out of range");
   // The server would store these as the lowest integer of an exact column.
-  for (const auto& [column, value] : std::vector<std::pair<std::string, Variant>>{
+  for (const auto& c : std::vector<std::pair<std::string, Variant>>{
            {"I", NAN}, {"L", 0x1p63}, {"C", 0x1p63 / 1e4}, {"F", 0x1p63 / 1e18}}) {
+    const std::string& column = c.first;  // a lambda of Clang 14 can't capture a binding
+    const Variant& value = c.second;
     EXPECT_RAISES(Execute(Format("INSERT INTO T (%s) VALUES (:n)", column), {{dtDouble, value}}),
                   Exception, "invalid parameter value");
   }

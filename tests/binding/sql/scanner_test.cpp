@@ -26,7 +26,7 @@ TEST(StatementScanner, ReplacesEachMarkerAndNothingElse) {
       {"create table t (a int[1:5])", "create table t (a int[1:5])", ""},
   };
   for (const auto& c : cases) {
-    const TScannedStatement scanned = ScanStatement(c.SQL, true);
+    const TScannedStatement scanned = ScanStatement(c.SQL, /*detect_returning=*/true);
     std::vector<std::string> markers;
     for (const TMarker& marker : scanned.Markers) {
       markers.push_back(marker.Name + '=' + std::string(c.SQL + marker.Begin, c.SQL + marker.End));
@@ -53,8 +53,9 @@ TEST(StatementScanner, TellsTheKindOfStatement) {
 }
 
 TEST(StatementScanner, NamesOneOutputForEachReturnedColumn) {
-  const TScannedStatement scanned = ScanStatement(
-      "UPDATE T SET A = :a RETURNING T.ID, type, COALESCE(A, :b) AS \"n\", 'x';", true);
+  const TScannedStatement scanned =
+      ScanStatement("UPDATE T SET A = :a RETURNING T.ID, type, COALESCE(A, :b) AS \"n\", 'x';",
+                    /*detect_returning=*/true);
   EXPECT_THAT(scanned.ReturnNames, testing::ElementsAre("RET_T_ID", "RET_type", "RET_n", ""));
   EXPECT_EQ(scanned.Markers.size(), 2U);
 }

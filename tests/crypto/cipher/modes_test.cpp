@@ -163,7 +163,7 @@ TEST(Modes, GcmCountsLengthsBeyond512Mebibytes) {
   const auto tag = kAesGcm.Create(TBytes(12))->ComputeTag({static_cast<uint8_t*>(zeros), kSize});
   munmap(zeros, kSize);
 
-  TPeer peer(kAesGcm.PeerName, SampleBytes(16), TBytes(12), false);
+  TPeer peer(kAesGcm.PeerName, SampleBytes(16), TBytes(12), /*encrypt=*/false);
   for (size_t done = 0; done < kSize; done += kPiece) peer.Transform(TBytes(kPiece));
   EXPECT_TRUE(peer.Accepts(tag));
 }

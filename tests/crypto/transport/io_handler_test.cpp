@@ -130,7 +130,7 @@ TEST(VioHandler, NamesTheOperationThatAHandlerLacks) {
       {[&] { vio.Renegotiate(); }, "The TCRIOHandler.Renegotiate procedure must be overriden"},
       {[&] { vio.BeginRead(buffer, [] {}); }, "Input/Output error"},
       {[&] { vio.Close(); }, "The TCRIOHandler.Disconnect procedure must be overriden"}};
-  for (const auto& [use, message] : cases) EXPECT_RAISES(use(), Exception, message);
+  for (const auto& c : cases) EXPECT_RAISES(c.first(), Exception, c.second);
   // What a handler need not have.
   EXPECT_EQ(handler.GetHandlerText(), "");
   vio.SetHandleOption(true);

@@ -217,7 +217,7 @@ TEST(Constraint, JudgesTheValueThatIsBeingWritten) {
   uint8_t* record = table.Add({"ab", 1});
   TFieldDesc& field = table.Fields()[0];
   TFieldConstraint constraint(table.Fields(), "VALUE LIKE 'a%' AND value <> 'a'", "Bad s", field,
-                              true);
+                              /*parse_now=*/true);
   field.Constraint = &constraint;
   EXPECT_EQ(constraint.AliasName(), "VALUE");
 

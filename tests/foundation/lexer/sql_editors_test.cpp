@@ -77,7 +77,8 @@ TEST(SQLEditors, AddToTheCondition) {
   for (const auto& [sql, condition, result] : cases) {
     EXPECT_EQ(AddWhere(sql, condition, kDialect, false, "&"), result);
   }
-  const auto where = FindWherePosition("SELECT * FROM T WHERE A;", "X", kDialect, false, "&");
+  const auto where =
+      FindWherePosition("SELECT * FROM T WHERE A;", "X", kDialect, /*omit_comments=*/false, "&");
   EXPECT_EQ(std::tie(where->StartPos, where->EndPos, where->Condition),
             std::tuple(22, 23, ") AND X "));
 }
@@ -126,7 +127,8 @@ TEST(SQLEditors, EditedStatementsGiveTheRightRowsOnARealEngine) {
                           "select A from T where A > 1 order by A fetch first 9 rows only",
                           "select A from T where A > 1 offset 0 rows"}) {
     const std::string edited =
-        SetOrderBy(AddWhere(sql, "A = 1 or A < 4 -- x", kDialect, false, "&"), "A desc", kDialect);
+        SetOrderBy(AddWhere(sql, "A = 1 or A < 4 -- x", kDialect, /*omit_comments=*/false, "&"),
+                   "A desc", kDialect);
     const std::string rows = database.Isql(edited + "\n;");
     EXPECT_EQ(ReplaceAll(ReplaceAll(rows, " ", ""), "\n", ""), "A3A2") << edited;
   }

@@ -126,8 +126,14 @@ TEST(IndexOrder, PlacesEachChangedRecordWhereMovingItStepByStepWould) {
         model.insert(model.begin() + to, item);
       };
       for (int id = 1; id <= 400; ++id) {
-        // Blanks then sort as nothing, and no longer above a control character.
-        if (id == 200) table.SetTrimVarChar(true);
+        // Blanks then sort as nothing, and no longer above a control character: the records are
+        // sorted again, and ties keep their order.
+        if (id == 200) {
+          table.SetTrimVarChar(true);
+          std::stable_sort(model.begin(), model.end(), [&](TItemHeader* a, TItemHeader* b) {
+            return table.CompareRecords(a->Record(), b->Record()) < 0;
+          });
+        }
         const int action = model.size() < 10 ? 0 : static_cast<int>(random() % 6);
         const auto place = static_cast<int>(random() % std::max<size_t>(model.size(), 1));
         if (action <= 2 || table.OmitItem(model[place])) {
@@ -156,6 +162,28 @@ TEST(IndexOrder, PlacesEachChangedRecordWhereMovingItStepByStepWould) {
         ASSERT_THAT(table.Column("id"), testing::Not(testing::HasSubstr("#"))) << index;
       }
     }
+  }
+}
+
+// Trailing blanks count once trimming is off, and stop counting once it is on again; ties keep the
+// order that they had. A fixed field follows TrimFixedChar, any other TrimVarChar.
+TEST(IndexOrder, FollowsAChangeOfTrimmingAtOnce) {
+  for (const bool fixed : {false, true}) {
+    TTable table({{"id", dtInt32}, {"h", dtHeapString, 6}});
+    table.FieldByName("h").Fixed = fixed;
+    const auto set_trim = [&](bool trim) {
+      fixed ? table.SetTrimFixedChar(trim) : table.SetTrimVarChar(trim);
+    };
+    set_trim(true);
+    for (const auto& [id, text] : {std::pair{1, "b "}, {2, "a  "}, {3, "a"}}) table.Add({id, text});
+    table.SetIndexFieldNames("h");
+    EXPECT_EQ(table.Column("id"), "2 3 1") << fixed;
+    set_trim(false);
+    EXPECT_EQ(table.Column("id"), "3 2 1") << fixed;
+    table.Add({4, "a "});
+    EXPECT_EQ(table.Column("id"), "3 4 2 1") << fixed;
+    set_trim(true);
+    EXPECT_EQ(table.Column("id"), "3 4 2 1") << fixed;
   }
 }
 

@@ -50,7 +50,7 @@ TOpenSslContext OpenSslContext(bool server, const TIssuedCertificate& root,
 }
 
 std::vector<const SSL_CIPHER*> OpenSslSuites(std::optional<TScSSLProtocol> protocol) {
-  const TOpenSslContext context = Configured(false, {});
+  const TOpenSslContext context = Configured(/*server=*/false, {});
   STACK_OF(SSL_CIPHER)* offered = sk_SSL_CIPHER_dup(SSL_CTX_get_ciphers(context.get()));
   if (protocol) {
     // A client's offer leaves out the suites that this version does not allow.

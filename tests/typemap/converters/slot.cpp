@@ -207,8 +207,8 @@ TConvertInfo Formatted(std::string_view format, int length, int source_scale) {
 
 void ExpectConversions(std::initializer_list<TCase> cases, bool may_write) {
   for (const TCase& c : cases) {
-    ExpectConversion(c, false, may_write);
-    ExpectConversion(c, true, may_write);
+    ExpectConversion(c, /*ignore_errors=*/false, may_write);
+    ExpectConversion(c, /*ignore_errors=*/true, may_write);
   }
 }
 

@@ -15,21 +15,21 @@ constexpr uint16_t kVarchar = 413;
 class MapRules : public testing::Test {
  protected:
   MapRules() {
-    DBTypeInfos().Add(kBoolean, "Boolean", false, false);
-    DBTypeInfos().Add(kVarchar, "Varchar", true, false);
+    DBTypeInfos().Add(kBoolean, "Boolean", /*has_length=*/false, /*has_scale=*/false);
+    DBTypeInfos().Add(kVarchar, "Varchar", /*has_length=*/true, /*has_scale=*/false);
   }
 
   TMapRulePtr Add(std::string_view field, uint16_t db_type, int min_length = kAnySize,
                   int max_length = kAnySize, int max_scale = kAnySize) {
     return rules_.AddRule(field, db_type, min_length, max_length, kAnySize, max_scale, dtInt32,
-                          kAnySize, kAnySize, false);
+                          kAnySize, kAnySize, /*ignore_errors=*/false);
   }
 
   TCRMapRules rules_;
 };
 
 TEST_F(MapRules, FindDatabaseTypesByCodeAndByName) {
-  DBTypeInfos().Add(kBoolean, "Other", true, true);
+  DBTypeInfos().Add(kBoolean, "Other", /*has_length=*/true, /*has_scale=*/true);
   EXPECT_EQ(DBTypeInfos().FindTypeInfo(kBoolean)->Name, "Boolean");
   EXPECT_EQ(DBTypeInfos().FindTypeInfoByName(" boolean ", 400)->DBType, kBoolean);
   EXPECT_EQ(DBTypeInfos().FindTypeInfoByName("VARCHAR", 0)->DBType, kVarchar);
@@ -75,7 +75,8 @@ TEST_F(MapRules, TakeADateFormatFromTheDriver) {
     mutable TManager Manager;
   } driver_rules;
   const auto format = [](TCRMapRules& rules, TDataType type, std::string_view given) {
-    return rules.AddRule("F", 0, -1, -1, -1, -1, type, -1, -1, false, given)->Format;
+    return rules.AddRule("F", 0, -1, -1, -1, -1, type, -1, -1, /*ignore_errors=*/false, given)
+        ->Format;
   };
 
   EXPECT_EQ(format(driver_rules, dtSQLTimeStamp, ""), "yyyy hh");

@@ -206,14 +206,23 @@ int TMemData::CompareFromColumn(uint8_t* first, uint8_t* second, size_t start) {
   return 0;
 }
 
+// Trimming is part of how texts compare, so a change of it sorts the records again: ties under
+// the new comparison keep the order they had.
 void TMemData::SetTrimFixedChar(bool value) {
-  if (value != TrimFixedChar()) SetInOrder(/*in_order=*/false);
+  if (value == TrimFixedChar()) return;
   TData::SetTrimFixedChar(value);
+  ResortAfterComparisonChange();
 }
 
 void TMemData::SetTrimVarChar(bool value) {
-  if (value != TrimVarChar()) SetInOrder(/*in_order=*/false);
+  if (value == TrimVarChar()) return;
   TData::SetTrimVarChar(value);
+  ResortAfterComparisonChange();
+}
+
+void TMemData::ResortAfterComparisonChange() {
+  SetInOrder(/*in_order=*/false);
+  if (active_ && !store_->SortColumns.empty()) SortItems();
 }
 
 void TMemData::SortItems() {

@@ -71,6 +71,10 @@ bool TScCertExtendedKeyUsageExtension::Lists(std::string_view id) const {
          ExtendedKeyUsages.end();
 }
 
+bool TScCertExtendedKeyUsageExtension::Allows(std::string_view purpose) const {
+  return Lists(purpose) || Lists(oid::kAnyExtendedKeyUsage);
+}
+
 TScExtensions TScExtensions::Decode(TDerReader list) {
   TScExtensions extensions;
   std::set<std::string> seen;

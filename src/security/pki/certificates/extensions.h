@@ -38,6 +38,9 @@ struct TScCertKeyUsageExtension : TScCertificateExtension {
 
 struct TScCertExtendedKeyUsageExtension : TScCertificateExtension {
   bool Lists(std::string_view id) const;
+  // Whether the key may serve `purpose`: the list names it or anyExtendedKeyUsage (RFC 5280,
+  // section 4.2.1.12).
+  bool Allows(std::string_view purpose) const;
 
   std::vector<std::string> ExtendedKeyUsages;  // OIDs.
 };

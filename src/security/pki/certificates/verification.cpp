@@ -13,7 +13,7 @@ bool AllowsIntermediates(const TScExtensions& issuer, int count) {
 // This is all that keeps an authority for mail or code signing from vouching for a server.
 bool AllowsPurpose(const TScExtensions& issuer, std::string_view purpose) {
   const auto* usage = issuer.FindExtensionByClass<TScCertExtendedKeyUsageExtension>();
-  return usage == nullptr || usage->Lists(purpose) || usage->Lists(oid::kAnyExtendedKeyUsage);
+  return usage == nullptr || usage->Allows(purpose);
 }
 
 }  // namespace

@@ -195,35 +195,35 @@ class TPathSearch {
   int budget_ = kBudget;
 };
 
+// An address matches only an iPAddress entry, and a name a DNS name or, when there is none, the
+// common name (RFC 6125, sections 6.2.1 and 6.4.4; RFC 2818, section 3.1).
 bool IsIssuedTo(const TScCertificate& leaf, const std::string& host) {
   const auto address = ParseAddress(host, ivIPBoth);
-  // A wildcard must not stand for part of an address.
-  const auto matches = [&](std::string_view name) {
-    return address ? SameText(host, name) : TScTLSCertificateChain::MatchHostName(host, name);
-  };
-
   bool has_dns_names = false;
   if (const auto* names =
           leaf.GetExtensions().FindExtensionByClass<TScCertSubjectAlternativeNameExtension>()) {
     for (const TScGeneralName& name : names->GeneralNames) {
       if (name.Name == TScGeneralName::kDnsName) {
         has_dns_names = true;
-        // An address is looked for among the addresses only (RFC 6125, section 6.2.1).
-        if (!address && matches(name.Value)) return true;
+        if (!address && TScTLSCertificateChain::MatchHostName(host, name.Value)) return true;
       } else if (const auto listed = ParseAddress(name.Value, ivIPBoth); address && listed) {
         if (SameBytes(address->Bytes(), listed->Bytes())) return true;
       }
     }
   }
-  return !has_dns_names && matches(leaf.GetSubjectName().GetValueByOId(oid::kCommonName));
+  return !address && !has_dns_names &&
+         TScTLSCertificateChain::MatchHostName(
+             host, leaf.GetSubjectName().GetValueByOId(oid::kCommonName));
 }
 
+// An extended key usage binds, critical or not: else any client of an authority could pose as its
+// servers.
 bool MayServeAs(const TScCertificate& leaf, std::string_view purpose) {
   const TScExtensions& extensions = leaf.GetExtensions();
   const auto* usage = extensions.FindExtensionByClass<TScCertKeyUsageExtension>();
   const auto* purposes = extensions.FindExtensionByClass<TScCertExtendedKeyUsageExtension>();
   return (usage == nullptr || usage->KeyUsages.Has(kfDigitalSignature)) &&
-         (purposes == nullptr || !purposes->Critical || purposes->Lists(purpose));
+         (purposes == nullptr || purposes->Allows(purpose));
 }
 
 bool MatchWildcardLabel(std::string_view label, std::string_view pattern) {

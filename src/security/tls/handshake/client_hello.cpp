@@ -191,9 +191,13 @@ void TClientHandshakeLayer::SendClientHello() {
 
   if (const auto* psk = client_extensions_.Find<TTLSPreSharedKeyExtension>()) {
     const TByteSpan hello = message.Complete();
-    const TBytes binder =
-        Tls13().ComputePskBinder(hello.first(hello.size() - psk->BindersSize()),
-                                 state_.Session.MasterSecret, state_.Session.Tickets[0].Nonce);
+    // The binder covers the transcript so far, which after a retry holds the first hello and the
+    // HelloRetryRequest (RFC 8446, section 4.2.11.2).
+    TSecretBytes covered = state_.Transcript;
+    const TByteView partial = hello.first(hello.size() - psk->BindersSize());
+    covered.insert(covered.end(), partial.begin(), partial.end());
+    const TBytes binder = Tls13().ComputePskBinder(covered, state_.Session.MasterSecret,
+                                                   state_.Session.Tickets[0].Nonce);
     CopyToStart(binder, hello.last(binder.size()));
   }
   Send(message);
@@ -312,8 +316,9 @@ void TClientHandshakeLayer::AcceptTls13ServerHello(TByteView session_id, bool re
   AlertUnless(SameBytes(session_id, offered_session_id_), adIllegalParameter,
               seIllegalSessionIDParameter);
   state_.Session.SessionId = offered_session_id_;
+  // A retry keeps the ticket on offer: the second hello needs it for its binder.
+  if (retry) return Tls13().ResetTranscriptForRetry();
   state_.Session.Tickets.clear();
-  if (retry) Tls13().ResetTranscriptForRetry();
 
   // That the latest hello offered one is known: an extension that it lacked has been refused.
   if (const auto* psk = server_extensions_.Find<TTLSPreSharedKeyExtension>()) {
@@ -325,7 +330,8 @@ void TClientHandshakeLayer::AcceptTls13ServerHello(TByteView session_id, bool re
   }
 }
 
-// The second hello is the first with another key share, the server's cookie and no ticket.
+// The second hello is the first with another key share, the server's cookie and, when one was
+// offered, the ticket with its age and binder brought up to date (RFC 8446, section 4.1.2).
 void TClientHandshakeLayer::AnswerHelloRetryRequest() {
   const auto* wanted = server_extensions_.Find<TTLSKeyShareExtension>();
   const auto* groups = client_extensions_.Find<TTLSSupportedGroupsExtension>();
@@ -337,7 +343,7 @@ void TClientHandshakeLayer::AnswerHelloRetryRequest() {
   }
   retried_ = true;
   OfferKeyShares({wanted->Entries[0].Group});
-  client_extensions_.Remove<TTLSPreSharedKeyExtension>();
+  if (client_extensions_.Has<TTLSPreSharedKeyExtension>()) OfferTicket();
   if (const auto* cookie = server_extensions_.Find<TTLSCookieExtension>()) {
     client_extensions_.Add(*cookie);
   }

@@ -113,7 +113,8 @@ size_t THandshakeLayer::MaxMessageLength(TScHandshakeType type) const {
 
 void THandshakeLayer::Dispatch(TByteView whole) {
   const TScHandshakeType type = TScLayersHelper::ToHandshakeType(whole[0]);
-  if (Ignores(type)) return;
+  // RFC 5746, section 4.4: a refusal is said, or a peer that waits for an answer waits in vain.
+  if (RefusesRenegotiation(type)) return records_.SendWarning(adNoRenegotiation);
 
   TMessageReader message(whole.subspan(THandshakeMessage::kHeaderSize),
                          TScLayersHelper::HandshakeTypeName(type));

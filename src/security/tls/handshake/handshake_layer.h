@@ -62,8 +62,9 @@ class THandshakeLayer {
 
   // Whether the state machine allows the message, or with htChangeCipherSpec that record, now.
   virtual bool Accepts(TScHandshakeType type) const = 0;
-  // Whether to act as if the message had never come.
-  virtual bool Ignores(TScHandshakeType) const { return false; }
+  // Whether the message starts a renegotiation that this side refuses: it gets the no_renegotiation
+  // warning, and the connection carries on as if it had never come.
+  virtual bool RefusesRenegotiation(TScHandshakeType) const { return false; }
   // Reads a whole message. The transcript does not hold it yet.
   virtual void ProcessMessage(TScHandshakeType type, TMessageReader& message) = 0;
   // Acts on it, now that the transcript does.

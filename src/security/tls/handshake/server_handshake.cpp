@@ -55,7 +55,7 @@ bool TServerHandshakeLayer::Accepts(TScHandshakeType type) const {
   return IsTls13() ? Allows<TSelf>(kTls13, type) : Allows<TSelf>(kOlder, type);
 }
 
-bool TServerHandshakeLayer::Ignores(TScHandshakeType type) const {
+bool TServerHandshakeLayer::RefusesRenegotiation(TScHandshakeType type) const {
   return type == htClientHello && IsRenegotiation() && !options_.AllowRenegotiation;
 }
 

@@ -23,7 +23,7 @@ class TServerHandshakeLayer final : public THandshakeLayer {
   };
 
   bool Accepts(TScHandshakeType type) const override;
-  bool Ignores(TScHandshakeType type) const override;
+  bool RefusesRenegotiation(TScHandshakeType type) const override;
   void ProcessMessage(TScHandshakeType type, TMessageReader& message) override;
   void AfterMessage(TScHandshakeType type) override;
   void RequestRenegotiation() override;

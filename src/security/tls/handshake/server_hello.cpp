@@ -146,10 +146,13 @@ void TServerHandshakeLayer::NegotiateKeyShare() {
   const bool has_share = share != shares->Entries.end();
   const bool has_group = group != groups->Groups.end();
   // A second hello MUST bring one share, of the group that the retry asked for (RFC 8446, section
-  // 4.1.2).
-  AlertUnless(
-      retry_requested_ ? has_share && has_group && share->Group == *group : has_share || has_group,
-      adIllegalParameter, seVerifyKeyExAlgFailed);
+  // 4.1.2); a first one without a group in common gets handshake_failure (section 4.1.1).
+  if (retry_requested_) {
+    AlertUnless(has_share && has_group && share->Group == *group, adIllegalParameter,
+                seVerifyKeyExAlgFailed);
+  } else {
+    AlertUnless(has_share || has_group, adHandshakeFailure, seVerifyKeyExAlgFailed);
+  }
 
   retry_requested_ = !has_share;
   auto& answer = server_extensions_.FindOrAdd<TTLSKeyShareExtension>();
@@ -205,20 +208,23 @@ bool TServerHandshakeLayer::CanServe(TScSSLCipherAlgorithm suite) const {
 }
 
 // A ticket does not say who its client was, and may come from another listener of this process.
+// After a retry the suite is the one that the retry named.
 bool TServerHandshakeLayer::CanResume(const TScSSLSessionInfo& session) const {
   const TScSSLCipherAlgorithm suite = session.CipherAlgorithm;
   return !options_.RequestClientCertificate && session.Protocol == GetProtocol() &&
-         IsOffered(suite) && IsConfigured(suite) &&
-         TCipherSuites::Definition(suite).Protocols.Has(GetProtocol());
+         (!parameters_fixed_ || suite == state_.Session.CipherAlgorithm) && IsOffered(suite) &&
+         IsConfigured(suite) && TCipherSuites::Definition(suite).Protocols.Has(GetProtocol());
 }
 
 // Tickets are issued and honoured only with the extended master secret (RFC 7627, section 5.3).
+// A renegotiation resumes nothing, but issues a ticket where the first handshake did: some clients
+// expect one whenever the first handshake agreed on session_ticket.
 bool TServerHandshakeLayer::ResumeFromTicket() {
   server_extensions_.Remove<TTLSSessionTicketExtension>();
   const auto* offered = client_extensions_.Find<TTLSSessionTicketExtension>();
-  if (offered == nullptr || !state_.Session.ExtendedMasterSecret || IsRenegotiation()) return false;
+  if (offered == nullptr || !state_.Session.ExtendedMasterSecret) return false;
   if (options_.SessionTicketCount > 0) server_extensions_.FindOrAdd<TTLSSessionTicketExtension>();
-  if (offered->Ticket.empty()) return false;
+  if (offered->Ticket.empty() || IsRenegotiation()) return false;
 
   const auto opened = OpenTicket(options_, offered->Ticket, std::nullopt, GetUtcUnixTime());
   if (!opened || !CanResume(opened->Session) ||
@@ -230,15 +236,16 @@ bool TServerHandshakeLayer::ResumeFromTicket() {
   return true;
 }
 
-// Only a first hello that needs no retry can resume, so the transcript is just that hello.
+// A hello that gets a retry is judged in its second form, whose binders cover the transcript
+// with the first hello and the retry (RFC 8446, section 4.2.11.2).
 bool TServerHandshakeLayer::ResumeFromPsk() {
   server_extensions_.Remove<TTLSPreSharedKeyExtension>();
   const auto* psk = client_extensions_.Find<TTLSPreSharedKeyExtension>();
+  if (psk == nullptr) return false;
   const auto* modes = client_extensions_.Find<TTLSPskKeyExchangeModesExtension>();
-  if (psk == nullptr || retry_requested_ || parameters_fixed_ ||
-      (modes != nullptr && !modes->Modes.Has(kemPskWithECDHE))) {
-    return false;
-  }
+  // A client that offers a key MUST say how it may be used (RFC 8446, section 4.2.9).
+  AlertUnless(modes != nullptr, adMissingExtension, seMissingExtension);
+  if (retry_requested_ || !modes->Modes.Has(kemPskWithECDHE)) return false;
   const TByteView hello =
       TByteView(state_.Transcript).first(state_.Transcript.size() - psk->BindersSize());
   for (size_t i = 0; i < psk->Identities.size(); ++i) {

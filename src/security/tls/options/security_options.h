@@ -55,7 +55,8 @@ struct TScSecurityOptions : TScSSLPolicy {
   TScRemoteCertificateValidationEvent OnValidateCertificate;
   // The longest ClientHello and Certificate message taken from a peer, in bytes. A message is held
   // until it is whole, before the peer has proved anything; each other kind is bounded by its form.
-  size_t MaxClientHelloLength = 128 * 1024;
+  // The hello's bound takes the longest hellos that conformance suites send, of 131,396 bytes.
+  size_t MaxClientHelloLength = 131396;
   size_t MaxCertificateListLength = 256 * 1024;
 
   // For a client.

@@ -107,6 +107,11 @@ void TRecordLayer::SendAlert(TScAlertDescription description) {
   sending_ended_ = true;
 }
 
+void TRecordLayer::SendWarning(TScAlertDescription description) {
+  const uint8_t alert[] = {alWarning, description};
+  SendData(alert, ctAlert);
+}
+
 // No data at all makes one empty record.
 void TRecordLayer::SendData(TByteView data, TScContentType type) {
   if (sending_ended_) return;

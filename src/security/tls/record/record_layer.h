@@ -68,6 +68,8 @@ class TRecordLayer {
 
   // For the handshake layer, which always runs under the write lock.
   void SendData(TByteView data, TScContentType type);
+  // Below TLS 1.3, a warning after which the connection carries on.
+  void SendWarning(TScAlertDescription description);
   void SetWriteCipher(std::unique_ptr<TRecordProtection> cipher) { write_ = std::move(cipher); }
   void SetReadCipher(std::unique_ptr<TRecordProtection> cipher) { read_ = std::move(cipher); }
   void SetFragmentLimits(size_t send, size_t receive);

@@ -80,7 +80,7 @@ TEST(ClientDates, CountFromTheirOwnEpoch) {
 TEST(DescriptorArea, KeepsEachLayoutAtItsOffsets) {
   for (const bool second : {false, true}) {
     TSQLDA area;
-    area.SetFormat(second, false);
+    area.SetFormat(second, /*utf8_names=*/false);
     area.AllocSQLDA(3);
     TSQLVARAccessor& entry = area.Vars(2);
     entry.SetSqlType(kSqlLong | kSqlNullable);
@@ -124,7 +124,7 @@ TEST(MapRules, CanAskForACharacterSet) {
   TXVCMapRules rules;
   const auto add = [&](int charset_id, TDataType type) {
     rules.AddRule("", xvcVarchar, 1, 10, kAnySize, kAnySize, charset_id, type, kAnySize, kAnySize,
-                  false, "");
+                  /*ignore_errors=*/false, "");
   };
   add(4, dtWideString);
   add(TXVCMapRule::kAnyCharset, dtString);

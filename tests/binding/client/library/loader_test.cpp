@@ -66,7 +66,8 @@ TEST(ClientLibrary, DecodesAnErrorWhateverItsBytes) {
   const TStatusVector status{kArgGds,    kIscRandom,
                              kArgString, reinterpret_cast<ISC_STATUS>("a\xFF"),
                              kArgGds,    kIscLostDbConnection};
-  const EXVCError error = Altered({{"fb_sqlstate", nullptr}})->GetErrorText(status.data(), true);
+  const EXVCError error =
+      Altered({{"fb_sqlstate", nullptr}})->GetErrorText(status.data(), /*utf8=*/true);
   EXPECT_EQ(error.Message(), "a\uFFFD\rconnection lost to database");
   EXPECT_EQ(error.IscErrorCode(), kIscRandom);
   EXPECT_EQ(error.SqlState(), "");

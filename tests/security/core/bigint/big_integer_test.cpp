@@ -6,6 +6,7 @@
 #include <set>
 
 #include "crypto/random/system_random.h"
+#include "crypto/vectors.h"
 #include "runtime/text/text.h"
 #include "security/core/bigint/barrett.h"
 #include "security/core/bigint/binary_polynomial.h"
@@ -91,13 +92,18 @@ TEST(BigInteger, AgreesWithPython) {
   };
 
   const std::string cases = test::RunCommand(test::Python(kOracle));
-  std::set<std::string_view> seen;
-  for (const std::string_view line : SplitLines(Trim(cases))) {
-    const auto field = Split(line, ' ');
-    const TBigInteger result = operations.at(field[0])(Hex(field[1]), Hex(field[2]), Hex(field[3]));
-    ASSERT_EQ(result.ToStringRadix(16), field[4]) << line;
-    seen.insert(field[0]);
-  }
+  std::set<std::string> seen;
+  test::ForEachVectorInText(
+      cases, "the oracle's output", {{"operation", "a", "b", "c", "result"}, {}, ' '},
+      [&](const test::TVector& vector) {
+        const std::string& operation = vector.Text("operation");
+        const auto found = operations.find(operation);
+        ASSERT_NE(found, operations.end()) << "no such operation";
+        const TBigInteger result =
+            found->second(Hex(vector.Text("a")), Hex(vector.Text("b")), Hex(vector.Text("c")));
+        EXPECT_EQ(result.ToStringRadix(16), vector.Text("result"));
+        seen.insert(operation);
+      });
   EXPECT_EQ(seen.size(), operations.size());
 }
 

@@ -110,7 +110,14 @@ TEST_P(SslClientThreads, AWriteWaitsForTheRenegotiationBeforeIt) {
 
 TEST_P(SslClientThreads, TimeOutsLeaveTheConnectionOpen) {
   options_.Protocols = {spTls12};
-  ConnectToEcho();
+  // A server that answers one write and then reads on without a word, as a peer may.
+  server_options_.AsyncReceive = false;
+  Connect([](TSecureSocket& socket, TScriptPeer& peer) {
+    TBytes buffer(100);
+    socket.Write(TByteView(buffer).first(socket.Read(buffer)));
+    peer.ReceiveToEnd();
+  });
+  client_.SetIsSecure(true);
   client_.SetTimeout(1);
   EXPECT_FALSE(client_.WaitForData(10));
   EXPECT_THROW(ReadSome(client_), SocketException);
@@ -120,7 +127,7 @@ TEST_P(SslClientThreads, TimeOutsLeaveTheConnectionOpen) {
   EXPECT_EQ(ReadSome(client_), "late");
 
   client_.SetTimeout(1);
-  client_.Renegotiate();  // Which this server ignores.
+  client_.Renegotiate();  // Which this server never answers.
   EXPECT_FAILS_WITH(client_.Write(AsBytes("never")), seTimeoutSession);
 }
 

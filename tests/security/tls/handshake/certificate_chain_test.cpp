@@ -26,11 +26,12 @@ class CertificateChain : public testing::Test {
   }
 
   // Whether `openssl verify` finds a way from the first of `sent` to `anchor`, at a security level
-  // whose floor is that of the client's options by default.
+  // whose floor is that of the client's options by default, and for `purpose` when one is given.
   bool OpenSslAccepts(const TIssuedCertificate& anchor, const std::vector<TIssuedCertificate>& sent,
-                      int level = 2) {
+                      int level = 2, const std::string& purpose = {}) {
     std::vector<std::string> command = {"verify", "-auth_level", std::to_string(level), "-CAfile",
                                         anchor.CertificateFile};
+    if (!purpose.empty()) command.insert(command.end(), {"-purpose", purpose});
     if (sent.size() > 1) {
       command.insert(command.end(),
                      {"-untrusted", pki_.Factory.Bundle({sent.begin() + 1, sent.end()})});
@@ -199,17 +200,48 @@ TEST_F(CertificateChain, TheHostIsLookedForInTheRightNames) {
               accepted ? seSuccess : seInvalidSubjectName)
         << host << " in " << names;
   }
+  // An address is never looked for in the common name (RFC 6125, section 6.2.1).
+  client_.HostName = "127.0.0.1";
+  for (const std::string names : {"subjectAltName = IP:10.9.9.9", "basicConstraints = CA:false"}) {
+    EXPECT_EQ(Verdict({Issue({.Subject = "/CN=127.0.0.1", .Extensions = {names}})}),
+              seInvalidSubjectName)
+        << names;
+  }
 }
 
-TEST_F(CertificateChain, AClientsCertificateNeedsNoHostButTheClientPurpose) {
-  for (const auto& [purpose, accepted] : {std::pair{"clientAuth", true}, {"serverAuth", false}}) {
+// An extended key usage binds whether it is critical or not, or any client of the authority could
+// pose as its servers. The verdicts are openssl's, but for anyExtendedKeyUsage, which puts no limit
+// on the key (RFC 5280, section 4.2.1.12) and which it refuses for either purpose.
+TEST_F(CertificateChain, TheExtendedKeyUsageNamesWhichSideACertificateMayServe) {
+  const std::tuple<std::string, bool, bool> cases[] = {{"", true, true},
+                                                       {"serverAuth", true, false},
+                                                       {"clientAuth", false, true},
+                                                       {"critical, clientAuth", false, true},
+                                                       {"critical, serverAuth", true, false},
+                                                       {"serverAuth, clientAuth", true, true},
+                                                       {"emailProtection", false, false},
+                                                       {"anyExtendedKeyUsage", true, true}};
+  for (const auto& [purposes, as_server, as_client] : cases) {
+    SCOPED_TRACE(purposes);
+    std::vector<std::string> extensions = {"subjectAltName = DNS:localhost"};
+    if (!purposes.empty()) extensions.push_back("extendedKeyUsage = " + purposes);
+    const TIssuedCertificate leaf = pki_.Factory.Issue(pki_.Root, {.Extensions = extensions});
+    if (purposes != "anyExtendedKeyUsage") {
+      EXPECT_EQ(OpenSslAccepts(pki_.Root, {leaf}, 2, "sslserver"), as_server);
+      EXPECT_EQ(OpenSslAccepts(pki_.Root, {leaf}, 2, "sslclient"), as_client);
+    }
+    EXPECT_EQ(Verdict({leaf.Certificate}), as_server ? seSuccess : seCertKeyUsageNotValid);
+
+    // A client's certificate needs no host.
     const auto own =
-        Issue({.Subject = "/CN=Ann",
-               .Extensions = {std::string("extendedKeyUsage = critical, ") + purpose}});
+        Issue({.Subject = "/CN=Ann", .Extensions = {extensions.begin() + 1, extensions.end()}});
     client_.OnCertificateRequest = [&](auto&, TScCertificates& chain) { chain = {own}; };
     TScSecurityOptions server = pki_.Server();
     server.RequestClientCertificate = true;
-    EXPECT_EQ(TMemoryPair(client_, server).Run(), accepted);
+    TMemoryPair pair(client_, server);
+    EXPECT_EQ(pair.Run(), as_client);
+    EXPECT_EQ(pair.Server.Error.value_or(seSuccess),
+              as_client ? seSuccess : seCertKeyUsageNotValid);
   }
 }
 

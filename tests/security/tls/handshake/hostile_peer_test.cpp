@@ -320,7 +320,8 @@ TEST_F(HostilePeer, ACertificateVerifyWithSha1IsWeakAndOneOfAnotherKeyForged) {
   constexpr uint16_t kEcdsaSha1 = 0x0203;
   const std::pair<uint16_t, TScAlertDescription> cases[] = {{kEcdsaSha1, adInsufficientSecurity},
                                                             {kRsaPkcs1Sha1, adDecryptError}};
-  for (const auto& [code, alert] : cases) {
+  for (const auto& [scheme, alert] : cases) {
+    const uint16_t code = scheme;  // a lambda of Clang 14 can't capture a binding
     SCOPED_TRACE(code);
     const TScript flight = {htEncryptedExtensions, htCertificate, htCertificateVerify, htFinished};
     ExpectOutcome(pki_.Client(), pki_.Server(), {flight, alert, false, code});
@@ -561,10 +562,13 @@ TEST_F(HostilePeer, AMessageHeaderThatAnnouncesTooMuchOrTheWrongKindIsRefusedAtO
     StoreBE<uint32_t>(&record[TRecordMessageInfo::kHeaderSize], (type << 24) | length);
     return record;
   };
-  const std::tuple<TBytes, TScAlertDescription, TScErrorCode> cases[] = {
-      {header(htClientHello, 0xFFFFFF), adDecodeError, seInvalidMessageLength},
-      {header(htClientHello, (128 << 10) + 1), adDecodeError, seInvalidMessageLength},
-      {header(htFinished, 100), adUnexpectedMessage, seUnexpectedPacketType}};
+  // By default the bound is the longest hello that conformance suites send.
+  constexpr uint32_t kLongestHello = 131396;
+  const std::tuple<TBytes, std::optional<TScAlertDescription>, std::optional<TScErrorCode>>
+      cases[] = {{header(htClientHello, 0xFFFFFF), adDecodeError, seInvalidMessageLength},
+                 {header(htClientHello, kLongestHello + 1), adDecodeError, seInvalidMessageLength},
+                 {header(htClientHello, kLongestHello), std::nullopt, std::nullopt},
+                 {header(htFinished, 100), adUnexpectedMessage, seUnexpectedPacketType}};
   for (const auto& [record, alert, error] : cases) {
     TMemoryEnd server(pki_.Server());
     server.Give({record});
@@ -787,12 +791,26 @@ TEST_F(HostilePeer, APreSharedKeyMustBeTheLastExtensionOfAClientHello) {
   EXPECT_EQ(pair.Server.Error, seInvalidMessage);
 }
 
-TEST_F(HostilePeer, AnImpostorCannotClaimTheTicketThatARetryWithdrew) {
+// A retry changes nothing about which key was offered.
+// A client that offers a key MUST say how it may be used (RFC 8446, section 4.2.9).
+TEST_F(HostilePeer, APreSharedKeyWithoutItsModesIsRefused) {
   TScSecurityOptions server = pki_.Server();
-  const TScSecurityOptions client = ClientWithTicket(server);
+  TMemoryPair pair(ClientWithTicket(server), server);
+  const TMemoryEnd& victim = Victim(pair, 0, [](TRecords& records) {
+    THello hello(records[0]);
+    ASSERT_TRUE(hello.Extensions.Has<TTLSPreSharedKeyExtension>());
+    hello.Extensions.Remove<TTLSPskKeyExchangeModesExtension>();
+    records[0] = hello.Record(ebClientHello);
+  });
+  EXPECT_EQ(victim.Alert, adMissingExtension);
+  EXPECT_EQ(victim.Error, seMissingExtension);
+}
+
+TEST_F(HostilePeer, AnImpostorCannotClaimAfterARetryATicketThatWasNeverOffered) {
+  TScSecurityOptions server = pki_.Server();
   server.KeyShareGroups = {kex_secp256r1};
 
-  TMemoryPair pair(client, server);
+  TMemoryPair pair(pki_.Client(), server);
   const auto claim = [](TRecords& records) {
     THello hello(records[0]);
     hello.Extensions.FindOrAdd<TTLSPreSharedKeyExtension>();

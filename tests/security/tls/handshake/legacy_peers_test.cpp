@@ -1,5 +1,6 @@
-// What Debian's OpenSSL lacks: NSS speaks SSL 3.0, RC4 and DES, and GnuTLS record_size_limit and
-// a TLS 1.2 hello without extensions.
+// Peers other than libssl: NSS speaks SSL 3.0, RC4 and DES, which Debian's OpenSSL lacks, and
+// GnuTLS record_size_limit, a TLS 1.2 hello without extensions, and its own ways with retries,
+// tickets and renegotiation.
 
 #include <gmock/gmock.h>
 
@@ -51,9 +52,10 @@ class LegacyPeers : public testing::Test {
     return database;
   }
 
-  // Sends `request` with our client and returns the start of the answer.
+  // Sends `request` with our client and returns the start of the answer, and the session in
+  // `session` when it is given.
   static std::string Ask(int port, const TScSecurityOptions& options, std::string_view request,
-                         size_t size) {
+                         size_t size, TScSSLSessionInfo* session = nullptr) {
     TSecureSocket socket(nullptr, nullptr, "", "127.0.0.1", port);
     socket.SetSecurityOptions(options);
     socket.SetIsSecure(true);
@@ -61,6 +63,7 @@ class LegacyPeers : public testing::Test {
     socket.Write(AsBytes(request));
     TBytes reply(size);
     reply.resize(socket.ReadWithTimeout(reply));
+    if (session != nullptr) *session = socket.GetSessionInfo().value();
     return std::string(AsText(reply));
   }
 
@@ -155,6 +158,62 @@ TEST_F(LegacyPeers, GnuTlsWithoutExtensionsGetsNoEllipticCurve) {
          "gnutls-bin"});
     client.Write(kRequest);
     client.WaitForOutput(expected);
+  }
+}
+
+// A server that asks for another key share still resumes the session (RFC 8446, section 4.1.2).
+TEST_F(LegacyPeers, GnuTlsResumesAfterARetryInBothRoles) {
+  const std::string line = "a line to echo\n";
+  const int port = FreePort();
+  TChildProcess theirs(
+      {{"gnutls-serv", "--echo", "--priority", "NORMAL:-GROUP-ALL:+GROUP-SECP384R1", "-p",
+        std::to_string(port), "--x509certfile", pki_.Leaf().CertificateFile, "--x509keyfile",
+        pki_.Leaf().KeyFile},
+       "gnutls-bin"});
+  theirs.WaitForPort(port);
+  TScSecurityOptions options = Only(pki_.Client(), spTls13);
+  for (const bool resumed : {false, true, true}) {
+    TScSSLSessionInfo session;
+    EXPECT_EQ(Ask(port, options, line, line.size(), &session), line) << theirs.Errors();
+    EXPECT_EQ(session.Abbreviated, resumed);
+    options.SavedSession = session;
+  }
+
+  options = Only(pki_.Server(), spTls13);
+  options.KeyShareGroups = {kex_secp521r1};
+  options.SessionTicketCount = 1;
+  const TLoopbackServer ours = Serve(options, std::string(kReply));
+  TChildProcess client({{"gnutls-cli", "--resume", "--x509cafile", pki_.Root.CertificateFile, "-p",
+                         std::to_string(ours.Port()), "localhost"},
+                        "gnutls-bin"});
+  client.Write(kRequest);
+  client.WaitForOutput(kReply);
+  EXPECT_THAT(client.Output(), testing::HasSubstr("This is a resumed session"));
+}
+
+// A server that allows it renegotiates whether or not it issued a ticket, and one that does not
+// says so with a warning, which the client retries a few times before it gives up (RFC 5746,
+// section 4.4).
+TEST_F(LegacyPeers, GnuTlsRenegotiatesWhereAllowedAndHearsOfARefusal) {
+  for (const int tickets : {0, 1}) {
+    for (const bool allowed : {true, false}) {
+      SCOPED_TRACE(Format("%d tickets, allowed %d", tickets, allowed));
+      TScSecurityOptions options = Only(pki_.Server(), spTls12);
+      options.SessionTicketCount = tickets;
+      options.AllowRenegotiation = allowed;
+      const TLoopbackServer ours = Serve(options, std::string(kReply));
+      TChildProcess client(
+          {{"gnutls-cli", "--rehandshake", "--priority", "NORMAL:-VERS-TLS1.3", "--x509cafile",
+            pki_.Root.CertificateFile, "-p", std::to_string(ours.Port()), "localhost"},
+           "gnutls-bin"});
+      client.Write(kRequest);
+      client.WaitForOutput(allowed ? kReply : "No renegotiation is allowed");
+      if (!allowed) {
+        EXPECT_NE(client.Wait(), 0);
+      }
+      EXPECT_EQ(client.Output().find("ReHandshake was completed") != std::string::npos, allowed)
+          << client.Output();
+    }
   }
 }
 

@@ -43,35 +43,41 @@ TEST_F(Negotiation, TheClientsFirstSuiteThatTheCertificateCanServeWins) {
 
 TEST_F(Negotiation, OptionsThatCannotBeMetFailTheHandshake) {
   using TChange = void (*)(TScSecurityOptions & client, TScSecurityOptions & server);
-  const std::pair<TChange, TScErrorCode> cases[] = {
-      {[](auto& c, auto&) { c = Only(c, spTls11, caRSA_AES_128_CBC_SHA); }, seNotAgreeOnProtocol},
-      {[](auto& c, auto&) { c = Only(c, spTls12, caRSA_AES_128_CBC_SHA); }, seVerifyEncAlgFailed},
-      {[](auto&, auto& s) { s.KeyShareGroups = {kex_sect163k1}; }, seVerifyKeyExAlgFailed},
-      {[](auto&, auto& s) { s.Compression = csRequired; }, seVerifyCompressAlgFailed},
+  const std::tuple<TChange, TScAlertDescription, TScErrorCode> cases[] = {
+      {[](auto& c, auto&) { c = Only(c, spTls11, caRSA_AES_128_CBC_SHA); }, adProtocolVersion,
+       seNotAgreeOnProtocol},
+      {[](auto& c, auto&) { c = Only(c, spTls12, caRSA_AES_128_CBC_SHA); }, adHandshakeFailure,
+       seVerifyEncAlgFailed},
+      // No group in common (RFC 8446, section 4.1.1).
+      {[](auto&, auto& s) { s.KeyShareGroups = {kex_sect163k1}; }, adHandshakeFailure,
+       seVerifyKeyExAlgFailed},
+      {[](auto&, auto& s) { s.Compression = csRequired; }, adHandshakeFailure,
+       seVerifyCompressAlgFailed},
       {[](auto& c, auto& s) {
          c = Only(c, spTls12);
          c.ClientHelloExtensions.template Remove<TTLSExtendedMasterSecretExtension>();
          s.ExtendedMasterSecretMode = emsmRequire;
        },
-       seExtendedMasterSecretModeRequired},
+       adHandshakeFailure, seExtendedMasterSecretModeRequired},
       {[](auto&, auto& s) {
          s.OnClientHello = [](const THandshakeLayer& layer, bool& cancel) {
            const auto* names = layer.ClientHelloExtensions().Find<TTLSServerNameExtension>();
            cancel = names->ServerNames[0] == "localhost";
          };
        },
-       seSSLNegotiationCommandFailed},
+       adHandshakeFailure, seSSLNegotiationCommandFailed},
       {[](auto&, auto& s) {
          s.RequestClientCertificate = true;
          s.OnValidateCertificate = [](auto*, auto&, auto& errors) { errors.Add(csOtherError); };
        },
-       seCertificateNotValid}};
-  for (const auto& [change, error] : cases) {
+       adBadCertificate, seCertificateNotValid}};
+  for (const auto& [change, alert, error] : cases) {
     TScSecurityOptions client = client_, server = server_;
     change(client, server);
     TMemoryPair pair(client, server);
     EXPECT_FALSE(pair.Run());
     EXPECT_EQ(pair.Server.Error, error);
+    EXPECT_EQ(pair.Server.Alert, alert);
     // The client hears of each failure, and under TLS 1.3 of a refused certificate too, since
     // there every alert that ends a handshake is fatal (RFC 8446, section 6.2).
     EXPECT_EQ(pair.Client.Error, seFailureAlert);
@@ -88,7 +94,8 @@ TEST_F(Negotiation, CbcSuitesWithSha2ComeOnlyWithTls12) {
       {caDHE_RSA_AES_256_CBC_SHA256, "RSA"},
       {caECDHE_RSA_AES_256_CBC_SHA384, "RSA"},
       {caECDHE_ECDSA_AES_128_CBC_SHA256, "P-256"}};
-  for (const auto& [suite, key] : cases) {
+  for (const auto& [offered, key] : cases) {
+    const TScSSLCipherAlgorithm suite = offered;  // a lambda of Clang 14 can't capture a binding
     SCOPED_TRACE(suite);
     const TScSecurityOptions server = Only(pki_.Server(key), spTls12, suite);
     EXPECT_TRUE(TMemoryPair(Only(client_, spTls12, suite), server).Run());
@@ -165,7 +172,8 @@ TEST_F(Negotiation, TheServerSaysWhichPointsItTakesWhenItChoosesAnEccSuite) {
       {spTls12, caECDHE_RSA_AES_128_GCM_SHA256, "RSA", true},
       {spTls12, caRSA_AES_128_GCM_SHA256, "RSA", false},
       {spTls13, caAES_128_GCM_SHA256, "RSA", false}};
-  for (const auto& [protocol, suite, key, echoed] : cases) {
+  for (const auto& [version, suite, key, echoed] : cases) {
+    const TScSSLProtocol protocol = version;  // a lambda of Clang 14 can't capture a binding
     SCOPED_TRACE(suite);
     TScSecurityOptions client = client_;
     client.CipherSuites = {caAES_128_GCM_SHA256, caECDHE_RSA_AES_128_GCM_SHA256,
@@ -273,8 +281,12 @@ TEST_F(Negotiation, ASessionIsResumedOnlyWhereItIsSafe) {
     client.SavedSession.MasterSecret.clear();
     EXPECT_FALSE(Resumes(client, server_)) << "without its secret";
   }
+  TScSecurityOptions server = server_;
+  server.KeyShareGroups = {kex_secp256r1};
+  EXPECT_TRUE(Resumes(client_, server)) << "after a retry";
   client_.SavedSession.MasterSecret[0] ^= 1;
   EXPECT_FALSE(Resumes(client_, server_)) << "with a wrong binder";
+  EXPECT_FALSE(Resumes(client_, server)) << "with a wrong binder after a retry";
 }
 
 TEST_F(Negotiation, ATicketIsNoWayRoundTheServersSuites) {
@@ -289,10 +301,15 @@ TEST_F(Negotiation, RenegotiationNeedsTheServersLeaveAndTheSecureForm) {
   client_.Protocols = {spTls12};
   TMemoryPair forbidden(client_, server_);
   ASSERT_TRUE(forbidden.Run());
+  // The refusal is a warning, after which both carry on and the client asks no more.
   forbidden.Client.Layer.Renegotiate();
   forbidden.Server.Give(forbidden.Client.Take());
-  EXPECT_THAT(forbidden.Server.Take(), testing::IsEmpty());
-  EXPECT_TRUE(forbidden.Server.Established());
+  const TRecords refusal = forbidden.Server.Take();
+  ASSERT_THAT(refusal, testing::SizeIs(1));
+  forbidden.Client.Give(refusal);
+  EXPECT_TRUE(forbidden.Client.Established() && forbidden.Server.Established());
+  EXPECT_TRUE(forbidden.CarriesData());
+  EXPECT_FAILS_WITH(forbidden.Client.Layer.Renegotiate(), seRenegotiationDenied);
 
   server_.AllowRenegotiation = true;
   client_.ClientHelloExtensions.Remove<TTLSRenegotiationIndicationExtension>();

@@ -133,7 +133,8 @@ TEST_P(WithOpenSsl, SessionsAreResumed) {
   }
 }
 
-TEST_P(WithOpenSsl, ARetryTurnsAResumptionIntoAFullHandshake) {
+// The second hello keeps the ticket, with a binder over the retry (RFC 8446, section 4.1.2).
+TEST_P(WithOpenSsl, ASessionIsResumedAfterARetry) {
   TScSecurityOptions options = Ours(spTls13);
   options.SessionTicketCount = 1;
   options.KeyShareGroups = {kex_secp384r1};
@@ -145,7 +146,8 @@ TEST_P(WithOpenSsl, ARetryTurnsAResumptionIntoAFullHandshake) {
   TOpenSslLink second(options, context);
   if (WeServe()) SSL_set_session(second.Theirs(), SSL_get_session(first.Theirs()));
   ExpectEcho(second);
-  EXPECT_FALSE(SSL_session_reused(second.Theirs()));
+  EXPECT_TRUE(SSL_session_reused(second.Theirs()));
+  EXPECT_TRUE(second.Ours.GetSessionInfo().value().Abbreviated);
 }
 
 TEST_P(WithOpenSsl, EitherSideUpdatesTheKeys) {
@@ -163,6 +165,7 @@ TEST_P(WithOpenSsl, EitherSideUpdatesTheKeys) {
 TEST_P(WithOpenSsl, EitherSideRenegotiates) {
   TScSecurityOptions options = Ours(spTls12);
   options.AllowRenegotiation = true;
+  options.SessionTicketCount = 1;
   TOpenSslLink link(options, Theirs({{"Options", "ClientRenegotiation"}}));
   ExpectEcho(link);
   for (const bool we_start : {true, false, true, false}) {
@@ -258,7 +261,7 @@ TEST(OpenSslClient, GetsAnEcdheSuiteOnlyOnACurveThatItNamed) {
   for (const auto& [groups, suite, curve] : cases) {
     SCOPED_TRACE(groups);
     TOpenSslLink link(
-        options, OpenSslContext(false, pki.Root, nullptr,
+        options, OpenSslContext(/*server=*/false, pki.Root, nullptr,
                                 {{"Groups", groups},
                                  {"CipherString",
                                   "ECDHE-RSA-AES128-GCM-SHA256:AES128-GCM-SHA256:@SECLEVEL=0"}}));
@@ -271,7 +274,8 @@ TEST(OpenSslClient, GetsAnEcdheSuiteOnlyOnACurveThatItNamed) {
     }
   }
   options.CipherSuites = {caECDHE_RSA_AES_128_GCM_SHA256};
-  TOpenSslLink link(options, OpenSslContext(false, pki.Root, nullptr, {{"Groups", "X448"}}));
+  TOpenSslLink link(options,
+                    OpenSslContext(/*server=*/false, pki.Root, nullptr, {{"Groups", "X448"}}));
   EXPECT_FAILS_WITH(link.Connect(), seVerifyEncAlgFailed);
 }
 
@@ -282,11 +286,11 @@ TEST(OpenSslClient, GetsASignatureOverSha1OnlyWhereTheOptionsAllowIt) {
   TScSecurityOptions options = Only(pki.Server("RSA"), spTls12, caECDHE_RSA_AES_128_GCM_SHA256);
   const TOpenSslSettings sha1 = {{"SignatureAlgorithms", "RSA+SHA1"},
                                  {"CipherString", "ECDHE-RSA-AES128-GCM-SHA256:@SECLEVEL=0"}};
-  TOpenSslLink refused(options, OpenSslContext(false, pki.Root, nullptr, sha1));
+  TOpenSslLink refused(options, OpenSslContext(/*server=*/false, pki.Root, nullptr, sha1));
   EXPECT_FAILS_WITH(refused.Connect(), seVerifyEncAlgFailed);
 
   options.AllowSha1Signatures = true;
-  TOpenSslLink link(options, OpenSslContext(false, pki.Root, nullptr, sha1));
+  TOpenSslLink link(options, OpenSslContext(/*server=*/false, pki.Root, nullptr, sha1));
   link.Connect();
   ASSERT_TRUE(link.Echoes()) << link.TheirErrors();
   int digest = NID_undef;
@@ -320,7 +324,7 @@ std::optional<int> OpenSslAnswer(const TOpenSslContext& context, const TBytes& r
 // other than NUL, and refuses the rest as we do.
 TEST(OpenSslServer, RefusesAServerNameAsWeDo) {
   TTestPki pki;
-  const TOpenSslContext theirs = OpenSslContext(true, pki.Root, &pki.Leaf());
+  const TOpenSslContext theirs = OpenSslContext(/*server=*/true, pki.Root, &pki.Leaf());
   const TBytes usual = TMemoryEnd(pki.Client()).Take()[0];
   const std::tuple<std::vector<std::string>, std::optional<int>, std::optional<int>> cases[] = {
       {{"localhost"}, {}, {}},
@@ -341,7 +345,7 @@ TEST(OpenSslServer, RefusesAServerNameAsWeDo) {
 
 TEST(OpenSslServer, TakesFourWarningsInARowAndRefusesTheFifthAsWeDo) {
   TTestPki pki;
-  const TOpenSslContext theirs = OpenSslContext(true, pki.Root, &pki.Leaf());
+  const TOpenSslContext theirs = OpenSslContext(/*server=*/true, pki.Root, &pki.Leaf());
   const TBytes hello = TMemoryEnd(Only(pki.Client(), spTls12)).Take()[0];
   const TBytes warning = MakeRecord(ctAlert, TBytes{alWarning, adUnrecognizedName});
   for (const auto& [count, alert] :
@@ -363,7 +367,7 @@ TEST(OpenSslServer, GetsTheClientsCertificateAfterTheHandshakeAsOftenAsItAsks) {
   TScSecurityOptions options = pki.Client();
   pki.AuthenticateClient(options, options);
   options.ClientHelloExtensions.FindOrAdd<TTLSPostHandshakeAuthExtension>();
-  TOpenSslLink link(options, OpenSslContext(true, pki.Root, &pki.Leaf(),
+  TOpenSslLink link(options, OpenSslContext(/*server=*/true, pki.Root, &pki.Leaf(),
                                             {{"VerifyMode", "RequirePostHandshake"}}));
   link.Connect();
   ASSERT_TRUE(link.Echoes());
@@ -379,10 +383,24 @@ TEST(OpenSslServer, GetsTheClientsCertificateAfterTheHandshakeAsOftenAsItAsks) {
 
 TEST(OpenSslServer, ThatRefusesToRenegotiateStillGetsOurData) {
   TTestPki pki;
-  TOpenSslLink link(Only(pki.Client(), spTls12), OpenSslContext(true, pki.Root, &pki.Leaf()));
+  TOpenSslLink link(Only(pki.Client(), spTls12),
+                    OpenSslContext(/*server=*/true, pki.Root, &pki.Leaf()));
   link.Connect();
   link.Ours.Renegotiate();
   EXPECT_TRUE(link.Echoes()) << link.TheirErrors();
+}
+
+// RFC 5746, section 4.4: a client that hears nothing would wait for its time-out.
+TEST(OpenSslClient, HearsThatWeRefuseToRenegotiate) {
+  TTestPki pki;
+  TOpenSslLink link(Only(pki.Server(), spTls12), OpenSslContext(false, pki.Root, &pki.Leaf()));
+  link.Connect();
+  ASSERT_TRUE(link.Echoes());
+  SSL_renegotiate(link.Theirs());
+  SSL_do_handshake(link.Theirs());
+  // libssl gives up on its request, and says so with a fatal alert.
+  EXPECT_FAILS_WITH(link.Echoes(), seFailureAlert);
+  EXPECT_THAT(link.TheirErrors(), testing::HasSubstr("no renegotiation"));
 }
 
 }  // namespace

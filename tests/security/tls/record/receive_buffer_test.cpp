@@ -34,7 +34,7 @@ TEST(ReceiveBuffer, AgreesWithAStringOverRandomOperations) {
     ASSERT_EQ(buffer.Available(), model.size());
     const size_t index = random() % (model.size() + 1);
     ASSERT_EQ(buffer.Search(5, index).value_or(model.npos), model.find(5, index));
-    ASSERT_TRUE(index == model.size() || buffer.Peek(index) == model[index]);
+    ASSERT_TRUE(index == model.size() || buffer.Peek(index) == static_cast<uint8_t>(model[index]));
   }
   EXPECT_FAILS_WITH(buffer.Peek(model.size()), seNotEnoughData);
   TMemoryStream stream;

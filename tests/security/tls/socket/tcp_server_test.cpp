@@ -24,7 +24,7 @@ TEST(TcpServerThread, SurvivesAFailingHandlerAndStopsAtItsLimit) {
     EXPECT_EQ(vio->GetSocket()->GetOption(SOL_SOCKET, SO_KEEPALIVE), 1);
     throw Exception(vio->GetRemoteIP());
   };
-  TScTCPServerThread server(events, "127.0.0.1", 0, ivIPv4, 5, true, 5, 2);
+  TScTCPServerThread server(events, "127.0.0.1", 0, ivIPv4, 5, /*keep_alive=*/true, 5, 2);
   const int port = server.Listener().GetLocalPort();
   EXPECT_RAISES(TScTCPServerThread({}, "127.0.0.1", port, ivIPv4, 5, true, 5, 0), SocketException,
                 "Address already in use");
@@ -70,7 +70,7 @@ TEST(TcpServerThread, EndsWhenAskedOrWhenDestroyedInEitherWait) {
 }
 
 TEST(TcpServerThread, WithoutAHandlerClosesEachConnectionAtOnce) {
-  TScTCPServerThread server({}, "127.0.0.1", 0, ivIPv4, 5, false, 5, 2);
+  TScTCPServerThread server({}, "127.0.0.1", 0, ivIPv4, 5, /*keep_alive=*/false, 5, 2);
   server.StartAccepting();
   TScTCPConnection client;
   client.SetHostname("127.0.0.1");

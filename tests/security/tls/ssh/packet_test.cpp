@@ -48,11 +48,11 @@ struct TSuite {
                                          Counting(CipherFactory::GetIVSize(cipher), 101));
     };
     if (cipher == saChacha20Poly1305)
-      return target.SetCipher(make(32, 33), make(32, 1), nullptr, true);
+      return target.SetCipher(make(32, 33), make(32, 1), nullptr, /*encrypt_then_mac=*/true);
     const bool blowfish = cipher == saBlowfish_cbc || cipher == saBlowfish_ctr;
     auto keyed = make(blowfish ? 16 : CipherFactory::GetKeySize(cipher), 1);
     if (keyed->GetMode() == cmGCM)
-      return target.SetCipher(std::move(keyed), nullptr, nullptr, true);
+      return target.SetCipher(std::move(keyed), nullptr, nullptr, /*encrypt_then_mac=*/true);
     target.SetCipher(std::move(keyed), nullptr, CipherFactory::CreateHMAC(mac, Counting(16)),
                      Name().find("-etm") != std::string::npos);
   }

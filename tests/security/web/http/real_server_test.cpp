@@ -192,7 +192,7 @@ TEST_P(Lighttpd, GoesThroughProxies) {
 
 TEST(LighttpdTls, ChecksTheOriginsNameEvenWhenAnUncheckedConnectionIsPooled) {
   const TWebServer server({.Subject = "/CN=other", .Extensions = {"subjectAltName = DNS:other"}});
-  TScHttpWebRequest request(server.Url("/hello.txt", true));
+  TScHttpWebRequest request(server.Url("/hello.txt", /*secure=*/true));
   request.SetConnectionGroupName("g");
   request.SetSSLOptions(server.Trust());
   request.SSLOptions().TrustServerCertificate = true;

@@ -179,11 +179,11 @@ TEST(PropertyRules, FillAnObjectWithoutAnyJSON) {
   using TRules = TCustomObjectDeserializer;
   TOrder order;
   TRules::SetStringValue(order, "name", "x");
-  TRules::SetBooleanValue(order, "Done", true);
+  TRules::SetBooleanValue(order, "Done", /*value=*/true);
   TRules::SetNumberValue(*TRules::CreateObjectValue(order, "Customer"), "Id", "7");
   TRules::SetNumberValue(*TRules::CreateObjectItem(order, "Items"), "Id", "8");
   TRules::SetNumberItem(order, "Longs", 1, "5");
-  TRules::SetBooleanItem(order, "Bits", 1, true);
+  TRules::SetBooleanItem(order, "Bits", 1, /*value=*/true);
   TRules::SetStringItem(order, "Lines", 9, "a");
   TRules::SetNullValue(order, "Price");
   TRules::SetNullItem(order, "unknown");

@@ -77,8 +77,8 @@ std::string Written(const TScHubMessage& message) {
 
 TEST(HubProtocol, EveryMessageRoundTripsSplitAtAnyByte) {
   for (const std::string json :
-       {R"({"type":1,"headers":{"a\"":"é\n","b":""},"invocationId":"1\\","target":"Send",)"
-        R"("arguments":[{"$numberLong":"42"},"\u001E"],"streamIds":["7","\t"]})",
+       {(R"({"type":1,"headers":{"a\"":"é\n","b":""},"invocationId":"1\\","target":"Send",)"
+         R"("arguments":[{"$numberLong":"42"},"\u001E"],"streamIds":["7","\t"]})"),
         R"({"type":1,"target":"Move","arguments":[{"X":3}]})",
         R"({"type":1,"target":"Sum","arguments":[[1,2,null]]})",
         R"({"type":1,"target":"\"","arguments":[]})", R"({"type":2,"invocationId":"1","item":42})",

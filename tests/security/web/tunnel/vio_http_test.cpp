@@ -86,7 +86,7 @@ TEST_F(TunnelThreads, CarriesATlsSession) {
   const TWebServer server;
   TScSSLClient client;
   client.HostName = "127.0.0.1";
-  client.Port = TScHttpParser::ParseURL(server.Url("", true)).PortNumber();
+  client.Port = TScHttpParser::ParseURL(server.Url("", /*secure=*/true)).PortNumber();
   client.HttpOptions = http_;
   client.CreateTunnel = TCRVioHttp::Create;
   client.AssignOptions(server.Trust());

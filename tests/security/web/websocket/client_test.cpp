@@ -81,7 +81,7 @@ TEST_P(WebSocketThreads, ExchangesMessagesAndClosesFromEitherSide) {
   EXPECT_FALSE(client_.Receive(buffer).EndOfMessage);
   EXPECT_EQ(std::string(AsText(buffer)) + NextText(client_), "one two three");
 
-  client_.Send(AsBytes("left open"), mtBinary, false);
+  client_.Send(AsBytes("left open"), mtBinary, /*end_of_message=*/false);
   client_.Close(csNormalClosure, "done");
   EXPECT_EQ(client_.State(), sClosed);
   // The legacy python3-websockets echoes our reason; the newer one answers a close amid a

@@ -41,7 +41,7 @@ TEST(WebSocketFrames, MasksEachFrameWithAKeyOfItsOwn) {
   const TBytes payload = ToBytes("the same payload");
   std::vector<TBytes> keys;
   for (int i = 0; i < 2; ++i) {
-    writer.SendFrames(payload, ftBinary, true, 0, [&](TByteView frame) {
+    writer.SendFrames(payload, ftBinary, /*end_of_message=*/true, 0, [&](TByteView frame) {
       ASSERT_EQ(frame.size(), 2 + 4 + payload.size());
       EXPECT_EQ(frame[1], 0x80 | payload.size());
       const TByteView key = frame.subspan(2, 4);
