@@ -2,8 +2,11 @@
 
 #include <openssl/evp.h>
 
+#include <limits>
+
 #include "crypto/cipher/aes/aes.h"
 #include "crypto/cipher/chacha/chacha20_poly1305.h"
+#include "crypto/cpu.h"
 #include "crypto/hash/sha.h"
 #include "harness.h"
 
@@ -63,8 +66,17 @@ void CompareAead(std::string_view name, double goal, TSymmetricAlgorithm&& ciphe
 
 int main() {
   using namespace xelvantis;
-  bench::CompareAead("aes-128-gcm", 2, TCipher_Rijndael(), EVP_aes_128_gcm());
-  bench::CompareAead("chacha20-poly1305", 4, TCipher_Chacha20Poly1305(), EVP_chacha20_poly1305());
+  bench::CompareAead("aes-128-gcm", 1.25, TCipher_Rijndael(), EVP_aes_128_gcm());
+  bench::CompareAead("chacha20-poly1305", 1.25, TCipher_Chacha20Poly1305(),
+                     EVP_chacha20_poly1305());
   bench::CompareHash("sha-256", 1.5, THash_SHA2_256(), EVP_sha256());
-  bench::CompareHash("sha-512", 2, THash_SHA2_512(), EVP_sha512());
+  bench::CompareHash("sha-512", 1.25, THash_SHA2_512(), EVP_sha512());
+
+  // The portable paths, for information: they have no goal.
+  constexpr double kNoGoal = std::numeric_limits<double>::infinity();
+  AllowCpuFeatures(false);
+  bench::CompareAead("aes-128-gcm-portable", kNoGoal, TCipher_Rijndael(), EVP_aes_128_gcm());
+  bench::CompareAead("chacha20-poly1305-portable", kNoGoal, TCipher_Chacha20Poly1305(),
+                     EVP_chacha20_poly1305());
+  bench::CompareHash("sha-512-portable", kNoGoal, THash_SHA2_512(), EVP_sha512());
 }

@@ -1,8 +1,12 @@
-"""Times the module, through each build of the stand-in, against bare calls on the same embedded engine.
+"""Times the module, through each build of the stand-in, against the least extension of the same
+client calls (driver_floor.cpp) and, for information, a C program of bare calls, on the same
+embedded engine.
 
-    driver.py PEER DATABASE                  every figure; PEER is the program of driver_peer.c
-    driver.py DATABASE WORK COUNT [LIBRARY]  one round of ours, as the peer takes its arguments
-    driver.py DATABASE                       only the tables that the rounds read and write
+    driver.py PEER DATABASE                         every figure; PEER is the program of driver_peer.c
+    driver.py DATABASE WORK COUNT [LIBRARY [SIDE]]  one round of ours, or of the extension when SIDE
+                                                    is "floor", as the peer takes its arguments
+    driver.py DATABASE batch COUNT LIBRARY SIDE     the memory of one executemany of COUNT rows
+    driver.py DATABASE                              only the tables that the rounds read and write
 """
 
 import datetime
@@ -14,10 +18,18 @@ import time
 import xelvantis
 
 ROUNDS = 9
-# Each client library that the module is timed through, the suffix of its figures, and their goal.
-LIBRARIES = (("libgds-classic.so", "-classic", 1.10), ("libgds.so", "", 1.15))
+# Each client library that the module is timed through, and the suffix of its figures.
+LIBRARIES = (("libgds-classic.so", "-classic"), ("libgds.so", ""))
 COLUMNS = "(ID integer primary key, BIG bigint, REAL_ double precision, NAME varchar(40), MOMENT timestamp)"
 BY_KEY = "select * from SOURCE where ID = ?"
+INSERT = "insert into SINK values (?, ?, ?, ?, ?)"
+# Each work: its name, its argument, its count, and the goal against the extension.
+WORKS = (
+    ("fetchall", "fetch", 100_000, 1.05),
+    ("executemany", "insert", 20_000, 1.10),
+    ("select-by-key", "select", 3_000, 1.10),
+)
+BATCH_ROWS = 1_000_000
 
 
 def connect(database, library="libgds.so"):
@@ -34,24 +46,103 @@ def make_rows(count):
     ]
 
 
-def one_round(database, work, count, library="libgds.so"):
-    connection = connect(database, library)
+class Floor:
+    """The extension behind the face of a connection and a cursor, for what the bench does besides
+    timing: the calls of one round, in the same order."""
+
+    def __init__(self, database, library):
+        global driver_floor
+        import driver_floor  # only where the bench's build put it
+
+        driver_floor.connect(database, library)
+
+    def cursor(self):
+        driver_floor.begin()
+        return self
+
+    def execute(self, sql, *parameters):
+        self.rows = driver_floor.query(sql, parameters)
+        return self
+
+    def fetchall(self):
+        return self.rows
+
+    def executemany(self, sql, rows):
+        self.rowcount = driver_floor.executemany(sql, rows)
+
+    def close(self):
+        driver_floor.close()
+
+
+def open_side(database, library, side):
+    return Floor(database, library) if side == "floor" else connect(database, library)
+
+
+def work_on(cursor, work, count, rows):
+    """Does one round's work; returns the rows that it fetched, or the rows affected. The
+    extension's work calls it straight, without the face of a cursor, which would only slow it."""
+    if isinstance(cursor, Floor):
+        if work == "fetch":
+            return driver_floor.query("select * from SOURCE", ())
+        if work == "insert":
+            return driver_floor.executemany(INSERT, rows)
+        query = driver_floor.query
+        return [query(BY_KEY, (key,))[0] for key in range(count)]
+    if work == "fetch":
+        return cursor.execute("select * from SOURCE").fetchall()
+    if work == "insert":
+        cursor.executemany(INSERT, rows)
+        return cursor.rowcount
+    return [cursor.execute(BY_KEY, key).fetchall()[0] for key in range(count)]
+
+
+def one_round(database, work, count, library="libgds.so", side="ours"):
+    connection = open_side(database, library, side)
     rows = make_rows(count) if work == "insert" else None
     start = time.perf_counter()
     cursor = connection.cursor()
-    if work == "fetch":
-        rows = cursor.execute("select * from SOURCE").fetchall()
-    elif work == "insert":
-        cursor.executemany("insert into SINK values (?, ?, ?, ?, ?)", rows)
-    else:
-        rows = [cursor.execute(BY_KEY, key).fetchall()[0] for key in range(count)]
+    result = work_on(cursor, work, count, rows)
     print(time.perf_counter() - start)
-    assert len(rows) == count
+    assert result == count if work == "insert" else len(result) == count
+    connection.close()
+
+
+def check(database):
+    """Fails unless the extension gives each work's rows as the cursor does, with the same types,
+    and stores the same rows."""
+    for library, _ in LIBRARIES:
+        for _, work, count, _ in WORKS:
+            results = []
+            for side in ("ours", "floor"):
+                connection = open_side(database, library, side)
+                cursor = connection.cursor()
+                result = work_on(cursor, work, min(count, 1000), make_rows(1000))
+                stored = cursor.execute("select * from SINK order by ID").fetchall()
+                rows = (result if isinstance(result, list) else []) + stored
+                results.append([result, stored, [[type(value) for value in row] for row in rows]])
+                connection.close()
+            if results[0] != results[1] or (work == "insert" and results[0][1] != make_rows(1000)):
+                sys.exit(f"the extension's {work} through {library} differs from the cursor's")
+
+
+def batch_memory(database, count, library, side):
+    """Prints, in MiB, how much more than before one executemany of `count` rows held at its peak,
+    and kept after it returned."""
+    connection = open_side(database, library, side)
+    cursor = connection.cursor()
+    rows = make_rows(count)
+    with open("/proc/self/clear_refs", "w") as refs:
+        refs.write("5")  # the peak starts again from now
+    before = status_mebibytes("VmRSS")
+    cursor.executemany(INSERT, rows)
+    print(status_mebibytes("VmHWM") - before, status_mebibytes("VmRSS") - before)
     connection.close()
 
 
 def report(name, goal, ratio, ours, peer, unit, best=""):
-    print(f"{name} ratio={ratio:.2f} goal={goal:.2f}{best} ours={ours:.3f}{unit} peer={peer:.3f}{unit}", flush=True)
+    """Reports a ratio against its goal; without a goal, for information."""
+    aim = f"goal={goal:.2f}" if goal else "goal=-"
+    print(f"{name} ratio={ratio:.2f} {aim}{best} ours={ours:.3f}{unit} peer={peer:.3f}{unit}", flush=True)
 
 
 def seconds(command):
@@ -75,22 +166,28 @@ def rounds(sides):
 
 
 def report_rounds(name, goal, ours, peer):
-    """Reports the median of the rounds' ratios, then the ratio of the two sides' best times and
-    those times: the best of the interleaved rounds, which a quiet moment for one side can flatter."""
-    ratio = statistics.median(mine / theirs for mine, theirs in zip(ours, peer))
+    """Reports the median of the rounds' ratios and their spread, then the ratio of the two sides'
+    best times and those times: the best of the interleaved rounds, which a quiet moment for one side
+    can flatter."""
+    ratios = sorted(mine / theirs for mine, theirs in zip(ours, peer))
     best = min(ours) / min(peer)
-    report(name, goal, ratio, min(ours) * 1000, min(peer) * 1000, "ms", f" best={best:.2f}")
+    spread = f" spread={ratios[0]:.2f}-{ratios[-1]:.2f} best={best:.2f}"
+    report(name, goal, statistics.median(ratios), min(ours) * 1000, min(peer) * 1000, "ms", spread)
 
 
 def compare(name, goal, ours, peer):
     report_rounds(name, goal, *rounds([ours, peer]))
 
 
-def compare_libraries(name, ours, peer):
-    """Times `ours` through each library in the same rounds as the peer; `ours` takes the library."""
-    times = rounds([ours(library) for library, _, _ in LIBRARIES] + [peer])
-    for (_, suffix, goal), mine in zip(LIBRARIES, times):
-        report_rounds(name + suffix, goal, mine, times[-1])
+def compare_libraries(name, goal, side, peer):
+    """Times ours and the extension through each library in the same rounds as the C program;
+    `side` gives the command of a side for a library and "ours" or "floor"."""
+    sides = [side(library, which) for library, _ in LIBRARIES for which in ("ours", "floor")]
+    times = rounds(sides + [peer])
+    for index, (_, suffix) in enumerate(LIBRARIES):
+        mine, floor = times[2 * index], times[2 * index + 1]
+        report_rounds(name + "-pyfloor" + suffix, goal, mine, floor)
+        report_rounds(name + "-c" + suffix, None, mine, times[-1])
 
 
 def importing(module):
@@ -98,9 +195,9 @@ def importing(module):
     return [sys.executable, "-S", "-c", script % module]
 
 
-def resident_mebibytes():
+def status_mebibytes(field):
     with open("/proc/self/status") as status:
-        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS")) / 1024
+        return next(int(line.split()[1]) for line in status if line.startswith(field)) / 1024
 
 
 def memory(database):
@@ -110,7 +207,7 @@ def memory(database):
     for count in (10_000, 990_000):
         for index in range(count):
             cursor.execute(BY_KEY, index % 1000).fetchall()
-        sizes.append(resident_mebibytes())
+        sizes.append(status_mebibytes("VmRSS"))
     connection.close()
     report("driver-memory", 1.05, sizes[1] / sizes[0], sizes[1], sizes[0], "MiB")
 
@@ -121,26 +218,42 @@ def make_tables(database):
     for table in ("SOURCE", "SINK"):
         cursor.execute("create table %s %s" % (table, COLUMNS))
     connection.commit()
-    cursor.executemany("insert into SOURCE values (?, ?, ?, ?, ?)", make_rows(100_000))
+    cursor.executemany(INSERT.replace("SINK", "SOURCE"), make_rows(100_000))
     connection.commit()
     connection.close()
 
 
+def report_batch_memory(database):
+    """Reports the memory of one executemany of BATCH_ROWS rows: the peak, and what stays after the
+    call, each less the extension's, which is the embedded engine's own; over what the rows'
+    parameter values take packed: 8 bytes an integer or a float, 16 the time stamp, the text's bytes
+    and an 8-byte end, and a null flag for each value."""
+    need = sum(8 + 8 + 8 + len(row[3]) + 8 + 16 + 5 for row in make_rows(BATCH_ROWS)) / 2**20
+    for library, suffix in LIBRARIES:
+        command = [sys.executable, __file__, database, "batch", str(BATCH_ROWS), library]
+        ours, floor = ([float(figure) for figure in subprocess.check_output(command + [side]).split()]
+                       for side in ("ours", "floor"))
+        peak, kept = ours[0] - floor[0], ours[1] - floor[1]
+        print(f"driver-executemany-memory{suffix} ratio={peak / need:.2f} goal=2.00 peak={peak:.0f}MiB "
+              f"kept={kept:.0f}MiB values={need:.0f}MiB pyfloor-peak={floor[0]:.0f}MiB "
+              f"pyfloor-kept={floor[1]:.0f}MiB", flush=True)
+
+
 def main(peer, database):
     make_tables(database)
-    for name, work, count in (
-        ("fetchall", "fetch", 100_000),
-        ("executemany", "insert", 20_000),
-        ("select-by-key", "select", 3_000),
-    ):
+    check(database)
+    for name, work, count, goal in WORKS:
         arguments = [database, work, str(count)]
-        ours = lambda library: [sys.executable, __file__] + arguments + [library]
-        compare_libraries("driver-" + name, ours, [peer] + arguments)
+        side = lambda library, which: [sys.executable, __file__] + arguments + [library, which]
+        compare_libraries("driver-" + name, goal, side, [peer] + arguments)
     compare("driver-import", 1.5, importing("xelvantis"), importing("sqlite3"))
     memory(database)
+    report_batch_memory(database)
 
 
-if len(sys.argv) in (4, 5):
+if len(sys.argv) == 6 and sys.argv[2] == "batch":
+    batch_memory(sys.argv[1], int(sys.argv[3]), *sys.argv[4:])
+elif len(sys.argv) in (4, 5, 6):
     one_round(sys.argv[1], sys.argv[2], int(sys.argv[3]), *sys.argv[4:])
 elif len(sys.argv) == 2:
     make_tables(sys.argv[1])

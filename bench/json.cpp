@@ -1,7 +1,12 @@
-// A 10 MB document into a tree and back into text, against nlohmann/json.
+// A 10 MB document into a tree and back into text, against nlohmann/json. simdjson stands beside
+// it for information, without a goal: its figures are the time to parse the text into its DOM with
+// a new parser (whose buffers are part of the time, as a tree's nodes are of ours), and the time
+// of to_string, which writes that DOM back as compact text.
 
 #include <malloc.h>
 
+#include <simdjson.h>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <random>
 
@@ -13,7 +18,8 @@ namespace xelvantis::bench {
 namespace {
 
 constexpr size_t kDocumentSize = 10'000'000;
-constexpr double kGoal = 2;
+constexpr double kGoal = 1;
+constexpr double kNoGoal = std::numeric_limits<double>::infinity();
 
 std::string Document() {
   std::mt19937 random(1);
@@ -50,6 +56,21 @@ void Run() {
   Require(nlohmann::json::parse(ours->AsString()) == peer, "The two trees differ");
   Compare("json-write", kGoal, Timed([&] { return ours->AsString(); }),
           Timed([&] { return peer.dump(); }));
+
+  // The parser owns the DOM, so each round keeps its parser alive until it is timed no more.
+  const simdjson::padded_string padded(text);
+  const auto parse_simdjson = [&] {
+    auto parser = std::make_unique<simdjson::dom::parser>();
+    Require(parser->parse(padded).error() == simdjson::SUCCESS, "simdjson refused the document");
+    return parser;
+  };
+  Compare("json-parse-simdjson", kNoGoal, Timed(parse_ours), Timed(parse_simdjson));
+
+  simdjson::dom::parser parser;
+  const simdjson::dom::element dom = parser.parse(padded);
+  Require(nlohmann::json::parse(simdjson::to_string(dom)) == peer, "simdjson's DOM differs");
+  Compare("json-write-simdjson", kNoGoal, Timed([&] { return ours->AsString(); }),
+          Timed([&] { return simdjson::to_string(dom); }));
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <limits>
 #include <memory>
 
+#include "crypto/cpu.h"
 #include "harness.h"
 #include "security/pki/certificate_factory.h"
 
@@ -40,14 +42,14 @@ TRound Repeat(std::function<bool()> operation) {
   };
 }
 
-void CompareAgreement() {
+void CompareAgreement(std::string_view name, double goal) {
   const TKeyPair key("X25519");
   const TBytes point = key.Ours.EncodePublicPoint();
   const auto context = key.NewContext();
   EVP_PKEY_derive_init(context.get());
   EVP_PKEY_derive_set_peer(context.get(), key.Peer.get());
   TBytes secret(point.size());
-  Compare("x25519", 2.5, Repeat([&] { return !key.Ours.SharedSecret(point).empty(); }), Repeat([&] {
+  Compare(name, goal, Repeat([&] { return !key.Ours.SharedSecret(point).empty(); }), Repeat([&] {
             std::size_t size = secret.size();
             return EVP_PKEY_derive(context.get(), secret.data(), &size) == 1;
           }));
@@ -59,7 +61,7 @@ void CompareRsaSigning() {
   EVP_PKEY_sign_init(context.get());
   EVP_PKEY_CTX_set_signature_md(context.get(), EVP_sha512());
   TBytes signature(256);
-  Compare("rsa2048-sign", 4,
+  Compare("rsa2048-sign", 1.25,
           Repeat([&] { return !key.Ours.SignHash(kMessage, haSHA2_512, pmPKCS1).empty(); }),
           Repeat([&] {
             std::size_t size = signature.size();
@@ -87,9 +89,15 @@ void CompareVerification(std::string_view name, double goal, const std::string& 
 
 int main() {
   using namespace xelvantis;
-  bench::CompareAgreement();
+  bench::CompareAgreement("x25519", 1.25);
   bench::CompareVerification("ed25519-verify", 1.5, "ED25519", haNone, nullptr);
   bench::CompareRsaSigning();
-  bench::CompareVerification("p256-verify", 10, "P-256", haSHA2_256, EVP_sha256());
+  bench::CompareVerification("p256-verify", 1.5, "P-256", haSHA2_256, EVP_sha256());
   bench::CompareVerification("p384-verify", 1.5, "P-384", haSHA2_384, EVP_sha384());
+
+  // The portable paths, for information: they have no goal.
+  constexpr double kNoGoal = std::numeric_limits<double>::infinity();
+  AllowCpuFeatures(false);
+  bench::CompareAgreement("x25519-portable", kNoGoal);
+  bench::CompareVerification("p256-verify-portable", kNoGoal, "P-256", haSHA2_256, EVP_sha256());
 }

@@ -37,6 +37,7 @@ packages() {
     microsocks tinyproxy-bin
     lighttpd lighttpd-mod-openssl libcurl4-openssl-dev python3-websockets
     nlohmann-json3-dev libsimdjson-dev python3-bson
+    valgrind # the constant-time tests run under memcheck
   )
   local check=(clang clang-format clang-tidy "$clang_runtime")
   case $2 in

@@ -11,6 +11,17 @@ inline constexpr char SUnsupportedLength[] = "Unsupported length";
 inline constexpr char SUtf8Incomplete[] = "Utf8ToWs: Incomplete multibyte char";
 inline constexpr char SUtf8OutOfRange[] = "Utf8ToWs: Malformed trail byte or out of range char";
 inline constexpr char SUtf8MalformedTrail[] = "Utf8ToWs: Malformed trail byte";
+inline constexpr char SCharsetNotConvertible[] =
+    "Text in character set %s cannot be converted here: iconv does not know %s";
+// What holds the text, and its name, begin these two.
+inline constexpr char SCharacterNotInCharset[] =
+    "%s%s holds the character %s, which character set %s cannot hold";
+inline constexpr char SBytesNotInCharset[] =
+    "%s%s holds the bytes %s, which are no character of character set %s";
+inline constexpr char SParameterHolder[] = "Parameter ";
+inline constexpr char SColumnHolder[] = "Column ";
+inline constexpr char SSQLTextHolder[] = "The SQL text";
+inline constexpr char STextBlobHolder[] = "A text blob";
 
 // Connections and transactions.
 inline constexpr char SConnectionOpen[] = "Cannot perform this operation on an opened connection";

@@ -15,6 +15,7 @@ inline constexpr char SIndexOutOfRange[] = "index out of range";
 inline constexpr char SInvalidKeyword[] = "a keyword cannot contain a semicolon or an equals sign";
 inline constexpr char SZeroInKeyword[] = "a keyword argument cannot contain a zero character";
 inline constexpr char SPyConnectionClosed[] = "connection is closed";
+inline constexpr char SPyConnectionLost[] = "connection lost: close it and connect again";
 inline constexpr char SClientNotSupported[] =
     "Client library is not supported . PlatformCode:%s . Distribution:%s . VerStr:%s . Major:%d . "
     "Minor:%d . MinorMinor:%d . Build:%d";

@@ -84,6 +84,9 @@ class ExecuteTest(support.DatabaseTestCase):
         self.assertEqual(self.cursor.executemany(INSERT, expected[:600]).rowcount, 600)
         self.cursor.executemany(INSERT, ({"name": name, "id": id} for id, name in expected[600:650]))
         self.cursor.executemany(INSERT, collections.deque((str(id), name) for id, name in expected[650:]))
+        # Rows of every kind in one batch, each bound by position or by name as it is.
+        self.cursor.executemany(INSERT, [(700, "t"), [701, "l"], {"NAME": "d", "id": 702}, iter((703, None))])
+        expected += [(700, "t"), (701, "l"), (702, "d"), (703, None)]
         self.assertEqual(self.cursor.executemany("delete from T", []).rowcount, 0)
         self.assertEqual(self.rows(), expected)
 

@@ -10,6 +10,7 @@ import xelvantis
 
 INJECTED_CODE = 335544382  # its text is its argument
 INJECTED_TEXT = b"injected failure"
+ONWARDS = 1
 LOST = 2
 
 
@@ -149,6 +150,43 @@ class FaultTest(support.DatabaseTestCase):
         self.faults.reset()
         self.insert(2)
         self.assertEqual(self.committed(), [2])
+
+    def test_a_session_that_fails_to_end_a_failed_statement_must_answer_or_is_lost(self):
+        for autocommit in (True, False):
+            with self.subTest(autocommit=autocommit):
+                self.lose_after_a_failed_statement(autocommit)
+
+    def lose_after_a_failed_statement(self, autocommit):
+        self.connection = self.connect(Autocommit=autocommit)
+        self.cursor = self.connection.cursor()
+        self.cursor.execute("delete from T")
+        self.insert(1)
+        self.connection.commit()
+        self.assertEqual(self.cursor.execute("select count(*) from T").fetchone(), (1,))
+        # A session out of step with its server: a fetch fails, and from then on no transaction
+        # can end or begin.
+        self.faults.fail("isc_dsql_fetch", 1, text=b"first")
+        for function in ("isc_rollback_transaction", "isc_commit_transaction", "isc_start_multiple"):
+            self.faults.fail(function, 1, ONWARDS, text=b"second")
+        with self.raises(xelvantis.XVCOperationalError, "first"):
+            self.cursor.execute("select * from T")
+        if not autocommit:
+            # The statement leaves the transaction to its owner.
+            with self.raises(xelvantis.XVCOperationalError, "second"):
+                self.connection.rollback()
+        for use in (
+            lambda: self.cursor.execute("select * from T"),
+            lambda: self.insert(2),
+            self.connection.cursor,
+            self.connection.commit,
+        ):
+            with self.raises(xelvantis.OperationalError, "connection lost: close it and connect again"):
+                use()
+        self.connection.rollback()
+        self.connection.close()
+        self.assertIn("connected=False", repr(self.connection))
+        self.faults.reset()
+        self.assertEqual(self.committed(), [1])
 
     def test_a_lost_connection_refuses_the_rest_and_closes_quietly(self):
         self.insert(1)

@@ -13,8 +13,10 @@ class SettingsTest(support.TestCase):
         pools[-7].max_size = 3
         pools[-7].validate = True
         self.assertEqual((pools[-7].id, pools[-7].min_size, pools[-7].validate), (-7, 0, True))
-        self.assertRegex(repr(pools[-7]), "; size = 0, max_connections = 3, lifetime = 0>")
-        self.assertRegex(repr(pools), "; enabled=False, size = 0, max_connections = 100, lifetime = 0, validate = False>")
+        self.assertRegex(repr(pools[-7]), "; id = -7, min_size = 0, max_size = 3, lifetime = 0, validate = True>$")
+        self.assertRegex(
+            repr(pools), "; enabled = False, id = 0, min_size = 0, max_size = 100, lifetime = 0, validate = False>$"
+        )
 
     def test_refusals(self):
         for name, value, error, message in (

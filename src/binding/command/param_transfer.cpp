@@ -276,11 +276,35 @@ void TParamTransfer::WriteText(const Variant& value) {
 
 // Text is in the connection's character set. On a UTF8 connection its entry names that set, which
 // spares the server a conversion; on any other it names none, which the server takes to mean the
-// connection's.
+// connection's. A connection that names no set writes each parameter in the set that the server
+// describes for it, and says so.
 void TParamTransfer::WriteText(std::string_view text) {
   connection_.CheckSendable(text);
+  int charset_id = kCharsetNone;
+  if (const TCharsetCodec* codec = TextCodec(charset_id)) {
+    std::string encoded;
+    codec->EncodeAll(text, encoded, SParameterHolder, param_.GetName());
+    return WriteBytes(AsBytes(encoded), charset_id);
+  }
   const bool is_utf8 = connection_.CharsetId() == kCharsetFirebirdUtf8;
   WriteBytes(AsBytes(text), is_utf8 ? kCharsetFirebirdUtf8 : kCharsetNone);
+}
+
+const TCharsetCodec* TParamTransfer::TextCodec(int& charset_id) {
+  if (connection_.CharsetId() != kCharsetNone || connection_.UseUnicode()) {
+    return connection_.TextCodec();
+  }
+  const TSQLVARAccessor* described = command_.DescribedInput(param_);
+  if (!described) return nullptr;
+  // A blob's character set lies where other types have their scale.
+  const int type = described->SqlType();
+  const int id = IsTextSqlType(type) ? described->CharsetID()
+                 : IsBlobSqlType(type) && described->SqlSubType() == kSubTypeTextBlob
+                     ? described->SqlScale()
+                     : kCharsetNone;
+  const TCharsetCodec* codec = connection_.CodecOf(id);
+  if (codec) charset_id = id;
+  return codec;
 }
 
 void TParamTransfer::WriteGuid(const Variant& value) {
@@ -358,6 +382,14 @@ void TParamTransfer::WriteBlob(const Variant& value) {
   }
   const bool is_text = param_.GetDataType() == dtTextBlob || param_.GetDataType() == dtWideTextBlob;
   if (is_text && !blob->IsUnicode()) connection_.CheckSendable(blob->AsString());
+  int charset_id = kCharsetNone;
+  const TCharsetCodec* codec = is_text ? TextCodec(charset_id) : nullptr;
+  if (codec && !blob->IsUnicode()) {
+    // The blob would say only that a blob was refused.
+    std::string encoded;
+    codec->EncodeAll(blob->AsString(), encoded, SParameterHolder, param_.GetName());
+  }
+  blob->SetTextCodec(codec);
   blob->SetConnection(&connection_);
   blob->SetTransaction(&command_.Transaction());
   blob->SetStreamed(command_.StreamedBlobs);
@@ -463,6 +495,11 @@ Variant TParamTransfer::ReadText() const {
     text = WithoutPadding(text);
   }
   const bool is_utf8 = connection_.UseUnicode() && entry_.CharsetID() != kCharsetOctets;
+  if (const TCharsetCodec* codec = is_utf8 ? nullptr : connection_.CodecOf(entry_.CharsetID())) {
+    std::string decoded;
+    codec->DecodeAll(text, decoded, SParameterHolder, param_.GetName());
+    return decoded;
+  }
   if (!is_utf8) return text;
   std::u16string wide = ClientBytesToWideString(text);
   return type == dtString || type == dtFixedString ? Variant(ToUtf8(wide)) : std::move(wide);

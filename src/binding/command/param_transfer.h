@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "binding/client/exchange/charset_codec.h"
 #include "binding/command/xvc_param_desc.h"
 
 namespace xelvantis {
@@ -51,6 +52,9 @@ class TParamTransfer {
   void WriteBytes(TByteView bytes, int charset_id);
   void WriteText(const Variant& value);
   void WriteText(std::string_view text);
+  // The codec of the set that the server takes the text of this parameter in, and that set's id,
+  // which labels the value; null when the text goes as it is.
+  const TCharsetCodec* TextCodec(int& charset_id);
   void WriteGuid(const Variant& value);
   void WriteDecimal(const TDecimalRecord& value);
   template <class TextOf>

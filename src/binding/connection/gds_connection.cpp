@@ -298,22 +298,23 @@ void TGDSConnection::CheckSendable(std::string_view text) const {
 std::string TGDSConnection::ClientSQL(std::string_view sql) const {
   if (sql.find('\0') != std::string_view::npos) throw Exception(SZeroInSQL);
   CheckSendable(sql);
-  return ToClientText(sql, use_unicode_);
+  const TCharsetCodec* codec = TextCodec();
+  if (!codec) return ToClientText(sql, use_unicode_);
+  std::string text;
+  codec->EncodeAll(sql, text, SSQLTextHolder);
+  return text;
 }
 
 void TGDSConnection::SetFormat(TSQLDA& area) const {
-  area.SetFormat(GDS().ClientVersion().HasSecondLayout(), use_unicode_);
+  area.SetFormat(GDS().ClientVersion().HasSecondLayout(), use_unicode_, TextCodec());
 }
 
 void TGDSConnection::ProcessError(const ISC_STATUS* status, bool raise_error) {
-  HandleError(GDS().GetErrorText(status, use_unicode_), raise_error);
+  HandleError(GDS().GetErrorText(status, use_unicode_, TextCodec()), raise_error);
 }
 
 void TGDSConnection::NoteError(const EXVCError& error) noexcept {
-  if (EXVCError::IsLostConnection(error.IscErrorCode())) {
-    lost_ = true;
-    IsValid = false;
-  }
+  if (EXVCError::IsLostConnection(error.IscErrorCode())) MarkLost();
 }
 
 void TGDSConnection::HandleError(const EXVCError& error, bool raise_error) {

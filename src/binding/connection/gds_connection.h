@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "access/connection/connection.h"
+#include "binding/client/exchange/charset_codec.h"
 #include "binding/client/exchange/sqlda.h"
 #include "binding/client/exchange/time_zones.h"
 #include "binding/client/library/gds.h"
@@ -112,6 +113,13 @@ class TGDSConnection : public TCRConnection {
   // The connection's character set, 0 when it names none, and the database's default one.
   int CharsetId() const { return server_.CharsetId; }
   int DBCharsetId() const { return server_.DBCharsetId; }
+  // The codec of the connection's character set; null when its text is UTF-8 already, when it
+  // names none, and with UseUnicode.
+  const TCharsetCodec* TextCodec() const { return server_.Codec; }
+  // The codec of text that the server describes as in `charset_id`. A connection that names a set
+  // gets all text but bytes in that set, and a NONE column's as it lies, which is how the same
+  // connection wrote it; one that names none gets each set's text in that set.
+  const TCharsetCodec* CodecOf(int charset_id) const;
   // Bytes per character of those two; 0 until known.
   int CharLength() const { return char_length_; }
   int DBCharLength() const { return server_.DBCharLength; }
@@ -159,6 +167,11 @@ class TGDSConnection : public TCRConnection {
   bool ConnectionLost() const { return lost_; }
   // Marks the connection lost when `error` says so. For failures that do not pass ProcessError.
   void NoteError(const EXVCError& error) noexcept;
+  // For a session that no longer answers as it should, though no call has said that it is gone.
+  void MarkLost() noexcept {
+    lost_ = true;
+    IsValid = false;
+  }
 
   // A command lists itself here while it holds a statement.
   void AddStatement(TGDSCommand& command) { statements_.push_back(&command); }
@@ -180,6 +193,7 @@ class TGDSConnection : public TCRConnection {
     int CharsetId = 0;
     int DBCharsetId = 0;
     int DBCharLength = 0;
+    const TCharsetCodec* Codec = nullptr;
     std::optional<bool> ReadOnly;
     std::optional<std::string> FirebirdVersion;
     std::string VersionFull;

@@ -114,6 +114,11 @@ const TCharsetInfo* TGDSConnection::FindCharset(int charset_id, TGDSTransaction&
   return found == server_.Charsets.end() ? nullptr : &found->second;
 }
 
+const TCharsetCodec* TGDSConnection::CodecOf(int charset_id) const {
+  if (use_unicode_ || charset_id == kCharsetOctets) return nullptr;
+  return CharsetId() != kCharsetNone ? server_.Codec : TCharsetCodec::Find(charset_id);
+}
+
 uint64_t TGDSConnection::NewServerGeneration() {
   static std::atomic<uint64_t> last{0};
   return ++last;
@@ -148,6 +153,7 @@ void TGDSConnection::ReadCharsetInfo() {
     PrepareTimeZones(transaction);
 
     server_.CharsetId = name.empty() || rows.empty() ? 0 : rows[0][0].AsInteger();
+    server_.Codec = use_unicode_ ? nullptr : TCharsetCodec::Find(server_.CharsetId);
     if (auto_char_length_) char_length_ = rows.empty() ? 1 : rows[0][1].AsInteger();
     if (rows.empty()) return;
     const bool has_default = !rows[0][2].IsEmptyOrNull();

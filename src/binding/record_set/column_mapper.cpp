@@ -69,7 +69,11 @@ void TColumnMapper::Describe(const TColumnNames& names, TLastTable& last_table) 
   if (!MapByRule()) MapByDefault();
   if (IsBlobType(type_)) length_ = 0;
   if (entry_.SqlPrecision() != 0) length_ = entry_.SqlPrecision();
+  field_.Codec = nullptr;
   if (IsPrefixedType(type_) || sub_type_ == dtString || sub_type_ == dtWideString) SizeText();
+  if (field_.DBType == xvcText && type_ == dtTextBlob) {
+    field_.Codec = connection_.CodecOf(entry_.SqlScale());  // A blob's character set lies there.
+  }
   RewriteEntry();
 
   field_.SetDataType(type_);
@@ -236,6 +240,12 @@ void TColumnMapper::SizeText() {
   }
   field_.CharCount = length_ = width_;
   const bool is_wide = type_ == dtWideString || type_ == dtWideTextBlob;
+  const bool is_text =
+      type_ == dtString || type_ == dtFixedString ||
+      (type_ == dtTextBlob && (sub_type_ == dtString || sub_type_ == dtFixedString));
+  if (is_text && IsTextSqlType(sql_type_)) field_.Codec = connection_.CodecOf(field_.CharsetID);
+  // The field holds the text as UTF-8.
+  if (field_.Codec) length_ = width_ * static_cast<int>(TCharsetCodec::kMaxUtf8PerByte);
   // Only Firebird gives an expression its length in bytes.
   if (is_wide && (field_.TableInfo || connection_.IsFirebirdServer())) {
     field_.CharCount = width_ / field_.BytesPerChar;

@@ -348,6 +348,7 @@ Ref<TSharedObject> TGDSRecordSet::CreateFieldObject(const TXVCFieldDesc& field) 
   } else {
     Ref<TXVCBlob> server_blob = MakeRef<TXVCBlob>(nullptr, nullptr, is_unicode);
     server_blob->SetCharsetID(field.CharsetID);
+    server_blob->SetTextCodec(field.Codec);
     server_blob->SetSubType(field.SQLSubType);
     Command().BindBlob(*server_blob);
     blob = std::move(server_blob);

@@ -109,6 +109,10 @@ TRowReader::TFinisher TRowReader::ChooseFinisher(const TXVCFieldDesc& field,
   if (field.IsBlob()) {
     return field.IsStringMemo() ? &TRowReader::FinishMemo : &TRowReader::FinishBlob;
   }
+  if (field.Codec) {
+    if (type == dtString || type == dtFixedString) return &TRowReader::FinishCodedString;
+    if (type == dtHeapString) return &TRowReader::FinishCodedHeapString;
+  }
   if (IsDateTimeType(type)) return &TRowReader::FinishDateTime;
   if (IsTimeZoneType(type)) return &TRowReader::FinishZoned;
   switch (type) {
@@ -174,6 +178,29 @@ void TRowReader::FinishString(const TColumn& column, uint8_t* record) {
   const size_t length = TextOf(column).size();
   column.Field->ValuePtr(record)[length] = 0;
   StoreLength(*column.Field, record, length);
+}
+
+std::string_view TRowReader::Decoded(const TColumn& column) {
+  const std::string_view bytes = TextOf(column);
+  decoded_.clear();
+  column.Field->Codec->DecodeAll(bytes, decoded_, SColumnHolder, column.Field->Name);
+  return decoded_;
+}
+
+void TRowReader::FinishCodedString(const TColumn& column, uint8_t* record) {
+  const std::string_view text = Decoded(column);
+  if (text.size() > column.Field->Length) RaiseDoesNotFit(*column.Field);
+  uint8_t* value = column.Field->ValuePtr(record);
+  CopyBytes(AsBytes(text), value);
+  value[text.size()] = 0;
+  StoreLength(*column.Field, record, text.size());
+}
+
+void TRowReader::FinishCodedHeapString(const TColumn& column, uint8_t* record) {
+  const std::string_view text = Decoded(column);
+  if (text.size() > UINT16_MAX) RaiseDoesNotFit(*column.Field);
+  Store(column.Field->ValuePtr(record), record_set_.StringHeap().AllocStr(text));
+  StoreLength(*column.Field, record, text.size());
 }
 
 void TRowReader::FinishBytes(const TColumn& column, uint8_t* record) {
@@ -245,7 +272,7 @@ void TRowReader::FinishZoned(const TColumn& column, uint8_t* record) {
 
 void TRowReader::FinishMemo(const TColumn& column, uint8_t* record) {
   TBlob& memo = record_set_.GetBlob(*column.Field, record);
-  std::string_view text = TextOf(column);
+  std::string_view text = column.Field->Codec ? Decoded(column) : TextOf(column);
   if (column.Field->Fixed && memo.IsUnicode()) {
     text = WithoutSurplusPadding(text, column.Field->CharCount);
   }

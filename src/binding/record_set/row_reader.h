@@ -60,10 +60,14 @@ class TRowReader {
   static TFinisher ChooseFinisher(const TXVCFieldDesc& field, const TSQLVARAccessor& entry);
   std::string_view TextOf(const TColumn& column) const;
   size_t DecodeWide(const TColumn& column, TByteSpan dest) const;
+  // The column's text as UTF-8, from the character set that it comes in.
+  std::string_view Decoded(const TColumn& column);
 
   void FinishString(const TColumn& column, uint8_t* record);
   void FinishBytes(const TColumn& column, uint8_t* record);
   void FinishHeapString(const TColumn& column, uint8_t* record);
+  void FinishCodedString(const TColumn& column, uint8_t* record);
+  void FinishCodedHeapString(const TColumn& column, uint8_t* record);
   void FinishWideString(const TColumn& column, uint8_t* record);
   void FinishHeapWideString(const TColumn& column, uint8_t* record);
   void FinishFloat(const TColumn& column, uint8_t* record);
@@ -90,6 +94,7 @@ class TRowReader {
   std::vector<const TFieldDesc*> unfilled_fields_;
   TBytes buffer_;
   std::u16string wide_text_;
+  std::string decoded_;
 };
 
 }  // namespace xelvantis

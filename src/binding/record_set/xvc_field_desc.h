@@ -3,6 +3,7 @@
 #include <string>
 
 #include "access/record_set/field_desc.h"
+#include "binding/client/exchange/charset_codec.h"
 #include "binding/data_types.h"
 
 namespace xelvantis {
@@ -23,13 +24,17 @@ class TXVCFieldDesc : public TCRFieldDesc {
                         SubDataType() == dtFixedString || SubDataType() == dtFixedWideString);
   }
   // Whether the client library cannot write a value straight into the record.
-  bool NeedsFetchBuffer() const { return IsComplex() || DataType() == dtWideString; }
+  bool NeedsFetchBuffer() const {
+    return IsComplex() || DataType() == dtWideString || Codec != nullptr;
+  }
 
   int SQLVarIndex = -1;  // The column in the statement; -1 for a field that has none.
   int SQLSubType = 0;
   int CharsetID = 0;
   int BytesPerChar = 1;
-  int CharCount = 0;        // The declared length of a text or bytes column.
+  int CharCount = 0;  // The declared length of a text or bytes column.
+  // Of text that comes in a character set other than UTF-8, which the field holds as UTF-8.
+  const TCharsetCodec* Codec = nullptr;
   std::string FieldSource;  // The column's domain, when it was asked for.
   bool IsComputed = false;
 };

@@ -9,6 +9,7 @@
 #include "binding/client/exchange/info_reader.h"
 #include "binding/connection/gds_connection.h"
 #include "binding/messages.h"
+#include "runtime/format/format.h"
 #include "runtime/text/unicode.h"
 
 namespace xelvantis {
@@ -46,6 +47,7 @@ Ref<TBlob> TXVCBlob::CreateClone() {
   clone->target_sub_type_ = target_sub_type_;
   clone->charset_id_ = charset_id_;
   clone->target_charset_id_ = target_charset_id_;
+  clone->text_codec_ = text_codec_;
   return clone;
 }
 
@@ -93,12 +95,12 @@ void TXVCBlob::CheckValue() {
 
 size_t TXVCBlob::GetSize() {
   // The server counts the bytes of its own encoding.
-  if (IsUnicode()) CheckValue();
+  if (IsConverted()) CheckValue();
   return needs_read_ ? ServerSize() : TCompressedBlob::GetSize();
 }
 
 size_t TXVCBlob::Read(size_t position, size_t count, TByteSpan buffer) {
-  if (cached_ || state_ != kReading || IsUnicode()) {
+  if (cached_ || state_ != kReading || IsConverted()) {
     return TCompressedBlob::Read(position, count, buffer);
   }
   return ReadFromServer(position,
@@ -130,7 +132,9 @@ void TXVCBlob::Truncate(size_t size) {
 void TXVCBlob::Check(ISC_STATUS result) const {
   if (result <= 0) return;
   const EXVCError error =
-      gds_->GetErrorText(status_.data(), connection_ && connection_->UseUnicode());
+      connection_
+          ? gds_->GetErrorText(status_.data(), connection_->UseUnicode(), connection_->TextCodec())
+          : gds_->GetErrorText(status_.data(), /*utf8=*/false);
   // Lost, the connection must not try to end its work on the server.
   if (connection_) connection_->NoteError(error);
   throw error;
@@ -253,7 +257,13 @@ void TXVCBlob::ReadBlob() {
   if (cached_ || !streamed_) FreeServerHandle();
 
   GetData().Clear();
-  if (!content.empty()) AppendText(*this, AsText(content));
+  if (text_codec_ && !IsUnicode() && !content.empty()) {
+    std::string text;
+    text_codec_->DecodeAll(AsText(content), text, STextBlobHolder);
+    AppendText(*this, text);
+  } else if (!content.empty()) {
+    AppendText(*this, AsText(content));
+  }
   GetData().IsNull = id_ == ISC_QUAD{};
   needs_read_ = false;
 }
@@ -285,6 +295,11 @@ void TXVCBlob::WriteSegment(TByteView bytes) {
 }
 
 void TXVCBlob::WriteContent() {
+  if (text_codec_ && !IsUnicode()) {
+    std::string text;
+    text_codec_->EncodeAll(AsText(GetData().ReadAll()), text, STextBlobHolder);
+    return WriteSegment(xelvantis::AsBytes(text));
+  }
   if (!IsUnicode()) {
     for (TPieceHeader* piece = FirstPiece(); piece; piece = piece->Next()) {
       WriteSegment(piece->Bytes());

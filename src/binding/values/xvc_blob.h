@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "binding/client/exchange/charset_codec.h"
 #include "binding/client/library/gds.h"
 #include "foundation/blob/blob.h"
 
@@ -37,6 +38,10 @@ class TXVCBlob : public TCompressedBlob {
   void SetCharsetID(int value) { charset_id_ = value; }
   void SetTargetCharsetID(int value) { target_charset_id_ = value; }
   TBytes BuildBPB() const;
+  // The character set of text on the server, when it is not UTF-8. The blob holds the text as
+  // UTF-8 and is then read whole, as a wide one is.
+  void SetTextCodec(const TCharsetCodec* codec) { text_codec_ = codec; }
+  const TCharsetCodec* TextCodec() const { return text_codec_; }
 
   // Only a stream blob can be read or written at a position without being cached.
   bool Streamed() const { return streamed_; }
@@ -68,6 +73,9 @@ class TXVCBlob : public TCompressedBlob {
  private:
   enum TOpenState : uint8_t { kClosed, kReading, kWriting };
 
+  // Whether the server's content is not what the blob holds, but UTF-16 of it or UTF-8 of another
+  // character set, so that only the whole of it can be read.
+  bool IsConverted() const { return IsUnicode() || text_codec_; }
   void Check(ISC_STATUS result) const;
   void CheckHandles() const;
   void Open(TOpenState state);
@@ -91,6 +99,7 @@ class TXVCBlob : public TCompressedBlob {
   std::optional<int> target_sub_type_;
   int charset_id_ = -1;
   int target_charset_id_ = -1;
+  const TCharsetCodec* text_codec_ = nullptr;
   TOpenState state_ = kClosed;
   bool read_started_ = false;
   bool cached_ = true;

@@ -1,5 +1,8 @@
 #include "crypto/hash/sha.h"
 
+#include <cstring>
+
+#include "crypto/byte_lanes.h"
 #include "crypto/byte_utils.h"
 #include "crypto/cpu.h"
 #include "crypto/hash/sha_constants.h"
@@ -50,8 +53,25 @@ Word Sigma(Word x, const int (&by)[3]) {
   return std::rotr(x, by[0]) ^ std::rotr(x, by[1]) ^ (x >> by[2]);
 }
 
+// One round of FIPS 180-4, section 6.2.2 or 6.4.2, with `input` the round's constant plus its word.
+// With `ShortChain`, the terms that wait for E are added last, so that the chain from E to the
+// next E is a step shorter for an add more: that pays where rotations need no copies.
+template <class Sha, bool ShortChain = false, class Word>
+[[gnu::always_inline]] inline void Round(std::array<Word, 8>& v, Word input) {
+  const auto [a, b, c, d, e, f, g, h] = v;
+  if constexpr (ShortChain) {
+    const Word next_e = d + h + input + (g ^ (e & (f ^ g))) + Sum(e, Sha::kSum[1]);
+    const Word t2 = Sum(a, Sha::kSum[0]) + (b ^ ((a ^ b) & (b ^ c)));
+    v = {next_e + (t2 - d), a, b, c, next_e, e, f, g};
+  } else {
+    const Word t1 = h + input + (g ^ (e & (f ^ g))) + Sum(e, Sha::kSum[1]);
+    const Word t2 = Sum(a, Sha::kSum[0]) + (b ^ ((a ^ b) & (b ^ c)));
+    v = {t1 + t2, a, b, c, d + t1, e, f, g};
+  }
+}
+
 template <class Sha, class Word = typename Sha::TWord>
-void CompressSha2(std::array<Word, 8>& state, TByteView blocks) {
+[[gnu::always_inline]] inline void CompressSha2(std::array<Word, 8>& state, TByteView blocks) {
   for (; !blocks.empty(); blocks = blocks.subspan(16 * sizeof(Word))) {
     Word w[16];
     std::array<Word, 8> v = state;
@@ -63,11 +83,7 @@ void CompressSha2(std::array<Word, 8>& state, TByteView blocks) {
         w[i % 16] += Sigma(w[(i - 15) % 16], Sha::kSigma[0]) + w[(i - 7) % 16] +
                      Sigma(w[(i - 2) % 16], Sha::kSigma[1]);
       }
-      const auto [a, b, c, d, e, f, g, h] = v;
-      const Word t1 =
-          h + Sha::kRoundConstants[i] + w[i % 16] + (g ^ (e & (f ^ g))) + Sum(e, Sha::kSum[1]);
-      const Word t2 = Sum(a, Sha::kSum[0]) + (b ^ ((a ^ b) & (b ^ c)));
-      v = {t1 + t2, a, b, c, d + t1, e, f, g};
+      Round<Sha>(v, Sha::kRoundConstants[i] + w[i % 16]);
     }
 #pragma GCC unroll 8
     for (size_t i = 0; i < state.size(); ++i) state[i] += v[i];
@@ -113,6 +129,108 @@ void CompressSha2(std::array<Word, 8>& state, TByteView blocks) {
   const auto [f, e, b, a] = std::bit_cast<std::array<uint32_t, 4>>(abef);
   const auto [h, g, d, c] = std::bit_cast<std::array<uint32_t, 4>>(cdgh);
   state = {a, b, c, d, e, f, g, h};
+}
+#endif
+
+#ifdef __x86_64__
+// SHA-512 with its message schedule in vectors, for two blocks at once: each 128-bit half holds two
+// consecutive words of one block, so that the rounds, on the general registers, find the
+// schedule's words with the round constants added, a pair of rounds of both blocks together.
+using TWordPairs = uint64_t __attribute__((vector_size(32)));
+constexpr size_t kSha512Rounds = TSha512::kRoundConstants.size();
+using TSha512Inputs = std::array<std::array<uint64_t, 4>, kSha512Rounds / 2>;
+
+constexpr TSha512Inputs kPairedConstants = [] {
+  TSha512Inputs paired{};
+  for (size_t i = 0; i < kSha512Rounds; ++i) {
+    paired[i / 2][i % 2] = paired[i / 2][i % 2 + 2] = TSha512::kRoundConstants[i];
+  }
+  return paired;
+}();
+
+template <int Bits>
+[[gnu::target("avx2"), gnu::always_inline]] inline TWordPairs RotateRight(TWordPairs x) {
+  if constexpr (Bits % 8 == 0) {
+    RotateWordsLeftByBytes<sizeof(uint64_t), sizeof(uint64_t) - Bits / 8>(x);
+    return x;
+  } else {
+    return x >> Bits | x << (64 - Bits);
+  }
+}
+
+template <int Index>
+[[gnu::target("avx2"), gnu::always_inline]] inline TWordPairs SmallSigma(TWordPairs x) {
+  constexpr auto& by = TSha512::kSigma[Index];
+  return RotateRight<by[0]>(x) ^ RotateRight<by[1]>(x) ^ x >> by[2];
+}
+
+// Adds the round constants to a pair of words of each block and stores them as round inputs.
+[[gnu::target("avx2"), gnu::always_inline]] inline void StoreInputs(TWordPairs pair, size_t round,
+                                                                    TSha512Inputs& inputs) {
+  TWordPairs constants;
+  std::memcpy(&constants, &kPairedConstants[round / 2], sizeof constants);
+  pair += constants;
+  std::memcpy(&inputs[round / 2], &pair, sizeof pair);
+}
+
+// The two words at `offset` of each block, in the order of the vectors' halves.
+[[gnu::target("avx2"), gnu::always_inline]] inline TWordPairs LoadPairs(const uint8_t* first,
+                                                                        const uint8_t* second,
+                                                                        size_t offset) {
+  const __m256i swap_word_bytes =
+      _mm256_set_epi8(8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
+                      14, 15, 0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i words =
+      _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(second + offset)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + offset)));
+  return reinterpret_cast<TWordPairs>(_mm256_shuffle_epi8(words, swap_word_bytes));
+}
+
+// The second word of pair `low` and the first of pair `high`.
+[[gnu::target("avx2"), gnu::always_inline]] inline TWordPairs Straddle(TWordPairs high,
+                                                                       TWordPairs low) {
+  return reinterpret_cast<TWordPairs>(
+      _mm256_alignr_epi8(reinterpret_cast<__m256i>(high), reinterpret_cast<__m256i>(low), 8));
+}
+
+// Fills `inputs` with the 80 round inputs of `first` and of `second`.
+[[gnu::target("avx2"), gnu::always_inline]] inline void ScheduleSha512(const uint8_t* first,
+                                                                       const uint8_t* second,
+                                                                       TSha512Inputs& inputs) {
+  TWordPairs w[8];
+#pragma GCC unroll 8
+  for (size_t i = 0; i < 8; ++i) {
+    w[i] = LoadPairs(first, second, 16 * i);
+    StoreInputs(w[i], 2 * i, inputs);
+  }
+#pragma GCC unroll 32
+  for (size_t round = 16; round < kSha512Rounds; round += 2) {
+    const size_t j = round / 2 % 8;
+    // Words round-16 and -15 lie in w[j]; -15 and -14, -7 and -6, and -2 and -1 are added.
+    w[j] += SmallSigma<0>(Straddle(w[(j + 1) % 8], w[j])) +
+            Straddle(w[(j + 5) % 8], w[(j + 4) % 8]) + SmallSigma<1>(w[(j + 7) % 8]);
+    StoreInputs(w[j], round, inputs);
+  }
+}
+
+[[gnu::target("avx2,bmi2")]] void CompressSha512WithCpu(std::array<uint64_t, 8>& state,
+                                                        TByteView blocks) {
+  constexpr size_t kBlockSize = 128;
+  TSecret<TSha512Inputs> inputs;
+  for (; !blocks.empty(); blocks = blocks.subspan(std::min(blocks.size(), 2 * kBlockSize))) {
+    // A last block alone is scheduled twice over.
+    const size_t count = std::min<size_t>(blocks.size() / kBlockSize, 2);
+    ScheduleSha512(blocks.data(), blocks.data() + (count - 1) * kBlockSize, inputs);
+    for (size_t block = 0; block < count; ++block) {
+      std::array<uint64_t, 8> v = state;
+#pragma GCC unroll 80
+      for (size_t i = 0; i < kSha512Rounds; ++i) {
+        Round<TSha512, true>(v, inputs[i / 2][2 * block + i % 2]);
+      }
+#pragma GCC unroll 8
+      for (size_t i = 0; i < state.size(); ++i) state[i] += v[i];
+    }
+  }
 }
 #endif
 
@@ -171,6 +289,11 @@ void THash_SHA2_256::Transform(TByteView blocks) {
   CompressSha2<TSha256>(state_, blocks);
 }
 
-void THash_SHA2_512::Transform(TByteView blocks) { CompressSha2<TSha512>(state_, blocks); }
+void THash_SHA2_512::Transform(TByteView blocks) {
+#ifdef __x86_64__
+  if (UseCpuFeature(cfVector)) return CompressSha512WithCpu(state_, blocks);
+#endif
+  CompressSha2<TSha512>(state_, blocks);
+}
 
 }  // namespace xelvantis

@@ -39,12 +39,17 @@ class TTextWindow {
     return std::string_view(text_).substr(begin - start_, end - begin);
   }
 
-  // Lets go of a stream's text before `pos`, once there is a block of it.
-  void ReleaseBefore(size_t pos) {
-    if (stream_ && pos - start_ >= kBlockSize) {
-      text_.erase(0, pos - start_);
-      start_ = pos;
-    }
+  // All the text that has been read and not released, which begins at position LoadedStart(). The
+  // view lasts until the window reads or releases.
+  std::string_view Loaded() const { return text_; }
+  size_t LoadedStart() const { return start_; }
+
+  // Lets go of a stream's text before `pos`, once there is a block of it. True when it did.
+  bool ReleaseBefore(size_t pos) {
+    if (!stream_ || pos - start_ < kBlockSize) return false;
+    text_.erase(0, pos - start_);
+    start_ = pos;
+    return true;
   }
 
   // Returns to position 0, seeking in a stream whose beginning has been released.

@@ -37,7 +37,7 @@ void TPythonConnection::Open(std::string connect_string) {
   while (IsOpen()) Close();
   connect_string_ = std::move(connect_string);
   process_ = getpid();
-  pooled_ = false;
+  pooled_ = unproven_ = false;
   engine_ = std::make_unique<TGDSConnection>();
   try {
     TPythonConnectionStringBuilder builder(
@@ -128,6 +128,9 @@ void TPythonConnection::Close() {
 
 TCRConnection& TPythonConnection::Engine() {
   if (!GetConnected()) RaisePythonErrorText(ecInterfaceError, SPyConnectionClosed);
+  if (std::exchange(unproven_, false)) ProveSession();
+  // Its answers would be another call's, or none: each call would fail in its own way.
+  if (Lost()) RaisePythonErrorText(ecOperationalError, SPyConnectionLost);
   return *engine_;
 }
 
@@ -141,7 +144,24 @@ void TPythonConnection::Commit() {
 }
 
 void TPythonConnection::Rollback() {
-  if (Transaction().GetInTransaction()) Transaction().Rollback();
+  if (Lost() || !Transaction().GetInTransaction()) return;
+  try {
+    Transaction().Rollback();
+  } catch (...) {
+    unproven_ = true;
+    throw;
+  }
+}
+
+// A rollback that fails leaves the transaction's end unknown, and perhaps the session out of step
+// with the server. Before it is used again, it must show that it can run a fresh transaction, or it
+// is lost. Closing needs no proof.
+void TPythonConnection::ProveSession() noexcept {
+  try {
+    engine_->Ping();
+  } catch (const std::exception&) {
+    static_cast<TGDSConnection&>(*engine_).MarkLost();
+  }
 }
 
 void TPythonConnection::SetAutocommit(bool value) {
@@ -188,7 +208,9 @@ void TPythonConnection::AfterFailedStatement() noexcept {
 // A retained transaction holds back the server's garbage collection, so autocommit ends it here.
 // The results of other cursors, BLOBs included, are in memory and stay.
 void TPythonConnection::AfterCursorClosed() {
-  if (autocommit_ && GetConnected() && Transaction().GetInTransaction()) Transaction().Commit();
+  if (autocommit_ && GetConnected() && !Lost() && Transaction().GetInTransaction()) {
+    Transaction().Commit();
+  }
 }
 
 int TPythonConnection::Traverse(visitproc visit, void* arg) const {

@@ -33,12 +33,16 @@ class TPythonConnection final : public TPythonDbObject {
   void Close();
   bool IsOpen() const { return engine_ != nullptr; }
   bool GetConnected() const { return engine_ && engine_->GetConnected(); }
-  // Raises InterfaceError unless connected.
+  // Connected, but the session is gone or no longer answers as it should.
+  bool Lost() const { return GetConnected() && !engine_->IsValid; }
+  // Raises InterfaceError unless connected, and OperationalError when lost.
   TCRConnection& Engine();
   // True in the child of a fork, which must leave its parent's session alone.
   bool IsInherited() const;
 
   void Commit();
+  // Does nothing when lost: the server rolls back a session that it loses. After a rollback that
+  // fails, the connection is usable with a fresh transaction, or lost.
   void Rollback();
   // Turning it on commits.
   void SetAutocommit(bool value);
@@ -55,6 +59,7 @@ class TPythonConnection final : public TPythonDbObject {
   PyRef UnregisterCursor(TPythonCursor& cursor);
   TCRTransaction& BeginImplicitTransaction();
   void AfterStatement();
+  // Leaves the connection usable with a fresh transaction, or lost.
   void AfterFailedStatement() noexcept;
   void AfterCursorClosed();
 
@@ -68,6 +73,7 @@ class TPythonConnection final : public TPythonDbObject {
   void SetProp(int prop, const Variant& value);
   void ApplyPooling(std::string pool_key);
   void CheckClientLibrary();
+  void ProveSession() noexcept;
   TCRTransaction& Transaction() { return Engine().GetInternalTransaction(); }
 
   std::unique_ptr<TCRConnection> engine_;
@@ -79,6 +85,7 @@ class TPythonConnection final : public TPythonDbObject {
   bool autocommit_ = true;
   bool disable_pooling_ = false;
   bool pooled_ = false;
+  bool unproven_ = false;  // A rollback failed since the session last answered.
 };
 
 struct TPythonConnectionType : TPythonObjectType {

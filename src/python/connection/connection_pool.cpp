@@ -60,20 +60,21 @@ PyGetSetDef* PoolAttributes(More... more) {
   return attributes;
 }
 
-PyRef PoolRepr(TPythonPoolObject& object) {
-  const TPythonConnectionPool& pool = object.Pool();
+// The attributes by their names, in the order of PoolAttributes, after `first`.
+template <class Face>
+PyRef Repr(Face& face, const char* first) {
+  const TPythonConnectionPool& pool = face.Pool();
   return PyRef::Own(PyUnicode_FromFormat(
-      "<connection_pool object at %p; size = %d, max_connections = %d, lifetime = %d>",
-      object.Self(), pool.MinSize, pool.MaxSize, pool.Lifetime));
+      "<connection_pool object at %p; %sid = %d, min_size = %d, max_size = %d, lifetime = %d, "
+      "validate = %s>",
+      face.Self(), first, face.Id, pool.MinSize, pool.MaxSize, pool.Lifetime,
+      BoolToStr(pool.Validate).data()));
 }
 
+PyRef PoolRepr(TPythonPoolObject& object) { return Repr(object, ""); }
+
 PyRef PoolingRepr(TPythonConnectionPooling& pooling) {
-  const TPythonConnectionPool& pool = pooling.Pool();
-  return PyRef::Own(PyUnicode_FromFormat(
-      "<connection_pool object at %p; enabled=%s, size = %d, max_connections = %d, lifetime = %d, "
-      "validate = %s>",
-      pooling.Self(), BoolToStr(pooling.Enabled).data(), pool.MinSize, pool.MaxSize, pool.Lifetime,
-      BoolToStr(pool.Validate).data()));
+  return Repr(pooling, pooling.Enabled ? "enabled = True, " : "enabled = False, ");
 }
 
 PyRef GetEnabled(TPythonConnectionPooling& pooling) { return PyBool(pooling.Enabled); }

@@ -49,7 +49,7 @@ std::string_view ReadText(PyObject* text, const char* if_empty, const char* if_i
 
 struct TCall {
   std::string_view Text;
-  TPythonSequence Parameters;
+  PyRef Parameters;  // a container of values or one value; null when none are given
 };
 
 // The arguments of execute and callproc: the text, then a container of values or the values.
@@ -60,19 +60,21 @@ TCall ReadCall(TPythonCursor& cursor, PyObject* args, const char* if_absent,
   if (count == 0) RaisePythonErrorText(ecProgrammingError, if_absent);
   const std::string_view text = ReadText(PyTuple_GET_ITEM(args, 0), if_invalid, if_invalid);
   if (count == 1) return {text, {}};
-  if (count == 2) return {text, TPythonSequence(PyTuple_GET_ITEM(args, 1))};
-  return {text, TPythonSequence(PyRef::Own(PyTuple_GetSlice(args, 1, count)).Get())};
+  if (count == 2) return {text, PyRef::Share(PyTuple_GET_ITEM(args, 1))};
+  return {text, PyRef::Own(PyTuple_GetSlice(args, 1, count))};
 }
 
 PyRef Execute(TPythonCursor& cursor, PyObject* args) {
-  TCall call = ReadCall(cursor, args, SNoQuery, SInvalidQuery);
-  cursor.Execute(call.Text, TPythonRows(std::move(call.Parameters)));
+  const TCall call = ReadCall(cursor, args, SNoQuery, SInvalidQuery);
+  cursor.Execute(call.Text, TPythonRows::One(call.Parameters.Get()));
   return Itself(cursor);
 }
 
 PyRef CallProc(TPythonCursor& cursor, PyObject* args) {
   const TCall call = ReadCall(cursor, args, SNoProcedure, SInvalidProcedure);
-  std::vector<PyRef> values = cursor.CallProc(call.Text, call.Parameters);
+  const TPythonSequence parameters =
+      call.Parameters ? TPythonSequence(call.Parameters.Get()) : TPythonSequence();
+  std::vector<PyRef> values = cursor.CallProc(call.Text, parameters);
   return values.empty() ? PyNone() : PyTupleOf(std::move(values));
 }
 

@@ -20,7 +20,8 @@ TInputSize TInputSize::Read(PyObject* item) {
 }
 
 TParamBinder::TParamBinder(const TParamDescs& params, const TPythonRows& rows,
-                           const TInputSizes& input_sizes) {
+                           const TInputSizes& input_sizes)
+    : rows_(rows) {
   for (int index = 0; index < params.Count(); ++index) {
     auto& param = static_cast<TXVCParamDesc&>(params.GetItems(index));
     if (param.IsInput()) inputs_.push_back({&param});
@@ -28,12 +29,17 @@ TParamBinder::TParamBinder(const TParamDescs& params, const TPythonRows& rows,
   if (input_sizes) ApplyInputSizes(*input_sizes);
 
   const size_t width = inputs_.size();
-  values_.resize(rows.Count() * width);
-  kinds_.resize(values_.size());
+  if (rows.HasKeys()) values_.resize(rows.Count() * width);
+  kinds_.resize(rows.Count() * width);
   for (size_t row = 0; row < rows.Count(); ++row) {
-    BindRow(rows, row, std::span(values_).subspan(row * width, width));
-    for (size_t index = row * width; index < (row + 1) * width; ++index) {
-      kinds_[index] = GetValueKind(values_[index]);
+    const std::span<PyObject* const> items = rows.Items(row);
+    if (values_.empty()) {
+      if (items.size() != width) throw Exception(SIncorrectParamCount);
+    } else {
+      BindRow(row, std::span(values_).subspan(row * width, width));
+    }
+    for (size_t input = 0; input < width; ++input) {
+      kinds_[row * width + input] = GetValueKind(Cell(row, input).Value);
     }
   }
 }
@@ -48,27 +54,26 @@ void TParamBinder::ApplyInputSizes(const std::vector<TInputSize>& sizes) {
   }
 }
 
-void TParamBinder::BindRow(const TPythonRows& rows, size_t row, std::span<PyObject*> values) const {
-  const std::span<const PyRef> items = rows.Items(row);
-  if (!rows.Keys(row).empty()) return BindByName(rows, row, values);
+void TParamBinder::BindRow(size_t row, std::span<PyObject*> values) const {
+  const std::span<PyObject* const> items = rows_.Items(row);
+  if (!rows_.Keys(row).empty()) return BindByName(row, values);
   if (items.size() != values.size()) throw Exception(SIncorrectParamCount);
-  for (size_t index = 0; index < values.size(); ++index) values[index] = items[index].Get();
+  std::copy(items.begin(), items.end(), values.begin());
 }
 
 // A key that is no text stands for the marker at its own position.
-void TParamBinder::BindByName(const TPythonRows& rows, size_t row,
-                              std::span<PyObject*> values) const {
-  const std::span<const PyRef> keys = rows.Keys(row);
-  const std::span<const PyRef> items = rows.Items(row);
+void TParamBinder::BindByName(size_t row, std::span<PyObject*> values) const {
+  const std::span<PyObject* const> keys = rows_.Keys(row);
+  const std::span<PyObject* const> items = rows_.Items(row);
   const size_t count = keys.size();
   if (count != values.size() && count != CountNames()) throw Exception(SIncorrectParamCount);
   for (size_t entry = 0; entry < count; ++entry) {
-    const std::string_view key = PyToString(keys[entry].Get());
+    const std::string_view key = PyToString(keys[entry]);
     bool found = false;
     for (size_t index = 0; index < values.size(); ++index) {
       if (key.empty() ? index != entry : !SameText(key, inputs_[index].Param->GetName())) continue;
       if (values[index]) throw Exception(SIncorrectParamCount);
-      values[index] = items[entry].Get();
+      values[index] = items[entry];
       found = true;
     }
     if (!found) throw Exception(Format(SPyParamNotFound, key));

@@ -46,18 +46,20 @@ class TParamBinder {
   };
 
   void ApplyInputSizes(const std::vector<TInputSize>& sizes);
-  void BindRow(const TPythonRows& rows, size_t row, std::span<PyObject*> values) const;
-  void BindByName(const TPythonRows& rows, size_t row, std::span<PyObject*> values) const;
+  void BindRow(size_t row, std::span<PyObject*> values) const;
+  void BindByName(size_t row, std::span<PyObject*> values) const;
   size_t CountNames() const;
   // Also gives the bytes that the text and bytes among the values take.
   TDataType ChooseType(size_t input, size_t first, size_t count, size_t& content_size) const;
   TCell Cell(size_t row, size_t input) const {
     const size_t index = row * inputs_.size() + input;
-    return {values_[index], kinds_[index]};
+    return {values_.empty() ? rows_.Items(row)[input] : values_[index], kinds_[index]};
   }
 
+  const TPythonRows& rows_;
   std::vector<TInput> inputs_;
-  // The value of each cell and its kind, row by row; apart, as they take less room so.
+  // The value of each cell, row by row, when some row binds by name; else the rows' own items are
+  // the cells, which spares a batch a pointer for each of them.
   std::vector<PyObject*> values_;
   std::vector<TValueKind> kinds_;
 };

@@ -47,9 +47,12 @@ void TPythonSequence::Read(PyObject* container, std::vector<PyRef>& items,
   }
 }
 
-TPythonRows::TPythonRows(TPythonSequence row)
-    : items_(std::move(row.items_)), keys_(std::move(row.keys_)) {
-  EndRow();
+TPythonRows::TPythonRows(const TPythonSequence& row) { Add(row.Items(), row.Keys()); }
+
+TPythonRows TPythonRows::One(PyObject* container) {
+  TPythonRows result;
+  container ? result.Add(container) : result.Add({}, {});
+  return result;
 }
 
 TPythonRows TPythonRows::Read(PyObject* rows) {
@@ -59,25 +62,37 @@ TPythonRows TPythonRows::Read(PyObject* rows) {
   } else {
     // The container's items are taken first, and so they stay alive while each is read.
     const TPythonSequence sequence(rows);
-    const size_t count = sequence.Items().size();
-    result.ends_.reserve(count);
-    for (const PyRef& row : sequence.Items()) {
-      result.Add(row.Get());
-      // Rows tend to be alike, so the first tells how much room all of them need.
-      if (result.Count() == 1) {
-        result.items_.reserve(result.items_.size() * count);
-        result.keys_.reserve(result.keys_.size() * count);
-      }
-    }
+    result.rows_.reserve(sequence.Items().size());
+    for (const PyRef& row : sequence.Items()) result.Add(row.Get());
   }
   return result;
 }
 
 void TPythonRows::Add(PyObject* row) {
-  TPythonSequence::Read(row, items_, keys_);
-  EndRow();
+  // A tuple cannot change, and a list is copied whole before any Python code can run.
+  switch (GetValueKind(row)) {
+    case vkTuple: rows_.push_back(PyRef::Share(row)); return;
+    case vkList: rows_.push_back(PyRef::Own(PyList_AsTuple(row))); return;
+    case vkDict:
+    case vkArray:
+    case vkIterator:
+    case vkUnknown: {
+      std::vector<PyRef> items;
+      std::vector<PyRef> keys;
+      TPythonSequence::Read(row, items, keys);
+      Add(std::move(items), std::move(keys));
+      return;
+    }
+    // A lone value, as a select by key takes its key.
+    default: rows_.push_back(PyRef::Own(PyTuple_Pack(1, row)));
+  }
 }
 
-void TPythonRows::EndRow() { ends_.push_back({items_.size(), keys_.size()}); }
+void TPythonRows::Add(std::vector<PyRef> items, std::vector<PyRef> keys) {
+  rows_.push_back(PyTupleOf(std::move(items)));
+  if (keys.empty()) return;
+  keys_.resize(rows_.size());
+  keys_.back() = PyTupleOf(std::move(keys));
+}
 
 }  // namespace xelvantis

@@ -32,37 +32,38 @@ class TPythonSequence {
   std::vector<PyRef> keys_;
 };
 
-// Rows of values, each taken as TPythonSequence takes one, kept one after another.
+// Rows of values, each taken as TPythonSequence takes one and kept as a tuple: a row that is a
+// tuple already is kept itself, so that a batch of tuples costs a reference a row.
 class TPythonRows {
  public:
   // The one row `row`.
-  explicit TPythonRows(TPythonSequence row);
+  explicit TPythonRows(const TPythonSequence& row);
+  // The one row of the parameters `container`, taken as TPythonSequence takes it; none are no
+  // values.
+  static TPythonRows One(PyObject* container);
   // Reads each item of `rows`, which may be any iterable, as it is produced.
   static TPythonRows Read(PyObject* rows);
 
-  size_t Count() const { return ends_.size(); }
-  std::span<const PyRef> Items(size_t row) const { return Part(items_, &TEnd::Items, row); }
+  size_t Count() const { return rows_.size(); }
+  std::span<PyObject* const> Items(size_t row) const { return ItemsOf(rows_[row]); }
   // For a dict, the key of each item; otherwise empty.
-  std::span<const PyRef> Keys(size_t row) const { return Part(keys_, &TEnd::Keys, row); }
+  std::span<PyObject* const> Keys(size_t row) const {
+    return row < keys_.size() && keys_[row] ? ItemsOf(keys_[row]) : std::span<PyObject* const>();
+  }
+  // Whether any row has keys.
+  bool HasKeys() const { return !keys_.empty(); }
 
  private:
-  // Where the items and the keys of a row end.
-  struct TEnd {
-    size_t Items;
-    size_t Keys;
-  };
-
   TPythonRows() = default;
   void Add(PyObject* row);
-  void EndRow();
-  std::span<const PyRef> Part(const std::vector<PyRef>& all, size_t TEnd::*end, size_t row) const {
-    const size_t begin = row == 0 ? 0 : ends_[row - 1].*end;
-    return std::span(all).subspan(begin, ends_[row].*end - begin);
+  void Add(std::vector<PyRef> items, std::vector<PyRef> keys);
+  static std::span<PyObject* const> ItemsOf(const PyRef& tuple) {
+    return {&PyTuple_GET_ITEM(tuple.Get(), 0), static_cast<size_t>(PyTuple_GET_SIZE(tuple.Get()))};
   }
 
-  std::vector<PyRef> items_;
+  std::vector<PyRef> rows_;
+  // The keys of each row up to the last dict, as a tuple, or none.
   std::vector<PyRef> keys_;
-  std::vector<TEnd> ends_;
 };
 
 }  // namespace xelvantis

@@ -96,6 +96,12 @@ size_t TMemoryStream::Read(TByteSpan buffer) {
 
 size_t TMemoryStream::Write(TByteView bytes) {
   if (bytes.empty()) return 0;
+  if (position_ == bytes_.size()) {
+    // Appending grows the buffer without filling it first.
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    position_ = bytes_.size();
+    return bytes.size();
+  }
   bytes_.resize(std::max(bytes_.size(), position_ + bytes.size()));
   CopyBytes(bytes, &bytes_[position_]);
   position_ += bytes.size();

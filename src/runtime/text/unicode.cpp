@@ -51,20 +51,33 @@ std::basic_string<Char> MapCase(std::basic_string_view<Char> text, char32_t (*ma
   return result;
 }
 
+constexpr uint64_t kHighBits = 0x8080808080808080;  // Of eight bytes.
+constexpr uint8_t kFirstContinuation = 0x80;
+constexpr uint8_t kLastContinuation = 0xBF;
+
+bool IsLeadByte(uint8_t byte) { return byte >= 0xC2 && byte <= 0xF4; }
+
+// The second byte's range shuts out overlong forms, surrogates and values above U+10FFFF.
+uint8_t LowestSecond(uint8_t lead) {
+  return lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : kFirstContinuation;
+}
+uint8_t HighestSecond(uint8_t lead) {
+  return lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : kLastContinuation;
+}
+
 }  // namespace
 
 std::optional<char32_t> TakeCodePoint(std::string_view& text) {
   const uint8_t lead = text.front();
   text.remove_prefix(1);
   if (lead < 0x80) return lead;
-  if (lead < 0xC2 || lead > 0xF4) return std::nullopt;
+  if (!IsLeadByte(lead)) return std::nullopt;
 
-  // The second byte's range shuts out overlong forms, surrogates and values above U+10FFFF.
-  uint8_t low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-  uint8_t high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  uint8_t low = LowestSecond(lead);
+  uint8_t high = HighestSecond(lead);
   int remaining = std::countl_one(lead) - 1;
   char32_t code_point = lead & (0x3F >> remaining);
-  for (; remaining > 0; --remaining, low = 0x80, high = 0xBF) {
+  for (; remaining > 0; --remaining, low = kFirstContinuation, high = kLastContinuation) {
     if (text.empty()) return std::nullopt;
     const uint8_t byte = text.front();
     if (byte < low || byte > high) return std::nullopt;
@@ -102,7 +115,6 @@ void AppendCodePoint(std::u16string& text, char32_t code_point) {
 
 bool IsAscii(std::string_view text) {
   // Eight bytes at a time: a fetched row tests every text that it holds.
-  constexpr uint64_t kHighBits = 0x8080808080808080;
   uint64_t bits = 0;
   size_t at = 0;
   for (; at + sizeof bits <= text.size(); at += sizeof bits) bits |= Load<uint64_t>(&text[at]);
@@ -115,6 +127,30 @@ bool IsValidUtf8(std::string_view text) {
     if (!TakeCodePoint(text)) return false;
   }
   return true;
+}
+
+bool TUtf8Validator::Feed(std::string_view text) {
+  for (size_t at = 0; at < text.size() && !failed_;) {
+    // Eight bytes at a time through ASCII, which most text is.
+    if (pending_ == 0 && at + sizeof(uint64_t) <= text.size() &&
+        (Load<uint64_t>(&text[at]) & kHighBits) == 0) {
+      at += sizeof(uint64_t);
+      continue;
+    }
+    const uint8_t byte = text[at++];
+    if (pending_ > 0) {
+      failed_ = byte < low_ || byte > high_;
+      low_ = kFirstContinuation;
+      high_ = kLastContinuation;
+      --pending_;
+    } else if (byte >= 0x80) {
+      failed_ = !IsLeadByte(byte);
+      pending_ = std::countl_one(byte) - 1;
+      low_ = LowestSecond(byte);
+      high_ = HighestSecond(byte);
+    }
+  }
+  return !failed_;
 }
 
 std::string_view TruncateUtf8(std::string_view text, size_t limit) {

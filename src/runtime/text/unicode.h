@@ -24,6 +24,21 @@ void AppendCodePoint(std::u16string& text, char32_t code_point);
 
 bool IsAscii(std::string_view text);
 bool IsValidUtf8(std::string_view text);
+
+// Checks UTF-8 that comes in pieces, which may cut a character anywhere.
+class TUtf8Validator {
+ public:
+  // False once the text so far cannot begin well-formed UTF-8, and from then on.
+  bool Feed(std::string_view text);
+  // Whether the text so far is well formed and ends with a whole character.
+  bool AtBoundary() const { return !failed_ && pending_ == 0; }
+
+ private:
+  int pending_ = 0;  // Continuation bytes still to come.
+  uint8_t low_ = 0;  // The range of the next one.
+  uint8_t high_ = 0;
+  bool failed_ = false;
+};
 // The longest start of `text`, of at most `limit` units, that does not split a character.
 std::string_view TruncateUtf8(std::string_view text, size_t limit);
 std::u16string_view TruncateUtf16(std::u16string_view text, size_t limit);

@@ -14,6 +14,7 @@
 #include "crypto/cipher/legacy/des.h"
 #include "crypto/cipher/legacy/rc2.h"
 #include "crypto/cipher/legacy/rc4.h"
+#include "crypto/cpu.h"
 #include "crypto/error.h"
 #include "support/raises.h"
 
@@ -155,6 +156,29 @@ TEST(Poly1305, MatchesPublishedVectors) {
     TPoly1305 authenticator(Load<TPoly1305::TKey>(vector.Bytes("key").data()));
     EXPECT_EQ(ToBytes(authenticator.Finish(vector.Bytes("msg"))), vector.Bytes("tag"));
   });
+}
+
+// The vector path keeps limbs with little headroom: all-ones keys and messages fill them most.
+TEST(Poly1305, GivesTheSameTagsOnBothPathsForExtremeInputs) {
+  const TBytes ones(5000, 0xff), zeros(5000, 0), sample = SampleBytes(5000);
+  for (const TBytes* key : {&ones, &sample}) {
+    for (const TBytes* message : {&ones, &zeros, &sample}) {
+      for (const size_t size : {256U, 320U, 1072U, 4111U}) {
+        const TByteView data = TByteView(*message).first(size);
+        const auto tag = [&] {
+          TPoly1305 authenticator(Load<TPoly1305::TKey>(key->data()));
+          authenticator.UpdatePadded(data.first(size / 3));
+          authenticator.UpdatePadded(data.subspan(size / 3));
+          return authenticator.Finish(data);
+        };
+        const auto fast = tag();
+        AllowCpuFeatures(false);
+        const auto portable = tag();
+        AllowCpuFeatures(true);
+        ASSERT_EQ(fast, portable) << size;
+      }
+    }
+  }
 }
 
 TEST(Rc2, MatchesRfc2268AndTakesEachKeysOwnLengthByDefault) {

@@ -37,7 +37,7 @@ class TTable : public TMemData {
     }
     int index = 0;
     for (const Variant& value : values)
-      PutFieldAsVariant(Fields()[index++], record.data(), value, false);
+      PutFieldAsVariant(Fields()[index++], record.data(), value, /*exact_value=*/false);
     return record;
   }
 
@@ -56,13 +56,13 @@ class TTable : public TMemData {
 
   void Set(std::string_view name, const Variant& value) {
     TBytes record = BeginEdit();
-    PutFieldAsVariant(FieldByName(name), record.data(), value, false);
+    PutFieldAsVariant(FieldByName(name), record.data(), value, /*exact_value=*/false);
     PostRecord(record.data());
   }
 
   Variant Get(std::string_view name, uint8_t* record = nullptr) {
     return GetFieldAsVariant(FieldByName(name), record != nullptr ? record : CurrentRecord(),
-                             false);
+                             /*use_rollback=*/false);
   }
 
   // The column's visible values joined by blanks, "-" for null, with "#" after any record whose

@@ -61,6 +61,26 @@ TEST(Unicode, ReplacesIllFormedSequencesAndKeepsWhatFollows) {
   EXPECT_EQ(ToUtf8(u"\xD800z\xDC00"), "\uFFFDz\uFFFD");
 }
 
+// However the text is cut into pieces, the validator agrees with IsValidUtf8 on the whole.
+TEST(Unicode, ValidatesUtf8ThatComesInPieces) {
+  for (const std::string text :
+       {"plain ASCII, long enough for eight at a time", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC",
+        "\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", "\xC0\x80", "\xE0\x9F\xBF", "\xED\xA0\x80",
+        "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "a\x80", "ab\xE2\x82", "\xE2\x82z",
+        "0123456789\xFFz0123456789"}) {
+    const bool valid = IsValidUtf8(text);
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+      TUtf8Validator validator;
+      const bool fed = validator.Feed(text.substr(0, cut)) && validator.Feed(text.substr(cut));
+      EXPECT_EQ(fed && validator.AtBoundary(), valid) << text << " cut at " << cut;
+    }
+  }
+  TUtf8Validator validator;
+  EXPECT_TRUE(validator.Feed("\xE2\x82"));
+  EXPECT_FALSE(validator.AtBoundary());
+  EXPECT_FALSE(validator.Feed("\xACz\xFF") || validator.Feed("a") || validator.AtBoundary());
+}
+
 TEST(Unicode, TruncatesBetweenCharacters) {
   EXPECT_EQ(TruncateUtf8("a😀", 4), "a");
   EXPECT_EQ(TruncateUtf8("é€", 2), "é");

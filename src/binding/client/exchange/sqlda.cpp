@@ -10,7 +10,8 @@ namespace xelvantis {
 template <size_t kCapacity>
 std::string TSQLVARAccessor::Decode(const TSQLVARName<kCapacity>& name) const {
   const auto length = static_cast<size_t>(std::clamp<int>(name.length, 0, kCapacity));
-  return ClientBytesToString({name.text, length}, utf8_names_);
+  const std::string_view bytes(name.text, length);
+  return names_codec_ ? names_codec_->DecodeOrKeep(bytes) : ClientBytesToString(bytes, utf8_names_);
 }
 
 std::string_view TSQLVARAccessor::NameBytes() const {
@@ -37,11 +38,14 @@ std::string TSQLVARAccessor::AliasName() const {
   return second_layout_ ? Decode(V2().aliasname) : Decode(V1().aliasname);
 }
 
-void TSQLDA::SetFormat(bool second_layout, bool utf8_names) {
-  if (second_layout == second_layout_ && utf8_names == utf8_names_) return;
+void TSQLDA::SetFormat(bool second_layout, bool utf8_names, const TCharsetCodec* names_codec) {
+  if (second_layout == second_layout_ && utf8_names == utf8_names_ && names_codec == names_codec_) {
+    return;
+  }
   FreeSQLDA();
   second_layout_ = second_layout;
   utf8_names_ = utf8_names;
+  names_codec_ = names_codec;
 }
 
 void TSQLDA::AllocSQLDA(int count) {
@@ -55,10 +59,11 @@ void TSQLDA::AllocSQLDA(int count) {
 
 bool TSQLDA::Assign(const TSQLDA& source) {
   const uint64_t* const old_storage = storage_.data();
-  const bool same_format =
-      second_layout_ == source.second_layout_ && utf8_names_ == source.utf8_names_;
+  const bool same_format = second_layout_ == source.second_layout_ &&
+                           utf8_names_ == source.utf8_names_ && names_codec_ == source.names_codec_;
   second_layout_ = source.second_layout_;
   utf8_names_ = source.utf8_names_;
+  names_codec_ = source.names_codec_;
   storage_ = source.storage_;
   // Entries of the same format in the same place are already right.
   const bool stayed = same_format && storage_.data() == old_storage && Count() == source.Count();
@@ -71,7 +76,7 @@ void TSQLDA::MakeVars(int count) {
   vars_.clear();
   for (int i = 0; i < count; ++i) {
     vars_.emplace_back(&storage_[XSQLVAROffset(i, second_layout_) / sizeof(uint64_t)],
-                       second_layout_, utf8_names_);
+                       second_layout_, utf8_names_, names_codec_);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "binding/client/client_codes.h"
 #include "binding/client/client_types.h"
+#include "binding/client/exchange/charset_codec.h"
 #include "runtime/text/bytes.h"
 
 namespace xelvantis {
@@ -31,8 +32,12 @@ struct TColumnNames {
 // One entry of a descriptor area, whichever its layout. Valid until the area is allocated anew.
 class TSQLVARAccessor {
  public:
-  TSQLVARAccessor(void* entry, bool second_layout, bool utf8_names)
-      : entry_(entry), second_layout_(second_layout), utf8_names_(utf8_names) {}
+  TSQLVARAccessor(void* entry, bool second_layout, bool utf8_names,
+                  const TCharsetCodec* names_codec = nullptr)
+      : entry_(entry),
+        second_layout_(second_layout),
+        utf8_names_(utf8_names),
+        names_codec_(names_codec) {}
 
   // Without the nullable bit.
   int SqlType() const { return RawType() & ~kSqlNullable; }
@@ -132,6 +137,7 @@ class TSQLVARAccessor {
   void* entry_;
   bool second_layout_;
   bool utf8_names_;
+  const TCharsetCodec* names_codec_;
 };
 
 // A descriptor area: through it the client library describes a statement's parameters or columns,
@@ -142,8 +148,9 @@ class TSQLDA {
   TSQLDA(const TSQLDA&) = delete;
   TSQLDA& operator=(const TSQLDA&) = delete;
 
-  // Chooses the layout and how names are decoded. A change frees the area.
-  void SetFormat(bool second_layout, bool utf8_names);
+  // Chooses the layout and how names are decoded: from UTF-8, from the set of `names_codec`, or
+  // not at all. A change frees the area.
+  void SetFormat(bool second_layout, bool utf8_names, const TCharsetCodec* names_codec = nullptr);
   bool SecondLayout() const { return second_layout_; }
   bool Utf8Names() const { return utf8_names_; }
 
@@ -182,6 +189,7 @@ class TSQLDA {
   std::vector<TSQLVARAccessor> vars_;
   bool second_layout_ = false;
   bool utf8_names_ = false;
+  const TCharsetCodec* names_codec_ = nullptr;
 };
 
 }  // namespace xelvantis

@@ -205,11 +205,13 @@ TOOApi& TGDS::OOApi() const {
 
 TTimeZoneUtils* TGDS::TimeZoneUtils() const { return oo_api_ ? oo_api_->TimeZoneUtils() : nullptr; }
 
-EXVCError TGDS::GetErrorText(const ISC_STATUS* status, bool utf8) const {
+EXVCError TGDS::GetErrorText(const ISC_STATUS* status, bool utf8,
+                             const TCharsetCodec* codec) const {
   constexpr int16_t kBufferSize = 4096;
   std::array<char, kBufferSize + 1> buffer{};
   const auto take_text = [&] {
-    std::string text = ClientTextToString(buffer.data(), utf8);
+    std::string text =
+        codec ? codec->DecodeOrKeep(buffer.data()) : ClientTextToString(buffer.data(), utf8);
     buffer[0] = '\0';
     return text;
   };

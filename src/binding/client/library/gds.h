@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "binding/client/client_codes.h"
+#include "binding/client/exchange/charset_codec.h"
 #include "binding/client/library/client_version.h"
 #include "binding/client/library/entry_points.h"
 #include "binding/client/xvc_error.h"
@@ -51,7 +52,9 @@ class TGDS : public TGDSEntryPoints {
   TTimeZoneUtils* TimeZoneUtils() const;
 
   // The failure that `status` describes. With `utf8`, bytes that are not UTF-8 become U+FFFD.
-  EXVCError GetErrorText(const ISC_STATUS* status, bool utf8) const;
+  // The texts come in UTF-8 with `utf8`, else in the set of `codec`, when it is given.
+  EXVCError GetErrorText(const ISC_STATUS* status, bool utf8,
+                         const TCharsetCodec* codec = nullptr) const;
 
   // Marks a library that its user cannot work with, so that only its own name finds it again.
   void Refuse() { refused_ = true; }

@@ -190,6 +190,33 @@ void Transform(const TAesSchedule& schedule, TByteSpan blocks) {
   TransformWithTables<Direction>(schedule, blocks);
 }
 
+#ifdef __x86_64__
+// With the four columns equal, the last round's ShiftRows moves nothing, leaving SubBytes.
+[[gnu::target("aes,sse4.1")]] uint32_t SubstituteWordWithCpu(uint32_t word) {
+  const __m128i columns = _mm_set1_epi32(static_cast<int>(word));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_aesenclast_si128(columns, __m128i{})));
+}
+
+[[gnu::target("aes,sse4.1")]] void UnmixColumnsWithCpu(TColumns& columns) {
+  StoreBlock(&columns, _mm_aesimc_si128(LoadBlock(&columns)));
+}
+#endif
+
+// The key schedule's steps, by the processor where it can, since the tables' indices are secret.
+uint32_t SubstituteKeyWord(uint32_t word) {
+#ifdef __x86_64__
+  if (UseCpuFeature(cfAes)) return SubstituteWordWithCpu(word);
+#endif
+  return SubstituteWord(word);
+}
+
+void UnmixColumns(TColumns& columns) {
+#ifdef __x86_64__
+  if (UseCpuFeature(cfAes)) return UnmixColumnsWithCpu(columns);
+#endif
+  for (uint32_t& column : columns) column = UnmixColumn(column);
+}
+
 }  // namespace
 
 void AesExpandKey(TByteView key, TAesSchedule& schedule) {
@@ -202,10 +229,10 @@ void AesExpandKey(TByteView key, TAesSchedule& schedule) {
   for (int i = key_words; i < 4 * (rounds + 1); ++i) {
     uint32_t previous = word(i - 1);
     if (i % key_words == 0) {
-      previous = SubstituteWord(std::rotr(previous, 8)) ^ round_constant;
+      previous = SubstituteKeyWord(std::rotr(previous, 8)) ^ round_constant;
       round_constant = Multiply(round_constant, 2);
     } else if (key_words > 6 && i % key_words == 4) {
-      previous = SubstituteWord(previous);
+      previous = SubstituteKeyWord(previous);
     }
     word(i) = word(i - key_words) ^ previous;
   }
@@ -214,7 +241,7 @@ void AesExpandKey(TByteView key, TAesSchedule& schedule) {
   for (int round = 0; round <= rounds; ++round) {
     TColumns& columns = schedule.Decryption[round] = schedule.Encryption[rounds - round];
     if (round == 0 || round == rounds) continue;
-    for (uint32_t& column : columns) column = UnmixColumn(column);
+    UnmixColumns(columns);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "crypto/cipher/chacha/chacha20_poly1305.h"
 
+#include "crypto/byte_lanes.h"
 #include "crypto/byte_utils.h"
 #include "crypto/cipher/chacha/poly1305.h"
 #include "crypto/cpu.h"
@@ -24,10 +25,19 @@ constexpr size_t kNonceWord = 13;
 
 // `Word` is one 32-bit word, or a vector with the same word of several blocks.
 template <int Bits, class Word>
+[[gnu::always_inline]] inline void RotateLeft(Word& word) {
+  if constexpr (sizeof(Word) == sizeof(TByteLanes) && Bits % 8 == 0) {
+    RotateWordsLeftByBytes<sizeof(uint32_t), Bits / 8>(word);
+  } else {
+    word = word << Bits | word >> (32 - Bits);
+  }
+}
+
+template <int Bits, class Word>
 [[gnu::always_inline]] inline void AddXorRotate(Word& a, const Word& b, Word& c) {
   a += b;
   c ^= a;
-  c = c << Bits | c >> (32 - Bits);
+  RotateLeft<Bits>(c);
 }
 
 // Twenty rounds, alternately on the columns and the diagonals of the 4 x 4 matrix.
@@ -147,7 +157,17 @@ void TCipher_Chacha20Poly1305::ApplyStream(uint32_t first_block, TByteSpan data)
   input[kCounterWord] = first_block;
   CopyBytes({iv_.data(), kNonceSize}, &input[kNonceWord]);
 #ifdef __x86_64__
-  if (UseCpuFeature(cfVector)) data = ApplyBlocksWithCpu(input, data);
+  if (UseCpuFeature(cfVector)) {
+    data = ApplyBlocksWithCpu(input, data);
+    // A rest of a few blocks is still quicker as a whole group.
+    if (data.size() >= 2 * kBlockSize) {
+      TSecret<std::array<uint8_t, kLanes * kBlockSize>> group;
+      CopyToStart(data, group);
+      ApplyBlocksWithCpu(input, group);
+      CopyToStart(TByteView(group).first(data.size()), data);
+      return;
+    }
+  }
 #endif
   ApplyBlocks(input, data);
 }

@@ -1,6 +1,11 @@
 #include "crypto/cipher/chacha/poly1305.h"
 
 #include "crypto/byte_utils.h"
+#include "crypto/cpu.h"
+
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
 
 namespace xelvantis {
 namespace {
@@ -17,6 +22,134 @@ TWide Join(uint64_t low, uint64_t high) { return TWide{high} << 64 | low; }
 // Adds `value` to `sum` and returns the carry.
 uint64_t Add(uint64_t& sum, uint64_t value) { return __builtin_add_overflow(sum, value, &sum); }
 
+#ifdef __x86_64__
+// The vector path works on four blocks at once in 26-bit limbs, which products of 32 bits fit.
+// Lane j of the sum takes every fourth block and is multiplied by r^4 for each, except after its
+// last block, where it takes the power of r that brings that block to its place in the message.
+constexpr size_t kLimbCount = 5;
+constexpr uint64_t kLimbMask = (uint64_t{1} << 26) - 1;
+constexpr size_t kGroupSize = 4 * kBlockSize;
+// Below this, making the powers of r costs more than the vectors save.
+constexpr size_t kVectorMinimum = 16 * kBlockSize;
+
+using TQuad = uint64_t __attribute__((vector_size(4 * sizeof(uint64_t))));
+template <class Limb>
+using TLimbs = std::array<Limb, kLimbCount>;
+
+// The product of the low 32 bits of `a` and `b`, in each lane.
+[[gnu::target("avx2"), gnu::always_inline]] inline uint64_t MultiplyLow(uint64_t a, uint64_t b) {
+  return (a & 0xffffffff) * (b & 0xffffffff);
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline TQuad MultiplyLow(TQuad a, TQuad b) {
+  return reinterpret_cast<TQuad>(
+      _mm256_mul_epu32(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+}
+
+// Moves what lies above bit 26 of each limb into the next, and above 2^130 back into the lowest
+// as 5 times as much, in two interleaved chains. Limbs below 2^58 come out below 2^26 but for the
+// second and the last, which may exceed it by a little.
+template <class Limb>
+[[gnu::target("avx2"), gnu::always_inline]] inline void Carry(TLimbs<Limb>& d) {
+  const auto move = [&](size_t from, size_t to, int times) {
+    const Limb carry = d[from] >> 26;
+    d[from] &= kLimbMask;
+    d[to] += times == 1 ? carry : carry + (carry << 2);
+  };
+  move(0, 1, 1);
+  move(3, 4, 1);
+  move(1, 2, 1);
+  move(4, 0, 5);
+  move(2, 3, 1);
+  move(0, 1, 1);
+  move(3, 4, 1);
+}
+
+// h * r modulo 2^130 - 5, where `r5` is 5 * r limb by limb; limbs below 2^27 and r's below 2^26
+// keep every sum of products below 2^58.
+template <class Limb>
+[[gnu::target("avx2"), gnu::always_inline]] inline TLimbs<Limb> Multiply(const TLimbs<Limb>& h,
+                                                                         const TLimbs<Limb>& r,
+                                                                         const TLimbs<Limb>& r5) {
+  TLimbs<Limb> d;
+#pragma GCC unroll 5
+  for (size_t i = 0; i < kLimbCount; ++i) {
+    d[i] = MultiplyLow(h[0], r[i]);
+#pragma GCC unroll 4
+    for (size_t j = 1; j < kLimbCount; ++j) {
+      d[i] += MultiplyLow(h[j], j <= i ? r[i - j] : r5[i - j + kLimbCount]);
+    }
+  }
+  Carry(d);
+  return d;
+}
+
+template <class Limb>
+[[gnu::target("avx2"), gnu::always_inline]] inline TLimbs<Limb> TimesFive(const TLimbs<Limb>& r) {
+  TLimbs<Limb> r5;
+  for (size_t i = 0; i < kLimbCount; ++i) r5[i] = r[i] + (r[i] << 2);
+  return r5;
+}
+
+TLimbs<uint64_t> ToLimbs(uint64_t low, uint64_t high, uint64_t top) {
+  return {low & kLimbMask, low >> 26 & kLimbMask, (low >> 52 | high << 12) & kLimbMask,
+          high >> 14 & kLimbMask, high >> 40 | top << 24};
+}
+
+// Adds the blocks' limbs, each with bit 128 set, to lanes of blocks 0, 2, 1 and 3.
+[[gnu::target("avx2"), gnu::always_inline]] inline void AddGroup(TLimbs<TQuad>& h,
+                                                                 const uint8_t* blocks) {
+  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks));
+  const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks + 32));
+  const auto low = reinterpret_cast<TQuad>(_mm256_unpacklo_epi64(first, second));
+  const auto high = reinterpret_cast<TQuad>(_mm256_unpackhi_epi64(first, second));
+  h[0] += low & kLimbMask;
+  h[1] += low >> 26 & kLimbMask;
+  h[2] += (low >> 52 | high << 12) & kLimbMask;
+  h[3] += high >> 14 & kLimbMask;
+  h[4] += high >> 40 | uint64_t{1} << 24;
+}
+
+// Absorbs whole groups of four blocks, each with bit 128 set, and returns the rest.
+[[gnu::target("avx2")]] TByteView AbsorbWithCpu(std::array<uint64_t, 3>& sum,
+                                                const std::array<uint64_t, 2>& r, TByteView data) {
+  if (data.size() < kVectorMinimum) return data;
+  TSecret<std::array<TLimbs<uint64_t>, 4>> powers;  // r to r^4
+  powers[0] = ToLimbs(r[0], r[1], 0);
+  powers[1] = Multiply(powers[0], powers[0], TimesFive(powers[0]));
+  powers[2] = Multiply(powers[1], powers[0], TimesFive(powers[0]));
+  powers[3] = Multiply(powers[1], powers[1], TimesFive(powers[1]));
+
+  TLimbs<TQuad> step, last, h;
+  const TLimbs<uint64_t> start = ToLimbs(sum[0], sum[1], sum[2]);
+  for (size_t i = 0; i < kLimbCount; ++i) {
+    step[i] = TQuad{} + powers[3][i];
+    last[i] = TQuad{powers[3][i], powers[1][i], powers[2][i], powers[0][i]};
+    h[i] = TQuad{start[i], 0, 0, 0};
+  }
+  const TLimbs<TQuad> step5 = TimesFive(step), last5 = TimesFive(last);
+
+  const size_t whole = data.size() / kGroupSize * kGroupSize;
+  const uint8_t* const final_group = data.data() + whole - kGroupSize;
+  for (const uint8_t* group = data.data(); group != final_group; group += kGroupSize) {
+    AddGroup(h, group);
+    h = Multiply(h, step, step5);
+  }
+  AddGroup(h, final_group);
+  h = Multiply(h, last, last5);
+
+  TLimbs<uint64_t> total;
+  for (size_t i = 0; i < kLimbCount; ++i) total[i] = h[i][0] + h[i][1] + h[i][2] + h[i][3];
+  Carry(total);
+  // Below 2^130 and a little more now, the sum goes back to 64-bit limbs.
+  const TWide low =
+      TWide{total[0]} + (TWide{total[1]} << 26) + (TWide{total[2]} << 52) + (TWide{total[3]} << 78);
+  const TWide top = TWide{total[4] & ((1 << 24) - 1)} << 104;
+  const TWide joined = low + top;
+  sum = {Low(joined), High(joined), (total[4] >> 24) + (joined < low)};
+  return data.subspan(whole);
+}
+#endif
+
 }  // namespace
 
 TPoly1305::TPoly1305(const TKey& key)
@@ -26,6 +159,12 @@ TPoly1305::TPoly1305(const TKey& key)
 
 // sum = (sum + block) * r modulo 2^130 - 5, reduced only so far that the top limb stays tiny.
 TByteView TPoly1305::Absorb(TByteView data, uint64_t top_bit) {
+#ifdef __x86_64__
+  if (top_bit && UseCpuFeature(cfVector)) {
+    // The vector path takes whole groups of four blocks; this one the blocks that remain.
+    data = AbsorbWithCpu(sum_, r_, data);
+  }
+#endif
   const uint64_t r0 = r_[0], r1 = r_[1];
   // r1 is a multiple of 4 and 2^130 is 5, so r1 * 2^128 is r1 * 5 / 4.
   const uint64_t r1_wrapped = r1 + (r1 >> 2);

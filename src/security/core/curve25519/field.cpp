@@ -1,25 +1,6 @@
 #include "security/core/curve25519/field.h"
 
 namespace xelvantis::curve25519 {
-namespace {
-
-TField SquareTimes(TField x, int count) {
-  for (int i = 0; i < count; ++i) x = Square(x);
-  return x;
-}
-
-// x^(2^250 - 1). Each onesN is x to the power that is written as N one bits.
-TField Pow250Ones(const TField& x) {
-  const TField ones2 = Square(x) * x;
-  const TField ones5 = Square(SquareTimes(ones2, 2) * ones2) * x;
-  const TField ones10 = SquareTimes(ones5, 5) * ones5;
-  const TField ones20 = SquareTimes(ones10, 10) * ones10;
-  const TField ones50 = SquareTimes(SquareTimes(ones20, 20) * ones20, 10) * ones10;
-  const TField ones100 = SquareTimes(ones50, 50) * ones50;
-  return SquareTimes(SquareTimes(ones100, 100) * ones100, 50) * ones50;
-}
-
-}  // namespace
 
 TField TField::Decode(const T32Bytes& bytes) {
   const auto limb = [&](size_t byte, unsigned shift) {
@@ -48,10 +29,8 @@ T32Bytes TField::Encode() const {
 
 bool TField::IsZero() const { return ConstantTimeEquals(Encode(), T32Bytes{}); }
 
-// p - 2 = 8 * (2^252 - 3) + 3.
-TField TField::Invert() const { return SquareTimes(PowForRoot(), 3) * Square(*this) * *this; }
+TField TField::Invert() const { return InvertByPowers(*this); }
 
-// (p - 5) / 8 = 2^252 - 3.
-TField TField::PowForRoot() const { return SquareTimes(Pow250Ones(*this), 2) * *this; }
+TField TField::PowForRoot() const { return PowForRootOf(*this); }
 
 }  // namespace xelvantis::curve25519

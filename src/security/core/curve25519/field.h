@@ -97,10 +97,49 @@ inline TField Square(const TField& x) {
 }
 
 // Swaps the two when `mask` is all ones, and leaves them when it is zero.
-inline void SwapIf(TField& a, TField& b, TLimb mask) {
-  const TField old_a = a;
+template <class TAnyField>
+[[gnu::always_inline]] inline void SwapIf(TAnyField& a, TAnyField& b, TLimb mask) {
+  const TAnyField old_a = a;
   a.Select(b, mask);
   b.Select(old_a, mask);
+}
+
+// x times a factor below 2^32.
+inline TField MultiplySmall(const TField& x, uint32_t factor) {
+  const auto& a = x.Limbs;
+  const auto times = [&](size_t i) { return TDoubleLimb{a[i]} * factor; };
+  return Carry(times(0), times(1), times(2), times(3), times(4));
+}
+
+// The powers that inversion and square roots are made of, on either form of the field.
+template <class TAnyField>
+TAnyField SquareTimes(TAnyField x, int count) {
+  for (int i = 0; i < count; ++i) x = Square(x);
+  return x;
+}
+
+// x^(2^250 - 1). Each onesN is x to the power that is written as N one bits.
+template <class TAnyField>
+TAnyField Pow250Ones(const TAnyField& x) {
+  const TAnyField ones2 = Square(x) * x;
+  const TAnyField ones5 = Square(SquareTimes(ones2, 2) * ones2) * x;
+  const TAnyField ones10 = SquareTimes(ones5, 5) * ones5;
+  const TAnyField ones20 = SquareTimes(ones10, 10) * ones10;
+  const TAnyField ones50 = SquareTimes(SquareTimes(ones20, 20) * ones20, 10) * ones10;
+  const TAnyField ones100 = SquareTimes(ones50, 50) * ones50;
+  return SquareTimes(SquareTimes(ones100, 100) * ones100, 50) * ones50;
+}
+
+// x^((p - 5) / 8), where (p - 5) / 8 = 2^252 - 3.
+template <class TAnyField>
+TAnyField PowForRootOf(const TAnyField& x) {
+  return SquareTimes(Pow250Ones(x), 2) * x;
+}
+
+// x^(p - 2), where p - 2 = 8 * (2^252 - 3) + 3: the inverse, and zero for zero.
+template <class TAnyField>
+TAnyField InvertByPowers(const TAnyField& x) {
+  return SquareTimes(PowForRootOf(x), 3) * Square(x) * x;
 }
 
 // Makes 32 secret bytes a scalar: a multiple of the cofactor 8, with bit 254 as its top bit.

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "security/core/bigint/montgomery.h"
+#include "security/core/curves/p256.h"
 #include "security/core/curves/scalar_multiplication.h"
 
 namespace xelvantis {
@@ -104,6 +105,7 @@ void TScECCryptographyFp::Prepare() {
     throw EScError(seWrongEllipticCurvesParameters);
   }
   group_ = std::make_shared<TGroup>(P, A);
+  is_p256_ = p256::IsCurve(P, A, B, N);
 }
 
 const TScECCryptographyFp::TGroup& TScECCryptographyFp::Group() const {
@@ -126,6 +128,7 @@ void TScECCryptographyFp::DoublePoint(const TScECPointBI& a, TScECPointBI& resul
 
 void TScECCryptographyFp::NormalizePoint(TScECPointBI& point) const {
   if (point.IsInfinity()) throw EScError(sePointInfinitive);
+  if (point.IsNormalized()) return;
   const TBigInteger inverse = point.Z.ModInverse(P);
   const TBigInteger square = inverse.Multiply(inverse);
   point = {point.X.Multiply(square).Mod(P), point.Y.Multiply(square).Multiply(inverse).Mod(P)};
@@ -137,8 +140,15 @@ bool TScECCryptographyFp::IsPointOnCurve(const TScECPointBI& point) const {
   return point.Y.Multiply(point.Y).Subtract(right).Mod(P).IsZero();
 }
 
+TBigInteger TScECCryptographyFp::InvertModOrder(const TBigInteger& value) const {
+  return is_p256_ ? p256::InvertModOrder(value) : TScECCryptographyBI::InvertModOrder(value);
+}
+
 TScECPointBI TScECCryptographyFp::SumOfProducts(
     std::initializer_list<TScECProduct> products) const {
+  if (is_p256_) {
+    if (auto sum = p256::SumOfProducts(products)) return *std::move(sum);
+  }
   return SumByWnaf(Group(), products);
 }
 

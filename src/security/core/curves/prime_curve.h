@@ -26,9 +26,11 @@ class TScECCryptographyFp final : public TScECCryptographyBI {
 
   bool IsFieldElement(const TBigInteger& value) const override { return value >= 0 && value < P; }
   TScECPointBI SumOfProducts(std::initializer_list<TScECProduct> products) const override;
+  TBigInteger InvertModOrder(const TBigInteger& value) const override;
   const TGroup& Group() const;
 
   std::shared_ptr<const TGroup> group_;
+  bool is_p256_ = false;  // Whether the curve's own field code serves the products.
 };
 
 }  // namespace xelvantis

@@ -172,7 +172,7 @@ TBytes TScECCryptographyBI::Sign(TByteView hash, const TScECPrivateKey& private_
   while (signature.R.IsZero() || signature.S.IsZero()) {
     const TBigInteger nonce = GeneratePrivateKey(nullptr);
     signature.R = Multiply(nonce, G).X.Mod(N);
-    signature.S = nonce.ModInverse(N).Multiply(key.Multiply(signature.R).Add(message)).Mod(N);
+    signature.S = InvertModOrder(nonce).Multiply(key.Multiply(signature.R).Add(message)).Mod(N);
   }
   return EncodeSignature(signature, SSHSignatureFormat);
 }
@@ -183,7 +183,7 @@ bool TScECCryptographyBI::Verify(TByteView hash, TByteView signature,
   const auto [r, s] = DecodeSignature(signature, SSHSignatureFormat);
   if (!IsValidScalar(r) || !IsValidScalar(s) || !IsValidPublicPoint(point)) return false;
 
-  const TBigInteger w = s.ModInverse(N);
+  const TBigInteger w = InvertModOrder(s);
   TScECPointBI sum =
       SumOfProducts({{HashToInteger(hash).Multiply(w).Mod(N), G}, {r.Multiply(w).Mod(N), point}});
   if (sum.IsInfinity()) return false;

@@ -34,7 +34,8 @@ struct TScECProduct {
 };
 
 // Key agreement, the point codec of SEC 1 and ECDSA on a Weierstrass curve, whatever its field.
-// Running time depends on the scalars, private ones included.
+// Running time depends on the scalars, private ones included, except for the products by a single
+// scalar on P-256.
 //
 // For a curve that has no name, set CoordinateSize, P, A, B and N, call Prepare, then set G.
 class TScECCryptographyBI : public TScCustomECCryptography {
@@ -100,6 +101,8 @@ class TScECCryptographyBI : public TScCustomECCryptography {
   virtual bool IsFieldElement(const TBigInteger& value) const = 0;
   // The sum of the products, not normalised.
   virtual TScECPointBI SumOfProducts(std::initializer_list<TScECProduct> products) const = 0;
+  // The inverse modulo N of a number from 1 to N - 1.
+  virtual TBigInteger InvertModOrder(const TBigInteger& value) const { return value.ModInverse(N); }
 
  private:
   bool IsValidPublicPoint(const TScECPointBI& point) const;

@@ -63,6 +63,7 @@ void TSecureController::Reconnect(const TScSecurityOptions& options) {
   records_.Reset();
   receive_buffer_.Reopen();
   shut_down_ = false;
+  paused_ = false;
   Connect();
 }
 
@@ -115,10 +116,39 @@ size_t TSecureController::Read(TByteSpan buffer) {
   if (buffer.empty()) return 0;
   for (;; AwaitData()) {
     const bool ended = Ended();
-    if (const size_t count = receive_buffer_.Read(buffer)) return count;
+    if (const size_t count = receive_buffer_.Read(buffer)) {
+      ReadOnIfRoom();
+      return count;
+    }
     if (!ended) continue;
     if (failed_) RaiseClosed();
     return 0;
+  }
+}
+
+// A handshake is never held up: its messages come through the transport too.
+bool TSecureController::ReceiveBufferFull() const {
+  return Available() > options_.ReceiveBufferLimit && !records_.HandshakeActive();
+}
+
+bool TSecureController::ReadOn() {
+  const std::lock_guard lock(pause_mutex_);
+  paused_ = ReceiveBufferFull();
+  return !paused_;
+}
+
+// Decided under the same lock as the pause, so that a read between the two cannot be missed.
+void TSecureController::ReadOnIfRoom() {
+  {
+    const std::lock_guard lock(pause_mutex_);
+    if (!paused_ || ReceiveBufferFull()) return;
+    paused_ = false;
+  }
+  if (Ended()) return;
+  try {
+    ResumeReceive();
+  } catch (...) {
+    CloseWithError(CloneException());
   }
 }
 
@@ -184,6 +214,7 @@ void TSecureController::Renegotiate() {
   if (Ended() || records_.HandshakeActive()) throw EScError(seInvalidOperation);
   records_.Renegotiate();
   Flush();
+  ReadOnIfRoom();
 }
 
 void TSecureController::Shutdown() {
@@ -274,7 +305,7 @@ void TSecureSocketController::BeginRead() {
 
 void TSecureSocketController::CompleteRead() noexcept {
   try {
-    if (ProcessIncoming(vio_.EndRead())) BeginRead();
+    if (ProcessIncoming(vio_.EndRead()) && ReadOn()) BeginRead();
   } catch (...) {
     CloseWithError(CloneException());
   }

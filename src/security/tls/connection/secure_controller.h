@@ -76,6 +76,11 @@ class TSecureController {
   // ended the stream.
   bool ProcessIncoming(TIoCount count) noexcept;
   void CloseWithError(std::exception_ptr error) noexcept;
+  // For a receive in the background, after each read: whether to read on. It stops while more
+  // than ReceiveBufferLimit bytes wait, and ResumeReceive starts it again once the application
+  // has read enough or a handshake needs the transport.
+  bool ReadOn();
+  virtual void ResumeReceive() {}
 
   TScSecurityOptions options_;
   std::recursive_mutex read_mutex_;  // Held by whoever receives in the caller's thread.
@@ -86,6 +91,8 @@ class TSecureController {
  private:
   void RunHandshake();
   void EndOfRecords();
+  bool ReceiveBufferFull() const;
+  void ReadOnIfRoom();
   void AwaitData();
   void AwaitHandshake();
   void DriveHandshake();
@@ -103,6 +110,8 @@ class TSecureController {
   std::atomic<bool> keep_open_;
   std::atomic<bool> shut_down_ = false;
   std::recursive_mutex write_mutex_;  // Keeps the data of one Write together.
+  std::mutex pause_mutex_;            // Held to decide on paused_.
+  bool paused_ = false;               // A receive in the background waits for room.
 
   mutable std::mutex state_mutex_;  // Held to change the three members below.
   std::atomic<bool> closed_ = false;
@@ -127,6 +136,7 @@ class TSecureSocketController final : public TSecureController,
   bool ReceivesInBackground() const override { return options_.AsyncReceive; }
   void BeginRead();
   void CompleteRead() noexcept;
+  void ResumeReceive() override { BeginRead(); }
 
   TCRVio& vio_;
 };

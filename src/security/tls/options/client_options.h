@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ struct TScSSLPolicy {
   // The bits of security that every key of the peer's chain, its anchor included, must give:
   // 112 asks for RSA of 2048 bits or a curve of 224, 128 for 3072 or 256. 0 lets any key pass.
   int MinCertificateKeySecurity = 112;
+  // How many bytes of received data may wait for the application before a connection that
+  // receives in the background stops reading the transport. It reads on once the application has
+  // taken enough that no more than this waits; the peer meanwhile waits on TCP's window.
+  size_t ReceiveBufferLimit = size_t{1} << 20;
 
   bool operator==(const TScSSLPolicy&) const = default;
 };

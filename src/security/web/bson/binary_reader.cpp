@@ -120,7 +120,11 @@ TJSONNumberText TJSONBinaryReader::ReadNumber() {
   RaiseFunctionNotOverridden("TJSONBinaryReader.ReadNumber");
 }
 
-bool TJSONBinaryReader::ReadBoolean() { return ReadFixed<uint8_t>(kInvalidBoolean) == 1; }
+bool TJSONBinaryReader::ReadBoolean() {
+  const auto value = ReadFixed<uint8_t>(kInvalidBoolean);
+  CheckJSON(value <= 1, kInvalidBoolean);
+  return value == 1;
+}
 
 TJSONOid TJSONBinaryReader::ReadObjectId() { return ReadFixed<TJSONOid>(kInvalidObjectId); }
 

@@ -76,6 +76,9 @@ class TTreeWalk {
   }
 
   void WriteName(const TCRJSONPair& pair) {
+    if (const std::string* plain = pair.PlainName()) {
+      return writer_.WriteAnsiString(*plain, /*with_length=*/false, /*escape=*/true);
+    }
     if (pair.HasWideName()) return WriteStringValue(pair.Name(), /*with_length=*/false);
     writer_.WriteAnsiString(pair.NameText(), /*with_length=*/false, /*escape=*/true);
   }
@@ -83,6 +86,10 @@ class TTreeWalk {
   void WriteStringValue(const TCRJSONString* text, bool with_length) {
     if (Present(text).StringType() == jsWideString) {
       writer_.WriteWideString(text->GetAsWideString(), with_length, /*escape=*/true);
+    } else if (text->Tag() == jtString) {
+      // The tree's own narrow string class: its text needs no copy.
+      writer_.WriteAnsiString(static_cast<const TCRJSONAnsiString*>(text)->Text(), with_length,
+                              /*escape=*/true);
     } else {
       writer_.WriteAnsiString(text->GetAsAnsiString(), with_length, /*escape=*/true);
     }
@@ -141,14 +148,14 @@ class TTreeWalk {
 std::string TJSONSerializer::ToText(const TCRJSONValue* value) {
   auto& writer = dynamic_cast<TJSONTextWriter&>(EnsureWriter(GetWriterClass()));
   writer.Reset();
-  Serialize(value);
+  writer.Gathered([&] { Serialize(value); });
   return writer.GetText();
 }
 
 void TJSONSerializer::ToStream(const TCRJSONValue* value, TStream& stream) {
   TJSONTextWriter writer(stream);
   writer.Reset();
-  TTreeWalk(writer).WriteRoot(value);
+  writer.Gathered([&] { TTreeWalk(writer).WriteRoot(value); });
 }
 
 void TJSONSerializer::ToBinary(TCRJSONValue& value, TStream& stream) {

@@ -1,10 +1,15 @@
 #include "security/web/json/text_reader.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <utility>
 
 #include "crypto/base64.h"
 #include "foundation/base/text/encoding.h"
+#include "foundation/lexer/messages.h"
 #include "runtime/errors/not_overridden.h"
+#include "runtime/format/format.h"
 #include "runtime/numbers/number.h"
 #include "runtime/scope_exit.h"
 #include "runtime/time/date_time_text.h"
@@ -40,6 +45,26 @@ TCRJSONTag WordTag(std::string_view word) {
   return SameText(word, "null") ? jtNull : jtString;
 }
 
+// How the lexer of JSON classes a byte.
+enum TCharKind : uint8_t { ckWord, ckDigit, ckBlank, ckControl, ckQuote, ckSymbol };
+
+constexpr auto kCharKinds = [] {
+  std::array<TCharKind, 256> kinds{};
+  for (int c = 0; c < 256; ++c) {
+    const auto ch = static_cast<char>(c);
+    kinds[c] = IsAsciiLetter(ch) || ch == '_' || c >= 0x80           ? ckWord
+               : IsDigit(ch)                                         ? ckDigit
+               : ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' ? ckBlank
+               : c < ' '                                             ? ckControl
+               : ch == '"' || ch == '\''                             ? ckQuote
+                                                                     : ckSymbol;
+  }
+  return kinds;
+}();
+
+constexpr std::pair<std::string_view, int> kKeywords[] = {
+    {"AND", lxGenericAND}, {"NOT", lxGenericNOT}, {"OR", lxGenericOR}};
+
 template <class T>
 T Converted(const std::optional<T>& value, const char* message) {
   if (!value) throw JSONException(message);
@@ -48,33 +73,127 @@ T Converted(const std::optional<T>& value, const char* message) {
 
 }  // namespace
 
-TJSONParser::TJSONParser(std::string_view text) : TParser(text) { InitParser(); }
-
-TJSONParser::TJSONParser(TStream& stream, int64_t size) : TParser(stream, size, &Encoding::UTF8()) {
-  InitParser();
+TJSONParser::TJSONParser(TStream& stream, int64_t size) {
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+    const std::string_view bytes = AsText(memory->Bytes());
+    const std::string_view rest = bytes.substr(std::min<size_t>(stream.Position(), bytes.size()));
+    const std::string_view text = rest.substr(0, size < 0 ? rest.size() : size);
+    stream.Seek(static_cast<int64_t>(text.size()), soCurrent);
+    data_ = text.data();
+    end_ = text.size();
+  } else {
+    text_.emplace(stream, size, &Encoding::UTF8());
+    Cache();
+  }
+  // A byte order mark may stand before the text, and is no part of it (RFC 8259 section 8.1).
+  if (At(0) == '\xEF' && At(1) == '\xBB' && At(2) == '\xBF') pos_ = 3;
 }
 
-void TJSONParser::InitParser() {
-  static const TLexemList symbols{
-      {",", lxComma}, {":", lxColon}, {"[", lxLeftSquareBracket}, {"]", lxRightSquareBracket},
-      {"+", lxPlus},  {"-", lxMinus}};
-  symbols_ = &symbols;
-  QuotedString = true;
-  // A byte order mark may stand before the text, and is no part of it (RFC 8259 section 8.1).
-  if (GetChar(0) == '\xEF' && GetChar(1) == '\xBB' && GetChar(2) == '\xBF') {
-    for (int i = 0; i < 3; ++i) Advance();
+bool TJSONParser::Load(size_t pos) {
+  if (!text_ || !text_->Has(pos)) return false;
+  Cache();
+  return true;
+}
+
+void TJSONParser::Cache() {
+  const std::string_view loaded = text_->Loaded();
+  data_ = loaded.data();
+  start_ = text_->LoadedStart();
+  end_ = start_ + loaded.size();
+}
+
+size_t TJSONParser::Find(char ch, size_t pos) {
+  for (; pos < end_ || Load(pos); pos = end_) {
+    const auto* found =
+        static_cast<const char*>(std::memchr(data_ + (pos - start_), ch, end_ - pos));
+    if (found) return start_ + static_cast<size_t>(found - data_);
+  }
+  return pos;
+}
+
+int TJSONParser::GetNextCode() {
+  prev_pos_ = pos_;
+  lexeme_ = {};
+  if (text_ && text_->ReleaseBefore(pos_)) Cache();
+
+  const size_t blanks = pos_;
+  while (kCharKinds[static_cast<uint8_t>(At(pos_))] == ckBlank) ++pos_;
+  if (pos_ > blanks && !OmitBlank) return Take(lcBlank, blanks);
+  const size_t start = pos_;
+  if (AtEnd(pos_)) return lcEnd;
+
+  const char ch = At(pos_);
+  switch (kCharKinds[static_cast<uint8_t>(ch)]) {
+    case ckWord: return ReadWord(start);
+    case ckDigit: return ReadNumber(start);
+    case ckControl:
+    case ckBlank: throw Exception(Format(SParserUnknownSymbol, static_cast<uint8_t>(ch), ch));
+    case ckQuote: return ReadString(start, ch);
+    case ckSymbol: break;
+  }
+  if (ch == '/' && (At(pos_ + 1) == '/' || At(pos_ + 1) == '*')) return ReadComment(start);
+  ++pos_;
+  switch (ch) {
+    case ',': return Take(lxComma, start);
+    case ':': return Take(lxColon, start);
+    case '[': return Take(lxLeftSquareBracket, start);
+    case ']': return Take(lxRightSquareBracket, start);
+    case '+': return Take(lxPlus, start);
+    case '-': return Take(lxMinus, start);
+    default: return Take(lcSymbol, start);
   }
 }
 
-void TJSONParser::SkipToChar(char quote) {
-  for (TParser::SkipToChar(quote); !AtEnd(); TParser::SkipToChar(quote)) {
+int TJSONParser::ReadWord(size_t start) {
+  for (++pos_; kCharKinds[static_cast<uint8_t>(At(pos_))] <= ckDigit || At(pos_) == '$';) ++pos_;
+  Take(lcIdent, start);
+  for (const auto& [keyword, code] : kKeywords) {
+    if (lexeme_.size() == keyword.size() && SameText(lexeme_, keyword)) {
+      lexeme_ = keyword;
+      return code;
+    }
+  }
+  return lcIdent;
+}
+
+int TJSONParser::ReadNumber(size_t start) {
+  while (IsDigit(At(pos_))) ++pos_;
+  if (At(pos_) == '.' && IsDigit(At(pos_ + 1))) {
+    for (pos_ += 2; IsDigit(At(pos_));) ++pos_;
+  }
+  return Take(lcNumber, start);
+}
+
+int TJSONParser::ReadString(size_t start, char quote) {
+  for (pos_ = Find(quote, pos_ + 1);; pos_ = Find(quote, pos_ + 1)) {
+    if (AtEnd(pos_)) break;
     // The opening quote ends the run at the latest.
     size_t backslashes = 0;
-    while (GetChar(CurrPos() - backslashes - 1) == '\\') ++backslashes;
+    while (At(pos_ - backslashes - 1) == '\\') ++backslashes;
     if (backslashes % 2 == 0) break;
-    Advance();
   }
-  string_closed_ = !AtEnd();
+  string_closed_ = !AtEnd(pos_);
+  if (string_closed_) ++pos_;
+  return Take(lcString, start);
+}
+
+int TJSONParser::ReadComment(size_t start) {
+  if (At(pos_ + 1) == '/') {
+    while (!AtEnd(pos_) && At(pos_) != '\n' && At(pos_) != '\r') ++pos_;
+    return Take(lcComment, start);
+  }
+  for (pos_ += 2; !AtEnd(pos_); ++pos_) {
+    if (At(pos_) == '*' && At(pos_ + 1) == '/') {
+      pos_ += 2;
+      break;
+    }
+  }
+  return Take(lcComment, start);
+}
+
+int TJSONParser::Take(int code, size_t start) {
+  lexeme_ = std::string_view(data_ + (start - start_), pos_ - start);
+  return code;
 }
 
 void TJSONTextReader::BeginRead() {

@@ -2,27 +2,61 @@
 
 #include <optional>
 
-#include "foundation/lexer/parser.h"
+#include "foundation/lexer/lexeme_codes.h"
+#include "foundation/lexer/text_window.h"
 #include "security/web/json/reader.h"
 
 namespace xelvantis {
 
-// The lexer of JSON, in which a string ends at the first quote that no backslash escapes.
-class TJSONParser final : public TParser {
+// The lexer of JSON text. It keeps the rules of the system's lexer (TParser) for this language, in
+// a form that does not look a character up twice: strings, in double or single quotes, keep their
+// quotes and end at the first quote that no backslash escapes; the words AND, NOT and OR, in any
+// case, are keywords that come in upper case; "//" and "/* */" comments are lexemes; blanks are
+// skipped while OmitBlank is set; every other symbol is one character. A string or comment that is
+// never closed runs to the end, and a control character outside them throws Exception.
+//
+// Positions count the bytes of the stream's text from where it stood, a byte order mark included.
+// A memory stream is lexed where it lies, so it must not change while the lexer lives; its
+// position moves to the end of the text at once.
+class TJSONParser final {
  public:
-  explicit TJSONParser(std::string_view text);
   explicit TJSONParser(TStream& stream, int64_t size = -1);
 
-  // Whether the last string read had its closing quote.
-  bool StringClosed() const { return string_closed_; }
+  bool OmitBlank = true;
 
- protected:
-  void SkipToChar(char quote) override;
-  void ScanToChar(char quote) override { SkipToChar(quote); }
+  // Reads one lexeme and returns its code; lcEnd at the end and ever after.
+  int GetNextCode();
+  // The view lasts until the next read.
+  std::string_view Lexeme() const { return lexeme_; }
+  size_t CurrPos() const { return pos_; }               // the end of the last lexeme
+  size_t PrevPos() const { return prev_pos_; }          // the end of the one before
+  bool StringClosed() const { return string_closed_; }  // the last string read had its quote
 
  private:
-  void InitParser();
+  // The character at `pos`, or 0 beyond the end. `pos` is not before the current lexeme.
+  [[gnu::always_inline]] char At(size_t pos) {
+    return pos < end_ || Load(pos) ? data_[pos - start_] : '\0';
+  }
+  [[gnu::always_inline]] bool AtEnd(size_t pos) { return pos >= end_ && !Load(pos); }
+  // Reads on until the text reaches `pos`; false when it ends first.
+  [[gnu::noinline]] bool Load(size_t pos);
+  void Cache();
+  // The position of the next `ch` from `pos` on, or of the end.
+  size_t Find(char ch, size_t pos);
 
+  int ReadWord(size_t start);
+  int ReadNumber(size_t start);
+  int ReadString(size_t start, char quote);
+  int ReadComment(size_t start);
+  int Take(int code, size_t start);
+
+  std::optional<TTextWindow> text_;  // none for a memory stream
+  const char* data_ = nullptr;       // the loaded text, which holds positions start_ to end_
+  size_t start_ = 0;
+  size_t end_ = 0;
+  size_t pos_ = 0;
+  size_t prev_pos_ = 0;
+  std::string_view lexeme_;
   bool string_closed_ = true;
 };
 
@@ -31,7 +65,8 @@ class TJSONParser final : public TParser {
 // any case. Comments and single quotes are refused.
 //
 // ReadTag consumes punctuation and null but only looks at a string, a number or a Boolean, so a
-// loop over tags must read those or fail.
+// loop over tags must read those or fail. A memory stream that it reads must not change between
+// BeginRead and EndRead.
 class TJSONTextReader : public TJSONStreamReader {
  public:
   void BeginRead() override;

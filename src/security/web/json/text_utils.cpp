@@ -23,8 +23,13 @@ constexpr auto kIsPlain = [] {
 
 // Takes the first character of `text`, which is not a plain one.
 void AppendSpecial(std::string& out, std::string_view& text) {
-  const char32_t c = TakeCodePoint(text).value_or(kReplacementCharacter);
-  if (c >= 0x80) {
+  const std::string_view rest = text;
+  const std::optional<char32_t> decoded = TakeCodePoint(text);
+  const char32_t c = decoded.value_or(kReplacementCharacter);
+  if (decoded && c >= 0x80) {
+    // Well-formed UTF-8 is its own encoding.
+    out.append(rest.data(), rest.size() - text.size());
+  } else if (c >= 0x80) {
     AppendCodePoint(out, c);
   } else if (const size_t index = kEscaped.find(static_cast<char>(c)); index != kEscaped.npos) {
     out += {'\\', kEscapeLetters[index]};

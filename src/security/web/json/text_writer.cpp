@@ -11,10 +11,17 @@
 #include "security/web/json/tree/composites.h"
 
 namespace xelvantis {
+namespace {
+
+// Gathered tokens go out once they fill this much.
+constexpr size_t kGatheredSize = 16384;
+
+}  // namespace
 
 void TJSONTextWriter::Reset() {
   TJSONStreamWriter::Reset();
   last_tag_ = jtNone;
+  token_.clear();
 }
 
 TBytes TJSONTextWriter::GetBytes() const {
@@ -23,6 +30,10 @@ TBytes TJSONTextWriter::GetBytes() const {
 }
 
 std::string TJSONTextWriter::GetText() const {
+  if (const auto* memory = dynamic_cast<const TMemoryStream*>(&Stream())) {
+    Stream().SetPosition(Stream().Size());
+    return std::string(AsText(memory->Bytes()));
+  }
   std::string text(Stream().Size(), '\0');
   Stream().SetPosition(0);
   Stream().ReadBuffer({reinterpret_cast<uint8_t*>(text.data()), text.size()});
@@ -30,7 +41,7 @@ std::string TJSONTextWriter::GetText() const {
 }
 
 void TJSONTextWriter::BeginToken() {
-  token_.clear();
+  if (!gathering_) token_.clear();
   if (last_tag_ == jtComma) token_ += ',';
 }
 
@@ -43,8 +54,17 @@ void TJSONTextWriter::AppendText(std::string_view text, bool escape) {
 }
 
 void TJSONTextWriter::EndToken(TCRJSONTag tag) {
-  Stream().WriteBuffer(AsBytes(token_));
   last_tag_ = tag;
+  if (!gathering_ || token_.size() >= kGatheredSize) {
+    Stream().WriteBuffer(AsBytes(token_));
+    token_.clear();
+  }
+}
+
+void TJSONTextWriter::WriteGathered() {
+  gathering_ = false;
+  Stream().WriteBuffer(AsBytes(token_));
+  token_.clear();
 }
 
 void TJSONTextWriter::WriteToken(std::string_view text, TCRJSONTag tag) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <typeinfo>
 
 #include "security/web/json/writer.h"
 
@@ -17,6 +18,22 @@ class TJSONTextWriter : public TJSONStreamWriter {
 
   void Reset() override;
   TCRJSONTag LastTag() const { return last_tag_; }
+
+  // Runs `write` with the tokens gathered and written out in blocks rather than one by one, for a
+  // caller who looks at the stream only once it returns. Also when `write` throws, what it wrote
+  // is in the stream. A derived class, whose WriteRaw may write to the stream itself, writes token
+  // by token all the same.
+  template <class Write>
+  void Gathered(Write&& write) {
+    gathering_ = typeid(*this) == typeid(TJSONTextWriter);
+    try {
+      write();
+    } catch (...) {
+      WriteGathered();
+      throw;
+    }
+    WriteGathered();
+  }
 
   // The whole content of the stream.
   TBytes GetBytes() const;
@@ -80,6 +97,8 @@ class TJSONTextWriter : public TJSONStreamWriter {
   void BeginToken();
   void AppendText(std::string_view text, bool escape);
   void EndToken(TCRJSONTag tag);
+  // Writes out what has been gathered and stops gathering.
+  void WriteGathered();
   void WriteToken(std::string_view text, TCRJSONTag tag);
 
   void WriteKey(std::string_view key, TCRJSONTag tag = jtColon);
@@ -89,6 +108,7 @@ class TJSONTextWriter : public TJSONStreamWriter {
   void WriteMarker(std::string_view key, std::string_view raw);
 
   TCRJSONTag last_tag_ = jtNone;
+  bool gathering_ = false;
   std::string token_;
 };
 

@@ -274,7 +274,7 @@ void TScWebSocketClient::SendClose(TScWebSocketSession& session,
 }
 
 // Gives up a connection that has failed. The watchdog goes on.
-void TScWebSocketClient::Drop(TScWebSocketSession& session) {
+void TScWebSocketClient::Drop(TScWebSocketSession& session, TScWebSocketCloseStatus status) {
   const bool was_open = [&] {
     const std::lock_guard lock(mutex_);
     if (session.ended || state_ != sOpen) return false;
@@ -284,7 +284,8 @@ void TScWebSocketClient::Drop(TScWebSocketSession& session) {
   // A send that is stuck on the same dead peer is not waited for.
   if (const TLock sending(session.send_mutex, std::try_to_lock); was_open && sending) {
     try {
-      WriteFrames(session, {}, ftClose, /*end_of_message=*/true);
+      const TScWebSocketCloseReason reason{CloseStatusToCode(status), {}};
+      WriteFrames(session, reason.ToPayload(), ftClose, /*end_of_message=*/true);
     } catch (const Exception&) {
       // The frame is a courtesy to a peer that may be gone.
     }

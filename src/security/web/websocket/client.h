@@ -130,7 +130,8 @@ class TScWebSocketClient {
   void WriteFrames(TScWebSocketSession& session, TByteView data, TScWebSocketFrameType type,
                    bool end_of_message);
   void SendClose(TScWebSocketSession& session, const TScWebSocketCloseReason& reason);
-  void Drop(TScWebSocketSession& session);
+  // The close frame gives `status`, unless it is one that may not be sent.
+  void Drop(TScWebSocketSession& session, TScWebSocketCloseStatus status = csAbnormalClosure);
   void Finish(TScWebSocketSession& session);
   bool HasEnded(const TScWebSocketSession& session) const;
   TSessionPtr SessionToReceiveFrom() const;

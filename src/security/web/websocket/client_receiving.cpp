@@ -19,6 +19,19 @@ int MillisecondsUntil(std::optional<uint64_t> deadline) {
   return deadline ? static_cast<int>(*deadline - std::min(*deadline, GetTickCount())) : -1;
 }
 
+// What the close frame after a failure of the receive thread gives: a frame that broke the
+// protocol says which status.
+TScWebSocketCloseStatus CloseStatusOf(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const WebSocketProtocolException& breach) {
+    return breach.Status;
+  } catch (...) {
+    // Anything else ends the connection with no status.
+  }
+  return csAbnormalClosure;
+}
+
 }  // namespace
 
 void TScWebSocketClient::RunReceiveThread(TScWebSocketSession& session) {
@@ -27,14 +40,15 @@ void TScWebSocketClient::RunReceiveThread(TScWebSocketSession& session) {
     session.receive_thread = std::this_thread::get_id();
   }
   std::exception_ptr error = FailureOf([&] { ReceiveFrames(session); });
+  const TScWebSocketCloseStatus status = CloseStatusOf(error);
   // Closing on this side also fails the read, which is no news to anyone.
   if (!HasEnded(session)) DoAsyncError(std::move(error));
-  Drop(session);
+  Drop(session, status);
 }
 
 void TScWebSocketClient::ReceiveFrames(TScWebSocketSession& session) {
   TScSecureConnection& connection = *session.connection;
-  TScWebSocketFrameReader reader;
+  TScWebSocketFrameReader reader(/*extension_agreed=*/!NegotiatedExtensions().empty());
   TBytes block(kReceiveBlockSize);
   while (!HasEnded(session)) {
     if (auto frame = reader.ReadFrame()) {

@@ -17,6 +17,7 @@ constexpr std::array<int, csUnknown> kCloseCodes = {1000, 1001, 1002, 1003, 1005
                                                     1007, 1008, 1009, 1010, 1011, 1015};
 
 constexpr uint8_t kFinBit = 0x80;
+constexpr uint8_t kReservedBits = 0x70;
 constexpr uint8_t kOpcodeBits = 0x0F;
 constexpr uint8_t kMaskBit = 0x80;
 constexpr uint8_t kMaxShortLength = 125;
@@ -32,9 +33,14 @@ size_t MaxPayloadOf(TScWebSocketFrameType type) {
   return IsControl(type) ? kMaxShortLength : kMaxPayload;
 }
 
+[[noreturn]] void RaiseProtocolError(std::string_view message,
+                                     TScWebSocketCloseStatus status = csProtocolError) {
+  throw WebSocketProtocolException(message, status);
+}
+
 TScWebSocketFrameType FrameTypeFromOpcode(uint8_t opcode) {
   const auto* found = std::ranges::find(kOpcodes, opcode);
-  if (found == kOpcodes.end()) throw WebSocketException(kFrameTypeInvalid);
+  if (found == kOpcodes.end()) RaiseProtocolError(kFrameTypeInvalid);
   return static_cast<TScWebSocketFrameType>(found - kOpcodes.begin());
 }
 
@@ -122,11 +128,13 @@ std::optional<TScWebSocketFrame> TScWebSocketFrameReader::ReadFrame() {
   if (unread.size() < kFixedHeaderSize) return std::nullopt;
   const TScWebSocketFrameType type = FrameTypeFromOpcode(unread[0] & kOpcodeBits);
   const bool fin = (unread[0] & kFinBit) != 0;
-  if ((unread[1] & kMaskBit) != 0) throw WebSocketException(kFrameMasked);
+  const bool reserved = (unread[0] & kReservedBits) != 0;
+  if (reserved && !extension_agreed_) RaiseProtocolError(kFrameReservedBits);
+  if ((unread[1] & kMaskBit) != 0) RaiseProtocolError(kFrameMasked);
   // A message that starts inside another would run into it, and a continuation outside one would
   // join whatever message came before.
   if (IsControl(type) ? !fin : in_message_ != (type == ftContinue)) {
-    throw WebSocketException(kFrameTypeInvalid);
+    RaiseProtocolError(kFrameTypeInvalid);
   }
 
   uint64_t length = unread[1];
@@ -137,12 +145,29 @@ std::optional<TScWebSocketFrame> TScWebSocketFrameReader::ReadFrame() {
   if (unread.size() < header_size) return std::nullopt;
   if (extension == sizeof(uint64_t)) length = LoadBE<uint64_t>(&unread[kFixedHeaderSize]);
   if (extension == sizeof(uint16_t)) length = LoadBE<uint16_t>(&unread[kFixedHeaderSize]);
-  if (length > MaxPayloadOf(type)) throw WebSocketException(kFrameLengthInvalid);
+  if (length > MaxPayloadOf(type)) {
+    RaiseProtocolError(kFrameLengthInvalid, IsControl(type) ? csProtocolError : csMessageTooBig);
+  }
   if (unread.size() - header_size < length) return std::nullopt;
 
+  const TByteView payload = unread.subspan(header_size, length);
+  if (!IsControl(type)) {
+    if (type != ftContinue) text_.reset();
+    // A message that an extension has transformed is not text until the extension has read it.
+    if (type == ftText && !reserved) text_.emplace();
+    if (text_) CheckText(payload, fin);
+    in_message_ = !fin;
+  }
   position_ += header_size + length;
-  if (!IsControl(type)) in_message_ = !fin;
-  return TScWebSocketFrame{type, fin, ToBytes(unread.subspan(header_size, length))};
+  return TScWebSocketFrame{type, fin, ToBytes(payload)};
+}
+
+// RFC 6455, section 8.1: text that is not UTF-8 fails the connection as soon as it is seen.
+void TScWebSocketFrameReader::CheckText(TByteView payload, bool fin) {
+  if (!text_->Feed(AsText(payload)) || (fin && !text_->AtBoundary())) {
+    RaiseProtocolError(kTextNotUtf8, csInvalidPayloadData);
+  }
+  if (fin) text_.reset();
 }
 
 }  // namespace xelvantis

@@ -10,6 +10,7 @@
 
 #include "runtime/errors/exception.h"
 #include "runtime/text/bytes.h"
+#include "runtime/text/unicode.h"
 
 namespace xelvantis {
 
@@ -51,6 +52,16 @@ struct TScWebSocketCloseReason {
   TBytes ToPayload() const;
 };
 
+// A frame that breaks the protocol. It fails the connection, whose close frame gives `Status`
+// (RFC 6455, section 7.1.7).
+class WebSocketProtocolException : public WebSocketException {
+ public:
+  WebSocketProtocolException(std::string_view message, TScWebSocketCloseStatus status)
+      : WebSocketException(message), Status(status) {}
+
+  TScWebSocketCloseStatus Status;
+};
+
 struct TScWebSocketFrame {
   TScWebSocketFrameType Type = ftContinue;
   bool Fin = false;
@@ -77,14 +88,24 @@ class TScWebSocketFrameWriter {
 // Finds the frames in the bytes from a server. It holds no more memory than has arrived.
 class TScWebSocketFrameReader {
  public:
+  // With an extension agreed, the reserved bits are the extension's, and a message that sets them
+  // is the extension's to check; without one, a frame that sets them breaks the protocol.
+  explicit TScWebSocketFrameReader(bool extension_agreed = false)
+      : extension_agreed_(extension_agreed) {}
+
   void Feed(TByteView bytes);
-  // Nothing until the next frame is complete. Throws WebSocketException when it is malformed.
+  // Nothing until the next frame is complete. Throws WebSocketProtocolException when it is
+  // malformed, or when the text of a message is not UTF-8 so far.
   std::optional<TScWebSocketFrame> ReadFrame();
 
  private:
+  void CheckText(TByteView payload, bool fin);
+
+  const bool extension_agreed_;
   TBytes buffer_;
   size_t position_ = 0;
   bool in_message_ = false;
+  std::optional<TUtf8Validator> text_;  // While a message of plain text is open.
 };
 
 }  // namespace xelvantis

@@ -21,31 +21,35 @@ constexpr char kSeed[] = "4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6
 constexpr char kPublicKey[] = "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c";
 
 TEST(X25519, PassesTheVectorsOfRfc7748) {
-  // The second u has its top bit set.
-  const test::TVectorKeys keys = {{"count", "input_scalar", "input_u", "output_u"}};
-  test::ForEachVector("asymmetric/X25519/rfc7748.txt", keys, [](const auto& vector) {
-    EXPECT_EQ(X25519(Key(vector.Text("input_scalar")), Key(vector.Text("input_u"))),
-              Key(vector.Text("output_u")));
-  });
+  test::OnBothPaths([] {
+    // The second u has its top bit set.
+    const test::TVectorKeys keys = {{"count", "input_scalar", "input_u", "output_u"}};
+    test::ForEachVector("asymmetric/X25519/rfc7748.txt", keys, [](const auto& vector) {
+      EXPECT_EQ(X25519(Key(vector.Text("input_scalar")), Key(vector.Text("input_u"))),
+                Key(vector.Text("output_u")));
+    });
 
-  T32Bytes k{9};
-  T32Bytes u{9};
-  for (int i = 0; i < 1000; ++i) u = std::exchange(k, X25519(k, u));
-  EXPECT_EQ(k, Key("684cf59ba83309552800ef566f2f4d3c1c3887c49360e3875f2eb94d99532c51"));
+    T32Bytes k{9};
+    T32Bytes u{9};
+    for (int i = 0; i < 1000; ++i) u = std::exchange(k, X25519(k, u));
+    EXPECT_EQ(k, Key("684cf59ba83309552800ef566f2f4d3c1c3887c49360e3875f2eb94d99532c51"));
+  });
 }
 
 TEST(X25519, ReducesItsInputAndGivesZerosForSmallOrders) {
-  const T32Bytes scalar = Key(kSeed);
-  const auto p_plus = [](int n) {
-    return Key(IntToHex(0xED + n, 2) + std::string(60, 'f') + "7f");
-  };
-  EXPECT_EQ(X25519(scalar, p_plus(9)), X25519(scalar, {9}));
-  // The top bit of u is not part of it.
-  T32Bytes u = Key(kPublicKey);
-  const T32Bytes expected = X25519(scalar, u);
-  u[31] ^= 0x80;
-  EXPECT_EQ(X25519(scalar, u), expected);
-  for (const int n : {-1, 0, 1}) EXPECT_EQ(X25519(scalar, p_plus(n)), T32Bytes{}) << n;
+  test::OnBothPaths([] {
+    const T32Bytes scalar = Key(kSeed);
+    const auto p_plus = [](int n) {
+      return Key(IntToHex(0xED + n, 2) + std::string(60, 'f') + "7f");
+    };
+    EXPECT_EQ(X25519(scalar, p_plus(9)), X25519(scalar, {9}));
+    // The top bit of u is not part of it.
+    T32Bytes u = Key(kPublicKey);
+    const T32Bytes expected = X25519(scalar, u);
+    u[31] ^= 0x80;
+    EXPECT_EQ(X25519(scalar, u), expected);
+    for (const int n : {-1, 0, 1}) EXPECT_EQ(X25519(scalar, p_plus(n)), T32Bytes{}) << n;
+  });
 }
 
 TEST(Ed25519, PassesTheVectorsOfRfc8032) {

@@ -195,6 +195,63 @@ TEST(Curves, MultiplyAPointOfOrderTwo) {
   EXPECT_FAILS_WITH(curve.MultiplyPoint(point, TBigInteger(1000)), sePointInfinitive);
 }
 
+// P-256's own field code, on both of its paths, against the general group law: for the generator,
+// whose multiples come from a table, and another point, with the largest digits and carries.
+TEST(Curves, MultiplyOnP256AsTheGroupLawDoes) {
+  const TScECCryptographyFp curve(CurveParameters(secp256r1));
+  const auto by_group_law = [&](const TBigInteger& k, const TScECPointBI& point) {
+    TScECPointBI sum;
+    for (int bit = k.BitCount(); bit-- > 0;) {
+      curve.DoublePoint(sum, sum);
+      if (k.TestBit(static_cast<size_t>(bit))) curve.AddPoints(sum, point, sum);
+    }
+    curve.NormalizePoint(sum);
+    return sum;
+  };
+  const TBigInteger top = TBigInteger(1).ShiftLeft(255);
+  std::vector<TBigInteger> scalars = {1,
+                                      2,
+                                      63,
+                                      64,
+                                      65,
+                                      top,
+                                      top.Subtract(1),
+                                      curve.N.Subtract(1),
+                                      curve.N.Subtract(2),
+                                      curve.N.Subtract(top)};
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    scalars.push_back(TBigInteger::CreateFromBytes(test::SampleBytes(32, seed)).Mod(curve.N));
+  }
+  const TScECPointBI other = by_group_law(12345, curve.G);
+  std::vector<std::pair<TBigInteger, TScECPointBI>> cases;
+  for (const TScECPointBI& point : {curve.G, other}) {
+    for (const TBigInteger& k : scalars) cases.emplace_back(k, by_group_law(k, point));
+  }
+  test::OnBothPaths([&] {
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const TScECPointBI& point = i < scalars.size() ? curve.G : other;
+      EXPECT_TRUE(curve.MultiplyPoint(point, cases[i].first)->Equals(cases[i].second)) << i;
+    }
+  });
+}
+
+// Signatures whose two products are equal, so that the sum's additions meet equal points and must
+// double, and, against the negated key, opposite points, which cancel to the point at infinity.
+TEST(Curves, CheckP256SignaturesWhoseProductsMeet) {
+  const TScECCryptographyFp curve(CurveParameters(secp256r1));
+  // With the key 1 and the hash r, u1 = u2 = k / 2 for the nonce k.
+  const TBigInteger k = TBigInteger::CreateFromBytes(test::SampleBytes(32)).Mod(curve.N);
+  const TBigInteger r = PointAs<TScECPointBI>(*curve.MultiplyPoint(curve.G, k)).X.Mod(curve.N);
+  const TBigInteger s = k.ModInverse(curve.N).Multiply(r.Add(r)).Mod(curve.N);
+  const TBytes hash = r.GetBytesPadded(32);
+  const TBytes signature = DerSignature(r, s);
+  const TScECPointBI negated(curve.G.X, curve.P.Subtract(curve.G.Y));
+  test::OnBothPaths([&] {
+    EXPECT_TRUE(curve.Verify(hash, signature, curve.G));
+    EXPECT_FALSE(curve.Verify(hash, signature, negated));
+  });
+}
+
 // NIST's signature checks over every prime and binary curve that it covers, with hashes shorter and
 // longer than the order, so that only the hash's leftmost bits count.
 TEST(Curves, PassNistSignatureChecks) {
@@ -228,7 +285,11 @@ TEST(Curves, PassNistSignatureChecks) {
     };
     const TScECPointBI key(number("qx"), number("qy"));
     const bool expected = vector.Text("result").starts_with('P');
-    ASSERT_EQ(curve->Verify(hash, DerSignature(number("r"), number("s")), key), expected);
+    const auto check = [&] {
+      ASSERT_EQ(curve->Verify(hash, DerSignature(number("r"), number("s")), key), expected);
+    };
+    // P-256 has a faster path of its own where the processor allows it.
+    section.starts_with("P-256") ? test::OnBothPaths(check) : check();
     ++(expected ? passed : failed);
   });
   EXPECT_GT(passed, 200U);

@@ -31,6 +31,33 @@ std::string ReadSome(TScSSLClient& client) {
   return std::string(AsText(TByteView(buffer).first(client.ReadNoWait(buffer))));
 }
 
+// Writes `data` in parts, counting what has gone.
+void WriteCounting(auto& writer, TByteView data, std::atomic<size_t>& written) {
+  constexpr size_t kPart = 1 << 16;
+  for (; !data.empty(); data = data.subspan(std::min(data.size(), kPart))) {
+    written += writer.Write(data.first(std::min(data.size(), kPart)));
+  }
+}
+
+// Waits until `count` no longer moves, and returns it.
+size_t WhenStill(const std::atomic<size_t>& count) {
+  for (size_t before = SIZE_MAX;; std::this_thread::sleep_for(std::chrono::milliseconds(300))) {
+    if (const size_t now = count; std::exchange(before, now) == now) return now;
+  }
+}
+
+// Reads until `buffer` is full or the stream ends.
+void ReadAll(const std::function<size_t(TByteSpan)>& read, TByteSpan buffer) {
+  while (!buffer.empty()) {
+    const size_t count = read(buffer);
+    if (count == 0) return;
+    buffer = buffer.subspan(count);
+  }
+}
+
+// Small transport buffers, so that what the kernel holds does not hide what we hold.
+constexpr int kTransportBuffer = 1 << 16;
+
 // The parameter says whether the client, and the server with it, receives in the background.
 class SslClientThreads : public testing::TestWithParam<bool> {
  protected:
@@ -279,6 +306,62 @@ TEST_P(SslClientThreads, TheNextConnectionResumesAndEventsReachTheMainThread) {
   client_.SetIsSecure(true);
   EXPECT_TRUE(client_.GetSessionInfo()->Abbreviated);
   EXPECT_TRUE(Echoes("second"));
+}
+
+// A peer that sends while the application does not read is held back by TCP: the data waiting
+// for the application grows to the limit and no further. Then all of it arrives, in order.
+TEST_P(SslClientThreads, AClientThatDoesNotReadHoldsAFloodingServerBack) {
+  options_.ReceiveBufferLimit = 2 << 20;
+  const TBytes sent = Pattern(100 << 20);
+  std::atomic<size_t> written = 0;
+  Connect([&](TSecureSocket& socket, TScriptPeer&) {
+    socket.SetSocketOption(SOL_SOCKET, SO_SNDBUF, kTransportBuffer);
+    WriteCounting(socket, sent, written);
+    uint8_t done[1];
+    socket.Read(done);
+  });
+  client_.SetSocketOption(SOL_SOCKET, SO_RCVBUF, kTransportBuffer);
+  client_.SetIsSecure(true);
+  const size_t held = WhenStill(written);
+  EXPECT_LT(held, options_.ReceiveBufferLimit + (1 << 20));
+  if (InBackground()) {
+    EXPECT_GT(held, options_.ReceiveBufferLimit);
+  }
+
+  TBytes received(sent.size());
+  ReadAll([&](TByteSpan buffer) { return client_.ReadNoWait(buffer); }, received);
+  EXPECT_TRUE(received == sent);
+  client_.Write(AsBytes("!"));
+  server_.reset();
+}
+
+TEST_P(SslClientThreads, AServerThatDoesNotReadHoldsAFloodingClientBack) {
+  constexpr size_t kLimit = 256 << 10;
+  server_options_.ReceiveBufferLimit = kLimit;
+  const TBytes sent = Pattern(32 << 20);
+  std::atomic<size_t> written = 0;
+  std::promise<void> still;
+  Connect([&](TSecureSocket& socket, TScriptPeer&) {
+    socket.SetSocketOption(SOL_SOCKET, SO_RCVBUF, kTransportBuffer);
+    still.get_future().wait();
+    // One read of the transport may pass the limit.
+    EXPECT_LE(socket.GetAvailable(), kLimit + (64 << 10));
+    if (InBackground()) {
+      EXPECT_GT(socket.GetAvailable(), kLimit);
+    }
+    TBytes received(sent.size());
+    ReadAll([&](TByteSpan buffer) { return socket.Read(buffer); }, received);
+    EXPECT_TRUE(received == sent);
+    socket.Write(AsBytes("!"));
+  });
+  client_.SetSocketOption(SOL_SOCKET, SO_SNDBUF, kTransportBuffer);
+  client_.SetIsSecure(true);
+  std::jthread writer([&] { WriteCounting(client_, sent, written); });
+  EXPECT_LT(WhenStill(written), kLimit + (1 << 20));
+  still.set_value();
+  writer.join();
+  EXPECT_EQ(ReadSome(client_), "!");
+  server_.reset();
 }
 
 TEST(SecureConnection, NeverReportsAHandshakeThatDidNotEnd) {

@@ -148,12 +148,19 @@ TEST(BSON, RefusesWrongLengthsAndTerminators) {
       {"0D000000 05 6100 FFFFFFFF 00 00", "Invalid Binary"},
       {"0B000000 10 6100 010000 00", "Invalid Integer"},
       {"17000000 0F 6100 0F000000 0100000000 0500000000 00 00", "Invalid JavaScript"},
-      {"0D000000 0E 6100 01000000 00 00", "Invalid Object"}};
+      {"0D000000 0E 6100 01000000 00 00", "Invalid Object"},
+      {"09000000 08 6100 02 00", "Invalid Boolean"},
+      {"09000000 08 6100 FF 00", "Invalid Boolean"}};
   for (const auto& entry : cases)
     EXPECT_RAISES(Decode(Hex(entry.first)), JSONException, entry.second) << entry.first;
   EXPECT_RAISES(Decode(Hex("08000000 20 6100 00")), Exception,
                 "Internal error in TJSONBinaryReader.ReadTag.\r\nInvalid Tag: 32");
-  EXPECT_EQ(Text(*Decode(Hex("11000000 04 6100 09000000 08 7800 02 00 00"))), R"({"a":[false]})");
+  EXPECT_EQ(Text(*Decode(Hex("11000000 04 6100 09000000 08 7800 00 00 00"))), R"({"a":[false]})");
+  EXPECT_EQ(Text(*Decode(Hex("09000000 08 6100 01 00"))), R"({"a":true})");
+  // Python refuses the same boolean.
+  EXPECT_THAT(RunBSON("try:\n  decode(sys.stdin.buffer.read())\nexcept Exception as e:\n  print(e)",
+                      AsText(Hex("09000000 08 6100 02 00"))),
+              testing::HasSubstr("boolean"));
 }
 
 TEST(BSON, RefusesEveryPrefixEvenWithAMatchingLength) {

@@ -9,6 +9,7 @@
 #include "support/process.h"
 #include "support/raises.h"
 #include "support/random_seed.h"
+#include "support/trickle_stream.h"
 
 namespace xelvantis::test {
 namespace {
@@ -135,6 +136,9 @@ TEST(JSONText, NestingIsLimited) {
   TMemoryStream stream;
   EXPECT_RAISES(Text(outer), JSONException, "1000 levels");
   EXPECT_RAISES(TJSONSerializer().ToBinary(outer, stream), JSONException, "1000 levels");
+  // Text that was written before the failure is in the stream.
+  EXPECT_RAISES(TJSONSerializer().ToStream(&outer, stream), JSONException, "1000 levels");
+  EXPECT_EQ(AsText(stream.Bytes()), R"({"a":)" + std::string(kMaxJSONDepth - 1, '['));
 }
 
 TEST(JSONText, NodesRecordTheirPlaceAndOwner) {
@@ -147,6 +151,42 @@ TEST(JSONText, NodesRecordTheirPlaceAndOwner) {
   EXPECT_EQ(
       AsText(stream.Bytes()).substr(array.StartPosition, array.EndPosition - array.StartPosition),
       "[1]");
+}
+
+// The places that the nodes of a tree record, depth first.
+void CollectPlaces(const TCRJSONValue& value, std::vector<int64_t>& places) {
+  const auto* range = dynamic_cast<const TJSONSourceRange*>(&value);
+  if (range) places.insert(places.end(), {range->StartPosition, range->EndPosition});
+  if (const auto* object = dynamic_cast<const TCRJSONObject*>(&value)) {
+    for (const auto& pair : object->Pairs) CollectPlaces(*pair, places);
+  } else if (const auto* pair = dynamic_cast<const TCRJSONPair*>(&value)) {
+    CollectPlaces(*pair->Value(), places);
+  } else if (const auto* array = dynamic_cast<const TCRJSONArray*>(&value)) {
+    for (const auto& element : array->Elements) CollectPlaces(*element, places);
+  }
+}
+
+TEST(JSONText, AStreamReadInPiecesGivesTheTreeOfTheWholeText) {
+  // Runs of backslashes before quotes, blanks and line breaks fall on every side of the lexer's
+  // block boundaries.
+  std::string text = "\xEF\xBB\xBF[";
+  for (int i = 0; text.size() < 300'000; ++i) {
+    text += Format(R"({"k%d" : "%s\"%s" ,)", i, std::string(i % 5, 'x'),
+                   std::string(2 * (i % 4), '\\'));
+    text += Format("\r\n\t\"v\":[ -%d.5e+3, TRUE,null , word%d ]}%s", i, i, i % 3 ? "," : "");
+  }
+  text += "]";
+  const auto whole = Parse(text);
+  TTrickleStream stream(text);
+  const auto pieces = TJSONDeserializer().FromStream(stream);
+  ASSERT_NE(pieces, nullptr);
+  EXPECT_EQ(Text(*pieces), Text(*whole));
+  std::vector<int64_t> whole_places;
+  std::vector<int64_t> piece_places;
+  CollectPlaces(*whole, whole_places);
+  CollectPlaces(*pieces, piece_places);
+  EXPECT_EQ(piece_places, whole_places);
+  EXPECT_EQ(whole_places[1], static_cast<int64_t>(text.size()));
 }
 
 TEST(JSONText, SkipsExactlyOneValueAndLendsTheReader) {

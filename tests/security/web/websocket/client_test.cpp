@@ -320,19 +320,47 @@ TEST(WebSocketScripted, KeepsTheNegotiatedExtensionAndSendsControlFramesWithoutW
 }
 
 TEST(WebSocketScripted, ThreadTakesFramesThatCameWithTheHandshakeAndAnswersAnEnd) {
-  // An unlisted close code is echoed; after one that may not be sent, or a bad frame, none is.
-  for (const auto& end : std::vector<std::pair<std::string, size_t>>{
-           {"\x88\x02\x0F\xA0", 2}, {"\x88\x02\x03\xEE", 0}, {"\x83\x00"s, 0}}) {
-    std::promise<std::string> answer;
-    const TLoopbackServer server([&](TScriptPeer& peer) {
-      peer.Send(AcceptHeaders(peer) + "\x81\x02hi" + end.first);
-      answer.set_value(peer.ReceiveToEnd());
+  // An unlisted close code is echoed; after one that may not be sent, none is. A frame that breaks
+  // the protocol is not delivered, and fails the connection with 1002; text that is not UTF-8,
+  // even when a fragment cuts it, with 1007.
+  struct TCase {
+    std::string End;
+    int Code;  // That the client's close frame gives; 0 for none.
+    bool Breach;
+  };
+  for (const auto& [end, code, breach] :
+       std::vector<TCase>{{"\x88\x02\x0F\xA0", 4000, false},
+                          {"\x88\x02\x03\xEE", 0, false},
+                          {"\x83\x00"s, 1002, true},
+                          {"\xC1\x02no", 1002, true},
+                          {"\x81\x02n\xFF", 1007, true},
+                          {"\x01\x02n\xC3\x80\x01(", 1007, true}}) {
+    std::promise<TBytes> answer;
+    const TLoopbackServer server([&answer, end = end](TScriptPeer& peer) {
+      peer.Send(AcceptHeaders(peer) + "\x81\x02hi" + end);
+      answer.set_value(ToBytes(UnmaskedFrame(peer, 0x88)));
+      peer.ReceiveToEnd();
     });
     TScWebSocketClient client(UrlOf(server));
+    std::atomic<int> reported = 0;
+    client.SetEventsCallMode(ecDirectly);
+    client.OnAsyncError = [&](auto&, const std::exception_ptr& error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const WebSocketProtocolException& breach) {
+        reported = CloseStatusToCode(breach.Status);
+      } catch (...) {
+        reported = -1;
+      }
+    };
     client.Connect();
     EXPECT_EQ(NextText(client), "hi");
-    EXPECT_THAT(answer.get_future().get(),
-                AllOf(testing::StartsWith("\x88"), testing::SizeIs(6 + end.second)));
+    const TScWebSocketCloseReason expected{code, {}};
+    EXPECT_EQ(answer.get_future().get(), expected.ToPayload()) << code;
+    if (!breach) continue;
+    EXPECT_TRUE(Eventually([&] { return client.State() == sAborted; }));
+    EXPECT_EQ(reported, code);
+    EXPECT_RAISES(client.ReceiveMessage(), WebSocketException, "");
   }
 }
 

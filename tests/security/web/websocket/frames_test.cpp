@@ -58,7 +58,7 @@ TEST(WebSocketFrames, ReadsFramesThatArriveByteByByte) {
   TScWebSocketFrameReader reader;
   std::vector<std::string> frames;
   const TBytes bytes = *TryFromHex(
-      "710348656C"
+      "010348656C"
       "8900"
       "807E00026C6F");
   for (const uint8_t byte : bytes) {
@@ -70,21 +70,58 @@ TEST(WebSocketFrames, ReadsFramesThatArriveByteByByte) {
   EXPECT_THAT(frames, ElementsAre("1 0 Hel", "4 1 ", "0 1 lo"));
 }
 
+// Each failure names the status that the connection closes with.
 TEST(WebSocketFrames, RefusesMalformedFrames) {
-  for (const auto& [hex, error] : std::vector<std::pair<std::string, std::string>>{
-           {"8300", "type is invalid"},
-           {"0900", "type is invalid"},
-           {"01008200", "type is invalid"},
-           {"8000", "type is invalid"},
-           {"810080008000", "type is invalid"},
-           {"8180", "masked frame"},
-           {"897E007E", "length is invalid"},
-           {"827F0000000100000001", "length is invalid"},
-           {"827F0000000080000000", "length is invalid"}}) {
+  for (const auto& [hex, error, status] :
+       std::vector<std::tuple<std::string, std::string, TScWebSocketCloseStatus>>{
+           {"8300", "type is invalid", csProtocolError},
+           {"0900", "type is invalid", csProtocolError},
+           {"01008200", "type is invalid", csProtocolError},
+           {"8000", "type is invalid", csProtocolError},
+           {"810080008000", "type is invalid", csProtocolError},
+           {"8180", "masked frame", csProtocolError},
+           {"C100", "reserved bits are set", csProtocolError},
+           {"A200", "reserved bits are set", csProtocolError},
+           {"0100D000", "reserved bits are set", csProtocolError},
+           {"897E007E", "length is invalid", csProtocolError},
+           {"827F0000000100000001", "length is invalid", csMessageTooBig},
+           {"827F0000000080000000", "length is invalid", csMessageTooBig},
+           {"8101FF", "not UTF-8", csInvalidPayloadData},
+           {"8103EDA080", "not UTF-8", csInvalidPayloadData},
+           {"8101C3", "not UTF-8", csInvalidPayloadData},
+           {"0101C3800141", "not UTF-8", csInvalidPayloadData},
+           {"0101E28900800182", "not UTF-8", csInvalidPayloadData}}) {
     TScWebSocketFrameReader reader;
     reader.Feed(*TryFromHex(hex));
-    EXPECT_RAISES(while (reader.ReadFrame()) continue, WebSocketException, error) << hex;
+    try {
+      while (reader.ReadFrame()) continue;
+      ADD_FAILURE() << hex;
+    } catch (const WebSocketProtocolException& breach) {
+      EXPECT_THAT(breach.Message(), testing::HasSubstr(error)) << hex;
+      EXPECT_EQ(breach.Status, status) << hex;
+    }
   }
+}
+
+// A character may be cut between fragments, and a control frame may come between them. Binary
+// data is not text; nor is a message that an agreed extension marked.
+TEST(WebSocketFrames, ReadsTextAsUtf8AcrossFragments) {
+  for (const auto& [hex, extension_agreed] :
+       std::vector<std::pair<std::string, bool>>{{"8102C3A9", false},
+                                                 {"0101C389008001A9", false},
+                                                 {"0101F000019880029F80", false},
+                                                 {"8201FF", false},
+                                                 {"C101FF", true},
+                                                 {"4101FF8001FF", true}}) {
+    TScWebSocketFrameReader reader(extension_agreed);
+    reader.Feed(*TryFromHex(hex));
+    std::string text;
+    while (const auto frame = reader.ReadFrame()) text += AsText(frame->Payload);
+    EXPECT_FALSE(text.empty()) << hex;
+  }
+  TScWebSocketFrameReader reader(/*extension_agreed=*/true);
+  reader.Feed(*TryFromHex("8101FF"));
+  EXPECT_RAISES(reader.ReadFrame(), WebSocketException, "not UTF-8");
 }
 
 TEST(WebSocketFrames, SendsOnlyCloseCodesThatMayBeSent) {

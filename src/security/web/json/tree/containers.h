@@ -20,6 +20,11 @@ class TCRJSONPair : public TCRJSONValue, public TJSONSourceRange {
   void SetNameText(std::string text, int32_t size) { name_ = TPlainName{std::move(text), size}; }
   // Throws JSONException when there is no name.
   std::string NameText() const;
+  // A narrow name that is still plain text, or null; lets a reader skip the copy of NameText.
+  const std::string* PlainName() const {
+    const auto* plain = std::get_if<TPlainName>(&name_);
+    return plain ? &plain->Text : nullptr;
+  }
   bool HasName() const { return std::holds_alternative<TPlainName>(name_) || Name(); }
   bool HasWideName() const;
   TCRJSONValue* Value() const { return value_.get(); }

@@ -1,0 +1,735 @@
+#include "security/core/curves/p256.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "crypto/cpu.h"
+#include "security/core/bigint/montgomery.h"
+#include "security/core/bigint/wide_product.h"
+#include "security/core/curves/named_curves.h"
+
+namespace xelvantis::p256 {
+namespace {
+
+using limbs::AddWithCarry;
+using limbs::High;
+using limbs::Low;
+using limbs::MaskOf;
+using limbs::SubtractWithBorrow;
+
+// An integer below p, least significant limb first, which the field code holds as x * 2^256 mod p.
+using TElement = std::array<TLimb, 4>;
+using TProduct = std::array<TLimb, 8>;
+
+// p = 2^256 - 2^224 + 2^192 + 2^96 - 1.
+constexpr TElement kPrime = {0xFFFFFFFFFFFFFFFF, 0x00000000FFFFFFFF, 0, 0xFFFFFFFF00000001};
+constexpr TElement kRSquared = {0x0000000000000003, 0xFFFFFFFBFFFFFFFF, 0xFFFFFFFFFFFFFFFE,
+                                0x00000004FFFFFFFD};
+constexpr TElement kOne = {0x0000000000000001, 0xFFFFFFFF00000000, 0xFFFFFFFFFFFFFFFF,
+                           0x00000000FFFFFFFE};
+
+// The sum below 2p that `value` and `carry` make, reduced below p without a branch.
+[[gnu::always_inline]] inline TElement ReduceOnce(const TElement& value, TLimb carry) {
+  TElement reduced;
+  TLimb borrow = 0;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 4; ++i) reduced[i] = SubtractWithBorrow(value[i], kPrime[i], borrow);
+  SubtractWithBorrow(carry, 0, borrow);
+  const TLimb keep = MaskOf(borrow);
+  TElement result;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 4; ++i) result[i] = reduced[i] ^ ((reduced[i] ^ value[i]) & keep);
+  return result;
+}
+
+// t / 2^256 mod p for t below p * 2^256. Because -1 / p is 1 modulo 2^64, each step adds the low
+// limb m times p, which the prime's form turns into m * 2^96 and one product m * p3 * 2^192.
+[[gnu::always_inline]] inline TElement Reduce(TProduct& t) {
+  TLimb top = 0;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 4; ++i) {
+    const TLimb m = t[i];
+    const TDoubleLimb high = TDoubleLimb{m} * kPrime[3];
+    TLimb carry = 0;
+    t[i + 1] = AddWithCarry(t[i + 1], m << 32, carry);
+    t[i + 2] = AddWithCarry(t[i + 2], m >> 32, carry);
+    t[i + 3] = AddWithCarry(t[i + 3], Low(high), carry);
+    t[i + 4] = AddWithCarry(t[i + 4], High(high), carry);
+#pragma GCC unroll 3
+    for (size_t j = i + 5; j < 8; ++j) t[j] = AddWithCarry(t[j], 0, carry);
+    top += carry;
+  }
+  return ReduceOnce({t[4], t[5], t[6], t[7]}, top);
+}
+
+// out + a * b + carry, with the new carry.
+[[gnu::always_inline]] inline TLimb MultiplyAdd(TLimb out, TLimb a, TLimb b, TLimb& carry) {
+  const TDoubleLimb sum = TDoubleLimb{a} * b + out + carry;
+  carry = High(sum);
+  return Low(sum);
+}
+
+TElement MultiplyPortable(const TElement& a, const TElement& b) {
+  TProduct t{};
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 4; ++i) {
+    TLimb carry = 0;
+#pragma GCC unroll 4
+    for (size_t j = 0; j < 4; ++j) t[i + j] = MultiplyAdd(t[i + j], a[i], b[j], carry);
+    t[i + 4] = carry;
+  }
+  return Reduce(t);
+}
+
+TElement SquarePortable(const TElement& a) {
+  TProduct t{};
+  // The products of two different limbs, once each, then doubled.
+#pragma GCC unroll 3
+  for (size_t i = 0; i < 3; ++i) {
+    TLimb carry = 0;
+#pragma GCC unroll 3
+    for (size_t j = i + 1; j < 4; ++j) t[i + j] = MultiplyAdd(t[i + j], a[i], a[j], carry);
+    t[i + 4] = carry;
+  }
+  t[7] = t[6] >> 63;
+#pragma GCC unroll 5
+  for (size_t i = 6; i > 1; --i) t[i] = t[i] << 1 | t[i - 1] >> 63;
+  t[1] <<= 1;
+  TLimb carry = 0;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 4; ++i) {
+    const TDoubleLimb square = TDoubleLimb{a[i]} * a[i];
+    t[2 * i] = AddWithCarry(t[2 * i], Low(square), carry);
+    t[2 * i + 1] = AddWithCarry(t[2 * i + 1], High(square), carry);
+  }
+  return Reduce(t);
+}
+
+#ifdef __x86_64__
+// Reduce, on the wide path, where m * p3 is formed from shifts.
+[[gnu::always_inline]] inline TElement ReduceWide(const T8Limbs& t) {
+  auto [t0, t1, t2, t3, t4, t5, t6, t7] = t;
+  // Each step adds m * 2^96 and m * p3 * 2^192 for the low limb m, as in Reduce, with
+  // m * p3 = m * 2^64 - m * 2^32 + m.
+  TLimb top = 0, shifted_up, shifted_down, high;
+  // clang-format off
+  asm(
+#define XELVANTIS_P256_STEP(m, r1, r2, r3, r4, carries) \
+      "movq %[" #m "], %[up]\n\t" \
+      "shlq $32, %[up]\n\t" \
+      "movq %[" #m "], %[down]\n\t" \
+      "shrq $32, %[down]\n\t" \
+      "movq %[" #m "], %[high]\n\t" \
+      "subq %[up], %[" #m "]\n\t" \
+      "sbbq %[down], %[high]\n\t" \
+      "addq %[up], %[" #r1 "]\n\t" \
+      "adcq %[down], %[" #r2 "]\n\t" \
+      "adcq %[" #m "], %[" #r3 "]\n\t" \
+      "adcq %[high], %[" #r4 "]\n\t" carries
+      XELVANTIS_P256_STEP(t0, t1, t2, t3, t4,
+                          "adcq $0, %[t5]\n\tadcq $0, %[t6]\n\tadcq $0, %[t7]\n\tadcq $0, %[top]\n\t")
+      XELVANTIS_P256_STEP(t1, t2, t3, t4, t5, "adcq $0, %[t6]\n\tadcq $0, %[t7]\n\tadcq $0, %[top]\n\t")
+      XELVANTIS_P256_STEP(t2, t3, t4, t5, t6, "adcq $0, %[t7]\n\tadcq $0, %[top]\n\t")
+      XELVANTIS_P256_STEP(t3, t4, t5, t6, t7, "adcq $0, %[top]\n\t")
+#undef XELVANTIS_P256_STEP
+      // The value is below 2p: p is taken off unless that borrows.
+      "movq %[t4], %[t0]\n\t"
+      "movq %[t5], %[t1]\n\t"
+      "movq %[t6], %[t2]\n\t"
+      "movq %[t7], %[t3]\n\t"
+      "subq $-1, %[t0]\n\t"
+      "sbbq %[p1], %[t1]\n\t"
+      "sbbq $0, %[t2]\n\t"
+      "sbbq %[p3], %[t3]\n\t"
+      "sbbq $0, %[top]\n\t"
+      "cmovncq %[t0], %[t4]\n\t"
+      "cmovncq %[t1], %[t5]\n\t"
+      "cmovncq %[t2], %[t6]\n\t"
+      "cmovncq %[t3], %[t7]\n\t"
+      : [t0] "+&r"(t0), [t1] "+&r"(t1), [t2] "+&r"(t2), [t3] "+&r"(t3), [t4] "+&r"(t4),
+        [t5] "+&r"(t5), [t6] "+&r"(t6), [t7] "+&r"(t7), [top] "+&r"(top), [up] "=&r"(shifted_up),
+        [down] "=&r"(shifted_down), [high] "=&r"(high)
+      : [p1] "m"(kPrime[1]), [p3] "m"(kPrime[3])
+      : "cc");
+  // clang-format on
+  return {t4, t5, t6, t7};
+}
+
+// a + b and a - b modulo p, as the portable sums below, with the carry flag and cmov.
+[[gnu::always_inline]] inline TElement AddWide(const TElement& a, const TElement& b) {
+  TElement sum = a, reduced;
+  TLimb carry = 0;
+  asm("addq 0(%[b]), %[s0]\n\t"
+      "adcq 8(%[b]), %[s1]\n\t"
+      "adcq 16(%[b]), %[s2]\n\t"
+      "adcq 24(%[b]), %[s3]\n\t"
+      "adcq $0, %[carry]\n\t"
+      "movq %[s0], %[r0]\n\t"
+      "movq %[s1], %[r1]\n\t"
+      "movq %[s2], %[r2]\n\t"
+      "movq %[s3], %[r3]\n\t"
+      "subq $-1, %[r0]\n\t"
+      "sbbq %[p1], %[r1]\n\t"
+      "sbbq $0, %[r2]\n\t"
+      "sbbq %[p3], %[r3]\n\t"
+      "sbbq $0, %[carry]\n\t"
+      "cmovncq %[r0], %[s0]\n\t"
+      "cmovncq %[r1], %[s1]\n\t"
+      "cmovncq %[r2], %[s2]\n\t"
+      "cmovncq %[r3], %[s3]\n\t"
+      : [s0] "+&r"(sum[0]), [s1] "+&r"(sum[1]), [s2] "+&r"(sum[2]), [s3] "+&r"(sum[3]),
+        [r0] "=&r"(reduced[0]), [r1] "=&r"(reduced[1]), [r2] "=&r"(reduced[2]),
+        [r3] "=&r"(reduced[3]), [carry] "+&r"(carry)
+      : [b] "r"(b.data()), "m"(b), [p1] "m"(kPrime[1]), [p3] "m"(kPrime[3])
+      : "cc");
+  return sum;
+}
+
+[[gnu::always_inline]] inline TElement SubtractWide(const TElement& a, const TElement& b) {
+  TElement difference = a;
+  TLimb mask, middle, high;
+  asm("subq 0(%[b]), %[d0]\n\t"
+      "sbbq 8(%[b]), %[d1]\n\t"
+      "sbbq 16(%[b]), %[d2]\n\t"
+      "sbbq 24(%[b]), %[d3]\n\t"
+      "sbbq %[mask], %[mask]\n\t"
+      // p or zero: the mask, its low half, zero, and its high half less the mask.
+      "movq %[mask], %[middle]\n\t"
+      "shrq $32, %[middle]\n\t"
+      "movq %[mask], %[high]\n\t"
+      "shlq $32, %[high]\n\t"
+      "subq %[mask], %[high]\n\t"
+      "addq %[mask], %[d0]\n\t"
+      "adcq %[middle], %[d1]\n\t"
+      "adcq $0, %[d2]\n\t"
+      "adcq %[high], %[d3]\n\t"
+      : [d0] "+&r"(difference[0]), [d1] "+&r"(difference[1]), [d2] "+&r"(difference[2]),
+        [d3] "+&r"(difference[3]), [mask] "=&r"(mask), [middle] "=&r"(middle), [high] "=&r"(high)
+      : [b] "r"(b.data()), "m"(b)
+      : "cc");
+  return difference;
+}
+#endif
+
+// The two ways to multiply, which give the same results.
+enum TPath { pPortable, pWide };
+
+// A residue, with its operations on one path.
+template <TPath kPath>
+struct TResidue {
+  bool operator==(const TResidue&) const = default;
+  TElement Limbs{};
+};
+
+template <TPath kPath>
+[[gnu::always_inline]] inline TResidue<kPath> operator*(const TResidue<kPath>& a,
+                                                        const TResidue<kPath>& b) {
+#ifdef __x86_64__
+  if constexpr (kPath == pWide) return {ReduceWide(MultiplyWide(a.Limbs, b.Limbs))};
+#endif
+  return {MultiplyPortable(a.Limbs, b.Limbs)};
+}
+
+template <TPath kPath>
+[[gnu::always_inline]] inline TResidue<kPath> Square(const TResidue<kPath>& a) {
+#ifdef __x86_64__
+  if constexpr (kPath == pWide) return {ReduceWide(SquareWide(a.Limbs))};
+#endif
+  return {SquarePortable(a.Limbs)};
+}
+
+template <TPath kPath>
+[[gnu::always_inline]] inline TResidue<kPath> operator+(const TResidue<kPath>& x,
+                                                        const TResidue<kPath>& y) {
+#ifdef __x86_64__
+  if constexpr (kPath == pWide) return {AddWide(x.Limbs, y.Limbs)};
+#endif
+  TElement sum;
+  TLimb carry = 0;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 4; ++i) sum[i] = AddWithCarry(x.Limbs[i], y.Limbs[i], carry);
+  return {ReduceOnce(sum, carry)};
+}
+
+template <TPath kPath>
+[[gnu::always_inline]] inline TResidue<kPath> operator-(const TResidue<kPath>& x,
+                                                        const TResidue<kPath>& y) {
+#ifdef __x86_64__
+  if constexpr (kPath == pWide) return {SubtractWide(x.Limbs, y.Limbs)};
+#endif
+  TElement difference;
+  TLimb borrow = 0;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 4; ++i) difference[i] = SubtractWithBorrow(x.Limbs[i], y.Limbs[i], borrow);
+  const TLimb add = MaskOf(borrow);
+  TLimb carry = 0;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 4; ++i) {
+    difference[i] = AddWithCarry(difference[i], kPrime[i] & add, carry);
+  }
+  return {difference};
+}
+
+template <TPath kPath>
+[[gnu::always_inline]] inline TResidue<kPath> Twice(const TResidue<kPath>& a) {
+  return a + a;
+}
+
+template <TPath kPath>
+bool IsZero(const TResidue<kPath>& a) {
+  return (a.Limbs[0] | a.Limbs[1] | a.Limbs[2] | a.Limbs[3]) == 0;
+}
+
+template <TPath kPath>
+TResidue<kPath> SquareTimes(TResidue<kPath> a, int count) {
+  for (int i = 0; i < count; ++i) a = Square(a);
+  return a;
+}
+
+// a^(p - 2) by a fixed chain; each onesN is a to the power that is written as N one bits.
+template <TPath kPath>
+TResidue<kPath> Invert(const TResidue<kPath>& a) {
+  const auto ones2 = Square(a) * a;
+  const auto ones3 = Square(ones2) * a;
+  const auto ones6 = SquareTimes(ones3, 3) * ones3;
+  const auto ones12 = SquareTimes(ones6, 6) * ones6;
+  const auto ones15 = SquareTimes(ones12, 3) * ones3;
+  const auto ones30 = SquareTimes(ones15, 15) * ones15;
+  const auto ones32 = SquareTimes(ones30, 2) * ones2;
+  // p - 2 is 32 ones, 31 zeros, a one, 96 zeros, 62 ones, a zero and a one.
+  auto power = SquareTimes(ones32, 32) * a;
+  power = SquareTimes(power, 128) * ones32;
+  power = SquareTimes(power, 32) * ones32;
+  power = SquareTimes(power, 30) * ones30;
+  return SquareTimes(power, 2) * a;
+}
+
+std::optional<TElement> Import(const TBigInteger& value) {
+  const TLimbView limbs = value.Limbs();
+  if (value.IsNegative() || limbs.size() > 4) return std::nullopt;
+  TElement plain{};
+  std::copy(limbs.begin(), limbs.end(), plain.begin());
+  return plain;
+}
+
+// A coordinate below p in Montgomery form.
+template <TPath kPath>
+std::optional<TResidue<kPath>> ImportResidue(const TBigInteger& value) {
+  const auto plain = Import(value);
+  if (!plain || ReduceOnce(*plain, 0) != *plain) return std::nullopt;
+  return TResidue<kPath>{*plain} * TResidue<kPath>{kRSquared};
+}
+
+template <TPath kPath>
+TBigInteger Export(const TResidue<kPath>& residue) {
+  const TElement plain = (residue * TResidue<kPath>{{1}}).Limbs;
+  return TBigInteger(TLimbs(plain.begin(), plain.end()));
+}
+
+// Jacobian coordinates, x = X / Z^2 and y = Y / Z^3; Z = 0 is the point at infinity.
+template <TPath kPath>
+struct TPoint {
+  TResidue<kPath> X, Y, Z;
+};
+
+template <TPath kPath>
+struct TAffinePoint {
+  TResidue<kPath> X, Y;
+};
+
+// With a = -3, 3 * (X - Z^2) * (X + Z^2) is 3x^2 + a in Jacobian terms. Infinity and a point with
+// y = 0 give Z = 0 by themselves.
+template <TPath kPath>
+TPoint<kPath> Double(const TPoint<kPath>& p) {
+  const auto delta = Square(p.Z);
+  const auto gamma = Square(p.Y);
+  const auto beta = Twice(Twice(p.X * gamma));
+  const auto product = (p.X - delta) * (p.X + delta);
+  const auto alpha = Twice(product) + product;
+  const auto x = Square(alpha) - Twice(beta);
+  const auto z = Square(p.Y + p.Z) - gamma - delta;
+  return {x, alpha * (beta - x) - Twice(Twice(Twice(Square(gamma)))), z};
+}
+
+// The rest of an addition once both points are over one denominator: u1 = x1 * z^2, s1 = y1 * z^3
+// and likewise for the second point; `z` is the product of the two Z.
+template <TPath kPath>
+TPoint<kPath> Combine(const TPoint<kPath>& p, const TResidue<kPath>& u1, const TResidue<kPath>& s1,
+                      const TResidue<kPath>& u2, const TResidue<kPath>& s2,
+                      const TResidue<kPath>& z) {
+  const auto h = u2 - u1;
+  const auto r = s2 - s1;
+  if (IsZero(h)) return IsZero(r) ? Double(p) : TPoint<kPath>();
+  const auto hh = Square(h);
+  const auto hhh = hh * h;
+  const auto v = u1 * hh;
+  const auto x = Square(r) - hhh - Twice(v);
+  return {x, r * (v - x) - s1 * hhh, z * h};
+}
+
+template <TPath kPath>
+TPoint<kPath> Add(const TPoint<kPath>& p, const TPoint<kPath>& q) {
+  if (IsZero(p.Z)) return q;
+  if (IsZero(q.Z)) return p;
+  const auto pz2 = Square(p.Z);
+  const auto qz2 = Square(q.Z);
+  return Combine(p, p.X * qz2, p.Y * (qz2 * q.Z), q.X * pz2, q.Y * (pz2 * p.Z), p.Z * q.Z);
+}
+
+template <TPath kPath>
+TPoint<kPath> Add(const TPoint<kPath>& p, const TAffinePoint<kPath>& q) {
+  if (IsZero(p.Z)) return {q.X, q.Y, {kOne}};
+  const auto pz2 = Square(p.Z);
+  return Combine(p, p.X, p.Y, q.X * pz2, q.Y * (pz2 * p.Z), p.Z);
+}
+
+template <class TAnyPoint>
+TAnyPoint Negate(TAnyPoint p) {
+  p.Y = decltype(p.Y)() - p.Y;
+  return p;
+}
+
+// The width-w non-adjacent form, least significant digit first: each digit is zero or odd, below
+// 2^(w - 1) in size, and of any w digits in a row at most one is not zero.
+using TDigits = std::array<int16_t, 257>;
+
+TDigits Recode(const TElement& scalar, unsigned width) {
+  TDigits digits{};
+  std::array<TLimb, 5> k{scalar[0], scalar[1], scalar[2], scalar[3], 0};
+  const auto window_mask = (TLimb{1} << width) - 1;
+  for (size_t position = 0; (k[0] | k[1] | k[2] | k[3] | k[4]) != 0; ++position) {
+    if ((k[0] & 1U) != 0) {
+      auto digit = static_cast<int64_t>(k[0] & window_mask);
+      if (digit >= int64_t{1} << (width - 1)) digit -= int64_t{1} << width;
+      digits[position] = static_cast<int16_t>(digit);
+      // k - digit, which clears the low w bits.
+      if (digit > 0) {
+        k[0] -= static_cast<TLimb>(digit);
+      } else {
+        TLimb carry = 0;
+        k[0] = AddWithCarry(k[0], static_cast<TLimb>(-digit), carry);
+        for (size_t i = 1; i < k.size(); ++i) k[i] = AddWithCarry(k[i], 0, carry);
+      }
+    }
+    for (size_t i = 0; i < 4; ++i) k[i] = k[i] >> 1 | k[i + 1] << 63;
+    k[4] >>= 1;
+  }
+  return digits;
+}
+
+constexpr unsigned kGeneratorWidth = 7;
+constexpr unsigned kPointWidth = 5;
+constexpr size_t kGeneratorTableSize = size_t{1} << (kGeneratorWidth - 2);
+constexpr size_t kPointTableSize = size_t{1} << (kPointWidth - 2);
+
+// The curve's numbers as the table of named curves has them.
+struct TNumbers {
+  TBigInteger P, A, B, N, Gx, Gy;
+};
+
+const TNumbers& Numbers() {
+  static const TNumbers numbers = [] {
+    const TScECParameters& row = CurveParameters(secp256r1);
+    const auto number = [](std::string_view hex) { return TBigInteger::CreateFromText(hex, 16); };
+    return TNumbers{number(row.P), number(row.A),  number(row.B),
+                    number(row.N), number(row.Gx), number(row.Gy)};
+  }();
+  return numbers;
+}
+
+bool IsGenerator(const TScECPointBI& point) {
+  return point.X == Numbers().Gx && point.Y == Numbers().Gy;
+}
+
+// The odd multiples of `point`, from 1 to 2 * size - 1 times, in Jacobian coordinates.
+template <TPath kPath>
+std::vector<TPoint<kPath>> OddMultiples(const TAffinePoint<kPath>& point, size_t size) {
+  std::vector<TPoint<kPath>> multiples(size);
+  multiples[0] = {point.X, point.Y, {kOne}};
+  const TPoint<kPath> twice = Double(multiples[0]);
+  for (size_t i = 1; i < size; ++i) multiples[i] = Add(twice, multiples[i - 1]);
+  return multiples;
+}
+
+// The inverses of values none of which is zero, from a single inversion: the products of the first
+// i values, and one inverse that is peeled off backwards.
+template <TPath kPath>
+std::vector<TResidue<kPath>> InvertAll(const std::vector<TResidue<kPath>>& values) {
+  std::vector<TResidue<kPath>> prefix(values.size()), inverses(values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    prefix[i] = i > 0 ? prefix[i - 1] * values[i] : values[i];
+  }
+  auto inverse = Invert(prefix.back());
+  for (size_t i = values.size(); i-- > 0;) {
+    inverses[i] = i > 0 ? inverse * prefix[i - 1] : inverse;
+    inverse = inverse * values[i];
+  }
+  return inverses;
+}
+
+// G, 3G, ... 63G in affine coordinates.
+template <TPath kPath>
+const std::array<TAffinePoint<kPath>, kGeneratorTableSize>& GeneratorTable() {
+  static const auto table = [] {
+    const auto multiples = OddMultiples<kPath>(
+        {*ImportResidue<kPath>(Numbers().Gx), *ImportResidue<kPath>(Numbers().Gy)},
+        kGeneratorTableSize);
+    std::vector<TResidue<kPath>> denominators(kGeneratorTableSize);
+    for (size_t i = 0; i < kGeneratorTableSize; ++i) denominators[i] = multiples[i].Z;
+    const auto inverses = InvertAll(denominators);
+    std::array<TAffinePoint<kPath>, kGeneratorTableSize> result;
+    for (size_t i = 0; i < kGeneratorTableSize; ++i) {
+      const auto square = Square(inverses[i]);
+      result[i] = {multiples[i].X * square, multiples[i].Y * (square * inverses[i])};
+    }
+    return result;
+  }();
+  return table;
+}
+
+template <TPath kPath>
+std::optional<TScECPointBI> SumOn(std::initializer_list<TScECProduct> products) {
+  struct TTerm {
+    TDigits Digits;
+    const TAffinePoint<kPath>* Generator = nullptr;  // Table entries in place of Multiples.
+    std::vector<TPoint<kPath>> Multiples;
+  };
+  std::vector<TTerm> terms;
+  terms.reserve(products.size());
+  for (const TScECProduct& product : products) {
+    const auto scalar = Import(product.Scalar);
+    if (!scalar || !product.Point.IsNormalized()) return std::nullopt;
+    TTerm& term = terms.emplace_back();
+    if (IsGenerator(product.Point)) {
+      term.Digits = Recode(*scalar, kGeneratorWidth);
+      term.Generator = GeneratorTable<kPath>().data();
+      continue;
+    }
+    const auto x = ImportResidue<kPath>(product.Point.X);
+    const auto y = ImportResidue<kPath>(product.Point.Y);
+    if (!x || !y) return std::nullopt;
+    term.Digits = Recode(*scalar, kPointWidth);
+    term.Multiples = OddMultiples<kPath>({*x, *y}, kPointTableSize);
+  }
+
+  TPoint<kPath> sum;
+  for (size_t i = std::tuple_size_v<TDigits>; i-- > 0;) {
+    if (!IsZero(sum.Z)) sum = Double(sum);
+    for (const TTerm& term : terms) {
+      const auto digit = static_cast<int>(term.Digits[i]);
+      if (digit == 0) continue;
+      const auto index = static_cast<size_t>(digit > 0 ? digit : -digit) / 2;
+      if (term.Generator != nullptr) {
+        const TAffinePoint<kPath>& multiple = term.Generator[index];
+        sum = Add(sum, digit > 0 ? multiple : Negate(multiple));
+      } else {
+        const TPoint<kPath>& multiple = term.Multiples[index];
+        sum = Add(sum, digit > 0 ? multiple : Negate(multiple));
+      }
+    }
+  }
+  if (IsZero(sum.Z)) return TScECPointBI();
+  const auto inverse = Invert(sum.Z);
+  const auto square = Square(inverse);
+  return TScECPointBI(Export(sum.X * square), Export(sum.Y * (square * inverse)));
+}
+
+// Homogeneous projective coordinates, x = X / Z and y = Y / Z, where the neutral element is
+// (0 : 1 : 0). The complete formulas of Renes, Costello and Batina (2016) for a = -3 add and
+// double any two points, the neutral one and equal ones included, with no branch at all.
+template <TPath kPath>
+struct TProjectivePoint {
+  TResidue<kPath> X, Y{kOne}, Z;
+
+  // Takes the value of `other` when `mask` is all ones, and stays when it is zero.
+  void Select(const TProjectivePoint& other, TLimb mask) {
+    for (auto [mine, theirs] : {std::pair{&X, &other.X}, {&Y, &other.Y}, {&Z, &other.Z}}) {
+#pragma GCC unroll 4
+      for (size_t i = 0; i < 4; ++i) {
+        mine->Limbs[i] ^= (mine->Limbs[i] ^ theirs->Limbs[i]) & mask;
+      }
+    }
+  }
+};
+
+template <TPath kPath>
+const TResidue<kPath>& CoefficientB() {
+  static const TResidue<kPath> b = *ImportResidue<kPath>(Numbers().B);
+  return b;
+}
+
+template <TPath kPath>
+TProjectivePoint<kPath> AddComplete(const TProjectivePoint<kPath>& p,
+                                    const TProjectivePoint<kPath>& q) {
+  const TResidue<kPath>& b = CoefficientB<kPath>();
+  auto t0 = p.X * q.X, t1 = p.Y * q.Y, t2 = p.Z * q.Z;
+  auto t3 = (p.X + p.Y) * (q.X + q.Y) - (t0 + t1);
+  auto t4 = (p.Y + p.Z) * (q.Y + q.Z) - (t1 + t2);
+  auto y3 = (p.X + p.Z) * (q.X + q.Z) - (t0 + t2);
+  auto x3 = y3 - b * t2;
+  x3 = Twice(x3) + x3;
+  auto z3 = t1 - x3;
+  x3 = t1 + x3;
+  t2 = Twice(t2) + t2;
+  y3 = b * y3 - t2 - t0;
+  y3 = Twice(y3) + y3;
+  t0 = Twice(t0) + t0 - t2;
+  return {x3 * t3 - t4 * y3, x3 * z3 + t0 * y3, t4 * z3 + t3 * t0};
+}
+
+template <TPath kPath>
+TProjectivePoint<kPath> DoubleComplete(const TProjectivePoint<kPath>& p) {
+  const TResidue<kPath>& b = CoefficientB<kPath>();
+  auto t0 = Square(p.X), t1 = Square(p.Y), t2 = Square(p.Z);
+  const auto t3 = Twice(p.X * p.Y);
+  auto z3 = Twice(p.X * p.Z);
+  auto y3 = b * t2 - z3;
+  y3 = Twice(y3) + y3;
+  auto x3 = t1 - y3;
+  y3 = (t1 + y3) * x3;
+  x3 = x3 * t3;
+  t2 = Twice(t2) + t2;
+  z3 = b * z3 - t2 - t0;
+  z3 = Twice(z3) + z3;
+  t0 = Twice(t0) + t0 - t2;
+  y3 = y3 + t0 * z3;
+  const auto yz = Twice(p.Y * p.Z);
+  return {x3 - yz * z3, y3, Twice(Twice(yz * t1))};
+}
+
+// The digits d, from -8 to 8, with scalar = sum of d * 16^i: a nibble of 8 or more becomes
+// nibble - 16 and carries one into the next.
+constexpr size_t kSignedDigits = 65;
+constexpr size_t kRowSize = 8;
+
+std::array<int64_t, kSignedDigits> SignedDigits(const TElement& scalar) {
+  std::array<int64_t, kSignedDigits> digits{};
+  TLimb carry = 0;
+  for (size_t i = 0; i + 1 < kSignedDigits; ++i) {
+    const TLimb value = (scalar[i / 16] >> (4 * (i % 16)) & 0xF) + carry;
+    carry = (value + 8) >> 4;
+    digits[i] = static_cast<int64_t>(value) - static_cast<int64_t>(carry << 4);
+  }
+  digits[kSignedDigits - 1] = static_cast<int64_t>(carry);
+  return digits;
+}
+
+// digit times the point whose first eight multiples `row` holds, from reading all of them: the
+// neutral element for 0, and the negated entry for a negative digit.
+template <TPath kPath>
+TProjectivePoint<kPath> Lookup(const std::array<TProjectivePoint<kPath>, kRowSize>& row,
+                               int64_t digit) {
+  const TLimb negative = MaskOf(static_cast<TLimb>(digit) >> 63);
+  const TLimb size = (static_cast<TLimb>(digit) ^ negative) - negative;
+  TProjectivePoint<kPath> result;
+  for (size_t j = 0; j < kRowSize; ++j) {
+    TLimb difference = size ^ (j + 1);
+    difference = (difference | (0 - difference)) >> 63;  // 0 exactly for the entry wanted.
+    result.Select(row[j], MaskOf(difference ^ 1));
+  }
+  TProjectivePoint<kPath> negated = result;
+  negated.Y = TResidue<kPath>() - result.Y;
+  result.Select(negated, negative);
+  return result;
+}
+
+template <TPath kPath>
+TScECPointBI Normalize(const TProjectivePoint<kPath>& point) {
+  if (IsZero(point.Z)) return TScECPointBI();
+  const auto inverse = Invert(point.Z);
+  return TScECPointBI(Export(point.X * inverse), Export(point.Y * inverse));
+}
+
+// scalar * point with no branch and no memory index that depends on the scalar: four doublings and
+// one addition of a looked up multiple for each signed digit.
+template <TPath kPath>
+TScECPointBI ProductInConstantTime(const TElement& scalar, const TAffinePoint<kPath>& point) {
+  std::array<TProjectivePoint<kPath>, kRowSize> row;
+  row[0] = {point.X, point.Y, {kOne}};
+  for (size_t j = 1; j < kRowSize; ++j) row[j] = AddComplete(row[j - 1], row[0]);
+
+  auto digits = SignedDigits(scalar);
+  TProjectivePoint<kPath> sum;
+  for (size_t i = kSignedDigits; i-- > 0;) {
+    for (int doubling = 0; doubling < 4; ++doubling) sum = DoubleComplete(sum);
+    sum = AddComplete(sum, Lookup(row, digits[i]));
+  }
+  Wipe(digits);
+  return Normalize(sum);
+}
+
+// Row i holds 1 to 8 times 16^i * G, normalised.
+template <TPath kPath>
+const std::array<std::array<TProjectivePoint<kPath>, kRowSize>, kSignedDigits>& GeneratorRows() {
+  using TRows = std::array<std::array<TProjectivePoint<kPath>, kRowSize>, kSignedDigits>;
+  static const TRows rows = [] {
+    TRows result;
+    TProjectivePoint<kPath> base{
+        *ImportResidue<kPath>(Numbers().Gx), *ImportResidue<kPath>(Numbers().Gy), {kOne}};
+    for (auto& row : result) {
+      row[0] = base;
+      for (size_t j = 1; j < kRowSize; ++j) row[j] = AddComplete(row[j - 1], base);
+      for (int doubling = 0; doubling < 4; ++doubling) base = DoubleComplete(base);
+    }
+    // No entry is the neutral element, so every Z has an inverse.
+    std::vector<TResidue<kPath>> denominators(kSignedDigits * kRowSize);
+    for (size_t i = 0; i < denominators.size(); ++i) {
+      denominators[i] = result[i / kRowSize][i % kRowSize].Z;
+    }
+    const auto inverses = InvertAll(denominators);
+    for (size_t i = 0; i < inverses.size(); ++i) {
+      auto& entry = result[i / kRowSize][i % kRowSize];
+      entry = {entry.X * inverses[i], entry.Y * inverses[i], {kOne}};
+    }
+    return result;
+  }();
+  return rows;
+}
+
+// scalar * G likewise, with no doubling: one addition for each digit, from its own row.
+template <TPath kPath>
+TScECPointBI GeneratorProductInConstantTime(const TElement& scalar) {
+  const auto& rows = GeneratorRows<kPath>();
+  auto digits = SignedDigits(scalar);
+  TProjectivePoint<kPath> sum;
+  for (size_t i = 0; i < kSignedDigits; ++i) sum = AddComplete(sum, Lookup(rows[i], digits[i]));
+  Wipe(digits);
+  return Normalize(sum);
+}
+
+template <TPath kPath>
+std::optional<TScECPointBI> ProductOn(const TScECProduct& product) {
+  const auto scalar = Import(product.Scalar);
+  if (!scalar || !product.Point.IsNormalized()) return std::nullopt;
+  if (IsGenerator(product.Point)) return GeneratorProductInConstantTime<kPath>(*scalar);
+  const auto x = ImportResidue<kPath>(product.Point.X);
+  const auto y = ImportResidue<kPath>(product.Point.Y);
+  if (!x || !y) return std::nullopt;
+  return ProductInConstantTime<kPath>(*scalar, {*x, *y});
+}
+
+}  // namespace
+
+bool IsCurve(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b,
+             const TBigInteger& n) {
+  const TNumbers& numbers = Numbers();
+  return p == numbers.P && a == numbers.A && b == numbers.B && n == numbers.N;
+}
+
+TBigInteger InvertModOrder(const TBigInteger& value) {
+  static const TMontgomeryModulus order(Numbers().N);
+  static const TBigInteger exponent = Numbers().N.Subtract(2);
+  return order.ModPow(value, exponent);
+}
+
+std::optional<TScECPointBI> SumOfProducts(std::initializer_list<TScECProduct> products) {
+  // A single product is the one that a private key or a nonce makes.
+  const bool wide = UseCpuFeature(cfWideMultiply);
+  if (products.size() == 1) {
+    return wide ? ProductOn<pWide>(*products.begin()) : ProductOn<pPortable>(*products.begin());
+  }
+  return wide ? SumOn<pWide>(products) : SumOn<pPortable>(products);
+}
+
+}  // namespace xelvantis::p256
