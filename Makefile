@@ -15,47 +15,54 @@ ctest = ctest --test-dir build/$(1) --parallel $(JOBS) --output-on-failure --no-
 	$(if $(ONLY),--label-regex '^$(ONLY)$$')
 
 .NOTPARALLEL:
-.PHONY: all packages demo test test-debian13 check check-format check-asan check-tsan check-pythons check-python
-.PHONY: debug pytest coverage format tidy bench fuzz clean help
+.PHONY: all packages-demo packages-test packages-check demo test test-debian13 check check-format check-asan check-tsan check-pythons check-python
+.PHONY: check-readme debug pytest coverage format tidy bench fuzz clean help
 
-all: packages ## install what is missing and build into build/release (PYTHON=interpreter)
+all: packages-test ## install what is missing and build into build/release (PYTHON=interpreter)
 	$(call configure,release)
 	$(call build,release)
 
-packages:
-	@scripts/install-packages.sh
+# What each command needs of Debian's packages: the demo's, then the tests', then the checks'.
+packages-demo packages-test packages-check:
+	@scripts/install-packages.sh $(@:packages-%=%)
 
-demo: packages ## build the module and run examples/demo.py on an embedded database
+demo: packages-demo ## build the module and run examples/demo.py on an embedded database
 	$(call configure,release)
 	$(call build,release) --target xelvantis gds
-	@PYTHONPATH=build/release/lib LD_LIBRARY_PATH=build/release/lib \
-		scripts/firebird.sh database $(INTERPRETER) examples/demo.py
+	@# The README's first try, on the module of the build folder.
+	@rm -rf build/demo && scripts/firebird.sh root build/demo
+	@export FIREBIRD=$$PWD/build/demo FIREBIRD_LOCK=$$PWD/build/demo LD_LIBRARY_PATH=$$PWD/build/release/lib && \
+		scripts/firebird.sh create build/demo/demo.gdb && \
+		PYTHONPATH=build/release/lib $(INTERPRETER) examples/demo.py build/demo/demo.gdb
 
 test: all ## run every test (ONLY=label for one folder)
 	@scripts/firebird.sh unpack
 	$(call ctest,release)
 
 test-debian13: ## build and run the tests in a Debian 13 root, on Firebird 4 (as root)
-	@scripts/install-packages.sh debootstrap
+	@scripts/install-packages.sh --only debootstrap
 	@JOBS=$(JOBS) scripts/debian13.sh
 
-check: check-format tidy check-asan check-tsan check-pythons ## the layout, tidy, the sanitizers, other Pythons
+check: check-format tidy check-asan check-tsan check-pythons check-readme ## the layout, tidy, the sanitizers, other Pythons, the README's first try
 
-check-format: packages
+check-readme: demo
+	@scripts/first-try.sh
+
+check-format: packages-check
 	@clang-format --dry-run --Werror $(SOURCES)
 
-check-asan: packages
+check-asan: packages-check
 	$(call configure,asan)
 	$(call build,asan)
 	$(call ctest,asan)
 
-check-tsan: packages
+check-tsan: packages-check
 	$(call configure,tsan)
 	$(call build,tsan)
 	$(call ctest,tsan) --tests-regex Thread
 
-check-pythons: packages
-	@for python in $$(scripts/other-pythons.sh); do \
+check-pythons: packages-check
+	@pythons=$$(scripts/other-pythons.sh) && for python in $$pythons; do \
 		$(MAKE) check-python PYTHON=$$python || exit; \
 	done
 
@@ -66,7 +73,7 @@ check-python:
 	$(call build,$(VARIANT)) --target python-tests
 	$(call ctest,$(VARIANT))
 
-debug: packages ## build without optimisation into build/debug, for a debugger
+debug: packages-test ## build without optimisation into build/debug, for a debugger
 	$(call configure,debug)
 	$(call build,debug)
 
@@ -82,8 +89,8 @@ pytest: all ## one Python test on a private engine (T=test_cursor.ExecuteTest.te
 		XELVANTIS_CLIENT=$(CURDIR)/build/release/lib/lib$(pytest_client).so \
 		$(CURDIR)/scripts/firebird.sh run $(INTERPRETER) -m unittest -v $(T)
 
-coverage: packages ## run the tests (ONLY=label) in build/coverage and report the lines of src/ they ran
-	@scripts/install-packages.sh gcovr
+coverage: packages-test ## run the tests (ONLY=label) in build/coverage and report the lines of src/ they ran
+	@scripts/install-packages.sh --only gcovr
 	$(call configure,coverage)
 	$(call build,coverage)
 	@scripts/firebird.sh unpack
@@ -94,10 +101,10 @@ coverage: packages ## run the tests (ONLY=label) in build/coverage and report th
 		--html-details build/coverage/report/index.html
 	@echo "The report: build/coverage/report/index.html"
 
-format: packages ## lay out the sources with clang-format
+format: packages-check ## lay out the sources with clang-format
 	@clang-format -i $(SOURCES)
 
-tidy: packages ## clang-tidy over what changed in src/, tools/ and tests/ since the last tag or tidy setting (ALL=1: all)
+tidy: packages-check ## clang-tidy over what changed in src/, tools/ and tests/ since the last tag or tidy setting (ALL=1: all)
 	$(call configure,release)
 	@scripts/tidy.sh $(JOBS) $(if $(ALL),all)
 
@@ -106,7 +113,7 @@ bench: all ## time ours against a peer (ONLY=group for one group)
 		$(call build,release) --target run-bench-$$group -- --quiet || exit; \
 	done
 
-fuzz: packages ## fuzz each reader of outside bytes (ONLY=target, FUZZ_SECONDS=300)
+fuzz: packages-check ## fuzz each reader of outside bytes (ONLY=target, FUZZ_SECONDS=300)
 	$(call configure,fuzz)
 	scripts/fuzz.sh $(FUZZ_SECONDS) $(JOBS) $(ONLY)
 

@@ -4,6 +4,7 @@ import contextlib
 import importlib.util
 import os
 import re
+import shutil
 import subprocess
 import sys
 from pathlib import Path
@@ -23,21 +24,29 @@ if not importlib.util.find_spec("wheel"):
 
 class CMakeBuild(build_ext):
     def build_extension(self, extension):
+        # A folder as deep in the checkout as build/release, with the same generator and flags, so
+        # that the compiler cache, whose paths are relative to the checkout, finds what make built.
         build = Path(self.build_temp).resolve()
-        subprocess.check_call([
+        configure = [
             "cmake", "-S", str(ROOT), "-B", str(build),
             "-DCMAKE_BUILD_TYPE=Release",
             "-DXELVANTIS_TESTS=OFF",
             "-DPython3_EXECUTABLE=" + sys.executable,
-            # A compiler newer than ours may have new warnings, which must not stop an install.
-            "--compile-no-warning-as-error",
-        ])
+        ]
+        cache = build / "CMakeCache.txt"
+        if shutil.which("ninja") and (not cache.exists() or "=Ninja\n" in cache.read_text()):
+            configure += ["-G", "Ninja"]
         jobs = str(os.cpu_count() or 1)
-        subprocess.check_call(["cmake", "--build", str(build), "--target", "xelvantis", "-j", jobs])
+        compile_ = ["cmake", "--build", str(build), "--target", "xelvantis", "-j", jobs]
+        subprocess.check_call(configure)
+        if subprocess.call(compile_) != 0:
+            # A compiler newer than ours may have new warnings, which must not stop an install.
+            print("Building again with warnings that are not errors", flush=True)
+            subprocess.check_call(configure + ["--compile-no-warning-as-error"])
+            subprocess.check_call(compile_)
         target = Path(self.get_ext_fullpath(extension.name))
         self.mkpath(str(target.parent))
         self.copy_file(str(build / "lib" / target.name), str(target))
-
 
 setup(
     name="xelvantis",

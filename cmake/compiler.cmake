@@ -39,6 +39,24 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
 endif()
 
 if(XELVANTIS_SANITIZE)
+  # Without its runtime every link would fail; say which package brings it instead.
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS -fsanitize=${XELVANTIS_SANITIZE})
+  set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=${XELVANTIS_SANITIZE})
+  check_cxx_source_compiles("int main() { return 0; }" XELVANTIS_SANITIZER_RUNTIME)
+  unset(CMAKE_REQUIRED_FLAGS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(NOT XELVANTIS_SANITIZER_RUNTIME)
+    unset(XELVANTIS_SANITIZER_RUNTIME CACHE) # so that installing it is enough
+    string(REGEX MATCH "^[0-9]+" major ${CMAKE_CXX_COMPILER_VERSION})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      set(runtime "libclang-rt-${major}-dev")
+    else()
+      set(runtime "libasan8, libubsan1 and libtsan2 (with libgcc-${major}-dev)")
+    endif()
+    message(FATAL_ERROR "Cannot link with -fsanitize=${XELVANTIS_SANITIZE}: "
+                        "the sanitizer runtime is missing; install ${runtime}")
+  endif()
   add_compile_options(-O1 -g1 -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS
                       -fsanitize=${XELVANTIS_SANITIZE} -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${XELVANTIS_SANITIZE})

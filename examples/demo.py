@@ -5,7 +5,7 @@ import sys
 
 import xelvantis
 
-connection = xelvantis.connect(Database=sys.argv[1], UserId="SYSDBA", Charset="UTF8")
+connection = xelvantis.connect(Database=sys.argv[1], User="SYSDBA", Charset="UTF8")
 cursor = connection.cursor()
 
 cursor.execute("create table moons (name varchar(20), radius_km double precision, found date)")

@@ -23,10 +23,12 @@ root() {
     echo "Firebird is missing: install the package firebird$version-server-core" >&2
     exit 1
   fi
+  # Made anew each time: a link or copy already there would take the new one inside it.
   mkdir -p "$1"
-  ln -sf "$packaged/plugins.conf" "$1"
+  rm -rf "$1/plugins" "$1/intl"
+  ln -sfn "$packaged/plugins.conf" "$1/plugins.conf"
   if [[ $version == 3.0 ]]; then
-    ln -sf "$packaged/plugins" "$1"
+    ln -s "$packaged/plugins" "$1/plugins"
   else
     # Firebird 4 refuses a plugin whose path leads through a link: hard links, or else copies.
     cp -al "$packaged/plugins" "$1" 2>/dev/null || cp -R "$packaged/plugins" "$1"

@@ -796,12 +796,13 @@ TEST_F(HostilePeer, APreSharedKeyMustBeTheLastExtensionOfAClientHello) {
 TEST_F(HostilePeer, APreSharedKeyWithoutItsModesIsRefused) {
   TScSecurityOptions server = pki_.Server();
   TMemoryPair pair(ClientWithTicket(server), server);
-  const TMemoryEnd& victim = Victim(pair, 0, [](TRecords& records) {
+  const std::function<void(TRecords&)> drop_modes = [](TRecords& records) {
     THello hello(records[0]);
     ASSERT_TRUE(hello.Extensions.Has<TTLSPreSharedKeyExtension>());
     hello.Extensions.Remove<TTLSPskKeyExchangeModesExtension>();
     records[0] = hello.Record(ebClientHello);
-  });
+  };
+  const TMemoryEnd& victim = Victim(pair, 0, drop_modes);
   EXPECT_EQ(victim.Alert, adMissingExtension);
   EXPECT_EQ(victim.Error, seMissingExtension);
 }
