@@ -85,6 +85,12 @@ REPORTED = {
     "SJIS_0208": "bin_and(code, 255) = 127",
     "EUCJ_0208": "lead < 161 or bin_and(code, 255) < 161",
     "GBK": "lead = 128 or lead = 255 or trail = 255 or u between x'EE8080' and x'EFA3BF'",
+    # Firebird 4 alone reads a lead of 0x80, which the driver reports. These 19 codes Firebird 4
+    # reads as the characters that later versions of the set gave them, and Firebird 3, like the
+    # driver, as characters of the private use area.
+    "GB18030": "lead = 128 or code in (%s)" % ", ".join(str(code) for code in (
+        0xA3A0, 0xA6D9, 0xA6DA, 0xA6DB, 0xA6DC, 0xA6DD, 0xA6DE, 0xA6DF, 0xA6EC, 0xA6ED, 0xA6F3,
+        0xFE59, 0xFE61, 0xFE66, 0xFE67, 0xFE6D, 0xFE7E, 0xFE90, 0xFEA0)),
 }
 
 
