@@ -52,31 +52,30 @@ struct TWideField {
   op " %[fold], %[r0]\n\t"
 // clang-format on
 
+// y added to x, or taken from it: `op` on the lowest limb, `opc` with the carry on the others, then
+// the fold of what carries out.
+// clang-format off
+#define XELVANTIS_WIDE_ADD_OR_SUBTRACT(op, opc) \
+  T4Limbs r = x.Limbs; \
+  TLimb fold; \
+  asm(op " 0(%[b]), %[r0]\n\t" \
+      opc " 8(%[b]), %[r1]\n\t" \
+      opc " 16(%[b]), %[r2]\n\t" \
+      opc " 24(%[b]), %[r3]\n\t" XELVANTIS_WIDE_FOLD(op, opc) \
+      : [r0] "+&r"(r[0]), [r1] "+&r"(r[1]), [r2] "+&r"(r[2]), [r3] "+&r"(r[3]), [fold] "=&r"(fold) \
+      : [b] "r"(y.Limbs.data()), "m"(y.Limbs) \
+      : "cc"); \
+  return {r}
+// clang-format on
+
 [[gnu::always_inline]] inline TWideField operator+(const TWideField& x, const TWideField& y) {
-  T4Limbs r = x.Limbs;
-  TLimb fold;
-  asm("addq 0(%[b]), %[r0]\n\t"
-      "adcq 8(%[b]), %[r1]\n\t"
-      "adcq 16(%[b]), %[r2]\n\t"
-      "adcq 24(%[b]), %[r3]\n\t" XELVANTIS_WIDE_FOLD("addq", "adcq")
-      : [r0] "+&r"(r[0]), [r1] "+&r"(r[1]), [r2] "+&r"(r[2]), [r3] "+&r"(r[3]), [fold] "=&r"(fold)
-      : [b] "r"(y.Limbs.data()), "m"(y.Limbs)
-      : "cc");
-  return {r};
+  XELVANTIS_WIDE_ADD_OR_SUBTRACT("addq", "adcq");
 }
 
 [[gnu::always_inline]] inline TWideField operator-(const TWideField& x, const TWideField& y) {
-  T4Limbs r = x.Limbs;
-  TLimb fold;
-  asm("subq 0(%[b]), %[r0]\n\t"
-      "sbbq 8(%[b]), %[r1]\n\t"
-      "sbbq 16(%[b]), %[r2]\n\t"
-      "sbbq 24(%[b]), %[r3]\n\t" XELVANTIS_WIDE_FOLD("subq", "sbbq")
-      : [r0] "+&r"(r[0]), [r1] "+&r"(r[1]), [r2] "+&r"(r[2]), [r3] "+&r"(r[3]), [fold] "=&r"(fold)
-      : [b] "r"(y.Limbs.data()), "m"(y.Limbs)
-      : "cc");
-  return {r};
+  XELVANTIS_WIDE_ADD_OR_SUBTRACT("subq", "sbbq");
 }
+#undef XELVANTIS_WIDE_ADD_OR_SUBTRACT
 
 // Folds the high four limbs in as 38 times their value, then the limb that this carries out.
 [[gnu::always_inline]] inline TWideField Fold(const T8Limbs& t) {
