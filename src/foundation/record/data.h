@@ -86,7 +86,8 @@ class TData {
   virtual bool GetFetchActive() { return true; }
 
   // A clone shares its source's fields, records, filter text and cached updates, and has a position
-  // of its own.
+  // of its own. CloneFrom closes first, and a null `source` leaves it at that; it throws for the
+  // record set itself. A source that goes first detaches its clones.
   virtual void CloneFrom(TData* source);
   virtual void DetachFromSource();
   // Makes `clone` the owner of the data, and starts again with nothing.
@@ -109,6 +110,9 @@ class TData {
   };
   [[nodiscard]] TClonesLock LockClones() { return TClonesLock(*this); }
 
+  // Shared with clones. A descriptor is borrowed until the list is cleared: by ClearFields, and
+  // under AutoInitFields by InitFields and by a Close or Unprepare that leaves the set neither open
+  // nor prepared.
   TFieldDescs& Fields() const { return shared_->Fields; }
   TStringHeap& StringHeap() const { return shared_->StringHeap; }
   // Two lists that own constraints for the layers above. Clones share them.
@@ -120,7 +124,9 @@ class TData {
   virtual void DoInitFields() { InitFields(); }
   virtual void ClearFields();
   std::unique_ptr<TFieldDesc> CreateFieldDesc() const { return RecordSetClass().CreateFieldDesc(); }
-  // Appends a descriptor with its names, FieldNo and Size set.
+  // Appends a descriptor with its names, FieldNo and Size set: from CreateFieldDescs or
+  // OnGetCachedFields, or with AutoInitFields clear. REQUIRES: InitFields, which gives the field
+  // its slot, before the field is read or written.
   TFieldDesc& AddField(std::string_view name, TDataType type, uint16_t length = 0);
   // Appends the child fields of a structured field; at most 100 elements of an array.
   void InitObjectFields(const TObjectType& type, TFieldDesc* parent);
@@ -139,7 +145,11 @@ class TData {
   // Where the field's null indicator lies in a record.
   int IndicatorOffset(const TFieldDesc& field) const;
 
-  // A BLOB that holds bytes is never null: asking clears its indicator.
+  // Where a function takes a field and a `record`, the record has RecordSize() bytes, and the
+  // calculated area too when the field is calculated.
+  //
+  // A BLOB that holds bytes is never null: asking clears its indicator. Making a BLOB field null
+  // empties its BLOB.
   virtual bool GetNull(const TFieldDesc& field, uint8_t* record);
   virtual void SetNull(const TFieldDesc& field, uint8_t* record, bool value);
   bool GetNullByBlob(const TFieldDesc& field, uint8_t* record);
@@ -165,11 +175,13 @@ class TData {
   // - dtVarBytes and dtHeapVarBytes are a 16-bit length and the bytes;
   // - dtUInt32 is read as 64 bits, dtSingle is a double, and dtVariant a Variant;
   // - dates and times have the form that DateFormatOf names.
-  // `dest` needs GetFieldBufferSize bytes, or is null to ask only whether the field is blank.
+  // `dest` needs GetFieldBufferSize bytes, or is null to ask only whether the field is blank. A
+  // field that holds an object, save a Variant, gives its handle even when null, and no reference.
   virtual TFieldState GetField(const TFieldDesc& field, uint8_t* record, void* dest,
                                bool need_convert);
   // A null `value` makes the field null. Text and bytes are cut to the field's Length, and a
-  // dtDouble is rounded to its Scale unless `ExactValue`.
+  // dtDouble is rounded to its Scale unless `ExactValue`. A heap value gets a buffer of its own and
+  // releases the old one; a handle put into an object field touches neither object's count.
   virtual void PutField(const TFieldDesc& field, uint8_t* record, const void* value, uint16_t len,
                         TPutOptions options);
   // `source` points at the slot's value. Returns the length that the caller sees.
@@ -185,16 +197,19 @@ class TData {
     len_ptr = field.LenPtr(record);
     return field.ValuePtr(record);
   }
-  // The value in slot form, as stored, and after TransformFieldValue.
+  // The value in slot form, as stored, and after TransformFieldValue. Data is borrowed, valid
+  // while the field keeps its value, unless the result owns it in Buffer.
   TFieldValue GetFieldBuf(uint8_t* record, const TFieldDesc& field);
   TFieldValue GetFieldValue(uint8_t* record, const TFieldDesc& field);
-  // Lets a subclass put a converted or decrypted value, of any type, in the stored one's place.
+  // Lets a subclass put a converted or decrypted value, of any type, in the stored one's place. A
+  // value that it makes goes in `value`'s own Buffer, with the object that it needs in Object.
   virtual void TransformFieldValue(const TFieldDesc& /*field*/, TFieldValue& /*value*/) {}
   static bool CanCopyFieldValue(const TFieldDesc& first, const TFieldDesc& second);
 
   // A child field's value is an attribute of the TDBObject in its top-level ancestor's slot.
   virtual TFieldValue GetChildField(const TFieldDesc& field, uint8_t* record);
   virtual bool GetChildFieldIsNull(const TFieldDesc& field, uint8_t* record);
+  // Takes `value` in slot form, and does nothing while the ancestor's slot holds no object.
   void PutChildField(const TFieldDesc& field, uint8_t* record, const void* value, uint16_t len);
 
   // Whether reading trims trailing blanks off Fixed text fields, and off the others.
@@ -218,13 +233,16 @@ class TData {
   // A value of the wrong kind or out of range throws, and leaves the record as it was.
   virtual void PutFieldAsVariant(const TFieldDesc& field, uint8_t* record, const Variant& value,
                                  bool exact_value);
+  // `length` limits text and bytes; for dtInt8 and dtUInt8 it is the slot's size, 1 or 2. A type
+  // that is held in an object needs that object in `dest`, and throws without it.
   virtual void PutDataAsVariant(uint8_t* dest, uint8_t* len_ptr, TDataType type, int length,
                                 int scale, const Variant& value, bool exact_value);
   static Variant BlobToVariant(TBlob& blob);
 
   // A zero-filled buffer for one record and its calculated area.
   TBytes AllocRecBuf() const { return TBytes(RecordSize() + CalcRecordSize()); }
-  // Makes every field null and every complex slot empty, releasing nothing.
+  // Makes every field null and every complex slot empty, releasing nothing. A field that holds
+  // an object then needs CreateComplexFields before it takes a value.
   virtual void InitRecord(uint8_t* record);
 
   // The references held by the stored complex fields of a record. The first three do nothing in
@@ -240,7 +258,8 @@ class TData {
   virtual void AddRefRecord(uint8_t* /*record*/) {}
   virtual void ReleaseRecord(uint8_t* /*record*/, bool /*with_blobs*/) {}
 
-  // The object in a field's slot, even when the field is null; null for an empty slot.
+  // The object in a field's slot, even when the field is null; null for an empty slot. Borrowed:
+  // the record keeps its reference, as it does for GetBlob's.
   TSharedObject* GetFieldObject(const TFieldDesc& field, uint8_t* record);
   // Both throw for a field that is no BLOB. SetBlob touches no reference count.
   TBlob& GetBlob(const TFieldDesc& field, uint8_t* record);
@@ -277,7 +296,9 @@ class TData {
                     TCompareOptions options, bool transform);
   virtual TCompareOptions GetSortOptions(const TSortColumn& column);
 
-  // Expressions are evaluated against GetEvalRecBuf().
+  // Expressions are evaluated against GetEvalRecBuf(), a buffer that the record set borrows: it
+  // keeps the pointer, not a copy. Reading a field throws while it is null. Eval sets
+  // `uses_calc_field` when the expression reads a field computed here, and never clears it.
   uint8_t* GetEvalRecBuf() const { return eval_rec_buf_; }
   virtual void SetEvalRecBuf(uint8_t* /*record*/) {}
   Variant Eval(const TExpressionNode& node, bool& uses_calc_field);
@@ -292,6 +313,8 @@ class TData {
   // are examined again only by FilterUpdated. A clone cannot change the text.
   virtual void SetFilterText(std::string_view text);
   std::string GetFilterText() const;
+  // Null until the text is parsed. Borrowed: valid until the text changes, the fields are cleared
+  // or the record set closes.
   const TExpressionNode* GetFilterExpressionRoot() const;
   virtual void FilterUpdated() {}
   bool IsFiltered() const;
@@ -398,6 +421,7 @@ class TData {
   // construction or destruction: each class makes and drops its own there.
   virtual void CreateInternalObjects();
   virtual void FreeInternalObjects() { shared_.reset(); }
+  // REQUIRES: IsCloned().
   virtual void SyncWithSource();
   virtual void SourceChanged() { SyncWithSource(); }
   // Like GetRecord, but stays on a record that has become hidden.
@@ -429,6 +453,7 @@ class TData {
   void AddRefStoredValues(uint8_t* record, bool create_missing);
   // Calls `action` (TBlob::Commit or TBlob::Cancel) on each BLOB of the record.
   void ForEachBlob(uint8_t* record, void (TBlob::*action)());
+  // Leaves `record` as the evaluation record.
   bool EvalCondition(const TExpressionNode& node, uint8_t* record);
 
   virtual void DoInsertRecord(uint8_t* record);

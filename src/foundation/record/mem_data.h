@@ -27,8 +27,12 @@ class TMemData : public TData {
   ~TMemData() override;
 
   void Reopen() override;
+  // Throws for a source that is no TMemData. A clone is open at once, and closed and empty once
+  // detached.
   void CloneFrom(TData* source) override;
   void DetachFromSource() override;
+  // The record size can change only while the store holds no records: otherwise this throws, with
+  // the new fields already in place.
   void InitFields() override;
   void ClearFields() override;
 
@@ -53,6 +57,8 @@ class TMemData : public TData {
   void SetRecordNo(int record_no) override;
   // Makes SetRecordNo a look-up, until the next change.
   void FillRecordNoCache();
+  // At either end GetRecord leaves `record` as it is, and from a hidden record it moves on as
+  // GetNextRecord does.
   void GetRecord(uint8_t* record) override;
   void GetNextRecord(uint8_t* record) override;
   void GetPriorRecord(uint8_t* record) override;
@@ -62,7 +68,8 @@ class TMemData : public TData {
   bool BookmarkValid(const TRecBookmark* bookmark) override;
   int CompareBookmarks(const TRecBookmark* first, const TRecBookmark* second) override;
 
-  // Whether the item is hidden. The answer is remembered in the item unless NoFilterCache.
+  // Whether the item is hidden, as a null one is. The answer is remembered in the item unless
+  // NoFilterCache.
   bool OmitItem(TItemHeader* item) {
     if (item != nullptr && item->FilterResult != fsNotChecked && !NoFilterCache()) {
       return item->FilterResult == fsOmitted;
@@ -71,6 +78,8 @@ class TMemData : public TData {
   }
   void FilterUpdated() override;
   void SetFilterItemTypes(TItemTypes value) override;
+  // Null stands for the current record. The store keeps the pointer, and forgets it once the item
+  // that holds that record is removed or the data is dropped.
   void SetEvalRecBuf(uint8_t* record) override;
 
   // Fields to sort by, such as "Name CIS; [Order Date] DESC". Each may be followed by ASC or DESC
@@ -81,6 +90,8 @@ class TMemData : public TData {
   // Records with equal keys keep their order.
   virtual void SortItems();
   int GetSortColumnCount() const { return static_cast<int>(store_->SortColumns.size()); }
+  // REQUIRES: 0 <= index < GetSortColumnCount(); throws EListError otherwise. Borrowed: valid until
+  // the columns are read again from IndexFieldNames, or the fields are cleared.
   const TSortColumn& GetSortColumn(int index) const;
   bool NaturalOrderSaved() const { return store_->NaturalOrderSaved; }
   // Orders two records of this layout by the sort columns: -1, 0 or 1; 0 without columns.
@@ -106,9 +117,12 @@ class TMemData : public TData {
   TUpdateRecAction GetUpdateResult() const override;
   bool GetUpdatesPending() const override;
   bool HasUpdatedOrDeletedRecords() const override;
+  // The current record as it was before its cached change, or as it is without one; nothing at
+  // either end. From a hidden record it first moves on as GetNextRecord does.
   void GetOldRecord(uint8_t* record) override;
   void SetCacheRecBuf(uint8_t* new_record, uint8_t* old_record) override;
   // Offers each pending change to OnApplyRecord, in the order in which they were first made.
+  // Nothing happens without CachedUpdates.
   void ApplyUpdates(TUpdateRecKinds kinds) override;
   // Applies what is pending, and then forgets every applied change.
   void CommitUpdates() override;
@@ -122,12 +136,14 @@ class TMemData : public TData {
   void FreeData() override;
   void CreateInternalObjects() override;
   void FreeInternalObjects() override;
+  // Throws without a current record.
   void GetEditedRecord(uint8_t* record) override;
 
   // Asked for more records when the last item is reached. True when some arrived.
   virtual bool FetchNext(bool /*fetch_back*/) { return false; }
   virtual void InitItem(TItemHeader* item);
   // Unlinks and frees the item. Whoever stands on it moves to the next, or else the previous.
+  // REQUIRES: `item` is in the list.
   virtual void RemoveItem(TItemHeader* item);
   // Runs before a non-blank IndexFieldNames is parsed, and may refuse it by throwing.
   virtual void CheckIndexFieldNames() {}
