@@ -90,7 +90,8 @@ class TData {
   // record set itself. A source that goes first detaches its clones.
   virtual void CloneFrom(TData* source);
   virtual void DetachFromSource();
-  // Makes `clone` the owner of the data, and starts again with nothing.
+  // Makes `clone` the owner of the data, and starts again with nothing. REQUIRES: !IsCloned(),
+  // since a clone owns no data; throws otherwise.
   void HandOverToClone(TData& clone);
   TData* Source() const { return source_; }
   bool IsCloned() const { return source_ != nullptr; }

@@ -347,6 +347,18 @@ TEST(Clones, CloseWithTheirSourceUnlessTheyTakeItsDataOver) {
   EXPECT_EQ(heir.Column("s"), "1 2 3");
 }
 
+// Its data is its source's: the heir and the source would each free it.
+TEST(Clones, CannotHandOverTheirSourcesData) {
+  TNumbers source(2);
+  TTable clone, heir;
+  clone.CloneFrom(&source);
+  EXPECT_THROW(clone.HandOverToClone(heir), EAssertionFailed);
+  EXPECT_TRUE(clone.IsCloned());
+  EXPECT_FALSE(heir.Active() || heir.IsCloned());
+  heir.Close();
+  EXPECT_EQ(source.Column("s"), "1 2");
+}
+
 // The store against a vector of keys, under random edits, filters, commits, cancels, reverts and
 // updates that are applied and then restored. Every field of a record holds its key. A clone stands
 // on some record all the while.

@@ -131,7 +131,9 @@ void TData::DetachFromSource() {
   CreateInternalObjects();
 }
 
+// A clone's objects are its source's, which would then have two owners that each free them.
 void TData::HandOverToClone(TData& clone) {
+  Require(!IsCloned());
   clone.CloneFrom(this);
   clone.ForgetSource();
   CreateInternalObjects();
