@@ -123,6 +123,8 @@ class TData {
   // Builds the field list, if AutoInitFields, and lays the record out.
   virtual void InitFields();
   virtual void DoInitFields() { InitFields(); }
+  // Does nothing in a clone. REQUIRES: no records, as after Close, since only the fields can
+  // release what records hold; InitFields clears too under AutoInitFields.
   virtual void ClearFields();
   std::unique_ptr<TFieldDesc> CreateFieldDesc() const { return RecordSetClass().CreateFieldDesc(); }
   // Appends a descriptor with its names, FieldNo and Size set: from CreateFieldDescs or
