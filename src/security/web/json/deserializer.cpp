@@ -15,7 +15,8 @@ constexpr int32_t kObjectIdSize = 2 * sizeof(TJSONOid);
 }  // namespace
 
 TCRJSONValuePtr TJSONDeserializer::FromText(std::string_view text, void* owner, bool wide_strings) {
-  EnsureReader(GetReaderClass()).SetText(text);
+  // The text is read within this call, so it need not be copied.
+  EnsureReader(GetReaderClass()).SetBorrowedText(text);
   return Deserialize(owner, wide_strings);
 }
 
