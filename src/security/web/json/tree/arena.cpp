@@ -32,8 +32,10 @@ void* MapAligned(size_t size) {
     munmap(reinterpret_cast<void*>(aligned + size), tail);
   }
   auto* block = reinterpret_cast<void*>(aligned);
-  // Only a hint: without huge pages the block works the same.
+  // Hints, which the system may refuse: huge pages, and the pages made at once rather than at one
+  // fault each, since the arena fills the whole block before it opens another.
   madvise(block, size, MADV_HUGEPAGE);
+  madvise(block, size, MADV_POPULATE_WRITE);
   return block;
 }
 
