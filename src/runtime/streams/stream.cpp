@@ -39,6 +39,25 @@ int OpenFile(const std::string& file_name, TFileMode mode, unsigned rights) {
   });
 }
 
+// The reads and seeks of a stream over bytes in memory.
+size_t ReadAt(TByteView bytes, size_t& position, TByteSpan buffer) {
+  if (position >= bytes.size()) return 0;
+  const size_t count = std::min(buffer.size(), bytes.size() - position);
+  CopyBytes(bytes.subspan(position, count), buffer.data());
+  position += count;
+  return count;
+}
+
+int64_t SeekIn(size_t size, size_t& position, int64_t offset, TSeekOrigin origin) {
+  const size_t base = origin == soBeginning ? 0 : origin == soCurrent ? position : size;
+  int64_t target = 0;
+  if (__builtin_add_overflow(base, offset, &target) || target < 0) {
+    throw EStreamError(kStreamSeekFailed);
+  }
+  position = target;
+  return target;
+}
+
 }  // namespace
 
 int64_t TStream::Seek(int64_t /*offset*/, TSeekOrigin /*origin*/) {
@@ -86,13 +105,7 @@ int64_t TStream::CopyFrom(TStream& source) {
   return total;
 }
 
-size_t TMemoryStream::Read(TByteSpan buffer) {
-  if (position_ >= bytes_.size()) return 0;
-  const size_t count = std::min(buffer.size(), bytes_.size() - position_);
-  CopyBytes({&bytes_[position_], count}, buffer.data());
-  position_ += count;
-  return count;
-}
+size_t TMemoryStream::Read(TByteSpan buffer) { return ReadAt(bytes_, position_, buffer); }
 
 size_t TMemoryStream::Write(TByteView bytes) {
   if (bytes.empty()) return 0;
@@ -109,13 +122,7 @@ size_t TMemoryStream::Write(TByteView bytes) {
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-  const size_t base = origin == soBeginning ? 0 : origin == soCurrent ? position_ : bytes_.size();
-  int64_t position = 0;
-  if (__builtin_add_overflow(base, offset, &position) || position < 0) {
-    throw EStreamError(kStreamSeekFailed);
-  }
-  position_ = position;
-  return position;
+  return SeekIn(bytes_.size(), position_, offset, origin);
 }
 
 void TMemoryStream::SetSize(int64_t size) {
@@ -127,6 +134,14 @@ void TMemoryStream::SetSize(int64_t size) {
 TBytes TMemoryStream::TakeBytes() {
   position_ = 0;
   return std::exchange(bytes_, {});
+}
+
+size_t TByteViewStream::Read(TByteSpan buffer) { return ReadAt(bytes_, position_, buffer); }
+
+size_t TByteViewStream::Write(TByteView /*bytes*/) { throw EStreamError(kStreamWriteFailed); }
+
+int64_t TByteViewStream::Seek(int64_t offset, TSeekOrigin origin) {
+  return SeekIn(bytes_.size(), position_, offset, origin);
 }
 
 TFileStream::TFileStream(const std::string& file_name, TFileMode mode, unsigned rights)

@@ -56,6 +56,24 @@ class TMemoryStream : public TStream {
   size_t position_ = 0;
 };
 
+// A stream that reads bytes that it borrows, which must outlive it and stay as they are. Writing
+// throws EStreamError.
+class TByteViewStream : public TStream {
+ public:
+  explicit TByteViewStream(TByteView bytes) : bytes_(bytes) {}
+
+  size_t Read(TByteSpan buffer) override;
+  size_t Write(TByteView bytes) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+
+  TByteView Bytes() const { return bytes_; }
+
+ private:
+  TByteView bytes_;
+  size_t position_ = 0;
+};
+
 // fmCreate makes or empties the file and opens it for both reading and writing.
 enum TFileMode { fmOpenRead, fmOpenWrite, fmOpenReadWrite, fmCreate };
 

@@ -28,6 +28,25 @@ TEST(Stream, MemoryAndFileBehaveAlike) {
   }
 }
 
+TEST(Stream, AViewReadsAndSeeksAsMemoryDoesButRefusesWrites) {
+  const TBytes bytes{1, 2, 3, 4};
+  TMemoryStream memory(bytes);
+  TByteViewStream view(bytes);
+  for (TStream* stream : std::initializer_list<TStream*>{&memory, &view}) {
+    EXPECT_EQ(stream->Seek(-1, soEnd), 3);
+    EXPECT_EQ(stream->ReadToEnd(), (TBytes{4}));
+    stream->SetPosition(9);
+    EXPECT_EQ(stream->ReadToEnd(), TBytes{});
+    EXPECT_THROW(stream->Seek(-10, soCurrent), EStreamError);
+    stream->SetPosition(1);
+    TBytes two(2);
+    stream->ReadBuffer(two);
+    EXPECT_EQ(two, (TBytes{2, 3}));
+  }
+  EXPECT_RAISES(view.WriteBuffer(TBytes{5}), EStreamError, "Stream write error");
+  EXPECT_EQ(view.Bytes().data(), bytes.data());
+}
+
 TEST(Stream, KeepsALargeFilePrivateOnRequest) {
   const test::TTempDir dir;
   const TBytes content(100'000, 7);

@@ -12,17 +12,11 @@ using namespace json_messages;
 // An id that was read has the size of its hexadecimal text.
 constexpr int32_t kObjectIdSize = 2 * sizeof(TJSONOid);
 
-template <class Node, class... Arguments>
-std::unique_ptr<Node> MakeSized(size_t size, Arguments&&... arguments) {
-  auto node = std::make_unique<Node>(std::forward<Arguments>(arguments)...);
-  node->SetSize(static_cast<int32_t>(size));
-  return node;
-}
-
 }  // namespace
 
 TCRJSONValuePtr TJSONDeserializer::FromText(std::string_view text, void* owner, bool wide_strings) {
-  EnsureReader(GetReaderClass()).SetText(text);
+  // The text is read within this call, so it need not be copied.
+  EnsureReader(GetReaderClass()).SetBorrowedText(text);
   return Deserialize(owner, wide_strings);
 }
 
@@ -39,8 +33,13 @@ TCRJSONValuePtr TJSONDeserializer::FromBinaryStream(TStream& stream, void* owner
 
 TCRJSONValuePtr TJSONDeserializer::FromReader(TCustomJSONReader& reader, void* owner,
                                               bool wide_strings) {
+  TJSONNodeArena arena;
   reader_ = &reader;
-  const TScopeExit give_back([this] { reader_ = nullptr; });
+  arena_ = &arena;
+  const TScopeExit give_back([this] {
+    reader_ = nullptr;
+    arena_ = nullptr;
+  });
   owner_ = owner;
   wide_strings_ = wide_strings;
   level_ = 0;
@@ -70,9 +69,22 @@ TCRJSONValuePtr TJSONDeserializer::Deserialize(void* owner, bool wide_strings) {
   return FromReader(*own_reader_, owner, wide_strings);
 }
 
+template <class Node, class... Arguments>
+std::unique_ptr<Node> TJSONDeserializer::New(Arguments&&... arguments) const {
+  if (arena_) return arena_->New<Node>(std::forward<Arguments>(arguments)...);
+  return std::make_unique<Node>(std::forward<Arguments>(arguments)...);
+}
+
+template <class Node, class... Arguments>
+std::unique_ptr<Node> TJSONDeserializer::MakeSized(size_t size, Arguments&&... arguments) const {
+  auto node = New<Node>(std::forward<Arguments>(arguments)...);
+  node->SetSize(static_cast<int32_t>(size));
+  return node;
+}
+
 template <class Node>
 std::unique_ptr<Node> TJSONDeserializer::Begin(TCRJSONValue* parent) const {
-  auto node = std::make_unique<Node>(parent);
+  auto node = New<Node>(parent);
   node->SourceStream = reader_->Stream();
   node->StartPosition = reader_->TagPosition();
   return node;
@@ -95,8 +107,8 @@ TCRJSONValuePtr TJSONDeserializer::ReadValue(TCRJSONTag tag, TCRJSONValue* paren
     case jtArray: return ReadArray(parent);
     case jtString: return ReadString(parent, /*as_name=*/false);
     case jtNumber: return ReadNumber(parent);
-    case jtBoolean: return std::make_unique<TCRJSONBoolean>(parent, reader_->ReadBoolean());
-    case jtNull: return std::make_unique<TCRJSONNull>(parent);
+    case jtBoolean: return New<TCRJSONBoolean>(parent, reader_->ReadBoolean());
+    case jtNull: return New<TCRJSONNull>(parent);
     case jtJavaCode:
     case jtJavaScopeCode: return ReadCode(tag, parent);
     default: return ReadExtendedValue(tag, parent);
@@ -117,18 +129,15 @@ TCRJSONValuePtr TJSONDeserializer::ReadExtendedValue(TCRJSONTag tag, TCRJSONValu
     case jtObjectId:
       return MakeSized<TCRJSONObjectId>(kObjectIdSize, parent,
                                         AfterColon(kInvalidObjectId).ReadObjectId());
-    case jtInt32:
-      return std::make_unique<TCRJSONInt32>(parent, AfterColon(kInvalidInteger).ReadInt32());
-    case jtInt64:
-      return std::make_unique<TCRJSONInt64>(parent, AfterColon(kInvalidInt64).ReadInt64());
+    case jtInt32: return New<TCRJSONInt32>(parent, AfterColon(kInvalidInteger).ReadInt32());
+    case jtInt64: return New<TCRJSONInt64>(parent, AfterColon(kInvalidInt64).ReadInt64());
     case jtDateTime:
-      return std::make_unique<TCRJSONDateTime>(parent, AfterColon(kInvalidDateTime).ReadDateTime());
+      return New<TCRJSONDateTime>(parent, AfterColon(kInvalidDateTime).ReadDateTime());
     case jtDouble:
       return MakeSized<TCRJSONDouble>(sizeof(double), parent,
                                       AfterColon(kInvalidDouble).ReadDouble());
     case jtDecimal128:
-      return std::make_unique<TCRJSONDecimal128>(parent,
-                                                 AfterColon(kInvalidDecimal128).ReadDecimal128());
+      return New<TCRJSONDecimal128>(parent, AfterColon(kInvalidDecimal128).ReadDecimal128());
     case jtTimestamp: return ReadTimestamp(parent);
     case jtDBPointer: return ReadDBPointer(parent);
     case jtRegex: return ReadRegex(parent);
@@ -199,17 +208,15 @@ TCRJSONStringPtr TJSONDeserializer::ReadString(TCRJSONValue* parent, bool as_nam
 
 TCRJSONValuePtr TJSONDeserializer::ReadNumber(TCRJSONValue* parent) {
   TJSONNumberText number = reader_->ReadNumber();
-  return std::make_unique<TCRJSONNumber>(parent, std::move(number.Text), number.Kind);
+  return New<TCRJSONNumber>(parent, std::move(number.Text), number.Kind);
 }
 
 TCRJSONValuePtr TJSONDeserializer::ReadTimestamp(TCRJSONValue* parent) {
   auto stamp = Begin<TCRJSONTimestamp>(parent);
   stamp->SetSize(sizeof(int64_t));
-  stamp->SetTime(std::make_unique<TCRJSONInt32>(stamp.get(),
-                                                AfterColon(kInvalidTimeStamp).ReadTimestampTime()));
+  stamp->SetTime(New<TCRJSONInt32>(stamp.get(), AfterColon(kInvalidTimeStamp).ReadTimestampTime()));
   CheckJSON(reader_->ReadComma(), kInvalidTimeStamp);
-  stamp->SetIncrement(
-      std::make_unique<TCRJSONInt32>(stamp.get(), reader_->ReadTimestampIncrement()));
+  stamp->SetIncrement(New<TCRJSONInt32>(stamp.get(), reader_->ReadTimestampIncrement()));
   return End(std::move(stamp));
 }
 
@@ -236,9 +243,9 @@ std::unique_ptr<TCRJSONRegex> TJSONDeserializer::ReadRegex(TCRJSONValue* parent)
 
 TCRJSONValuePtr TJSONDeserializer::ReadBinary(TCRJSONValue* parent) {
   TJSONBinaryData data = AfterColon(kInvalidBinary).ReadBinary();
-  auto binary = std::make_unique<TCRJSONBinary>(parent);
-  binary->SetSubtype(std::make_unique<TCRJSONInt32>(binary.get(), data.Subtype));
-  binary->SetData(std::make_unique<TCRJSONBytes>(binary.get(), std::move(data.Bytes)));
+  auto binary = New<TCRJSONBinary>(parent);
+  binary->SetSubtype(New<TCRJSONInt32>(binary.get(), data.Subtype));
+  binary->SetData(New<TCRJSONBytes>(binary.get(), std::move(data.Bytes)));
   return binary;
 }
 
@@ -248,13 +255,13 @@ TCRJSONValuePtr TJSONDeserializer::ReadCode(TCRJSONTag tag, TCRJSONValue* parent
 
   std::unique_ptr<TCRJSONJavaCode> code;
   if (tag == jtJavaScopeCode || text.HasScope) {
-    auto scoped = std::make_unique<TCRJSONJavaScopeCode>(parent);
+    auto scoped = New<TCRJSONJavaScopeCode>(parent);
     reader_->ReadScopeBegin();
     scoped->SetScope(ReadObject(scoped.get()));
     reader_->ReadJavaScriptEnd();
     code = std::move(scoped);
   } else {
-    code = std::make_unique<TCRJSONJavaCode>(parent);
+    code = New<TCRJSONJavaCode>(parent);
   }
   code->SetCode(CreateJSONString(code.get(), text.Code, wide_strings_));
   code->Code()->SetSize(static_cast<int32_t>(text.Code.size()));

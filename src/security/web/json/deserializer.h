@@ -1,6 +1,7 @@
 #pragma once
 
 #include "security/web/json/reader.h"
+#include "security/web/json/tree/arena.h"
 #include "security/web/json/tree/composites.h"
 
 namespace xelvantis {
@@ -37,6 +38,11 @@ class TJSONDeserializer {
   TJSONStreamReader& EnsureReader(TJSONReaderClass reader_class);
   TCRJSONValuePtr Deserialize(void* owner, bool wide_strings);
 
+  // A node in the arena of the call in progress.
+  template <class Node, class... Arguments>
+  std::unique_ptr<Node> New(Arguments&&... arguments) const;
+  template <class Node, class... Arguments>
+  std::unique_ptr<Node> MakeSized(size_t size, Arguments&&... arguments) const;
   // A node that records where it began.
   template <class Node>
   std::unique_ptr<Node> Begin(TCRJSONValue* parent) const;
@@ -61,6 +67,7 @@ class TJSONDeserializer {
 
   // The state of the call in progress.
   TCustomJSONReader* reader_ = nullptr;
+  TJSONNodeArena* arena_ = nullptr;
   void* owner_ = nullptr;
   bool wide_strings_ = false;
   size_t level_ = 0;

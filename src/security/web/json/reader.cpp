@@ -15,6 +15,11 @@ void TJSONStreamReader::SetBytes(TBytes bytes) {
   SetStream(*own_stream_);
 }
 
+void TJSONStreamReader::SetBorrowedText(std::string_view text) {
+  own_stream_ = std::make_unique<TByteViewStream>(AsBytes(text));
+  SetStream(*own_stream_);
+}
+
 TStream& TJSONStreamReader::Source() const {
   if (!stream_) throw ArgumentException("Stream");
   return *stream_;

@@ -102,6 +102,8 @@ class TJSONStreamReader : public TCustomJSONReader {
   void SetStream(TStream& stream, int64_t count = -1);
   void SetBytes(TBytes bytes);
   void SetText(std::string_view text) { SetBytes(ToBytes(text)); }
+  // Reads `text` where it lies, so it must outlive the reading and stay as it is.
+  void SetBorrowedText(std::string_view text);
 
   TStream* Stream() const override { return stream_; }
 

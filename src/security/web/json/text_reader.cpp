@@ -71,11 +71,18 @@ T Converted(const std::optional<T>& value, const char* message) {
   return *value;
 }
 
+// The bytes of a stream that holds them all in memory.
+std::optional<TByteView> BytesInMemory(TStream& stream) {
+  if (const auto* memory = dynamic_cast<const TMemoryStream*>(&stream)) return memory->Bytes();
+  if (const auto* view = dynamic_cast<const TByteViewStream*>(&stream)) return view->Bytes();
+  return std::nullopt;
+}
+
 }  // namespace
 
 TJSONParser::TJSONParser(TStream& stream, int64_t size) {
-  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-    const std::string_view bytes = AsText(memory->Bytes());
+  if (const std::optional<TByteView> memory = BytesInMemory(stream)) {
+    const std::string_view bytes = AsText(*memory);
     const std::string_view rest = bytes.substr(std::min<size_t>(stream.Position(), bytes.size()));
     const std::string_view text = rest.substr(0, size < 0 ? rest.size() : size);
     stream.Seek(static_cast<int64_t>(text.size()), soCurrent);

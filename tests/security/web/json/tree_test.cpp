@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "security/web/json/documents.h"
 #include "support/raises.h"
 
@@ -141,6 +143,23 @@ TEST(Tree, StringsKeepTheirSizeAndExposeTheirPayload) {
   EXPECT_EQ(wide.GetAsAnsiString(), "hi");
   EXPECT_RAISES(TCRJSONArray().GetValuePtr(), Exception, "Cannot access ValuePtr");
   EXPECT_RAISES(TCRJSONArray().AddElement(nullptr), JSONException, "Invalid value");
+}
+
+TEST(Tree, NodesOfALargeTreeOutliveItOnAnyThread) {
+  // Enough nodes for blocks of every size, the largest several times over.
+  std::string text = "[";
+  for (int i = 0; i < 60'000; ++i) text += Format(R"({"k":"value %d","l":[%d,null]},)", i, i);
+  text.back() = ']';
+  auto root = Parse(text);
+  auto& array = root->As<TCRJSONArray>();
+  std::vector<TCRJSONValuePtr> kept;
+  for (const int index : {59'999, 30'000, 0}) kept.push_back(array.Elements.Extract(index));
+  array.DeleteElement(&array.Elements[1]);
+  root.reset();
+
+  EXPECT_EQ(Text(*kept[0]), R"({"k":"value 59999","l":[59999,null]})");
+  std::thread([&] { kept[1].reset(); }).join();
+  EXPECT_EQ(Text(*kept[2]), R"({"k":"value 0","l":[0,null]})");
 }
 
 }  // namespace

@@ -2,8 +2,20 @@
 
 #include "runtime/text/text.h"
 #include "security/web/json/serializer.h"
+#include "security/web/json/tree/arena.h"
 
 namespace xelvantis {
+
+void TCRJSONValue::operator delete(TCRJSONValue* node, std::destroying_delete_t) {
+  const uint8_t block_shift = node->block_shift_;
+  void* place = dynamic_cast<void*>(node);
+  node->~TCRJSONValue();
+  if (block_shift == 0) {
+    ::operator delete(place);
+  } else {
+    TJSONNodeArena::Release(place, block_shift);
+  }
+}
 
 std::string TCRJSONValue::Path() const {
   if (path_) return *path_;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ class TCRJSONValue {
   TCRJSONValue(const TCRJSONValue&) = delete;
   TCRJSONValue& operator=(const TCRJSONValue&) = delete;
   virtual ~TCRJSONValue() = default;
+
+  // Destroys the node and gives its memory back to the heap or to the arena that placed it.
+  void operator delete(TCRJSONValue* node, std::destroying_delete_t);
 
   TCRJSONTag Tag() const { return tag_; }
   TCRJSONValue* Parent() const { return parent_; }
@@ -114,10 +118,13 @@ class TCRJSONValue {
  private:
   static TCRJSONValuePtr CloneNode(const TCRJSONValue* node, TCRJSONValue* parent, void* owner);
 
+  friend class TJSONNodeArena;
+
   TCRJSONValue* parent_;
   std::unique_ptr<std::string> path_;  // null for nearly every node
   int32_t size_;
   TCRJSONTag tag_;
+  uint8_t block_shift_ = 0;  // of the arena's block that holds the node; 0 on the heap
 };
 
 // Where the deserializer found a node. Only the kinds that record it carry it, which keeps the many
