@@ -12,7 +12,7 @@ namespace xelvantis {
 namespace {
 
 constexpr uint8_t kFirstShift = 10;
-// Blocks of this size are mapped on their own, aligned to it, and offered huge pages.
+// Blocks of this size are mapped on their own, aligned to it.
 constexpr uint8_t kLargeShift = 21;
 constexpr size_t kHeaderSize = 16;
 // What the count of an open block starts at: more than it can ever hold, so that the nodes
@@ -32,9 +32,9 @@ void* MapAligned(size_t size) {
     munmap(reinterpret_cast<void*>(aligned + size), tail);
   }
   auto* block = reinterpret_cast<void*>(aligned);
-  // Hints, which the system may refuse: huge pages, and the pages made at once rather than at one
-  // fault each, since the arena fills the whole block before it opens another.
-  madvise(block, size, MADV_HUGEPAGE);
+  // A hint, which the system may refuse: the pages made at once rather than at one fault each,
+  // since the arena fills the whole block before it opens another. No huge pages are asked for:
+  // where the system compacts memory to give them, the first parse in a process could stall.
   madvise(block, size, MADV_POPULATE_WRITE);
   return block;
 }

@@ -11,10 +11,10 @@
 namespace xelvantis {
 
 // Places the nodes of one tree side by side in blocks that grow from 1 KB to 2 MB, so that a large
-// document takes few allocations, and few page faults where the system gives the 2 MB blocks huge
-// pages. A block is freed once the arena has left it and the last node placed in it is destroyed,
-// so a node that outlives its tree keeps its block. The nodes are owned and destroyed as any other
-// node is; an arena serves one thread, but its nodes may be destroyed on any.
+// document takes few allocations, and its 2 MB blocks few page faults. A block is freed once the
+// arena has left it and the last node placed in it is destroyed, so a node that outlives its tree
+// keeps its block. The nodes are owned and destroyed as any other node is; an arena serves one
+// thread, but its nodes may be destroyed on any.
 class TJSONNodeArena {
  public:
   TJSONNodeArena() = default;
