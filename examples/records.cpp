@@ -7,7 +7,7 @@
 using namespace xelvantis;
 
 int main() {
-  TMemData staff;
+  TClosing<TMemData> staff;
   staff.AutoInitFields = false;
   const TFieldDesc& name = staff.AddField("Name", dtHeapString, 100);
   const TFieldDesc& hired = staff.AddField("Hired", dtDate);

@@ -34,8 +34,8 @@ struct TKeyAndDataFields {
 using TConvertedBuffer = std::array<uint8_t, sizeof(double)>;
 
 // The result of one command, fetched block by block into the record engine as it is read. A driver
-// supplies the command, `CreateFieldDescs` and `FetchBlock`; its destructor calls
-// `CloseOnDestruction`. Every field is a TCRFieldDesc.
+// supplies the command, `CreateFieldDescs` and `FetchBlock`, and makes it as a TClosing. Every
+// field is a TCRFieldDesc.
 class TCRRecordSet : public TMemData {
  public:
   static constexpr uint16_t kDefaultFetchRows = 25;

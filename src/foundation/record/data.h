@@ -20,6 +20,8 @@
 namespace xelvantis {
 
 class TBlob;
+template <class T>
+class TClosing;
 class TConstraint;
 class TFilter;
 struct TExpressionNode;
@@ -65,11 +67,12 @@ struct TFieldState {
 // fields follow in CalcRecordSize() more. Records are copied bytewise, so whoever owns one decides
 // what happens to the references in its complex fields.
 //
-// A subclass that overrides any step of Close calls CloseOnDestruction from its own destructor.
+// Every record set is made as a TClosing<T>, which closes it before any of its members is gone;
+// without that, each class of the family is abstract.
 class TData {
  public:
   TData();
-  virtual ~TData();
+  virtual ~TData() = default;
   TData(const TData&) = delete;
   TData& operator=(const TData&) = delete;
 
@@ -385,7 +388,9 @@ class TData {
   TOnGetCachedBuffer OnGetCachedBuffer;
 
  protected:
-  void CloseOnDestruction() noexcept;
+  // Runs in TClosing's destructor, where every override of Close's steps still applies. A class
+  // that must act before closing extends it and calls its base's.
+  virtual void CloseOnDestruction() noexcept;
   bool AcceptsRecords() const { return active_ || opening_; }
 
   virtual void InternalPrepare() {}
@@ -481,6 +486,14 @@ class TData {
   void PutChildFieldFromCaller(const TFieldDesc& field, uint8_t* record, const void* value,
                                uint16_t len, bool exact_value);
 
+  // Only TClosing can name the key, and so only TClosing<T> makes a class of the family concrete.
+  struct TClosingKey {
+    explicit TClosingKey() = default;
+  };
+  template <class T>
+  friend class TClosing;
+  virtual void MadeThroughClosing(TClosingKey) = 0;
+
   std::shared_ptr<TShared> shared_;
   TData* source_ = nullptr;
   std::vector<TData*> clones_;
@@ -489,6 +502,19 @@ class TData {
   bool trim_fixed_char_ = false;
   bool trim_var_char_ = false;
   bool no_filter_cache_ = false;
+};
+
+// The one form in which a record set of class T is made. Its destructor closes the record set
+// while all of T is still there, so that the overrides of Close's steps run. T on its own is
+// abstract: a class of the family cannot be made without this, and cannot forget to close.
+template <class T>
+class TClosing final : public T {
+ public:
+  using T::T;
+  ~TClosing() override { this->CloseOnDestruction(); }
+
+ private:
+  void MadeThroughClosing(typename TData::TClosingKey /*key*/) final {}
 };
 
 }  // namespace xelvantis

@@ -38,7 +38,7 @@ class CachedUpdates : public ::testing::Test {
     return std::exchange(log_, {});
   }
 
-  TTable table_{{{"s", dtHeapString, 9}, {"b", dtTextBlob}}};
+  TClosing<TTable> table_{{{"s", dtHeapString, 9}, {"b", dtTextBlob}}};
   TBytes new_ = table_.AllocRecBuf();
   TBytes old_ = table_.AllocRecBuf();
   std::deque<TUpdateRecAction> answers_;
