@@ -72,7 +72,7 @@ void AppendRows(TMemData& data, std::span<const TRow> rows) {
     data.PutField(key, record.data(), &row.Key, 0, {});
     data.PutField(amount, record.data(), &row.Amount, 0, {.ExactValue = true});
     data.PutField(name, record.data(), row.Name, row.NameLength, {});
-    data.AppendRecord(record.data());
+    data.AppendRecord(TRecordRefs(record.data()));
   }
 }
 

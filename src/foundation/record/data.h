@@ -233,7 +233,7 @@ class TData {
   // The references held by the stored complex fields of a record. The first three do nothing in
   // a clone, whose source owns the references.
   void CreateComplexFields(uint8_t* record, bool with_blobs);
-  void FreeComplexFields(uint8_t* record, bool with_blobs);
+  void FreeComplexFields(TRecordRefs&& record, bool with_blobs);
   virtual void AddRefComplexFields(uint8_t* record, bool create_missing);
   // Gives `dest` its own copies of the heap and Variant values. BLOBs are never copied.
   void CopyComplexFields(uint8_t* source, uint8_t* dest, bool with_blobs);
@@ -241,7 +241,7 @@ class TData {
   virtual void FreeComplexField(uint8_t* record, const TFieldDesc& field);
   virtual void CopyComplexField(uint8_t* source, uint8_t* dest, const TFieldDesc& field);
   virtual void AddRefRecord(uint8_t* /*record*/) {}
-  virtual void ReleaseRecord(uint8_t* /*record*/, bool /*with_blobs*/) {}
+  virtual void ReleaseRecord(TRecordRefs&& /*record*/, bool /*with_blobs*/) {}
 
   // The object in a field's slot, even when the field is null; null for an empty slot.
   TSharedObject* GetFieldObject(const TFieldDesc& field, uint8_t* record);
@@ -331,20 +331,19 @@ class TData {
   virtual void GetRecord(uint8_t* record) = 0;
   virtual void GetNextRecord(uint8_t* record) = 0;
   virtual void GetPriorRecord(uint8_t* record) = 0;
-  // Writing hands the references in `record` to the record set. PutRecord and UpdateRecord do not
-  // release the ones that they overwrite.
-  virtual void PutRecord(uint8_t* record) = 0;
-  virtual void AppendRecord(uint8_t* record) = 0;
-  virtual void InsertRecord(uint8_t* record) = 0;
-  virtual void UpdateRecord(uint8_t* record) = 0;
+  // PutRecord and UpdateRecord do not release the references that they overwrite.
+  virtual void PutRecord(TRecordRefs&& record) = 0;
+  virtual void AppendRecord(TRecordRefs&& record) = 0;
+  virtual void InsertRecord(TRecordRefs&& record) = 0;
+  virtual void UpdateRecord(TRecordRefs&& record) = 0;
   virtual void DeleteRecord() = 0;
   void AppendBlankRecord();
 
   // To edit the current record: GetRecord, CopyComplexFieldsToRecord (after which the buffer owns
   // its heap and Variant values), change the buffer, and finish with PostRecord or CancelRecord.
   virtual void CopyComplexFieldsToRecord(uint8_t* record);
-  virtual void PostRecord(uint8_t* record);
-  virtual void CancelRecord(uint8_t* record);
+  virtual void PostRecord(TRecordRefs&& record);
+  virtual void CancelRecord(TRecordRefs&& record);
   bool Updating() const { return updating_; }
 
   // Switching cached updates off cancels the pending ones.

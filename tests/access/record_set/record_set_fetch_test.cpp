@@ -185,7 +185,7 @@ TEST_F(Fetching, RowsOutliveTheirStatementAndCopiesOutliveTheirRow) {
   rows_.AddRefRecord(copy.data());
   rows_.DeleteRecord();
   EXPECT_EQ(rows_.GetFieldAsVariant(rows_.Field(2), copy.data(), false), "blob");
-  rows_.ReleaseRecord(copy.data(), /*with_blobs=*/true);
+  rows_.ReleaseRecord(TRecordRefs(copy.data()), /*with_blobs=*/true);
 }
 
 TEST_F(Fetching, BackwardsPutsTheNewRowsFirst) {

@@ -181,7 +181,7 @@ TEST_F(Generator, WritesTheCachedChangesOfEachRecordAndOnlyThose) {
     rows_.GetRecord(record.data());
     rows_.CopyComplexFieldsToRecord(record.data());
     rows_.PutFieldAsVariant(rows_.Field(field), record.data(), value, /*exact_value=*/false);
-    rows_.PostRecord(record.data());
+    rows_.PostRecord(TRecordRefs(record.data()));
   };
   std::vector<std::string> statements;
   rows_.OnApplyRecord = [&](TUpdateRecKind, TUpdateRecAction& action, bool) {

@@ -175,8 +175,8 @@ TEST_F(Filter, OneThatFailsOnARecordChangesNothing) {
 
   Select("id < 6 OR name > 0");
   TBytes record = table_.NewRecord({6, 0, "no number"});
-  EXPECT_THROW(table_.AppendRecord(record.data()), Exception);
-  table_.FreeComplexFields(record.data(), /*with_blobs=*/true);
+  EXPECT_THROW(table_.AppendRecord(TRecordRefs(record.data())), Exception);
+  table_.FreeComplexFields(TRecordRefs(record.data()), /*with_blobs=*/true);
   EXPECT_EQ(table_.Column("id"), "1 2 3 4 5");
 }
 

@@ -180,7 +180,7 @@ TEST(IndexOrder, PlacesEachChangedRecordWhereMovingItStepByStepWould) {
           move(model.size() - 1);
         } else if (action == 3) {
           table.SetToItem(model[place]);
-          table.InsertRecord(table.NewRecord(table.RandomValues(id)).data());
+          table.InsertRecord(TRecordRefs(table.NewRecord(table.RandomValues(id)).data()));
           model.insert(model.begin() + place, table.GetCurrentItem());
           move(place);
         } else if (action == 4) {

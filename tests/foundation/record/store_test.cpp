@@ -77,7 +77,7 @@ TEST(Navigation, StopsAtBothEndsAndSkipsHiddenRecords) {
 TEST(Navigation, RenumbersOnlyTheShorterSide) {
   TClosing<TNumbers> table(10);
   table.SetToBegin();
-  table.InsertRecord(table.NewRecord({0}).data());
+  table.InsertRecord(TRecordRefs(table.NewRecord({0}).data()));
   EXPECT_EQ(table.Column("n"), "0 1 2 3 4 5 6 7 8 9 10");
   EXPECT_TRUE(table.GetFirstItem()->Order == 0 && table.GetLastItem()->Order == 10);
 
@@ -219,8 +219,8 @@ TEST(Editing, CancelAndRefusalLeaveTheRecordAsItWas) {
   TBytes record = table.BeginEdit();
   for (const auto& field : table.Fields())
     table.PutFieldAsVariant(*field, record.data(), 7, /*exact_value=*/false);
-  EXPECT_THROW(table.PostRecord(record.data()), EAbort);
-  table.CancelRecord(record.data());
+  EXPECT_THROW(table.PostRecord(TRecordRefs(record.data())), EAbort);
+  table.CancelRecord(TRecordRefs(record.data()));
   EXPECT_THROW(table.DeleteRecord(), EAbort);
   EXPECT_THROW(table.AppendBlankRecord(), EAbort);
   EXPECT_EQ(table.Column("n") + table.Column("s") + table.Column("b"), "111");
@@ -232,7 +232,7 @@ TEST(Editing, PostsToItsOwnRecordWhenAFilterHasHiddenThatMeanwhile) {
   TBytes record = table.BeginEdit();
   table.PutFieldAsVariant(table.Fields()[0], record.data(), 7, /*exact_value=*/false);
   table.Filter("n > 1");
-  table.PostRecord(record.data());
+  table.PostRecord(TRecordRefs(record.data()));
   EXPECT_EQ(table.Column("n"), "7 2 3");
 }
 
@@ -242,7 +242,8 @@ TEST(Editing, NeedsAnOpenSetAndACurrentRecord) {
   table.DeleteRecord();
   EXPECT_TRUE(table.GetBof() && table.GetEof());
   EXPECT_RAISES(table.DeleteRecord(), EAssertionFailed, "no current record");
-  EXPECT_RAISES(table.UpdateRecord(record.data()), EAssertionFailed, "no current record");
+  EXPECT_RAISES(table.UpdateRecord(TRecordRefs(record.data())), EAssertionFailed,
+                "no current record");
   table.Close();
   EXPECT_RAISES(table.AppendBlankRecord(), EAssertionFailed, "not open");
   EXPECT_EQ(table.GetRecordCount(), 0);
@@ -406,7 +407,7 @@ class TModelRun {
       origin_.erase(*current);
       *current = key;
     } else if (choice == 7) {
-      table_.InsertRecord(table_.NewRecord({key, Text(key), key, key}).data());
+      table_.InsertRecord(TRecordRefs(table_.NewRecord({key, Text(key), key, key}).data()));
       keys_.insert(current, key);
       origin_[key] = -1;
     } else if (choice == 12 && table_.CachedUpdates()) {
@@ -447,7 +448,7 @@ class TModelRun {
       table_.PutFieldAsVariant(*field, record.data(), field->Name == "s" ? Variant(Text(key)) : key,
                                /*exact_value=*/false);
     }
-    table_.PostRecord(record.data());
+    table_.PostRecord(TRecordRefs(record.data()));
   }
 
   void ChangeView() {

@@ -259,11 +259,11 @@ TEST(BlobField, IsNullOnlyWhileItHoldsNothing) {
   cell.GetRecord(copy.data());
   cell.AddRefComplexFields(copy.data(), /*create_missing=*/true);
   EXPECT_TRUE(cell.GetBlob(cell.Field, copy.data()).IsNull());
-  cell.FreeComplexFields(copy.data(), /*with_blobs=*/true);
+  cell.FreeComplexFields(TRecordRefs(copy.data()), /*with_blobs=*/true);
   blob.AddRef();
   TData::SetBlob(cell.Field, copy.data(), blob);
   EXPECT_EQ(&cell.GetBlob(cell.Field, copy.data()), &blob);
-  cell.FreeComplexFields(copy.data(), /*with_blobs=*/true);
+  cell.FreeComplexFields(TRecordRefs(copy.data()), /*with_blobs=*/true);
 
   TClosing<TCell> number(dtInt32);
   EXPECT_RAISES(number.GetBlob(number.Field, number.Record), Exception, "Field is not BLOB");
