@@ -72,7 +72,7 @@ void AppendRows(TMemData& data, std::span<const TRow> rows) {
     data.PutField(key, record.data(), &row.Key, 0, {});
     data.PutField(amount, record.data(), &row.Amount, 0, {.ExactValue = true});
     data.PutField(name, record.data(), row.Name, row.NameLength, {});
-    data.AppendRecord(record.data());
+    data.AppendRecord(TRecordRefs(record.data()));
   }
 }
 
@@ -97,7 +97,7 @@ std::vector<TRow> Arranged(TArrangement arrangement) {
 
 TRound SortArrangedRecords(const std::vector<TRow>& rows) {
   return [&rows] {
-    TMemData data;
+    TClosing<TMemData> data;
     OpenEmpty(data);
     AppendRows(data, rows);
     return Seconds([&] { data.SetIndexFieldNames("amount"); });
@@ -119,7 +119,7 @@ TRound StableSortArranged(const std::vector<TRow>& rows) {
 
 TRound SortRecords(std::string_view index) {
   return [index] {
-    TMemData data;
+    TClosing<TMemData> data;
     OpenEmpty(data);
     AppendRows(data, kRecords);
     return Seconds([&] { data.SetIndexFieldNames(index); });
@@ -141,7 +141,7 @@ TRound SortStructs(Less less) {
 
 double AppendIndexed() {
   return Seconds([] {
-    TMemData data;
+    TClosing<TMemData> data;
     OpenEmpty(data, "amount");
     AppendRows(data, kIndexedAppends);
   });
@@ -150,7 +150,7 @@ double AppendIndexed() {
 TRound AppendUnderIndex(std::string_view index, int count) {
   return [index, count] {
     return Seconds([&] {
-      TMemData data;
+      TClosing<TMemData> data;
       OpenEmpty(data, index);
       AppendRows(data, count);
     });
@@ -199,7 +199,7 @@ double InsertInOrder() {
 // Scaled to the time for kRecords records.
 double AppendScanFree(int count) {
   const double seconds = Seconds([&] {
-    TMemData data;
+    TClosing<TMemData> data;
     OpenEmpty(data);
     AppendRows(data, count);
     TBytes record = data.AllocRecBuf();

@@ -7,7 +7,7 @@
 using namespace xelvantis;
 
 int main() {
-  TMemData staff;
+  TClosing<TMemData> staff;
   staff.AutoInitFields = false;
   const TFieldDesc& name = staff.AddField("Name", dtHeapString, 100);
   const TFieldDesc& hired = staff.AddField("Hired", dtDate);
@@ -20,7 +20,7 @@ int main() {
     staff.InitRecord(record);
     staff.PutFieldAsVariant(name, record, who, /*exact_value=*/false);
     staff.PutFieldAsVariant(hired, record, when, /*exact_value=*/false);
-    staff.AppendRecord(record);
+    staff.AppendRecord(TRecordRefs(record));
   };
   add("Sato", "2021-04-01");
   add("Okafor", "2023-09-15");

@@ -37,7 +37,9 @@ TFakeConnection::~TFakeConnection() {
 }
 
 TCRCommandClass TFakeConnection::GetCommandClass() const { return ClassOf<TFakeCommand>; }
-TCRRecordSetClass TFakeConnection::GetRecordSetClass() const { return ClassOf<TFakeRecordSet>; }
+TCRRecordSetClass TFakeConnection::GetRecordSetClass() const {
+  return ClassOf<TClosing<TFakeRecordSet>>;
+}
 TCRMapRulesClass TFakeConnection::GetMapRulesClass() const { return ClassOf<TFakeMapRules>; }
 TCRTransactionClass TFakeConnection::GetTransactionClass() const {
   return ClassOf<TFakeTransaction>;

@@ -91,7 +91,6 @@ class TFakeRecordSet : public TCRRecordSet {
  public:
   TFakeRecordSet() : TCRRecordSet(std::make_unique<TFakeCommand>()) {}
   explicit TFakeRecordSet(TFakeConnection& connection, std::string_view sql = "SELECT * FROM T");
-  ~TFakeRecordSet() override { CloseOnDestruction(); }
 
   int BlockCount() const;
   // The first field of each row from here to the end.

@@ -53,7 +53,7 @@ std::unique_ptr<TGDSCommand> TDatabaseTestBase::NewCommand(std::string_view sql)
 }
 
 std::unique_ptr<TGDSRecordSet> TDatabaseTestBase::NewRecordSet(std::string_view sql) {
-  auto record_set = std::make_unique<TGDSRecordSet>();
+  auto record_set = std::make_unique<TClosing<TGDSRecordSet>>();
   record_set->SetConnection(connection_.get());
   record_set->SetTransaction(&Transaction());
   record_set->SetSQL(sql);

@@ -4,12 +4,12 @@
 using namespace xelvantis;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  test::TTable table({{"n", dtInt64},
-                      {"s", dtHeapString, 20},
-                      {"d", dtDateTime},
-                      {"c", dtDecimal},
-                      {"b", dtBoolean},
-                      {"t", dtWideTextBlob}});
+  TClosing<test::TTable> table({{"n", dtInt64},
+                                {"s", dtHeapString, 20},
+                                {"d", dtDateTime},
+                                {"c", dtDecimal},
+                                {"b", dtBoolean},
+                                {"t", dtWideTextBlob}});
   table.Add({INT64_MIN, "é 1", Variant::FromDateTime(-1.25), "12.5", true, "text"});
   table.Add();
   for (const bool as_index : {false, true}) {

@@ -16,7 +16,7 @@ TCRRecordSet::TCRRecordSet(std::unique_ptr<TCRCommand> command)
       map_rules_(command_->GetMapRulesClass()()),
       tables_info_(std::make_shared<TCRTablesInfo>(command_->GetTableInfoClass())) {}
 
-TCRRecordSet::~TCRRecordSet() { CloseOnDestruction(); }
+TCRRecordSet::~TCRRecordSet() = default;
 
 const TRecordSetClass& TCRRecordSet::RecordSetClass() const {
   return Immortal<TCRRecordSetTraits>();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "access/command/command.h"
 #include "access/record_set/field_desc.h"
@@ -34,8 +35,8 @@ struct TKeyAndDataFields {
 using TConvertedBuffer = std::array<uint8_t, sizeof(double)>;
 
 // The result of one command, fetched block by block into the record engine as it is read. A driver
-// supplies the command, `CreateFieldDescs` and `FetchBlock`; its destructor calls
-// `CloseOnDestruction`. Every field is a TCRFieldDesc.
+// supplies the command, `CreateFieldDescs` and `FetchBlock`, and makes it as a TClosing. Every
+// field is a TCRFieldDesc.
 class TCRRecordSet : public TMemData {
  public:
   static constexpr uint16_t kDefaultFetchRows = 25;
@@ -91,8 +92,8 @@ class TCRRecordSet : public TMemData {
   void AddRefRecord(uint8_t* record) override {
     AddRefComplexFields(record, /*create_missing=*/true);
   }
-  void ReleaseRecord(uint8_t* record, bool with_blobs) override {
-    FreeComplexFields(record, with_blobs);
+  void ReleaseRecord(TRecordRefs&& record, bool with_blobs) override {
+    FreeComplexFields(std::move(record), with_blobs);
   }
   // With `prFieldStates`: whether the field was assigned since the record was fetched or begun.
   bool GetFieldStateBit(const TFieldDesc& field, const uint8_t* record) override;

@@ -20,7 +20,7 @@ void TDataHelper::AllocBuffer() {
 
 void TDataHelper::FreeBuffer() {
   if (std::exchange(owns_values_, false))
-    data_.FreeComplexFields(buffer_.data(), /*with_blobs=*/true);
+    data_.FreeComplexFields(TRecordRefs(buffer_.data()), /*with_blobs=*/true);
   buffer_.clear();
 }
 
@@ -39,7 +39,7 @@ void TDataHelper::InitRecord() {
 
 void TDataHelper::AppendRecord() {
   Require(owns_values_, "No row has been begun");
-  data_.AppendRecord(buffer_.data());
+  data_.AppendRecord(TRecordRefs(buffer_.data()));
   owns_values_ = false;
 }
 

@@ -121,7 +121,7 @@ class TCRMetaData {
                 bool always = false);
 
   const std::unique_ptr<TCRRecordSet> record_set_;
-  TMemData data_;
+  TClosing<TMemData> data_;
   TDataHelper record_set_helper_;
   TDataHelper data_helper_;
   std::string operator_ = "=";

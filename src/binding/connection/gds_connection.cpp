@@ -27,7 +27,9 @@ TGDSConnection::~TGDSConnection() {
 
 TCRCommandClass TGDSConnection::GetCommandClass() const { return ClassOf<TGDSCommand>; }
 
-TCRRecordSetClass TGDSConnection::GetRecordSetClass() const { return ClassOf<TGDSRecordSet>; }
+TCRRecordSetClass TGDSConnection::GetRecordSetClass() const {
+  return ClassOf<TClosing<TGDSRecordSet>>;
+}
 
 TCRTransactionClass TGDSConnection::GetTransactionClass() const { return ClassOf<TGDSTransaction>; }
 

@@ -217,7 +217,7 @@ void TGDSConnection::InInternalTransaction(const std::function<void(TGDSTransact
 
 TQueryRows TGDSConnection::QueryRows(TGDSTransaction& transaction, std::string_view sql,
                                      const std::vector<Variant>& params) {
-  TGDSRecordSet query;
+  TClosing<TGDSRecordSet> query;
   query.SetConnection(this);
   InitRecordSetProp(query);
   query.SetTransaction(&transaction);

@@ -64,9 +64,11 @@ TGDSRecordSet::TGDSRecordSet() : TCRRecordSet(std::make_unique<TGDSCommand>()) {
   Command().ReadsRelationAliases = true;
 }
 
-TGDSRecordSet::~TGDSRecordSet() {
-  Command().DropStatement();  // Here no error may reach the connection's handler.
-  CloseOnDestruction();
+TGDSRecordSet::~TGDSRecordSet() = default;
+
+void TGDSRecordSet::CloseOnDestruction() noexcept {
+  Command().DropStatement();
+  TCRRecordSet::CloseOnDestruction();
 }
 
 const TRecordSetClass& TGDSRecordSet::RecordSetClass() const {

@@ -73,6 +73,8 @@ class TGDSRecordSet : public TCRRecordSet {
   bool QueryFieldSources = false;    // prQueryFieldSources: fill in each field's domain.
 
  protected:
+  // Drops the statement first, so that no error of closing reaches the connection's handler.
+  void CloseOnDestruction() noexcept override;
   void InternalPrepare() override;
   void InternalUnprepare() override;
   void InternalExecute(bool disable_init_fields) override;

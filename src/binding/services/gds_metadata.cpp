@@ -102,7 +102,7 @@ TColumn Absent(std::string_view name) { return {name, dtString, 0}; }
 TColumn Memo(std::string_view name) { return {name, dtTextBlob}; }
 
 std::unique_ptr<TCRRecordSet> CreateRecordSet() {
-  auto record_set = std::make_unique<TGDSRecordSet>();
+  auto record_set = std::make_unique<TClosing<TGDSRecordSet>>();
   record_set->AutoUnprepare = true;
   record_set->DetectComputedColumns = false;
   record_set->SetTrimFixedChar(true);

@@ -20,6 +20,8 @@
 namespace xelvantis {
 
 class TBlob;
+template <class T>
+class TClosing;
 class TConstraint;
 class TFilter;
 struct TExpressionNode;
@@ -65,11 +67,12 @@ struct TFieldState {
 // fields follow in CalcRecordSize() more. Records are copied bytewise, so whoever owns one decides
 // what happens to the references in its complex fields.
 //
-// A subclass that overrides any step of Close calls CloseOnDestruction from its own destructor.
+// Every record set is made as a TClosing<T>, which closes it before any of its members is gone;
+// without that, each class of the family is abstract.
 class TData {
  public:
   TData();
-  virtual ~TData();
+  virtual ~TData() = default;
   TData(const TData&) = delete;
   TData& operator=(const TData&) = delete;
 
@@ -251,7 +254,7 @@ class TData {
   // The references held by the stored complex fields of a record. The first three do nothing in
   // a clone, whose source owns the references.
   void CreateComplexFields(uint8_t* record, bool with_blobs);
-  void FreeComplexFields(uint8_t* record, bool with_blobs);
+  void FreeComplexFields(TRecordRefs&& record, bool with_blobs);
   virtual void AddRefComplexFields(uint8_t* record, bool create_missing);
   // Gives `dest` its own copies of the heap and Variant values. BLOBs are never copied.
   void CopyComplexFields(uint8_t* source, uint8_t* dest, bool with_blobs);
@@ -259,7 +262,7 @@ class TData {
   virtual void FreeComplexField(uint8_t* record, const TFieldDesc& field);
   virtual void CopyComplexField(uint8_t* source, uint8_t* dest, const TFieldDesc& field);
   virtual void AddRefRecord(uint8_t* /*record*/) {}
-  virtual void ReleaseRecord(uint8_t* /*record*/, bool /*with_blobs*/) {}
+  virtual void ReleaseRecord(TRecordRefs&& /*record*/, bool /*with_blobs*/) {}
 
   // The object in a field's slot, even when the field is null; null for an empty slot. Borrowed:
   // the record keeps its reference, as it does for GetBlob's.
@@ -354,20 +357,19 @@ class TData {
   virtual void GetRecord(uint8_t* record) = 0;
   virtual void GetNextRecord(uint8_t* record) = 0;
   virtual void GetPriorRecord(uint8_t* record) = 0;
-  // Writing hands the references in `record` to the record set. PutRecord and UpdateRecord do not
-  // release the ones that they overwrite.
-  virtual void PutRecord(uint8_t* record) = 0;
-  virtual void AppendRecord(uint8_t* record) = 0;
-  virtual void InsertRecord(uint8_t* record) = 0;
-  virtual void UpdateRecord(uint8_t* record) = 0;
+  // PutRecord and UpdateRecord do not release the references that they overwrite.
+  virtual void PutRecord(TRecordRefs&& record) = 0;
+  virtual void AppendRecord(TRecordRefs&& record) = 0;
+  virtual void InsertRecord(TRecordRefs&& record) = 0;
+  virtual void UpdateRecord(TRecordRefs&& record) = 0;
   virtual void DeleteRecord() = 0;
   void AppendBlankRecord();
 
   // To edit the current record: GetRecord, CopyComplexFieldsToRecord (after which the buffer owns
   // its heap and Variant values), change the buffer, and finish with PostRecord or CancelRecord.
   virtual void CopyComplexFieldsToRecord(uint8_t* record);
-  virtual void PostRecord(uint8_t* record);
-  virtual void CancelRecord(uint8_t* record);
+  virtual void PostRecord(TRecordRefs&& record);
+  virtual void CancelRecord(TRecordRefs&& record);
   bool Updating() const { return updating_; }
 
   // Switching cached updates off cancels the pending ones.
@@ -411,7 +413,9 @@ class TData {
   TOnGetCachedBuffer OnGetCachedBuffer;
 
  protected:
-  void CloseOnDestruction() noexcept;
+  // Runs in TClosing's destructor, where every override of Close's steps still applies. A class
+  // that must act before closing extends it and calls its base's.
+  virtual void CloseOnDestruction() noexcept;
   bool AcceptsRecords() const { return active_ || opening_; }
 
   virtual void InternalPrepare() {}
@@ -509,6 +513,14 @@ class TData {
   void PutChildFieldFromCaller(const TFieldDesc& field, uint8_t* record, const void* value,
                                uint16_t len, bool exact_value);
 
+  // Only TClosing can name the key, and so only TClosing<T> makes a class of the family concrete.
+  struct TClosingKey {
+    explicit TClosingKey() = default;
+  };
+  template <class T>
+  friend class TClosing;
+  virtual void MadeThroughClosing(TClosingKey) = 0;
+
   std::shared_ptr<TShared> shared_;
   TData* source_ = nullptr;
   std::vector<TData*> clones_;
@@ -517,6 +529,19 @@ class TData {
   bool trim_fixed_char_ = false;
   bool trim_var_char_ = false;
   bool no_filter_cache_ = false;
+};
+
+// The one form in which a record set of class T is made. Its destructor closes the record set
+// while all of T is still there, so that the overrides of Close's steps run. T on its own is
+// abstract: a class of the family cannot be made without this, and cannot forget to close.
+template <class T>
+class TClosing final : public T {
+ public:
+  using T::T;
+  ~TClosing() override { this->CloseOnDestruction(); }
+
+ private:
+  void MadeThroughClosing(typename TData::TClosingKey /*key*/) final {}
 };
 
 }  // namespace xelvantis

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/record/block_manager.h"
@@ -100,18 +101,17 @@ class TMemData : public TData {
   void SetTrimFixedChar(bool value) override;
   void SetTrimVarChar(bool value) override;
 
-  void PutRecord(uint8_t* record) override;
-  void AppendRecord(uint8_t* record) override;
-  void InsertRecord(uint8_t* record) override;
-  void UpdateRecord(uint8_t* record) override;
-  void PostRecord(uint8_t* record) override;
+  void PutRecord(TRecordRefs&& record) override;
+  void AppendRecord(TRecordRefs&& record) override;
+  void InsertRecord(TRecordRefs&& record) override;
+  void UpdateRecord(TRecordRefs&& record) override;
+  void PostRecord(TRecordRefs&& record) override;
   void DeleteRecord() override;
   // These three fire no event and leave no cached change to apply. The last two need a current
-  // record; RefreshCurrentRecord takes the references in `record` as PutRecord does, and forgets
-  // the record's pending change.
-  void InternalInsert(uint8_t* record) { LinkNewRecord(record, /*cache=*/false); }
+  // record; RefreshCurrentRecord forgets the record's pending change.
+  void InternalInsert(TRecordRefs&& record) { LinkNewRecord(std::move(record), /*cache=*/false); }
   void RemoveRecord();
-  void RefreshCurrentRecord(uint8_t* record);
+  void RefreshCurrentRecord(TRecordRefs&& record);
 
   TItemStatus GetUpdateStatus() const override;
   TUpdateRecAction GetUpdateResult() const override;
@@ -241,7 +241,7 @@ class TMemData : public TData {
   size_t OrderedIndex(TItemHeader* item) const;
 
   TItemHeader& RequireCurrentItem() const;
-  void LinkNewRecord(uint8_t* record, bool cache);
+  void LinkNewRecord(TRecordRefs&& record, bool cache);
   void CheckFilterable(uint8_t* record);
   void PlaceChangedItem(TItemHeader* item, bool was_visible);
   void RemoveAndRenumber(TItemHeader* item);

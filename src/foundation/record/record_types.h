@@ -52,4 +52,21 @@ struct TRecBookmark {
   uint64_t FreedCount = 0;  // See TBlockManager::FreedCount.
 };
 
+// A record buffer whose references are handed over: the references in its complex fields go to
+// whoever takes it, and the buffer's owner releases them no more. The bytes stay the owner's, to
+// read or to fill again. A taker consumes one as an rvalue: `AppendRecord(TRecordRefs(buffer))`.
+class TRecordRefs {
+ public:
+  explicit TRecordRefs(uint8_t* record) : record_(record) {}
+  TRecordRefs(const TRecordRefs&) = delete;
+  TRecordRefs& operator=(const TRecordRefs&) = delete;
+  TRecordRefs(TRecordRefs&&) = default;
+  TRecordRefs& operator=(TRecordRefs&&) = default;
+
+  uint8_t* Record() const { return record_; }
+
+ private:
+  uint8_t* record_;
+};
+
 }  // namespace xelvantis

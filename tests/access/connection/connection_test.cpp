@@ -71,7 +71,7 @@ TEST(Properties, OfACommand) {
 }
 
 TEST(Properties, OfARecordSet) {
-  TFakeRecordSet record_set;
+  TClosing<TFakeRecordSet> record_set;
   TPropTable table{.defaults = {},
                    .stored = {{39, 2}, {86, "A;B"}},
                    .also_writable = {10, 11, 14, 15, 33, 41, 42, 87, 89, 90, 17}};
@@ -92,7 +92,7 @@ TEST(Properties, OfARecordSetNeverFetchAllForwardOnlyOrWhileLocked) {
       {{{12, true}, {33, true}, {12, false}}, true},
   };
   for (size_t index = 0; index < std::size(cases); ++index) {
-    TFakeRecordSet record_set;
+    TClosing<TFakeRecordSet> record_set;
     for (const auto& [code, value] : cases[index].steps) record_set.SetProp(code, value);
     EXPECT_EQ(record_set.GetProp(12).AsBoolean(), cases[index].fetch_all) << "case " << index;
   }
@@ -194,7 +194,7 @@ TEST(Connection, GivesItsSortTypeToTheLocalSortsOfItsRecordSets) {
   for (const auto& [sort_type, order] :
        {std::pair{stBinary, "B a c"}, {stCaseInsensitive, "a B c"}}) {
     connection.SetProp(prDefaultSortType, int64_t{sort_type});
-    TFakeRecordSet rows(connection);
+    TClosing<TFakeRecordSet> rows(connection);
     rows.Open();
     rows.SetProp(prIndexFieldNames, "S");
     std::vector<std::string> values;

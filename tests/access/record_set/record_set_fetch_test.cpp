@@ -28,7 +28,7 @@ class Fetching : public ::testing::Test {
   }
 
   TFakeConnection connection_;
-  TFakeRecordSet rows_{connection_};
+  TClosing<TFakeRecordSet> rows_{connection_};
 };
 
 TEST_F(Fetching, GivesEveryRowOnceWhereverTheResultEnds) {
@@ -143,7 +143,7 @@ TEST_F(Fetching, SortingReadsEverythingFirst) {
 TEST_F(Fetching, ACloneFetchesThroughItsSource) {
   Serve(12);
   rows_.Open();
-  TFakeRecordSet clone;
+  TClosing<TFakeRecordSet> clone;
   clone.CloneFrom(&rows_);
   EXPECT_EQ(clone.ReadRest(), Numbers(12));
   EXPECT_EQ(rows_.ReadRest(), Numbers(12));
@@ -185,7 +185,7 @@ TEST_F(Fetching, RowsOutliveTheirStatementAndCopiesOutliveTheirRow) {
   rows_.AddRefRecord(copy.data());
   rows_.DeleteRecord();
   EXPECT_EQ(rows_.GetFieldAsVariant(rows_.Field(2), copy.data(), false), "blob");
-  rows_.ReleaseRecord(copy.data(), /*with_blobs=*/true);
+  rows_.ReleaseRecord(TRecordRefs(copy.data()), /*with_blobs=*/true);
 }
 
 TEST_F(Fetching, BackwardsPutsTheNewRowsFirst) {
@@ -199,7 +199,8 @@ TEST_F(Fetching, CanFreeTheStatementWithTheLastRowAndCompleteEachRow) {
   struct TFrugal : TFakeRecordSet {
     using TFakeRecordSet::TFakeRecordSet;
     bool GetAutoUnprepare() override { return true; }
-  } rows(connection_);
+  };
+  TClosing<TFrugal> rows(connection_);
   int completed = 0;
   rows.OnGetCachedBuffer = [&](uint8_t*, const uint8_t*) { ++completed; };
   Serve(30);

@@ -38,7 +38,7 @@ class Fields : public ::testing::Test {
   }
 
   TFakeConnection connection_;
-  TFakeRecordSet rows_{connection_};
+  TClosing<TFakeRecordSet> rows_{connection_};
 };
 
 TEST_F(Fields, KeepAStateBitEachBehindTheIndicators) {

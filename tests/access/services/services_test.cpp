@@ -12,7 +12,7 @@ using ::testing::ElementsAre;
 // Answers "columns" by copying from its query, and the other kinds with an empty layout.
 class TReader : public TCRMetaData {
  public:
-  TReader() : TCRMetaData(std::make_unique<TFakeRecordSet>()) {}
+  TReader() : TCRMetaData(std::make_unique<TClosing<TFakeRecordSet>>()) {}
 
   using TCRMetaData::AddWhere;
   using TCRMetaData::ParseRestrictionList;

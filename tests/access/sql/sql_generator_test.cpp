@@ -80,7 +80,7 @@ class Generator : public ::testing::Test {
   }
 
   TFakeConnection connection_;
-  TFakeRecordSet rows_{connection_};
+  TClosing<TFakeRecordSet> rows_{connection_};
   TDASQLGenerator generator_{ClassOf<TService>};
   TService& service_ = static_cast<TService&>(generator_.Service());
   TDAParamsInfo params_;
@@ -181,7 +181,7 @@ TEST_F(Generator, WritesTheCachedChangesOfEachRecordAndOnlyThose) {
     rows_.GetRecord(record.data());
     rows_.CopyComplexFieldsToRecord(record.data());
     rows_.PutFieldAsVariant(rows_.Field(field), record.data(), value, /*exact_value=*/false);
-    rows_.PostRecord(record.data());
+    rows_.PostRecord(TRecordRefs(record.data()));
   };
   std::vector<std::string> statements;
   rows_.OnApplyRecord = [&](TUpdateRecKind, TUpdateRecAction& action, bool) {
@@ -228,7 +228,7 @@ class TObjectRecordSet : public TFakeRecordSet {
 };
 
 TEST_F(Generator, AnObjectIsNullWhenItsOwnAttributesAre) {
-  TObjectRecordSet objects;
+  TClosing<TObjectRecordSet> objects;
   generator_.SetRecordSet(&objects);
   service_.New = objects.AllocRecBuf();
   objects.WithValue = "AFTER";
@@ -256,7 +256,7 @@ TEST(GeneratorParams, WithoutQuotingAreMadePlainOrNumbered) {
   connection.Columns = {
       {"Order Date", dtInt32, 0, "T"}, {"K", dtInt32, 0, "T"}, {"a-b", dtInt32, 0, "T"}};
   connection.Rows = {{1, 2, 3}};
-  TFakeRecordSet rows(connection);
+  TClosing<TFakeRecordSet> rows(connection);
   rows.SetProp(prKeyFields, R"("Order Date"; "a-b")");
   rows.Open();
   TDASQLGenerator generator(ClassOf<TService>);

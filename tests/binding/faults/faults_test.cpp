@@ -163,7 +163,7 @@ class Faults : public test::TDatabaseTestBase, public testing::WithParamInterfac
   }
 
   static TQueryRows QueryOn(TGDSConnection& connection, std::string_view sql, int fetch_rows = 25) {
-    TGDSRecordSet rows;
+    TClosing<TGDSRecordSet> rows;
     rows.SetConnection(&connection);
     rows.SetTransaction(&connection.InternalTransaction());
     rows.SetProp(prFetchRows, fetch_rows);
@@ -330,7 +330,7 @@ TEST_P(Faults, EveryCallOfABlobWrittenAndRead) {
         Writing(work, {1}, [&] {
           RunOn(work, "INSERT INTO T (N, B) VALUES (1, ?)", {{dtBlob, kContent}});
         });
-        TGDSRecordSet rows;
+        TClosing<TGDSRecordSet> rows;
         rows.SetConnection(work.Connection.get());
         rows.SetTransaction(&work.Transaction());
         rows.SetProp(prDeferredBlobRead, true);
@@ -358,7 +358,7 @@ TEST_P(Faults, EveryCallOfAnArrayWrittenAndRead) {
     const TQueryRows rows = QueryOn(*work.Connection, "SELECT A[2], A FROM T WHERE N = 1");
     ASSERT_EQ(rows.at(0).at(0), 8);
     auto read = MakeRef<TCustomXVCArray>(work.Connection.get(), &work.Transaction(), "T", "A");
-    TGDSRecordSet stored;
+    TClosing<TGDSRecordSet> stored;
     stored.SetConnection(work.Connection.get());
     stored.SetTransaction(&work.Transaction());
     stored.SetSQL("SELECT A FROM T WHERE N = 1");

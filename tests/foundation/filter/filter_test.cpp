@@ -38,13 +38,13 @@ class Filter : public ::testing::Test {
     return table_.EvalNode(*expression.Root());
   }
 
-  TTable table_{{{"id", dtInt32},
-                 {"a", dtInt32},
-                 {"name", dtString, 20},
-                 {"t.hired", dtDateTime},
-                 {"ok", dtBoolean},
-                 {"Year", dtInt32},
-                 {"It's and", dtTextBlob}}};
+  TClosing<TTable> table_{{{"id", dtInt32},
+                           {"a", dtInt32},
+                           {"name", dtString, 20},
+                           {"t.hired", dtDateTime},
+                           {"ok", dtBoolean},
+                           {"Year", dtInt32},
+                           {"It's and", dtTextBlob}}};
 };
 
 TEST_F(Filter, SelectsRecords) {
@@ -175,8 +175,8 @@ TEST_F(Filter, OneThatFailsOnARecordChangesNothing) {
 
   Select("id < 6 OR name > 0");
   TBytes record = table_.NewRecord({6, 0, "no number"});
-  EXPECT_THROW(table_.AppendRecord(record.data()), Exception);
-  table_.FreeComplexFields(record.data(), /*with_blobs=*/true);
+  EXPECT_THROW(table_.AppendRecord(TRecordRefs(record.data())), Exception);
+  table_.FreeComplexFields(TRecordRefs(record.data()), /*with_blobs=*/true);
   EXPECT_EQ(table_.Column("id"), "1 2 3 4 5");
 }
 
@@ -213,7 +213,7 @@ TEST(Like, MatchesWildcardsAndEscapes) {
 }
 
 TEST(Constraint, JudgesTheValueThatIsBeingWritten) {
-  TTable table({{"s", dtHeapString, 9}, {"n", dtInt32}});
+  TClosing<TTable> table({{"s", dtHeapString, 9}, {"n", dtInt32}});
   uint8_t* record = table.Add({"ab", 1});
   TFieldDesc& field = table.Fields()[0];
   TFieldConstraint constraint(table.Fields(), "VALUE LIKE 'a%' AND value <> 'a'", "Bad s", field,
@@ -236,7 +236,7 @@ TEST(Constraint, JudgesTheValueThatIsBeingWritten) {
 }
 
 TEST(Constraint, OfARecordRaisesItsOwnMessage) {
-  TTable table({{"low", dtInt32}, {"high", dtInt32}});
+  TClosing<TTable> table({{"low", dtInt32}, {"high", dtInt32}});
   TConstraints& constraints = table.RecordConstraints();
   constraints.push_back(std::make_unique<TConstraint>(table.Fields(), "low < high", "Empty", true));
   EXPECT_NO_THROW(table.CheckRecordConstraints(table.Add({1, 2}), constraints));

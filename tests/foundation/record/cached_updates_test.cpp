@@ -38,7 +38,7 @@ class CachedUpdates : public ::testing::Test {
     return std::exchange(log_, {});
   }
 
-  TTable table_{{{"s", dtHeapString, 9}, {"b", dtTextBlob}}};
+  TClosing<TTable> table_{{{"s", dtHeapString, 9}, {"b", dtTextBlob}}};
   TBytes new_ = table_.AllocRecBuf();
   TBytes old_ = table_.AllocRecBuf();
   std::deque<TUpdateRecAction> answers_;
@@ -161,8 +161,8 @@ TEST_F(CachedUpdates, TellTheirOwnerOfEachStep) {
 TEST_F(CachedUpdates, AreNotMadeOfWhatTheServerAlreadyHas) {
   Edit(1, "a1");
   table_.GetRecord(new_.data());
-  table_.RefreshCurrentRecord(new_.data());
-  table_.InternalInsert(table_.NewRecord({"z"}).data());
+  table_.RefreshCurrentRecord(TRecordRefs(new_.data()));
+  table_.InternalInsert(TRecordRefs(table_.NewRecord({"z"}).data()));
   Edit(3, "b1");
   table_.RemoveRecord();
   EXPECT_FALSE(table_.GetUpdatesPending());

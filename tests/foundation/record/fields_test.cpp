@@ -20,7 +20,7 @@ auto Each(const TData& data, Member TFieldDesc::*member) {
 }
 
 TEST(Layout, PacksSlotsThenIndicatorsThenCalculatedFields) {
-  TTable table;
+  TClosing<TTable> table;
   table.AddField("narrow", dtString, 10);
   table.AddField("calculated", dtInt32).FieldDescKind = fdkCalculated;
   table.Define({{"wide", dtWideString, 5}, {"number", dtInt32}, {"heap", dtHeapString, 900}});
@@ -40,7 +40,7 @@ TEST(Layout, PacksSlotsThenIndicatorsThenCalculatedFields) {
 TEST(Fields, GetUniqueNames) {
   // Past 16 fields the names are grouped another way; the result is the same.
   for (const int padding : {0, 10}) {
-    TMemData data;
+    TClosing<TMemData> data;
     int changes = 0;
     data.OnFieldsChanged = [&] { ++changes; };
     data.OnGetCachedFields = [&] {
@@ -60,7 +60,7 @@ TEST(Fields, GetUniqueNames) {
 }
 
 TEST(Fields, AreFoundByNumberAndCopyOnlyBetweenEqualTypes) {
-  TMemData data;
+  TClosing<TMemData> data;
   TFieldDesc& short_bytes = data.AddField("a", dtBytes, 2);
   TFieldDesc& long_bytes = data.AddField("b", dtBytes, 3);
   TFieldDesc& blob = data.AddField("c", dtBlob);
@@ -171,7 +171,7 @@ class TOrderTable : public TTable {
 };
 
 TEST(ChildFields, ExpandDepthFirstUpToAHundredElements) {
-  const TOrderTable table(*OrderType(2));
+  const TClosing<TOrderTable> table(*OrderType(2));
   EXPECT_THAT(
       Each(table, &TFieldDesc::ActualName),
       ElementsAre("ORDER", "ORDER.ITEMS", "ORDER.ITEMS[0]", "ORDER.ITEMS[0].PRICE",
@@ -179,7 +179,7 @@ TEST(ChildFields, ExpandDepthFirstUpToAHundredElements) {
   EXPECT_EQ(table.DataSize(), 12);
   EXPECT_FALSE(table.FieldByName("PRICE").HasParent());
 
-  const TOrderTable large(*OrderType(250));
+  const TClosing<TOrderTable> large(*OrderType(250));
   EXPECT_NE(large.FindField("order.items[99]"), nullptr);
   EXPECT_EQ(large.FindField("order.items[100]"), nullptr);
 }
@@ -187,7 +187,7 @@ TEST(ChildFields, ExpandDepthFirstUpToAHundredElements) {
 TEST(ChildFields, AreReadAndWrittenThroughTheStructuredValue) {
   const auto type = OrderType(2);
   {
-    TOrderTable table(*type);
+    TClosing<TOrderTable> table(*type);
     uint8_t* record = table.Add();
     const TFieldDesc& price = table.FieldByName("ORDER.ITEMS[1].PRICE");
     table.PutFieldAsVariant(price, record, 1, /*exact_value=*/false);

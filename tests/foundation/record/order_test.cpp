@@ -82,7 +82,7 @@ TEST(IndexOrder, IsAStableSortByTheRecordComparison) {
   const TRandomSeed seed;
   for (const bool invert_nulls : {false, true}) {
     for (const bool trim : {false, true}) {
-      TRandomTable table(seed.Value());
+      TClosing<TRandomTable> table(seed.Value());
       table.invert_nulls = invert_nulls;
       table.SetTrimVarChar(trim);
       for (int id = 1; id <= 600; ++id) table.Add(table.RandomValues(id));
@@ -114,7 +114,7 @@ TEST(IndexOrder, SortsInputThatIsInOrderAlreadyStably) {
   };
   for (const auto& [name, key] : arrangements) {
     for (const char* index : {"k", "k DESC"}) {
-      TTable table({{"k", dtInt32}, {"id", dtInt32}, {"d", dtDouble}});
+      TClosing<TTable> table({{"k", dtInt32}, {"id", dtInt32}, {"d", dtDouble}});
       for (int id = 1; id <= 300; ++id) table.Add({key(id), id, static_cast<double>(key(id))});
       for (const char* column : {"k", "d"}) {
         std::vector<TItemHeader*> expected;
@@ -144,7 +144,7 @@ TEST(IndexOrder, PlacesEachChangedRecordWhereMovingItStepByStepWould) {
   const TRandomSeed seed;
   for (const char* index : {"d", "s CIS; id DESC", "i DESC; h", "t", "w; c", "c DESC; d"}) {
     for (const bool filtered : {false, true}) {
-      TRandomTable table(seed.Value());
+      TClosing<TRandomTable> table(seed.Value());
       if (filtered) table.Filter("id <> 7 and id <> 40");
       table.invert_nulls = filtered;
       table.SetIndexFieldNames(index);
@@ -180,7 +180,7 @@ TEST(IndexOrder, PlacesEachChangedRecordWhereMovingItStepByStepWould) {
           move(model.size() - 1);
         } else if (action == 3) {
           table.SetToItem(model[place]);
-          table.InsertRecord(table.NewRecord(table.RandomValues(id)).data());
+          table.InsertRecord(TRecordRefs(table.NewRecord(table.RandomValues(id)).data()));
           model.insert(model.begin() + place, table.GetCurrentItem());
           move(place);
         } else if (action == 4) {
@@ -207,7 +207,7 @@ TEST(IndexOrder, PlacesEachChangedRecordWhereMovingItStepByStepWould) {
 // order that they had. A fixed field follows TrimFixedChar, any other TrimVarChar.
 TEST(IndexOrder, FollowsAChangeOfTrimmingAtOnce) {
   for (const bool fixed : {false, true}) {
-    TTable table({{"id", dtInt32}, {"h", dtHeapString, 6}});
+    TClosing<TTable> table({{"id", dtInt32}, {"h", dtHeapString, 6}});
     table.FieldByName("h").Fixed = fixed;
     const auto set_trim = [&](bool trim) {
       fixed ? table.SetTrimFixedChar(trim) : table.SetTrimVarChar(trim);
@@ -229,7 +229,7 @@ TEST(IndexOrder, AppendsWithAFewComparisonsEach) {
   constexpr int kRecords = 1 << 12;
   const TRandomSeed seed;
   for (const char* index : {"d", "s; h DESC; i"}) {
-    TRandomTable table(seed.Value());
+    TClosing<TRandomTable> table(seed.Value());
     table.SetIndexFieldNames(index);
     for (int id = 1; id <= kRecords; ++id) table.Add(table.RandomValues(id));
     // Halving takes at most 13 for each, and each may take three columns.
@@ -242,7 +242,7 @@ TEST(IndexOrder, AppendsWithAFewComparisonsEach) {
 TEST(IndexOrder, NumbersAppendedRecordsWhenANumberIsRead) {
   const TRandomSeed seed;
   for (const bool filtered : {false, true}) {
-    TRandomTable table(seed.Value());
+    TClosing<TRandomTable> table(seed.Value());
     if (filtered) table.Filter("id > 100");
     table.SetIndexFieldNames("d; id");
     const auto visible = [&] {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <type_traits>
 
 #include "foundation/record/table.h"
 #include "runtime/errors/exception.h"
@@ -53,12 +54,12 @@ class TFetching : public TTable {
 };
 
 TEST(Navigation, StopsAtBothEndsAndSkipsHiddenRecords) {
-  TNumbers empty(0);
+  TClosing<TNumbers> empty(0);
   empty.GetNextRecord(nullptr);
   empty.GetPriorRecord(nullptr);
   EXPECT_TRUE(empty.GetBof() && empty.GetEof());
 
-  TNumbers table(5);
+  TClosing<TNumbers> table(5);
   table.Filter("n IN (2, 4)");
   TBytes record = table.AllocRecBuf();
   std::string seen;
@@ -74,9 +75,9 @@ TEST(Navigation, StopsAtBothEndsAndSkipsHiddenRecords) {
 }
 
 TEST(Navigation, RenumbersOnlyTheShorterSide) {
-  TNumbers table(10);
+  TClosing<TNumbers> table(10);
   table.SetToBegin();
-  table.InsertRecord(table.NewRecord({0}).data());
+  table.InsertRecord(TRecordRefs(table.NewRecord({0}).data()));
   EXPECT_EQ(table.Column("n"), "0 1 2 3 4 5 6 7 8 9 10");
   EXPECT_TRUE(table.GetFirstItem()->Order == 0 && table.GetLastItem()->Order == 10);
 
@@ -90,7 +91,7 @@ TEST(Navigation, RenumbersOnlyTheShorterSide) {
 
 TEST(Navigation, FetchesWhenARecordNumberLiesAhead) {
   for (const bool forward_only : {false, true}) {
-    TFetching table(forward_only);
+    TClosing<TFetching> table(forward_only);
     table.SetRecordNo(1);
     const TRecBookmark first = table.GetBookmark();
     table.SetRecordNo(7);
@@ -103,7 +104,7 @@ TEST(Navigation, FetchesWhenARecordNumberLiesAhead) {
 }
 
 TEST(Bookmarks, FollowTheRecordAndFallBackOnItsNumber) {
-  TNumbers table(30);
+  TClosing<TNumbers> table(30);
   table.SetRecordNo(2);
   const TRecBookmark second = table.GetBookmark();
   table.SetRecordNo(28);
@@ -131,7 +132,8 @@ TEST(Bookmarks, FollowTheRecordAndFallBackOnItsNumber) {
 }
 
 TEST(Sorting, OrdersByEachColumnAndRestoresTheLoadOrder) {
-  TTable table({{"id", dtInt32}, {"Year", dtInt16}, {"Last Name", dtString, 9}, {"f", dtDouble}});
+  TClosing<TTable> table(
+      {{"id", dtInt32}, {"Year", dtInt16}, {"Last Name", dtString, 9}, {"f", dtDouble}});
   table.Add({1, 5, "b", 0.5});
   table.Add({2, Variant::Null(), "B", Variant::Null()});
   table.Add({3, -5, "a", -1});
@@ -151,7 +153,7 @@ TEST(Sorting, OrdersByEachColumnAndRestoresTheLoadOrder) {
 }
 
 TEST(Sorting, RestoresRecordsThatWereHiddenAndPutsNewOnesLast) {
-  TNumbers table(5);
+  TClosing<TNumbers> table(5);
   table.Filter("n > 3");
   table.SetIndexFieldNames("n DESC");
   table.Add({0});
@@ -163,7 +165,7 @@ TEST(Sorting, RestoresRecordsThatWereHiddenAndPutsNewOnesLast) {
 }
 
 TEST(Sorting, ARefusedIndexChangesNothing) {
-  TNumbers table(3);
+  TClosing<TNumbers> table(3);
   table.SetIndexFieldNames("n DESC");
   for (int attempt = 0; attempt < 2; ++attempt) {
     EXPECT_RAISES(table.SetIndexFieldNames("s; 'x'"), Exception, "Field x not found");
@@ -178,7 +180,7 @@ TEST(Sorting, ARefusedIndexChangesNothing) {
 }
 
 TEST(CalculatedFields, AreComputedForSortingAndFiltering) {
-  TTable table;
+  TClosing<TTable> table;
   TFieldDesc& square = table.AddField("square", dtInt32);
   square.FieldDescKind = fdkCalculated;
   table.Define({{"n", dtInt32}});
@@ -194,7 +196,7 @@ TEST(CalculatedFields, AreComputedForSortingAndFiltering) {
 }
 
 TEST(FilterFunctions, AreAskedOnceForEachRecordUnlessTheCacheIsOff) {
-  TNumbers table(4);
+  TClosing<TNumbers> table(4);
   int calls = 0;
   table.FilterFunc = [&](uint8_t* record) { return ++calls, table.Get("n", record) != 2; };
   table.ExtraFilterFunc = [&](uint8_t* record) { return table.Get("n", record) != 4; };
@@ -212,35 +214,36 @@ TEST(FilterFunctions, AreAskedOnceForEachRecordUnlessTheCacheIsOff) {
 }
 
 TEST(Editing, CancelAndRefusalLeaveTheRecordAsItWas) {
-  TNumbers table(1);
+  TClosing<TNumbers> table(1);
   table.OnInsertRecord = table.OnUpdateRecord = table.OnDeleteRecord = [] { throw EAbort(); };
   TBytes record = table.BeginEdit();
   for (const auto& field : table.Fields())
     table.PutFieldAsVariant(*field, record.data(), 7, /*exact_value=*/false);
-  EXPECT_THROW(table.PostRecord(record.data()), EAbort);
-  table.CancelRecord(record.data());
+  EXPECT_THROW(table.PostRecord(TRecordRefs(record.data())), EAbort);
+  table.CancelRecord(TRecordRefs(record.data()));
   EXPECT_THROW(table.DeleteRecord(), EAbort);
   EXPECT_THROW(table.AppendBlankRecord(), EAbort);
   EXPECT_EQ(table.Column("n") + table.Column("s") + table.Column("b"), "111");
 }
 
 TEST(Editing, PostsToItsOwnRecordWhenAFilterHasHiddenThatMeanwhile) {
-  TNumbers table(3);
+  TClosing<TNumbers> table(3);
   table.SetRecordNo(1);
   TBytes record = table.BeginEdit();
   table.PutFieldAsVariant(table.Fields()[0], record.data(), 7, /*exact_value=*/false);
   table.Filter("n > 1");
-  table.PostRecord(record.data());
+  table.PostRecord(TRecordRefs(record.data()));
   EXPECT_EQ(table.Column("n"), "7 2 3");
 }
 
 TEST(Editing, NeedsAnOpenSetAndACurrentRecord) {
-  TNumbers table(1);
+  TClosing<TNumbers> table(1);
   TBytes record = table.AllocRecBuf();
   table.DeleteRecord();
   EXPECT_TRUE(table.GetBof() && table.GetEof());
   EXPECT_RAISES(table.DeleteRecord(), EAssertionFailed, "no current record");
-  EXPECT_RAISES(table.UpdateRecord(record.data()), EAssertionFailed, "no current record");
+  EXPECT_RAISES(table.UpdateRecord(TRecordRefs(record.data())), EAssertionFailed,
+                "no current record");
   table.Close();
   EXPECT_RAISES(table.AppendBlankRecord(), EAssertionFailed, "not open");
   EXPECT_EQ(table.GetRecordCount(), 0);
@@ -249,8 +252,6 @@ TEST(Editing, NeedsAnOpenSetAndACurrentRecord) {
 // Makes its one field and two records when it opens.
 class TStatement : public TTable {
  public:
-  ~TStatement() override { CloseOnDestruction(); }
-
   bool FailsToClose = false;
   int Closes = 0;
 
@@ -268,7 +269,7 @@ class TStatement : public TTable {
 };
 
 TEST(Lifecycle, EndsClosedAndEmptyWhateverFails) {
-  TStatement table;
+  TClosing<TStatement> table;
   table.SetFilterText("missing = 1");
   EXPECT_RAISES(table.Open(), Exception, "Field missing not found");
   EXPECT_TRUE(!table.Active() && table.GetRecordCount() == 0 && table.Closes == 1);
@@ -281,8 +282,29 @@ TEST(Lifecycle, EndsClosedAndEmptyWhateverFails) {
   EXPECT_TRUE(!table.Active() && table.Fields().Count() == 0 && !table.IsFiltered());
 }
 
+// A class of the family that overrides a step of Close, and is made without TClosing.
+struct TForgetful : TTable {
+  void InternalClose() override {}
+};
+static_assert(!std::is_constructible_v<TForgetful> && !std::is_constructible_v<TMemData>);
+static_assert(std::is_constructible_v<TClosing<TForgetful>>);
+
+TEST(Lifecycle, DestructionClosesThroughTheSubclassesSteps) {
+  struct TCounting : TTable {
+    explicit TCounting(int& closes) : Closes(closes) {}
+    void InternalClose() override { ++Closes; }
+    int& Closes;
+  };
+  int closes = 0;
+  {
+    TClosing<TCounting> table(closes);
+    table.Open();
+  }
+  EXPECT_EQ(closes, 1);
+}
+
 TEST(Lifecycle, APreparedSetKeepsItsFieldsAndReopenSortsAgain) {
-  TStatement table;
+  TClosing<TStatement> table;
   table.Prepare();
   table.Open();
   table.SetIndexFieldNames("n DESC");
@@ -297,12 +319,12 @@ TEST(Lifecycle, APreparedSetKeepsItsFieldsAndReopenSortsAgain) {
 }
 
 TEST(Clones, ShareTheRecordsAndLeaveThemWhenTheyClose) {
-  TNumbers source(3);
+  TClosing<TNumbers> source(3);
   source.SetCachedUpdates(true);
   source.SetIndexFieldNames("n");
   source.Set("s", "edited");
   {
-    TTable clone;
+    TClosing<TTable> clone;
     clone.CloneFrom(&source);
     clone.SetRecordNo(2);
     source.SetCachedUpdates(false);
@@ -319,8 +341,8 @@ TEST(Clones, ShareTheRecordsAndLeaveThemWhenTheyClose) {
 }
 
 TEST(Clones, FollowTheirSourceToAnEndWhenNotified) {
-  TNumbers source(1);
-  TTable clone;
+  TClosing<TNumbers> source(1);
+  TClosing<TTable> clone;
   clone.CloneFrom(&source);
   source.SetToEnd();
   EXPECT_FALSE(clone.GetEof());
@@ -329,9 +351,9 @@ TEST(Clones, FollowTheirSourceToAnEndWhenNotified) {
 }
 
 TEST(Clones, CloseWithTheirSourceUnlessTheyTakeItsDataOver) {
-  TTable heir, plain, stubborn;
+  TClosing<TTable> heir, plain, stubborn;
   {
-    TNumbers source(3);
+    TClosing<TNumbers> source(3);
     source.Filter("n <> 2");
     for (TTable* clone : {&heir, &plain, &stubborn}) clone->CloneFrom(&source);
     heir.OnSourceClosing = [&] { source.HandOverToClone(heir); };
@@ -397,7 +419,7 @@ class TModelRun {
       origin_.erase(*current);
       *current = key;
     } else if (choice == 7) {
-      table_.InsertRecord(table_.NewRecord({key, Text(key), key, key}).data());
+      table_.InsertRecord(TRecordRefs(table_.NewRecord({key, Text(key), key, key}).data()));
       keys_.insert(current, key);
       origin_[key] = -1;
     } else if (choice == 12 && table_.CachedUpdates()) {
@@ -438,7 +460,7 @@ class TModelRun {
       table_.PutFieldAsVariant(*field, record.data(), field->Name == "s" ? Variant(Text(key)) : key,
                                /*exact_value=*/false);
     }
-    table_.PostRecord(record.data());
+    table_.PostRecord(TRecordRefs(record.data()));
   }
 
   void ChangeView() {
@@ -480,8 +502,9 @@ class TModelRun {
         : TTable({{"n", dtInt32}, {"s", dtHeapString, 3000}, {"b", dtTextBlob}, {"v", dtVariant}}) {
       SetTrimVarChar(true);
     }
-  } table_;
-  TTable clone_;
+  };
+  TClosing<TTrimmed> table_;
+  TClosing<TTable> clone_;
   bool sorted_;
   TRandomSeed seed_;
   std::mt19937 random_{seed_.Value()};

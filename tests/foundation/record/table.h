@@ -43,7 +43,7 @@ class TTable : public TMemData {
 
   // Returns the stored record.
   uint8_t* Add(const std::vector<Variant>& values = {}) {
-    AppendRecord(NewRecord(values).data());
+    AppendRecord(TRecordRefs(NewRecord(values).data()));
     return CurrentRecord();
   }
 
@@ -57,7 +57,7 @@ class TTable : public TMemData {
   void Set(std::string_view name, const Variant& value) {
     TBytes record = BeginEdit();
     PutFieldAsVariant(FieldByName(name), record.data(), value, /*exact_value=*/false);
-    PostRecord(record.data());
+    PostRecord(TRecordRefs(record.data()));
   }
 
   Variant Get(std::string_view name, uint8_t* record = nullptr) {

@@ -50,7 +50,7 @@ class TCell : public TTable {
 
 TEST(FieldAccess, CutsTrimsAndConvertsText) {
   for (const TDataType type : {dtString, dtHeapString}) {
-    TCell cell(type, 4);
+    TClosing<TCell> cell(type, 4);
     cell.Write("ab  cdef", 8);
     EXPECT_EQ(cell.Read(6), "ab  \0?"s);
     cell.SetTrimFixedChar(true);
@@ -68,7 +68,7 @@ TEST(FieldAccess, CutsTrimsAndConvertsText) {
     EXPECT_TRUE(cell.State.IsBlank);
   }
   for (const TDataType type : {dtWideString, dtHeapWideString}) {
-    TCell cell(type, 4);
+    TClosing<TCell> cell(type, 4);
     cell.ConvertEOL = true;
     cell.SetTrimVarChar(true);
     cell.Write(u"é\n  x", 5);
@@ -78,12 +78,12 @@ TEST(FieldAccess, CutsTrimsAndConvertsText) {
 }
 
 TEST(FieldAccess, PadsFixedBytesAndCountsVariableOnes) {
-  TCell fixed(dtBytes, 5);
+  TClosing<TCell> fixed(dtBytes, 5);
   fixed.Write("abc", 3);
   EXPECT_EQ(fixed.Read(6), "abc\0\0?"s);
 
   for (const TDataType type : {dtVarBytes, dtHeapVarBytes}) {
-    TCell cell(type, 2);
+    TClosing<TCell> cell(type, 2);
     cell.Write("\3\0abc");
     EXPECT_EQ(cell.Read(5), "\2\0ab?"s);
     cell.PutDataToRecord(cell.Field, cell.Field.ValuePtr(cell.Record), cell.Record, nullptr, 0, {});
@@ -92,7 +92,7 @@ TEST(FieldAccess, PadsFixedBytesAndCountsVariableOnes) {
 }
 
 TEST(FieldAccess, WidensAndRoundsNumbers) {
-  TCell word(dtUInt32);
+  TClosing<TCell> word(dtUInt32);
   word.Put(UINT32_MAX);
   EXPECT_EQ(word.Read<uint64_t>(), UINT32_MAX);
 
@@ -106,7 +106,7 @@ TEST(FieldAccess, WidensAndRoundsNumbers) {
                {dtMoney, 1, false, 1.25, 1.25},   {dtSingle, 1, false, 1.25, 1.25},
                {dtDouble, 400, false, 1.25, 1.25}};
   for (const auto& c : cases) {
-    TCell cell(c.Type, 0, c.Scale);
+    TClosing<TCell> cell(c.Type, 0, c.Scale);
     cell.Write(&c.Value, 0, c.Exact);
     EXPECT_EQ(cell.Read<double>(), c.Stored);
   }
@@ -115,7 +115,7 @@ TEST(FieldAccess, WidensAndRoundsNumbers) {
 TEST(FieldAccess, GivesDatesAsDayNumbersAndNeverRoundsIntoTheNextDay) {
   const Variant last_moment =
       Variant::FromDateTime(std::nextafter(EncodeDate(9999, 12, 31) + 1, 0));
-  TCell date(dtDate), time(dtTime), both(dtDateTime);
+  TClosing<TCell> date(dtDate), time(dtTime), both(dtDateTime);
   for (TCell* cell : {&date, &time, &both}) cell->Put(last_moment);
   EXPECT_EQ(date.Read<int32_t>(), 3'652'059);
   EXPECT_EQ(time.Read<int32_t>(), 86'399'999);
@@ -134,7 +134,7 @@ TEST(FieldAccess, TakesBackWhatItGaveOut) {
                                                  {dtGuid, "{6B29FC40-CA47-1067-B31D-00DD010662DA}"},
                                                  {dtVariant, 1.5}};
   for (const auto& [type, value] : cases) {
-    TCell from(type, kGuidTextLength), to(type, kGuidTextLength);
+    TClosing<TCell> from(type, kGuidTextLength), to(type, kGuidTextLength);
     from.Put(value);
     Variant variant;
     TBytes bytes(from.GetFieldBufferSize(type, kGuidTextLength));
@@ -191,7 +191,7 @@ TEST(FieldVariants, ComeBackInTheFieldsOwnKind) {
       {dtInt32, Variant(), Variant::Null()},
   };
   for (const auto& c : cases) {
-    TCell cell(c.Type, 4000, 1);
+    TClosing<TCell> cell(c.Type, 4000, 1);
     cell.Put(c.In);
     const Variant value = cell.Get("f");
     EXPECT_EQ(value.VarType(), c.Out.VarType()) << c.Type;
@@ -225,25 +225,25 @@ TEST(FieldVariants, AreRefusedWithoutTouchingTheRecord) {
       {dtHeapVarBytes, TBytes(65536), "Invalid data size"},
   };
   for (const auto& c : cases) {
-    TCell cell(c.Type, 8);
+    TClosing<TCell> cell(c.Type, 8);
     const TBytes before(cell.Record, cell.Record + cell.RecordSize());
     EXPECT_RAISES(cell.Put(c.Value), Exception, c.Message) << c.Type;
     EXPECT_TRUE(std::equal(before.begin(), before.end(), cell.Record)) << c.Type;
   }
-  TCell cell(dtFlatArray);
+  TClosing<TCell> cell(dtFlatArray);
   cell.SetNull(cell.Field, cell.Record, /*value=*/false);
   EXPECT_RAISES(cell.Get("f"), EConvertError, "Cannot convert type 36");
 }
 
 TEST(FieldVariants, AreMadeOfACallersBufferToo) {
-  TCell cell(dtHeapString, 9);
+  TClosing<TCell> cell(dtHeapString, 9);
   const char* text = "abc";
   EXPECT_EQ(cell.GetValueAsVariant(cell.Field, &text, 2, false, /*inline_heap_value=*/false), "ab");
   EXPECT_EQ(cell.GetValueAsVariant(cell.Field, text, 2, false, /*inline_heap_value=*/true), "ab");
 }
 
 TEST(BlobField, IsNullOnlyWhileItHoldsNothing) {
-  TCell cell(dtBlob);
+  TClosing<TCell> cell(dtBlob);
   TBlob& blob = cell.GetBlob(cell.Field, cell.Record);
   EXPECT_EQ(cell.Read<TSharedObject*>(), &blob);
   EXPECT_TRUE(cell.State.IsBlank);
@@ -259,18 +259,18 @@ TEST(BlobField, IsNullOnlyWhileItHoldsNothing) {
   cell.GetRecord(copy.data());
   cell.AddRefComplexFields(copy.data(), /*create_missing=*/true);
   EXPECT_TRUE(cell.GetBlob(cell.Field, copy.data()).IsNull());
-  cell.FreeComplexFields(copy.data(), /*with_blobs=*/true);
+  cell.FreeComplexFields(TRecordRefs(copy.data()), /*with_blobs=*/true);
   blob.AddRef();
   TData::SetBlob(cell.Field, copy.data(), blob);
   EXPECT_EQ(&cell.GetBlob(cell.Field, copy.data()), &blob);
-  cell.FreeComplexFields(copy.data(), /*with_blobs=*/true);
+  cell.FreeComplexFields(TRecordRefs(copy.data()), /*with_blobs=*/true);
 
-  TCell number(dtInt32);
+  TClosing<TCell> number(dtInt32);
   EXPECT_RAISES(number.GetBlob(number.Field, number.Record), Exception, "Field is not BLOB");
 }
 
 TEST(BlobField, IsReadAndWrittenInTheOtherTextWidth) {
-  TCell wide(dtWideTextBlob);
+  TClosing<TCell> wide(dtWideTextBlob);
   wide.Set("f", "éèabcd");
   const auto read = [](TCell& cell, size_t position, size_t count, TBlobOptions options = {}) {
     TBytes buffer(32);
@@ -289,7 +289,7 @@ TEST(BlobField, IsReadAndWrittenInTheOtherTextWidth) {
   EXPECT_EQ(read(wide, 0, 0, {.FromRollback = true}), "éèabcd");
   EXPECT_EQ(wide.GetFieldAsVariant(wide.Field, wide.Record, true), u"éèabcd");
 
-  TCell narrow(dtTextBlob);
+  TClosing<TCell> narrow(dtTextBlob);
   narrow.WriteBlob(narrow.Field, narrow.Record, 0, AsBytes(u"éèab"), TBlobUnits::kUtf16);
   EXPECT_EQ(read(narrow, 2, 4, {.Units = TBlobUnits::kUtf16}), AsText(AsBytes(u"èa")));
   EXPECT_EQ(narrow.TruncateBlob(narrow.Field, narrow.Record, 6, TBlobUnits::kUtf16), 5);
@@ -354,7 +354,7 @@ TEST(Comparison, ReadsEachValueByItsOwnType) {
       {dtString, Variant::Null(), dtString, Variant::Null(), 0},
   };
   for (const auto& c : cases) {
-    TTable table({{"a", c.FirstType, 30}, {"b", c.SecondType, 30}});
+    TClosing<TTable> table({{"a", c.FirstType, 30}, {"b", c.SecondType, 30}});
     uint8_t* record = table.Add({c.First, c.Second});
     const TFieldValue first = table.GetFieldBuf(record, table.Fields()[0]);
     EXPECT_EQ(table.CompareFieldValueWithNull(first, first.IsBlank, table.Fields()[1], record,
@@ -365,7 +365,7 @@ TEST(Comparison, ReadsEachValueByItsOwnType) {
 }
 
 TEST(Comparison, TrimsByTheOptionAndRefusesUnknownTypes) {
-  TMemData data;
+  TClosing<TMemData> data;
   data.SetTrimFixedChar(true);
   EXPECT_EQ(data.CompareValues({"ab", 0, dtString}, {"ab  ", 4, dtString, true}, {}), 0);
   EXPECT_RAISES(data.CompareValues({"", 0, dtArray}, {"", 0, dtArray}, {}), Exception,
@@ -379,7 +379,7 @@ TEST(Comparison, LeavesVectorsToTheirOwnClass) {
   } first, second;
   const TSharedObject* slots[] = {&first, &second};
   const TValueRef a{&slots[0], 0, dtFloat32Vector};
-  TMemData data;
+  TClosing<TMemData> data;
   EXPECT_EQ(data.CompareValues(a, {&slots[1], 0, dtFloat32Vector}, {}), 1);
   EXPECT_EQ(data.CompareValues({"[1]", 3, dtString}, a, {}), 0);
   EXPECT_RAISES(data.CompareValues(a, {"[1]", 3, dtString}, {}), Exception, "Invalid ValueType: 1");

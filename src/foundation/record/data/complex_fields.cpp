@@ -1,6 +1,7 @@
 // TData: the references that records hold, and the steps of an edit.
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/blob/blob.h"
 #include "foundation/record/data.h"
@@ -36,8 +37,8 @@ void TData::CreateComplexFields(uint8_t* record, bool with_blobs) {
   if (!IsCloned()) CreateStoredValues(record, with_blobs);
 }
 
-void TData::FreeComplexFields(uint8_t* record, bool with_blobs) {
-  if (!IsCloned()) FreeStoredValues(record, with_blobs);
+void TData::FreeComplexFields(TRecordRefs&& record, bool with_blobs) {
+  if (!IsCloned()) FreeStoredValues(record.Record(), with_blobs);
 }
 
 void TData::AddRefComplexFields(uint8_t* record, bool create_missing) {
@@ -129,7 +130,7 @@ void TData::ForEachBlob(uint8_t* record, void (TBlob::*action)()) {
 void TData::AppendBlankRecord() {
   TBytes record = AllocRecBuf();
   InitRecord(record.data());
-  AppendRecord(record.data());
+  AppendRecord(TRecordRefs(record.data()));
 }
 
 void TData::CopyComplexFieldsToRecord(uint8_t* record) {
@@ -139,26 +140,27 @@ void TData::CopyComplexFieldsToRecord(uint8_t* record) {
   CreateStoredValues(copy.data(), /*with_blobs=*/false);
   try {
     CopyComplexFields(record, copy.data(), /*with_blobs=*/false);
-    PutRecord(copy.data());
+    PutRecord(TRecordRefs(copy.data()));
   } catch (...) {
     FreeStoredValues(copy.data(), /*with_blobs=*/false);
     throw;
   }
 }
 
-void TData::PostRecord(uint8_t* record) {
+void TData::PostRecord(TRecordRefs&& record) {
   updating_ = true;
   const TScopeExit updated([this] { updating_ = false; });
   TBytes old_record = AllocRecBuf();
   GetEditedRecord(old_record.data());
-  UpdateRecord(record);
-  ForEachBlob(record, &TBlob::Commit);
+  uint8_t* buffer = record.Record();
+  UpdateRecord(std::move(record));
+  ForEachBlob(buffer, &TBlob::Commit);
   FreeStoredValues(old_record.data(), /*with_blobs=*/false);
 }
 
-void TData::CancelRecord(uint8_t* record) {
-  ForEachBlob(record, &TBlob::Cancel);
-  FreeStoredValues(record, /*with_blobs=*/false);
+void TData::CancelRecord(TRecordRefs&& record) {
+  ForEachBlob(record.Record(), &TBlob::Cancel);
+  FreeStoredValues(record.Record(), /*with_blobs=*/false);
 }
 
 }  // namespace xelvantis

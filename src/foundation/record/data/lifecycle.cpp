@@ -14,8 +14,6 @@ TData::TShared::~TShared() = default;
 
 TData::TData() : shared_(std::make_shared<TShared>()) {}
 
-TData::~TData() { CloseOnDestruction(); }
-
 void TData::CloseOnDestruction() noexcept {
   OnFieldsChanged = nullptr;
   try {

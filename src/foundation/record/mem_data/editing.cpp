@@ -30,14 +30,14 @@ void TMemData::CheckFilterable(uint8_t* record) {
   FiltersAccept(record);
 }
 
-void TMemData::PutRecord(uint8_t* record) {
+void TMemData::PutRecord(TRecordRefs&& record) {
   TItemHeader& item = RequireCurrentItem();
   store_->RecordNoCache.clear();
   item.FilterResult = fsNotChecked;
-  BlockManager().PutRecord(&item, record);
+  BlockManager().PutRecord(&item, record.Record());
 }
 
-void TMemData::RefreshCurrentRecord(uint8_t* record) {
+void TMemData::RefreshCurrentRecord(TRecordRefs&& record) {
   TItemHeader* item = &RequireCurrentItem();
   const bool was_visible = !OmitItem(item);
   RemoveCacheItem(item);
@@ -45,7 +45,7 @@ void TMemData::RefreshCurrentRecord(uint8_t* record) {
   item->Rollback = nullptr;
   item->Status = isUnmodified;
   item->UpdateResult = urNone;
-  PutRecord(record);
+  PutRecord(std::move(record));
   PlaceChangedItem(item, was_visible);
 }
 
@@ -60,26 +60,27 @@ void TMemData::PlaceChangedItem(TItemHeader* item, bool was_visible) {
   }
 }
 
-void TMemData::AppendRecord(uint8_t* record) {
+void TMemData::AppendRecord(TRecordRefs&& record) {
   Require(AcceptsRecords(), kRecordSetIsClosed);
   SetToEnd();
-  InsertRecord(record);
+  InsertRecord(std::move(record));
 }
 
-void TMemData::InsertRecord(uint8_t* record) {
+void TMemData::InsertRecord(TRecordRefs&& record) {
   Require(AcceptsRecords(), kRecordSetIsClosed);
-  CheckFilterable(record);
-  if (!CachedUpdates()) DoInsertRecord(record);
-  LinkNewRecord(record, CachedUpdates());
+  CheckFilterable(record.Record());
+  if (!CachedUpdates()) DoInsertRecord(record.Record());
+  LinkNewRecord(std::move(record), CachedUpdates());
 }
 
-void TMemData::LinkNewRecord(uint8_t* record, bool cache) {
+void TMemData::LinkNewRecord(TRecordRefs&& record, bool cache) {
   Require(AcceptsRecords(), kRecordSetIsClosed);
   TItemHeader* item = InsertItem();
   current_item_ = item;
   bof_ = eof_ = false;
-  PutRecord(record);
-  ForEachBlob(record, &TBlob::Commit);
+  uint8_t* buffer = record.Record();
+  PutRecord(std::move(record));
+  ForEachBlob(buffer, &TBlob::Commit);
   if (cache) {
     item->Status = isAppended;
     AddCacheItem(item);
@@ -87,25 +88,25 @@ void TMemData::LinkNewRecord(uint8_t* record, bool cache) {
   PlaceChangedItem(item, /*was_visible=*/false);
 }
 
-void TMemData::UpdateRecord(uint8_t* record) {
+void TMemData::UpdateRecord(TRecordRefs&& record) {
   RequireCurrentItem();
-  CheckFilterable(record);
-  if (!CachedUpdates()) DoUpdateRecord(record);
+  CheckFilterable(record.Record());
+  if (!CachedUpdates()) DoUpdateRecord(record.Record());
   TItemHeader* item = &RequireCurrentItem();
   const bool was_visible = !OmitItem(item);
   if (CachedUpdates()) MarkUpdated(item);
   updating_ = false;
-  PutRecord(record);
+  PutRecord(std::move(record));
   PlaceChangedItem(item, was_visible);
 }
 
-void TMemData::PostRecord(uint8_t* record) {
-  if (!FilterFunc) return TData::PostRecord(record);
+void TMemData::PostRecord(TRecordRefs&& record) {
+  if (!FilterFunc) return TData::PostRecord(std::move(record));
   {
     // FilterFunc must not hide the record while it is being replaced.
     TFilterFunc filter = std::exchange(FilterFunc, nullptr);
     const TScopeExit restore([&] { FilterFunc = std::move(filter); });
-    TData::PostRecord(record);
+    TData::PostRecord(std::move(record));
   }
   if (NoFilterCache()) return ReorderItems(nullptr, roFull);
   if (current_item_ != nullptr) PlaceChangedItem(current_item_, !OmitItem(current_item_));

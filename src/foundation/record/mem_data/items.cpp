@@ -21,10 +21,7 @@ TMemData::TMemData() {
   TMemData::InitData();
 }
 
-TMemData::~TMemData() {
-  CloseOnDestruction();
-  UseStore(nullptr);
-}
+TMemData::~TMemData() { UseStore(nullptr); }
 
 void TMemData::UseStore(std::shared_ptr<TStore> store) {
   if (store) store->Users.push_back(this);
