@@ -371,8 +371,8 @@ TEST(Clones, CloseWithTheirSourceUnlessTheyTakeItsDataOver) {
 
 // Its data is its source's: the heir and the source would each free it.
 TEST(Clones, CannotHandOverTheirSourcesData) {
-  TNumbers source(2);
-  TTable clone, heir;
+  TClosing<TNumbers> source(2);
+  TClosing<TTable> clone, heir;
   clone.CloneFrom(&source);
   EXPECT_THROW(clone.HandOverToClone(heir), EAssertionFailed);
   EXPECT_TRUE(clone.IsCloned());
