@@ -53,12 +53,12 @@ check-format: packages-check
 
 check-asan: packages-check
 	$(call configure,asan)
-	$(call build,asan)
+	$(call build,asan) --target test-programs
 	$(call ctest,asan)
 
 check-tsan: packages-check
 	$(call configure,tsan)
-	$(call build,tsan)
+	$(call build,tsan) --target thread-tests
 	$(call ctest,tsan) --tests-regex Thread
 
 check-pythons: packages-check

@@ -36,7 +36,9 @@ class CMakeBuild(build_ext):
         cache = build / "CMakeCache.txt"
         if shutil.which("ninja") and (not cache.exists() or "=Ninja\n" in cache.read_text()):
             configure += ["-G", "Ninja"]
-        jobs = str(os.cpu_count() or 1)
+        # As many jobs as the cores this process may run on, which may be fewer than the machine's.
+        cores = os.sched_getaffinity(0) if hasattr(os, "sched_getaffinity") else None
+        jobs = str(len(cores) if cores else os.cpu_count() or 1)
         compile_ = ["cmake", "--build", str(build), "--target", "xelvantis", "-j", jobs]
         subprocess.check_call(configure)
         if subprocess.call(compile_) != 0:

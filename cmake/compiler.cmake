@@ -17,10 +17,13 @@ set(CMAKE_CXX_FLAGS_DEBUG "-O0 -g")
 set(CMAKE_C_FLAGS_DEBUG "-O0 -g")
 
 # A release links the module with optimisation across its files. The objects keep their machine
-# code as well, so that the test programs link them as they are, without that slow step.
+# code as well, so that the tests' programs, the examples and the stand-in link them as they are,
+# without that slow step. They ask for it with XELVANTIS_PLAIN_LINK: otherwise the linker, seeing
+# the code kept for the optimisation, would run it for each of them all the same.
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-flto=auto -ffat-lto-objects)
   set(XELVANTIS_LTO_LINK -flto=auto)
+  set(XELVANTIS_PLAIN_LINK -fno-lto)
 endif()
 
 set(CMAKE_COMPILE_WARNING_AS_ERROR ON)
