@@ -47,8 +47,11 @@ void TMemData::InitData() {
   current_item_ = nullptr;
   if (IsCloned()) return;
   ForgetItems();
-  store_->Cache.clear();
-  store_->CacheIndex.clear();
+  // Clearing an empty map still wipes its buckets; most record sets never cache a change.
+  if (!store_->Cache.empty()) {
+    store_->Cache.clear();
+    store_->CacheIndex.clear();
+  }
   store_->FetchedCount = 0;
   store_->NaturalOrderSaved = false;
   store_->RefreshIteration = NextRefreshIteration();

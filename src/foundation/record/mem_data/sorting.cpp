@@ -466,7 +466,8 @@ void TMemData::SetInOrder(bool in_order) {
                     std::all_of(columns.begin(), columns.end(), [](const TSortColumn& column) {
                       return HasTotalOrder(*column.FieldDesc);
                     });
-  store_->Ordered.clear();
+  // A query's records are linked several times on their way in, each time with the array empty.
+  if (!store_->Ordered.empty()) store_->Ordered.clear();
   store_->OrderedStale = true;
 }
 
