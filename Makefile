@@ -108,10 +108,13 @@ tidy: packages-check ## clang-tidy over what changed in src/, tools/ and tests/ 
 	$(call configure,release)
 	@scripts/tidy.sh $(JOBS) $(if $(ALL),all)
 
-bench: all ## time ours against a peer (ONLY=group for one group)
-	@for group in $(or $(ONLY),$(BENCH_GROUPS)); do \
-		$(call build,release) --target run-bench-$$group -- --quiet || exit; \
-	done
+bench: all ## time ours against a peer (ONLY=group for one group); fails when a figure misses its goal
+	@results=$$(mktemp) && trap 'rm -f "$$results" "$$results.failed"' EXIT && \
+	for group in $(or $(ONLY),$(BENCH_GROUPS)); do \
+		{ $(call build,release) --target run-bench-$$group -- --quiet || touch "$$results.failed"; } | \
+			tee -a "$$results"; \
+		[ ! -e "$$results.failed" ] || exit 1; \
+	done && awk -f scripts/bench-goals.awk "$$results"
 
 fuzz: packages-check ## fuzz each reader of outside bytes (ONLY=target, FUZZ_SECONDS=300)
 	$(call configure,fuzz)
