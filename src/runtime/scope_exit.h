@@ -17,4 +17,17 @@ class TScopeExit {
   TAction action_;
 };
 
+// Runs `work`, then `finish`, also when `work` throws. Unlike TScopeExit, `finish` may throw, as an
+// end of update that fires a change does: its failure is the one that the caller sees.
+template <class TWork, class TFinish>
+void RunThenFinish(TWork&& work, TFinish&& finish) {
+  try {
+    std::forward<TWork>(work)();
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
 }  // namespace xelvantis

@@ -8,6 +8,7 @@
 #include "crypto/transport/messages.h"
 #include "crypto/transport/receive_thread.h"
 #include "runtime/errors/not_overridden.h"
+#include "runtime/scope_exit.h"
 
 namespace xelvantis {
 namespace {
@@ -56,15 +57,13 @@ void TCRVio::Close() {
     StopReceiveThread();
     return;
   }
-  try {
-    Shutdown();
-    StopReceiveThread();
-    CloseSocket();
-  } catch (...) {
-    FireOnClose();
-    throw;
-  }
-  FireOnClose();
+  RunThenFinish(
+      [this] {
+        Shutdown();
+        StopReceiveThread();
+        CloseSocket();
+      },
+      [this] { FireOnClose(); });
 }
 
 void TCRVio::CloseOnDestroy() noexcept {

@@ -123,13 +123,7 @@ void TPythonCursor::DropStatement() {
   rows_affected_ = -1;
   row_number_ = 0;
   // Freed first, the statement closes its cursor itself, and closing the result needs no call.
-  try {
-    record_set_->Unprepare();
-  } catch (...) {
-    CloseResult();
-    throw;
-  }
-  CloseResult();
+  RunThenFinish([this] { record_set_->Unprepare(); }, [this] { CloseResult(); });
 }
 
 // A query is prepared anew each time, which is when type casts take effect. Any other statement

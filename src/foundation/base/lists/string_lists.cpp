@@ -4,6 +4,7 @@
 
 #include "foundation/base/messages.h"
 #include "runtime/errors/exception.h"
+#include "runtime/scope_exit.h"
 #include "runtime/text/text.h"
 
 namespace xelvantis {
@@ -164,13 +165,7 @@ void TStrValueStringList::DoChange() {
 // No scope guard: OnChange may throw, which a destructor could not pass on.
 void TStrValueStringList::Update(const std::function<void()>& changes) {
   BeginUpdate();
-  try {
-    changes();
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  RunThenFinish(changes, [this] { EndUpdate(); });
 }
 
 }  // namespace xelvantis

@@ -77,18 +77,16 @@ void TData::OpenAndParseFilter() {
 }
 
 void TData::Close() {
-  try {
-    if (active_) CloseClones();
-    if (IsCloned()) {
-      DetachFromSource();
-    } else if (active_) {
-      InternalClose();
-    }
-  } catch (...) {
-    DropData();
-    throw;
-  }
-  DropData();
+  RunThenFinish(
+      [this] {
+        if (active_) CloseClones();
+        if (IsCloned()) {
+          DetachFromSource();
+        } else if (active_) {
+          InternalClose();
+        }
+      },
+      [this] { DropData(); });
 }
 
 void TData::DropData() {

@@ -6,6 +6,7 @@
 #include "foundation/blob/blob.h"
 #include "foundation/record/mem_data.h"
 #include "runtime/errors/exception.h"
+#include "runtime/scope_exit.h"
 
 namespace xelvantis {
 namespace {
@@ -132,16 +133,14 @@ void TMemData::RevertRecord() {
 void TMemData::CancelUpdates() {
   if (store_->Cache.empty()) return;
   DoBeforeCancelUpdates();
-  try {
-    while (!store_->Cache.empty()) {
-      CancelItem(store_->Cache.front().Item);
-      DoAfterRevertRecord();
-    }
-  } catch (...) {
-    ReorderItems(nullptr, roFull);
-    throw;
-  }
-  ReorderItems(nullptr, roFull);
+  RunThenFinish(
+      [this] {
+        while (!store_->Cache.empty()) {
+          CancelItem(store_->Cache.front().Item);
+          DoAfterRevertRecord();
+        }
+      },
+      [this] { ReorderItems(nullptr, roFull); });
 }
 
 TItemStatus TMemData::GetUpdateStatus() const {

@@ -1,4 +1,5 @@
 #include "security/core/utils/collection.h"
+#include "runtime/scope_exit.h"
 
 #include "runtime/text/text.h"
 #include "security/core/utils/text_utils.h"
@@ -40,18 +41,16 @@ void TScCollection::Clear() {
 // An item joins only once it is filled: a refused name must not leave a default algorithm enabled.
 void TScCollection::Refill(int count, const std::function<void(int, TScCollectionItem&)>& fill) {
   BeginUpdate();
-  try {
-    Clear();
-    for (int i = 0; i < count; ++i) {
-      auto item = item_class_();
-      fill(i, *item);
-      Adopt(std::move(item));
-    }
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  RunThenFinish(
+      [&] {
+        Clear();
+        for (int i = 0; i < count; ++i) {
+          auto item = item_class_();
+          fill(i, *item);
+          Adopt(std::move(item));
+        }
+      },
+      [this] { EndUpdate(); });
 }
 
 void TScCollection::Assign(const TScCollection& source) {

@@ -1,4 +1,5 @@
 #include "security/web/http/request_engine.h"
+#include "runtime/scope_exit.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -103,21 +104,19 @@ THttpRequestEngine::TOutcome THttpRequestEngine::RunAttempts() {
     Fire(request_.OnConnected);
   };
   TOutcome outcome = kRetry;
-  try {
-    while (outcome == kRetry) {
-      Attempt();
-      outcome = Evaluate();
-      if (outcome == kRetry) {
-        request_.CloseConnection();
-        RewindBody();
-      }
-      CheckCanceled();
-    }
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
+  RunThenFinish(
+      [&] {
+        while (outcome == kRetry) {
+          Attempt();
+          outcome = Evaluate();
+          if (outcome == kRetry) {
+            request_.CloseConnection();
+            RewindBody();
+          }
+          CheckCanceled();
+        }
+      },
+      finish);
   return outcome;
 }
 

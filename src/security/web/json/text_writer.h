@@ -2,7 +2,9 @@
 
 #include <string>
 #include <typeinfo>
+#include <utility>
 
+#include "runtime/scope_exit.h"
 #include "security/web/json/writer.h"
 
 namespace xelvantis {
@@ -26,13 +28,7 @@ class TJSONTextWriter : public TJSONStreamWriter {
   template <class Write>
   void Gathered(Write&& write) {
     gathering_ = typeid(*this) == typeid(TJSONTextWriter);
-    try {
-      write();
-    } catch (...) {
-      WriteGathered();
-      throw;
-    }
-    WriteGathered();
+    RunThenFinish(std::forward<Write>(write), [this] { WriteGathered(); });
   }
 
   // The whole content of the stream.
