@@ -178,14 +178,18 @@ class TCRRecordSet : public TMemData {
   // Sizes `fetch_buffer_` for a block; asked before every block while the buffer is empty.
   virtual void AllocFetchBuffer() {}
   virtual void FreeFetchBuffer() { fetch_buffer_ = TBytes(); }
-  // Prepares the block's records, whose references are all empty by now.
+  // Prepares the block's records, whose references are all empty by now, unless
+  // LeavesUnfilledRecordsEmpty.
   virtual void InitFetchBlock(TBlockHeader* /*block*/) {}
   // Fills the block from its first record on and returns how many; 0 means no more. Moves the
   // cursor state to csFetched at the end of the result.
   virtual int FetchBlock(TBlockHeader* /*block*/, bool /*fetch_back*/) { return 0; }
-  // Whether InitFetchBlock and FetchBlock put no reference into the records after the filled
-  // ones, which then need no releasing.
+  // Whether FetchBlock writes only the records that it takes through RecordToFill, and
+  // InitFetchBlock none: then only those are emptied first, and only those need releasing.
   virtual bool LeavesUnfilledRecordsEmpty() const { return false; }
+  // The record of the block's row, with its references empty. REQUIRES: rows taken in order, from
+  // the first, during FetchBlock.
+  uint8_t* RecordToFill(TBlockHeader* block, int row);
   virtual bool InternalFetch(bool fetch_back);
   virtual bool CanFetch(bool /*fetch_back*/) { return true; }
   // False cancels the fetch quietly.
@@ -220,6 +224,7 @@ class TCRRecordSet : public TMemData {
 
   bool fetch_all_ = false;
   bool in_fetch_block_ = false;
+  int emptied_rows_ = 0;  // Of the block being filled: those whose references are empty.
   TBytes fetch_buffer_;
   TCRFieldDesc* identity_field_ = nullptr;
 
@@ -249,7 +254,8 @@ class TCRRecordSet : public TMemData {
   void AcceptBlock(TBlockHeader* block, int rows, bool fetch_back, bool reused);
   void DiscardBlock(TBlockHeader* block, bool reused);
   void ResetRecords(TBlockHeader* block);
-  void ReleaseRecords(TBlockHeader* block, int from);
+  void ResetRecord(uint8_t* record);
+  void ReleaseRecords(TBlockHeader* block, int from, int to);
   void ReleaseListedRecords();
   void AutoUnprepare();
   TItemHeader* FetchNextItem();

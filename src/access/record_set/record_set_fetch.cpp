@@ -80,7 +80,11 @@ bool TCRRecordSet::FillBlock(bool fetch_back) {
   } else {
     block = BlockManager().AllocBlock(fetch_rows_);
   }
-  ResetRecords(block);
+  if (LeavesUnfilledRecordsEmpty()) {
+    emptied_rows_ = 0;
+  } else {
+    ResetRecords(block);
+  }
 
   int rows = 0;
   try {
@@ -109,7 +113,7 @@ bool TCRRecordSet::FillBlock(bool fetch_back) {
 }
 
 void TCRRecordSet::AcceptBlock(TBlockHeader* block, int rows, bool fetch_back, bool reused) {
-  if (!LeavesUnfilledRecordsEmpty()) ReleaseRecords(block, rows);
+  if (!LeavesUnfilledRecordsEmpty()) ReleaseRecords(block, rows, block->ItemCount);
   LinkFetchedItems(block, static_cast<uint16_t>(rows), fetch_back, /*replace=*/reused);
   CalcItemsRange(BlockManager().ItemAt(block, 0), BlockManager().ItemAt(block, rows - 1));
   CountFetchedRows(block, rows, fetch_back);
@@ -132,29 +136,40 @@ void TCRRecordSet::CountFetchedRows(TBlockHeader* block, int rows, bool fetch_ba
 
 // A reused block held all the listed items, so the list goes with it.
 void TCRRecordSet::DiscardBlock(TBlockHeader* block, bool reused) {
-  ReleaseRecords(block, 0);
+  ReleaseRecords(block, 0, LeavesUnfilledRecordsEmpty() ? emptied_rows_ : block->ItemCount);
   if (reused) ForgetItems();
   BlockManager().FreeBlock(block);
 }
 
 // Empties what a driver need not write: the references and the field states.
 void TCRRecordSet::ResetRecords(TBlockHeader* block) {
-  const TBlockManager& blocks = BlockManager();
-  const auto clear = [&](int offset, size_t size) {
-    for (int row = 0; row < block->ItemCount; ++row) {
-      std::memset(blocks.ItemAt(block, row)->Record() + offset, 0, size);
-    }
-  };
-  if (HasFieldStates()) clear(FieldStatesOffset(), FieldStatesSize());
-  if (!HasComplexFields()) return;
-  for (const auto& field : Fields()) {
-    if (field->IsComplex() && field->IsStored()) clear(field->DataOffset, kHandleSize);
+  if (!HasFieldStates() && !HasComplexFields()) return;
+  for (int row = 0; row < block->ItemCount; ++row) {
+    ResetRecord(BlockManager().ItemAt(block, row)->Record());
   }
 }
 
-void TCRRecordSet::ReleaseRecords(TBlockHeader* block, int from) {
+void TCRRecordSet::ResetRecord(uint8_t* record) {
+  if (HasFieldStates()) std::memset(record + FieldStatesOffset(), 0, FieldStatesSize());
   if (!HasComplexFields()) return;
-  for (int row = from; row < block->ItemCount; ++row) {
+  for (const auto& field : Fields()) {
+    if (field->IsComplex() && field->IsStored())
+      std::memset(record + field->DataOffset, 0, kHandleSize);
+  }
+}
+
+uint8_t* TCRRecordSet::RecordToFill(TBlockHeader* block, int row) {
+  uint8_t* record = BlockManager().ItemAt(block, row)->Record();
+  if (LeavesUnfilledRecordsEmpty() && row == emptied_rows_) {
+    ResetRecord(record);
+    ++emptied_rows_;
+  }
+  return record;
+}
+
+void TCRRecordSet::ReleaseRecords(TBlockHeader* block, int from, int to) {
+  if (!HasComplexFields()) return;
+  for (int row = from; row < to; ++row) {
     FreeStoredValues(BlockManager().ItemAt(block, row)->Record(), /*with_blobs=*/true);
   }
 }

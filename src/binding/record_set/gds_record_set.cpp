@@ -241,7 +241,7 @@ int TGDSRecordSet::FetchBlock(TBlockHeader* block, bool /*fetch_back*/) {
   reader_state_ = rsCurrent;
   int rows = 0;
   try {
-    while (rows < FetchRows() && reader_->Read(BlockManager().ItemAt(block, rows)->Record())) {
+    while (rows < FetchRows() && reader_->Read(RecordToFill(block, rows))) {
       ++rows;
     }
   } catch (...) {

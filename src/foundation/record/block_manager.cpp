@@ -24,7 +24,6 @@ TBlockHeader* TBlockManager::AllocBlock(uint16_t item_count, bool stand_alone) {
   allocations_.emplace(block, TAllocation{std::move(memory), ++freed_count_, nullptr});
 
   *block = {item_count, 0, nullptr, nullptr};
-  for (size_t i = 0; i < item_count; ++i) ItemAt(block, i)->Flag = flUnassigned;
   if (!stand_alone) {
     LinkBlocks(block, first_block_);
     LinkBlocks(nullptr, block);
@@ -42,27 +41,42 @@ TBlockHeader* TBlockManager::ReAllocBlock(TBlockHeader* block, uint16_t item_cou
 
 void TBlockManager::UseItems(TBlockHeader* block, uint16_t count) {
   Require(count <= block->ItemCount);
-  UnlinkFreeItems(block);
-  allocations_.at(block).FilledAt = ++freed_count_;
+  TAllocation& allocation = allocations_.at(block);
+  UnlinkFreeItems(allocation);
+  allocation.FilledAt = ++freed_count_;
   block->UsedCount = count;
-  // The free items go onto the list from the last, so that AllocItem hands them out in the order
-  // in which they lie, and records appended one by one can be read in the order of memory.
-  for (size_t i = block->ItemCount; i-- > 0;) {
+  for (size_t i = 0; i < count; ++i) {
     TItemHeader* item = ItemAt(block, i);
     item->Block = block;
     item->Flag = flUsed;
-    if (i >= count) PushFree(item);
   }
+  allocation.Assigned = count;
+  if (count == block->ItemCount) return;
+  if (first_free_ == nullptr && unassigned_ == nullptr) {
+    unassigned_ = &allocation;
+    return;
+  }
+  // The free items go onto the list from the last, so that AllocItem hands them out in the order
+  // in which they lie, and records appended one by one can be read in the order of memory.
+  AppendUnassigned();
+  for (size_t i = block->ItemCount; i-- > count;) {
+    TItemHeader* item = ItemAt(block, i);
+    item->Block = block;
+    PushFree(item);
+  }
+  allocation.Assigned = block->ItemCount;
 }
 
 void TBlockManager::FreeBlock(TBlockHeader* block) {
-  UnlinkFreeItems(block);
+  const auto found = allocations_.find(block);
+  UnlinkFreeItems(found->second);
   if (block == first_block_ || block->Prev != nullptr) LinkBlocks(block->Prev, block->Next);
-  allocations_.erase(block);
+  allocations_.erase(found);
 }
 
 void TBlockManager::FreeAllBlocks() {
   first_free_ = nullptr;
+  unassigned_ = nullptr;
   std::erase_if(allocations_, [this](const auto& entry) {
     const auto* block = static_cast<const TBlockHeader*>(entry.first);
     return block == first_block_ || block->Prev != nullptr;
@@ -80,13 +94,49 @@ void TBlockManager::LinkBlocks(TBlockHeader* prev, TBlockHeader* next) {
 }
 
 TItemHeader* TBlockManager::AllocItem() {
-  if (first_free_ == nullptr) UseItems(AllocBlock(DefaultItemCount), 0);
+  if (first_free_ == nullptr && unassigned_ == nullptr) UseItems(AllocBlock(DefaultItemCount), 0);
   TItemHeader* item = first_free_;
-  Require(item->Flag == flFree);
-  UnlinkFree(item);
+  if (item != nullptr) {
+    Require(item->Flag == flFree);
+    UnlinkFree(item);
+  } else {
+    item = TakeUnassigned();
+  }
   item->Flag = flUsed;
   ++item->Block->UsedCount;
   return item;
+}
+
+TItemHeader* TBlockManager::FirstFree() const {
+  if (first_free_ != nullptr || unassigned_ == nullptr) return first_free_;
+  return ItemAt(unassigned_->Block(), unassigned_->Assigned);
+}
+
+TItemHeader* TBlockManager::TakeUnassigned() {
+  TBlockHeader* block = unassigned_->Block();
+  TItemHeader* item = ItemAt(block, unassigned_->Assigned);
+  item->Block = block;
+  if (++unassigned_->Assigned == block->ItemCount) unassigned_ = nullptr;
+  return item;
+}
+
+// Puts the unassigned items at the end of the free list, where AllocItem would come to them.
+void TBlockManager::AppendUnassigned() {
+  if (unassigned_ == nullptr) return;
+  TItemHeader* last = first_free_;
+  while (last != nullptr && last->Next != nullptr) last = last->Next;
+  TBlockHeader* block = unassigned_->Block();
+  for (size_t i = unassigned_->Assigned; i < block->ItemCount; ++i) {
+    TItemHeader* item = ItemAt(block, i);
+    item->Block = block;
+    item->Flag = flFree;
+    item->Prev = last;
+    item->Next = nullptr;
+    (last != nullptr ? last->Next : first_free_) = item;
+    last = item;
+  }
+  unassigned_->Assigned = block->ItemCount;
+  unassigned_ = nullptr;
 }
 
 void TBlockManager::FreeItem(TItemHeader* item) {
@@ -116,8 +166,11 @@ void TBlockManager::UnlinkFree(TItemHeader* item) {
   if (item->Next != nullptr) item->Next->Prev = item->Prev;
 }
 
-void TBlockManager::UnlinkFreeItems(TBlockHeader* block) {
-  for (size_t i = 0; i < block->ItemCount && first_free_ != nullptr; ++i) {
+// Also forgets the block's unassigned items.
+void TBlockManager::UnlinkFreeItems(TAllocation& allocation) {
+  if (unassigned_ == &allocation) unassigned_ = nullptr;
+  TBlockHeader* block = allocation.Block();
+  for (size_t i = 0; i < allocation.Assigned && first_free_ != nullptr; ++i) {
     if (ItemAt(block, i)->Flag == flFree) UnlinkFree(ItemAt(block, i));
   }
 }
@@ -134,7 +187,7 @@ const TBlockManager::TAllocation* TBlockManager::FindUsed(const TItemHeader* ite
   const TAllocation& allocation = (--found)->second;
   auto* block = reinterpret_cast<TBlockHeader*>(allocation.Memory.get());
   index = IndexOf(block, item);
-  const bool is_item = index < block->ItemCount && ItemAt(block, index) == item;
+  const bool is_item = index < allocation.Assigned && ItemAt(block, index) == item;
   return is_item && item->Flag == flUsed ? &allocation : nullptr;
 }
 

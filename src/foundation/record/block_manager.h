@@ -20,7 +20,7 @@ struct __attribute__((packed)) TBlockHeader {
 static_assert(sizeof(TBlockHeader) == 20);
 
 enum TItemFlag : uint8_t {
-  flUnassigned = 0,  // In a block that is still being filled.
+  flUnassigned = 0,
   flFree = 0xDD,
   flUsed = 0xEE,
 };
@@ -47,6 +47,11 @@ static_assert(sizeof(TItemHeader) == 44);
 
 // Owns the memory of a cached record set's items, which never move. Items are either taken one at
 // a time with AllocItem, or a driver fills a whole block from AllocBlock and then calls UseItems.
+//
+// An item's header means something only once the item has been assigned: used, or put on the free
+// list. A block's items are assigned from its first on, and the free items that a block gets onto
+// an empty free list are assigned only as AllocItem hands them out, so that a block of which a few
+// items are used is neither written nor read beyond them.
 class TBlockManager {
  public:
   // Bytes of one record. It can change only while there are no blocks.
@@ -60,10 +65,11 @@ class TBlockManager {
   }
 
   TBlockHeader* FirstBlock() const { return first_block_; }
-  TItemHeader* FirstFree() const { return first_free_; }
+  // The item that AllocItem would hand out without a new block, or null.
+  TItemHeader* FirstFree() const;
 
-  // A block whose records are not initialised. A stand-alone block is not listed, and outlasts
-  // FreeAllBlocks. Throws when the block would exceed 2 GiB.
+  // A block whose items and records are not initialised. A stand-alone block is not listed, and
+  // outlasts FreeAllBlocks. Throws when the block would exceed 2 GiB.
   TBlockHeader* AllocBlock(uint16_t item_count, bool stand_alone = false);
   // Puts a new block in the place of a listed one. The items are not carried over.
   TBlockHeader* ReAllocBlock(TBlockHeader* block, uint16_t item_count);
@@ -97,6 +103,9 @@ class TBlockManager {
     std::unique_ptr<uint8_t[]> Memory;
     uint64_t FilledAt;                    // Readings of FreedCount.
     std::unique_ptr<uint64_t[]> FreedAt;  // By item; null until one is freed.
+    uint16_t Assigned = 0;                // The items from the first on whose headers are set.
+
+    TBlockHeader* Block() const { return reinterpret_cast<TBlockHeader*>(Memory.get()); }
   };
   using TAllocations = std::map<const void*, TAllocation, std::less<>>;
 
@@ -105,10 +114,14 @@ class TBlockManager {
   void LinkBlocks(TBlockHeader* prev, TBlockHeader* next);
   void PushFree(TItemHeader* item);
   void UnlinkFree(TItemHeader* item);
-  void UnlinkFreeItems(TBlockHeader* block);
+  void UnlinkFreeItems(TAllocation& allocation);
+  TItemHeader* TakeUnassigned();
+  void AppendUnassigned();
 
   int record_size_ = 0;
   TItemHeader* first_free_ = nullptr;
+  // The block whose unassigned items follow the free list, in their order; null for none.
+  TAllocation* unassigned_ = nullptr;
   TBlockHeader* first_block_ = nullptr;
   TAllocations allocations_;
   uint64_t freed_count_ = 0;

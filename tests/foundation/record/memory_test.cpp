@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "foundation/record/block_manager.h"
 #include "foundation/record/string_heap.h"
@@ -153,6 +154,38 @@ TEST(BlockManager, FreesABlockWithItsLastItem) {
   EXPECT_TRUE(blocks.FirstBlock()->Next == nullptr);
   for (int i = 0; i < 24; ++i) EXPECT_TRUE(blocks.AllocItem()->Block == blocks.FirstBlock());
   EXPECT_EQ(blocks.FirstFree(), nullptr);
+}
+
+// A block's items past the used ones are handed out as if they had been put on the free list at
+// once, after what was freed since; and read as unused whatever their memory held before.
+TEST(BlockManager, HandsOutTheRestOfAFilledBlockInTheOrderOfTheFreeList) {
+  TBlockManager blocks;
+  blocks.SetRecordSize(8);
+  TBlockHeader* first = blocks.AllocBlock(4);
+  blocks.ItemAt(first, 3)->Flag = flUsed;
+  blocks.UseItems(first, 2);
+  EXPECT_TRUE(blocks.IsUsed(blocks.ItemAt(first, 1)));
+  EXPECT_FALSE(blocks.IsUsed(blocks.ItemAt(first, 2)) || blocks.IsUsed(blocks.ItemAt(first, 3)));
+  EXPECT_EQ(blocks.FirstFree(), blocks.ItemAt(first, 2));
+
+  blocks.FreeItem(blocks.ItemAt(first, 0));
+  TBlockHeader* second = blocks.AllocBlock(3);
+  blocks.UseItems(second, 1);
+  const std::vector<TItemHeader*> expected = {blocks.ItemAt(second, 1), blocks.ItemAt(second, 2),
+                                              blocks.ItemAt(first, 0), blocks.ItemAt(first, 2),
+                                              blocks.ItemAt(first, 3)};
+  for (TItemHeader* item : expected) {
+    EXPECT_EQ(blocks.AllocItem(), item);
+    EXPECT_TRUE(blocks.IsUsed(item));
+  }
+  EXPECT_EQ(blocks.FirstFree(), nullptr);
+
+  TBlockHeader* third = blocks.AllocBlock(3);
+  blocks.UseItems(third, 1);
+  blocks.FreeItem(blocks.ItemAt(third, 0));
+  EXPECT_EQ(blocks.FirstFree(), nullptr);
+  TItemHeader* item = blocks.AllocItem();
+  EXPECT_EQ(item->Block, blocks.FirstBlock());
 }
 
 TEST(BlockManager, ReplacesAndFreesOnlyListedBlocks) {
