@@ -235,7 +235,14 @@ class TMemData : public TData {
   void SortByLeadingKey(std::vector<TItemHeader*>& items, ReadKey read_key, CompareKeys compare);
   bool MoveSortedItem(TItemHeader* item);
   bool StepSortedItem(TItemHeader* item);
-  void SetInOrder(bool in_order);
+  // Says whether the list is now known to be in the order of the sort columns. The array of it is
+  // made again when it is next needed. Most stores have no columns, and the array is empty.
+  void SetInOrder(bool in_order) {
+    if (!store_->SortColumns.empty() || !store_->Ordered.empty()) return SetOrderState(in_order);
+    store_->InOrder = false;
+    store_->OrderedStale = true;
+  }
+  void SetOrderState(bool in_order);
   void ResortAfterComparisonChange();
   TItemSequence& OrderedItems();
   size_t OrderedIndex(TItemHeader* item) const;

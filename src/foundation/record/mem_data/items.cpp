@@ -59,7 +59,10 @@ void TMemData::InitData() {
 
 void TMemData::FreeData() {
   if (!IsCloned()) {
-    ReleaseAllValues();
+    // A store that holds nothing, as a second Close finds it, has no value to release.
+    if (GetFirstItem() != nullptr || !store_->Cache.empty() || !StringHeap().Empty()) {
+      ReleaseAllValues();
+    }
     BlockManager().FreeAllBlocks();
   }
   TData::FreeData();
@@ -86,7 +89,10 @@ void TMemData::ReleaseAllValues() {
 void TMemData::InitFields() {
   TData::InitFields();
   BlockManager().SetRecordSize(RecordSize());
-  store_->SortColumns = ParseIndexFieldNames(IndexFieldNames());
+  // Most stores have no index, and keep no columns after ClearFields.
+  if (!IndexFieldNames().empty() || !store_->SortColumns.empty()) {
+    store_->SortColumns = ParseIndexFieldNames(IndexFieldNames());
+  }
   SetInOrder(GetFirstItem() == nullptr);
 }
 

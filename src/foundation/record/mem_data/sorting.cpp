@@ -458,9 +458,7 @@ bool TMemData::StepSortedItem(TItemHeader* item) {
   return true;
 }
 
-// Says whether the list is now known to be in the order of the sort columns. The array of it is
-// made again when it is next needed.
-void TMemData::SetInOrder(bool in_order) {
+void TMemData::SetOrderState(bool in_order) {
   const std::vector<TSortColumn>& columns = store_->SortColumns;
   store_->InOrder = in_order && !columns.empty() &&
                     std::all_of(columns.begin(), columns.end(), [](const TSortColumn& column) {
