@@ -98,14 +98,18 @@ class TData {
   void HandOverToClone(TData& clone);
   TData* Source() const { return source_; }
   bool IsCloned() const { return source_ != nullptr; }
-  void SyncClones();
+  void SyncClones() {
+    for (TData* clone : clones_) clone->SyncWithSource();
+  }
   void NotifyClones();
   void CloseClones();
   // Keeps the clones as they are for as long as it lives, in the scope that took it: it can be
   // neither copied nor moved. Holds nothing while there are no clones.
   class TClonesLock {
    public:
-    explicit TClonesLock(TData& data);
+    explicit TClonesLock(TData& data) {
+      if (!data.clones_.empty()) lock_ = std::unique_lock(data.clones_lock_);
+    }
     TClonesLock(const TClonesLock&) = delete;
     TClonesLock& operator=(const TClonesLock&) = delete;
 

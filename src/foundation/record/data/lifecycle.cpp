@@ -144,10 +144,6 @@ void TData::SyncWithSource() {
   SyncClones();
 }
 
-void TData::SyncClones() {
-  for (TData* clone : clones_) clone->SyncWithSource();
-}
-
 // The handlers that the next two reach may detach clones, so both go by index.
 void TData::NotifyClones() {
   for (size_t i = 0; i < clones_.size(); ++i) clones_[i]->SourceChanged();
@@ -163,10 +159,6 @@ void TData::CloseClones() {
       clone.Close();
     }
   }
-}
-
-TData::TClonesLock::TClonesLock(TData& data) {
-  if (!data.clones_.empty()) lock_ = std::unique_lock(data.clones_lock_);
 }
 
 }  // namespace xelvantis
