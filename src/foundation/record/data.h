@@ -153,7 +153,10 @@ class TData {
   virtual int GetIndicatorItemSize() const { return 1; }
   virtual int GetIndicatorSize() const { return Fields().Count() * GetIndicatorItemSize(); }
   // Where the field's null indicator lies in a record.
-  int IndicatorOffset(const TFieldDesc& field) const;
+  int IndicatorOffset(const TFieldDesc& field) const {
+    if (field.IsCalculated()) return CalcIndicatorOffset(field);
+    return DataSize() + (field.FieldNo - 1) * GetIndicatorItemSize();
+  }
 
   // Where a function takes a field and a `record`, the record has RecordSize() bytes, and the
   // calculated area too when the field is calculated.
@@ -450,6 +453,7 @@ class TData {
   virtual void InternalInitFieldDescs();
   virtual void InitRecordSize();
   void InitCalcDataSize();
+  int CalcIndicatorOffset(const TFieldDesc& field) const;
   // For a subclass that keeps more in a record. The size is rounded up to an even number.
   void SetRecordSize(int size) { shared_->RecordSize = size + size % 2; }
 

@@ -99,11 +99,6 @@ void TFieldDesc::SetDataType(TDataType value) {
 TObjectType* TFieldDesc::ObjectType() const { return object_type_.Get(); }
 void TFieldDesc::SetObjectType(TObjectType* type) { object_type_ = Ref(type); }
 
-TFieldDesc& TFieldDescs::GetItem(int index) const {
-  CheckListIndex(index, items_.size());
-  return *items_[index];
-}
-
 int TFieldDescs::IndexOf(const TFieldDesc* field) const {
   const auto found = std::find_if(begin(), end(), [&](auto& item) { return item.get() == field; });
   return found == end() ? -1 : static_cast<int>(found - begin());

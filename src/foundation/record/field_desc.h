@@ -8,6 +8,7 @@
 
 #include "foundation/record/data_type.h"
 #include "foundation/record/object_type.h"
+#include "runtime/errors/exception.h"
 #include "runtime/text/bytes.h"
 
 namespace xelvantis {
@@ -122,7 +123,10 @@ class TFieldDesc {
 class TFieldDescs {
  public:
   int Count() const { return static_cast<int>(items_.size()); }
-  TFieldDesc& GetItem(int index) const;
+  TFieldDesc& GetItem(int index) const {
+    CheckListIndex(index, items_.size());
+    return *items_[index];
+  }
   TFieldDesc& operator[](int index) const { return GetItem(index); }
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }

@@ -41,9 +41,12 @@ void TData::ClearFields() {
 
 void TData::InternalInitFieldDescs() {
   if (AutoInitFields && !IsCloned()) {
-    {
+    if (OnFieldsChanged) {
       TOnFieldsChanged handler = std::exchange(OnFieldsChanged, nullptr);
       const TScopeExit restore([&] { OnFieldsChanged = std::move(handler); });
+      ClearFields();
+    } else {
+      const TScopeExit restore([&] { OnFieldsChanged = nullptr; });
       ClearFields();
     }
     if (!RestoreFieldDescs()) {
@@ -121,11 +124,8 @@ void TData::InitCalcDataSize() {
   shared_->CalcRecordSize = size + size % 2;
 }
 
-int TData::IndicatorOffset(const TFieldDesc& field) const {
-  if (field.IsCalculated()) {
-    return RecordSize() + CalcDataSize() + (field.ActualFieldNo - 1) * GetIndicatorItemSize();
-  }
-  return DataSize() + (field.FieldNo - 1) * GetIndicatorItemSize();
+int TData::CalcIndicatorOffset(const TFieldDesc& field) const {
+  return RecordSize() + CalcDataSize() + (field.ActualFieldNo - 1) * GetIndicatorItemSize();
 }
 
 }  // namespace xelvantis
