@@ -282,8 +282,9 @@ TEST_P(Faults, EveryCallOfAStatementAndItsFetches) {
     work.Connection->Connect();
     work.Transaction().StartTransaction();
     // Fetched in blocks of 25: the failures fall on the first row, inside a block and in the
-    // last block.
-    const TQueryRows rows = QueryOn(*work.Connection, "SELECT N FROM T WHERE N >= 1000 ORDER BY N");
+    // last block. Each row gets a BLOB object, which a block that fails must release.
+    const TQueryRows rows =
+        QueryOn(*work.Connection, "SELECT N, B FROM T WHERE N >= 1000 ORDER BY N");
     ASSERT_EQ(rows.size(), kStoredRows);
     for (int i = 0; i < kStoredRows; ++i) ASSERT_EQ(rows[i][0], 1000 + i);
     work.Transaction().Commit();
