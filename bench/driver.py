@@ -32,11 +32,13 @@ BY_KEY = "select * from SOURCE where ID = ?"
 INSERT = "insert into SINK values (?, ?, ?, ?, ?)"
 SOURCE_ROWS = 100_000
 # Each work: its name, its argument, its count in a round, the goal against the extension, and the
-# count of a turn and the pairs of turns that time it against the extension.
+# count of a turn and the pairs of turns that time it against the extension. A turn of fetchall or
+# executemany is one whole call of the work's count, so that what a call costs once weighs in a turn
+# as in the work; the longer turns of executemany, whose pairs spread wider, come in more pairs.
 WORKS = (
-    ("fetchall", "fetch", SOURCE_ROWS, 1.05, SOURCE_ROWS, 20),
-    ("executemany", "insert", 20_000, 1.10, 20_000, 20),
-    ("select-by-key", "select", 3_000, 1.10, 100, 200),
+    ("fetchall", "fetch", SOURCE_ROWS, 1.05, SOURCE_ROWS, 16),
+    ("executemany", "insert", 20_000, 1.10, 20_000, 36),
+    ("select-by-key", "select", 3_000, 1.10, 100, 150),
 )
 BATCH_ROWS = 1_000_000
 
