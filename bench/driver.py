@@ -22,9 +22,11 @@ import time
 import xelvantis
 
 # The rounds, each side in a process of its own, of the import, and of the module against the C
-# program, which is a process of its own too and holds the database alone while it runs.
+# program. The C program's engine would hold the database alone, and on a copy of it, taking turns
+# with this process, each of its turns would start on caches that the other process had filled: it
+# took a fifth longer a select than alone.
 ROUNDS = 9
-PEER_ROUNDS = 5
+PEER_ROUNDS = 4
 # Each client library that the module is timed through, and the suffix of its figures.
 LIBRARIES = (("libgds-classic.so", "-classic"), ("libgds.so", ""))
 COLUMNS = "(ID integer primary key, BIG bigint, REAL_ double precision, NAME varchar(40), MOMENT timestamp)"
@@ -36,9 +38,9 @@ SOURCE_ROWS = 100_000
 # executemany is one whole call of the work's count, so that what a call costs once weighs in a turn
 # as in the work; the longer turns of executemany, whose pairs spread wider, come in more pairs.
 WORKS = (
-    ("fetchall", "fetch", SOURCE_ROWS, 1.05, SOURCE_ROWS, 16),
-    ("executemany", "insert", 20_000, 1.10, 20_000, 36),
-    ("select-by-key", "select", 3_000, 1.10, 100, 150),
+    ("fetchall", "fetch", SOURCE_ROWS, 1.05, SOURCE_ROWS, 14),
+    ("executemany", "insert", 20_000, 1.10, 20_000, 30),
+    ("select-by-key", "select", 3_000, 1.10, 100, 120),
 )
 BATCH_ROWS = 1_000_000
 
