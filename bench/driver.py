@@ -23,8 +23,8 @@ import xelvantis
 
 # The rounds, each side in a process of its own, of the import, and of the module against the C
 # program. The C program's engine would hold the database alone, and on a copy of it, taking turns
-# with this process, each of its turns would start on caches that the other process had filled: it
-# took a fifth longer a select than alone.
+# with this process, each of its turns would start on caches that the other process had filled: a
+# select took a fifth to two fifths longer than alone.
 ROUNDS = 9
 PEER_ROUNDS = 4
 # Each client library that the module is timed through, and the suffix of its figures.
