@@ -22,8 +22,8 @@ import time
 import xelvantis
 
 # The rounds, each side in a process of its own, of the import, and of the module against the C
-# program. The C program's engine would hold the database alone, and on a copy of it, taking turns
-# with this process, each of its turns would start on caches that the other process had filled: a
+# program. The C program's engine holds the database that it opens alone; taking turns with this
+# process on a copy of it, each of its turns would start on caches that this process had filled: a
 # select took a fifth to two fifths longer than alone.
 ROUNDS = 9
 PEER_ROUNDS = 4
