@@ -5,11 +5,15 @@ embedded engine.
     driver.py PEER DATABASE                         every figure; PEER is the program of driver_peer.c
     driver.py DATABASE WORK COUNT [LIBRARY [SIDE]]  one round of ours, or of the extension when SIDE
                                                     is "floor", as the peer takes its arguments
+    driver.py DATABASE turns WORK COUNT PAIRS LIBRARY
+                                                    the seconds of ours and of the extension in each
+                                                    of PAIRS pairs of turns of COUNT rows or selects
     driver.py DATABASE batch COUNT LIBRARY SIDE     the memory of one executemany of COUNT rows
     driver.py DATABASE                              only the tables that the rounds read and write
 """
 
 import datetime
+import gc
 import statistics
 import subprocess
 import sys
@@ -17,17 +21,26 @@ import time
 
 import xelvantis
 
+# The rounds, each side in a process of its own, of the import, and of the module against the C
+# program. The C program's engine holds the database that it opens alone; taking turns with this
+# process on a copy of it, each of its turns would start on caches that this process had filled: a
+# select took a fifth to two fifths longer than alone.
 ROUNDS = 9
+PEER_ROUNDS = 4
 # Each client library that the module is timed through, and the suffix of its figures.
 LIBRARIES = (("libgds-classic.so", "-classic"), ("libgds.so", ""))
 COLUMNS = "(ID integer primary key, BIG bigint, REAL_ double precision, NAME varchar(40), MOMENT timestamp)"
 BY_KEY = "select * from SOURCE where ID = ?"
 INSERT = "insert into SINK values (?, ?, ?, ?, ?)"
-# Each work: its name, its argument, its count, and the goal against the extension.
+SOURCE_ROWS = 100_000
+# Each work: its name, its argument, its count in a round, the goal against the extension, and the
+# count of a turn and the pairs of turns that time it against the extension. A turn of fetchall or
+# executemany is one whole call of the work's count, so that what a call costs once weighs in a turn
+# as in the work; the longer turns of executemany, whose pairs spread wider, come in more pairs.
 WORKS = (
-    ("fetchall", "fetch", 100_000, 1.05),
-    ("executemany", "insert", 20_000, 1.10),
-    ("select-by-key", "select", 3_000, 1.10),
+    ("fetchall", "fetch", SOURCE_ROWS, 1.05, SOURCE_ROWS, 14),
+    ("executemany", "insert", 20_000, 1.10, 20_000, 30),
+    ("select-by-key", "select", 3_000, 1.10, 100, 120),
 )
 BATCH_ROWS = 1_000_000
 
@@ -70,6 +83,9 @@ class Floor:
     def executemany(self, sql, rows):
         self.rowcount = driver_floor.executemany(sql, rows)
 
+    def rollback(self):
+        driver_floor.rollback()
+
     def close(self):
         driver_floor.close()
 
@@ -78,45 +94,103 @@ def open_side(database, library, side):
     return Floor(database, library) if side == "floor" else connect(database, library)
 
 
-def work_on(cursor, work, count, rows):
-    """Does one round's work; returns the rows that it fetched, or the rows affected. The
-    extension's work calls it straight, without the face of a cursor, which would only slow it."""
+def work_on(cursor, work, values):
+    """Does one round's or turn's work: fetches the whole SOURCE, inserts `values`, a list of rows,
+    or selects the row of each key in `values`; returns the rows that it fetched, or the rows
+    affected. The extension's work calls it straight, without the face of a cursor, which would
+    only slow it."""
     if isinstance(cursor, Floor):
         if work == "fetch":
             return driver_floor.query("select * from SOURCE", ())
         if work == "insert":
-            return driver_floor.executemany(INSERT, rows)
+            return driver_floor.executemany(INSERT, values)
         query = driver_floor.query
-        return [query(BY_KEY, (key,))[0] for key in range(count)]
+        return [query(BY_KEY, (key,))[0] for key in values]
     if work == "fetch":
         return cursor.execute("select * from SOURCE").fetchall()
     if work == "insert":
-        cursor.executemany(INSERT, rows)
+        cursor.executemany(INSERT, values)
         return cursor.rowcount
-    return [cursor.execute(BY_KEY, key).fetchall()[0] for key in range(count)]
+    return [cursor.execute(BY_KEY, key).fetchall()[0] for key in values]
+
+
+def values_of(work, count, first=0):
+    """What a work of `count` takes: the rows to insert, or the keys to select from `first` on."""
+    if work == "insert":
+        return make_rows(count)
+    return list(range(first, first + count)) if work == "select" else None
 
 
 def one_round(database, work, count, library="libgds.so", side="ours"):
     connection = open_side(database, library, side)
-    rows = make_rows(count) if work == "insert" else None
+    values = values_of(work, count)
     start = time.perf_counter()
     cursor = connection.cursor()
-    result = work_on(cursor, work, count, rows)
+    result = work_on(cursor, work, values)
     print(time.perf_counter() - start)
     assert result == count if work == "insert" else len(result) == count
     connection.close()
+
+
+def stored_rows(cursor):
+    return cursor.execute("select count(*) from SINK").fetchall()[0][0]
+
+
+def turns(database, work, count, pairs, library):
+    """Prints the seconds of ours and of the extension in each of `pairs` pairs of turns, both sides
+    in this process on the same engine and database, after a turn of each to warm up.
+
+    The sides of a pair run next to each other, every other pair in the reverse order, so that the
+    ratio of a pair compares like with like on a machine whose speed changes from one moment to the
+    next. Both take the same Python objects: the same rows to insert and, in a pair, the same keys.
+    Outside the timed turn, each side's result is checked and let go, the garbage collector runs,
+    which is off during the turns, and each side counts the rows that it inserted, rolls them back
+    and counts none left, which starts its next transaction, so that each turn inserts into the same
+    empty table and no side's clean-up falls into the other's turn.
+    """
+    sides = [connect(database, library), Floor(database, library)]
+    cursors = [side.cursor() for side in sides]
+    source = make_rows(SOURCE_ROWS)
+    values = values_of(work, count)
+    expected = count if work == "insert" else source
+    gc.disable()
+    gc.freeze()  # what lives through every turn: the collections between turns pass it by
+    for pair in range(-1, pairs):
+        if work == "select":
+            values = values_of(work, count, pair % (SOURCE_ROWS // count) * count)
+            expected = [source[key] for key in values]
+        seconds = [0.0, 0.0]
+        for index in (0, 1) if pair % 2 == 0 else (1, 0):
+            cursor = cursors[index]
+            gc.collect()
+            start = time.perf_counter()
+            result = work_on(cursor, work, values)
+            seconds[index] = time.perf_counter() - start
+            if result != expected or (work == "insert" and stored_rows(cursor) != count):
+                sys.exit(f"a turn of the {work} through {library} gave other rows than it should")
+            del result
+            if work == "insert":
+                sides[index].rollback()
+                if stored_rows(cursor) != 0:
+                    sys.exit(f"the rollback of the {work} through {library} left rows")
+        if pair >= 0:
+            print(*seconds, flush=True)
+    for side in sides:
+        side.close()
+    gc.unfreeze()
+    gc.enable()
 
 
 def check(database):
     """Fails unless the extension gives each work's rows as the cursor does, with the same types,
     and stores the same rows."""
     for library, _ in LIBRARIES:
-        for _, work, count, _ in WORKS:
+        for _, work, *_ in WORKS:
             results = []
             for side in ("ours", "floor"):
                 connection = open_side(database, library, side)
                 cursor = connection.cursor()
-                result = work_on(cursor, work, min(count, 1000), make_rows(1000))
+                result = work_on(cursor, work, values_of(work, 1000))
                 stored = cursor.execute("select * from SINK order by ID").fetchall()
                 rows = (result if isinstance(result, list) else []) + stored
                 results.append([result, stored, [[type(value) for value in row] for row in rows]])
@@ -139,27 +213,28 @@ def batch_memory(database, count, library, side):
     connection.close()
 
 
-def report(name, goal, ratio, ours, peer, unit, best=""):
+def report(name, goal, ratio, ours, peer, unit, spread=""):
     """Reports a ratio against its goal; without a goal, for information."""
     aim = f"goal={goal:.2f}" if goal else "goal=-"
-    print(f"{name} ratio={ratio:.2f} {aim}{best} ours={ours:.3f}{unit} peer={peer:.3f}{unit}", flush=True)
+    print(f"{name} ratio={ratio:.2f} {aim}{spread} ours={ours:.3f}{unit} peer={peer:.3f}{unit}", flush=True)
 
 
 def seconds(command):
     return float(subprocess.check_output(command))
 
 
-def rounds(sides):
-    """Runs each side, a command that prints its seconds, in ROUNDS rounds; returns each side's times.
+def rounds(sides, count=ROUNDS):
+    """Runs each side, a command that prints its seconds, in `count` rounds; returns each side's times.
 
     Other work on the machine changes its speed from one second to the next, so the best time of
     one side and the best of another may come from a quiet moment and a busy one. The sides of a
     round run next to each other, every other round in the reverse order, so that the ratio of a
-    round compares like with like.
+    round compares like with like; but a round of processes that each start, attach and end spans
+    more than those moments, so its ratios spread wide.
     """
     times = []
-    for count in range(ROUNDS):
-        order = range(len(sides)) if count % 2 == 0 else reversed(range(len(sides)))
+    for number in range(count):
+        order = range(len(sides)) if number % 2 == 0 else reversed(range(len(sides)))
         one = {index: seconds(sides[index]) for index in order}
         times.append([one[index] for index in range(len(sides))])
     return list(zip(*times))
@@ -179,15 +254,30 @@ def compare(name, goal, ours, peer):
     report_rounds(name, goal, *rounds([ours, peer]))
 
 
-def compare_libraries(name, goal, side, peer):
-    """Times ours and the extension through each library in the same rounds as the C program;
-    `side` gives the command of a side for a library and "ours" or "floor"."""
-    sides = [side(library, which) for library, _ in LIBRARIES for which in ("ours", "floor")]
-    times = rounds(sides + [peer])
+def report_turns(name, goal, command):
+    """Reports the median of the ratios of the pairs of turns that `command` prints, with their
+    lowest and highest and their quartiles, then each side's median time of a turn."""
+    pairs = [[float(figure) for figure in line.split()]
+             for line in subprocess.check_output(command).splitlines()]
+    ratios = sorted(mine / theirs for mine, theirs in pairs)
+    low, _, high = statistics.quantiles(ratios, n=4)
+    spread = (f" spread={ratios[0]:.2f}-{ratios[-1]:.2f} quartiles={low:.2f}-{high:.2f}"
+              f" pairs={len(ratios)}")
+    ours, floor = (statistics.median(side) * 1000 for side in zip(*pairs))
+    report(name, goal, statistics.median(ratios), ours, floor, "ms", spread)
+
+
+def compare_libraries(database, peer, name, work, count, goal, turn, pairs):
+    """Times ours against the extension through each library in pairs of turns in one process, then
+    ours through each library against the C program in rounds of processes."""
+    for library, suffix in LIBRARIES:
+        command = [sys.executable, __file__, database, "turns", work, str(turn), str(pairs), library]
+        report_turns(f"driver-{name}-pyfloor{suffix}", goal, command)
+    arguments = [database, work, str(count)]
+    sides = [[sys.executable, __file__] + arguments + [library] for library, _ in LIBRARIES]
+    times = rounds(sides + [[peer] + arguments], PEER_ROUNDS)
     for index, (_, suffix) in enumerate(LIBRARIES):
-        mine, floor = times[2 * index], times[2 * index + 1]
-        report_rounds(name + "-pyfloor" + suffix, goal, mine, floor)
-        report_rounds(name + "-c" + suffix, None, mine, times[-1])
+        report_rounds(f"driver-{name}-c{suffix}", None, times[index], times[-1])
 
 
 def importing(module):
@@ -213,12 +303,15 @@ def memory(database):
 
 
 def make_tables(database):
+    """Makes the tables, after setting the database to write through the system's cache: a write
+    that waits for the disk of a shared machine would time the disk, and not the same in every turn."""
+    subprocess.run(["gfix", "-user", "SYSDBA", "-write", "async", database], check=True)
     connection = connect(database)
     cursor = connection.cursor()
     for table in ("SOURCE", "SINK"):
         cursor.execute("create table %s %s" % (table, COLUMNS))
     connection.commit()
-    cursor.executemany(INSERT.replace("SINK", "SOURCE"), make_rows(100_000))
+    cursor.executemany(INSERT.replace("SINK", "SOURCE"), make_rows(SOURCE_ROWS))
     connection.commit()
     connection.close()
 
@@ -242,10 +335,8 @@ def report_batch_memory(database):
 def main(peer, database):
     make_tables(database)
     check(database)
-    for name, work, count, goal in WORKS:
-        arguments = [database, work, str(count)]
-        side = lambda library, which: [sys.executable, __file__] + arguments + [library, which]
-        compare_libraries("driver-" + name, goal, side, [peer] + arguments)
+    for figure in WORKS:
+        compare_libraries(database, peer, *figure)
     compare("driver-import", 1.5, importing("xelvantis"), importing("sqlite3"))
     memory(database)
     report_batch_memory(database)
@@ -253,6 +344,8 @@ def main(peer, database):
 
 if len(sys.argv) == 6 and sys.argv[2] == "batch":
     batch_memory(sys.argv[1], int(sys.argv[3]), *sys.argv[4:])
+elif len(sys.argv) == 7 and sys.argv[2] == "turns":
+    turns(sys.argv[1], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]), sys.argv[6])
 elif len(sys.argv) in (4, 5, 6):
     one_round(sys.argv[1], sys.argv[2], int(sys.argv[3]), *sys.argv[4:])
 elif len(sys.argv) == 2:

@@ -7,6 +7,7 @@
 //   begin()                      allocates the statement and starts the transaction
 //   query(sql, parameters)       the rows of a query, as a list of tuples
 //   executemany(sql, rows)       the rows affected by a statement run for each row
+//   rollback()                   rolls the transaction back and starts another
 //   close()                      drops the statement, rolls back and detaches
 //
 // A query is prepared again on the one statement handle for each execution, its statement type
@@ -345,15 +346,23 @@ PyObject* Connect(PyObject*, PyObject* arguments) {
   Py_RETURN_NONE;
 }
 
-PyObject* Begin(PyObject*, PyObject*) {
+bool Start() {
   static const uint8_t isolation[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version,
                                       isc_tpb_nowait, isc_tpb_write};
   xelvantis::ISC_TEB one = {reinterpret_cast<xelvantis::TClientHandle*>(&database),
                             sizeof isolation, isolation};
-  if (Failed(client.isc_dsql_alloc_statement2(status, &database, &statement)) ||
-      Failed(client.isc_start_multiple(status, &transaction, 1, &one))) {
+  return !Failed(client.isc_start_multiple(status, &transaction, 1, &one));
+}
+
+PyObject* Begin(PyObject*, PyObject*) {
+  if (Failed(client.isc_dsql_alloc_statement2(status, &database, &statement)) || !Start()) {
     return nullptr;
   }
+  Py_RETURN_NONE;
+}
+
+PyObject* Rollback(PyObject*, PyObject*) {
+  if (Failed(client.isc_rollback_transaction(status, &transaction)) || !Start()) return nullptr;
   Py_RETURN_NONE;
 }
 
@@ -501,6 +510,7 @@ PyMethodDef methods[] = {
     {"begin", Begin, METH_NOARGS, nullptr},
     {"query", Query, METH_VARARGS, nullptr},
     {"executemany", ExecuteMany, METH_VARARGS, nullptr},
+    {"rollback", Rollback, METH_NOARGS, nullptr},
     {"close", Close, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
