@@ -62,7 +62,7 @@ TPythonRows TPythonRows::Read(PyObject* rows) {
   } else {
     // The container's items are taken first, and so they stay alive while each is read.
     const TPythonSequence sequence(rows);
-    result.rows_.reserve(sequence.Items().size());
+    if (sequence.Items().size() > 1) result.rows_.reserve(sequence.Items().size());
     for (const PyRef& row : sequence.Items()) result.Add(row.Get());
   }
   return result;
@@ -71,8 +71,8 @@ TPythonRows TPythonRows::Read(PyObject* rows) {
 void TPythonRows::Add(PyObject* row) {
   // A tuple cannot change, and a list is copied whole before any Python code can run.
   switch (GetValueKind(row)) {
-    case vkTuple: rows_.push_back(PyRef::Share(row)); return;
-    case vkList: rows_.push_back(PyRef::Own(PyList_AsTuple(row))); return;
+    case vkTuple: return Push(PyRef::Share(row));
+    case vkList: return Push(PyRef::Own(PyList_AsTuple(row)));
     case vkDict:
     case vkArray:
     case vkIterator:
@@ -84,15 +84,28 @@ void TPythonRows::Add(PyObject* row) {
       return;
     }
     // A lone value, as a select by key takes its key.
-    default: rows_.push_back(PyRef::Own(PyTuple_Pack(1, row)));
+    default: Push(PyRef::Own(PyTuple_Pack(1, row)));
   }
 }
 
 void TPythonRows::Add(std::vector<PyRef> items, std::vector<PyRef> keys) {
-  rows_.push_back(PyTupleOf(std::move(items)));
+  Push(PyTupleOf(std::move(items)));
   if (keys.empty()) return;
-  keys_.resize(rows_.size());
+  keys_.resize(count_);
   keys_.back() = PyTupleOf(std::move(keys));
+}
+
+void TPythonRows::Push(PyRef row) {
+  if (count_ == 0) {
+    first_ = std::move(row);
+  } else {
+    if (count_ == 1) {
+      rows_.reserve(2);  // so that neither move below is lost to a failed allocation
+      rows_.push_back(std::move(first_));
+    }
+    rows_.push_back(std::move(row));
+  }
+  ++count_;
 }
 
 }  // namespace xelvantis

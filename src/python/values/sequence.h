@@ -44,8 +44,8 @@ class TPythonRows {
   // Reads each item of `rows`, which may be any iterable, as it is produced.
   static TPythonRows Read(PyObject* rows);
 
-  size_t Count() const { return rows_.size(); }
-  std::span<PyObject* const> Items(size_t row) const { return ItemsOf(rows_[row]); }
+  size_t Count() const { return count_; }
+  std::span<PyObject* const> Items(size_t row) const { return ItemsOf(Row(row)); }
   // For a dict, the key of each item; otherwise empty.
   std::span<PyObject* const> Keys(size_t row) const {
     return row < keys_.size() && keys_[row] ? ItemsOf(keys_[row]) : std::span<PyObject* const>();
@@ -57,11 +57,17 @@ class TPythonRows {
   TPythonRows() = default;
   void Add(PyObject* row);
   void Add(std::vector<PyRef> items, std::vector<PyRef> keys);
+  void Push(PyRef row);
+  const PyRef& Row(size_t row) const { return count_ == 1 ? first_ : rows_[row]; }
   static std::span<PyObject* const> ItemsOf(const PyRef& tuple) {
     return {&PyTuple_GET_ITEM(tuple.Get(), 0), static_cast<size_t>(PyTuple_GET_SIZE(tuple.Get()))};
   }
 
+  // A lone row, as an execute has, is kept apart, which spares it an allocation. Several are all
+  // in `rows_`.
+  PyRef first_;
   std::vector<PyRef> rows_;
+  size_t count_ = 0;
   // The keys of each row up to the last dict, as a tuple, or none.
   std::vector<PyRef> keys_;
 };
