@@ -99,11 +99,12 @@ TByteView TParamWriter::ToNative(PyObject* value, TValueKind kind, TDataType typ
 
 void TParamWriter::PythonToParam(TParamDesc& param, int index, PyObject* value, TValueKind kind) {
   const TDataType type = param.GetDataType();
-  if (!IsBlobType(type)) {
-    param.SetItemValue(index, NativeToVariant(ToNative(value, kind, type), type));
-    return;
-  }
+  if (IsBlobType(type)) return PythonToBlob(param, index, value, kind);
+  param.SetItemValue(index, NativeToVariant(ToNative(value, kind, type), type));
+}
 
+void TParamWriter::PythonToBlob(TParamDesc& param, int index, PyObject* value, TValueKind kind) {
+  const TDataType type = param.GetDataType();
   TNativeBuffer buffer;
   const TByteView native = PythonToNative(value, kind, buffer);
   const TDataType native_type = GetDataTypeOfKind(kind);
