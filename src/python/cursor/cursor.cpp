@@ -153,7 +153,8 @@ void TPythonCursor::DoExecute(const TPythonRows& rows) {
       command.IsDML() && !returns_rows_ && command.Params.Count() > 0 ? rows.Count() : 1;
   int affected = 0;
   for (size_t first = 0; first < rows.Count(); first += step) {
-    if (returns_rows_) record_set_->Close();
+    // The result of the row before; a statement just prepared has none open.
+    if (returns_rows_ && record_set_->Active()) record_set_->Close();
     binder.FillParams(first, step, *writer_);
     record_set_->ExecCommand(static_cast<int>(step), 0);
     if (returns_rows_) {
