@@ -99,6 +99,11 @@ TByteView TParamWriter::ToNative(PyObject* value, TValueKind kind, TDataType typ
 
 void TParamWriter::PythonToParam(TParamDesc& param, int index, PyObject* value, TValueKind kind) {
   const TDataType type = param.GetDataType();
+  // As in PythonToPacked, a value of the very type that its kind travels in goes straight in.
+  if (kind == vkInt && type == dtInt64) return param.SetItemValue(index, ToInt64(value));
+  if (kind == vkUnicode && type == dtString) {
+    return param.SetItemValue(index, NativeToVariant(ValueContent(value, kind), type));
+  }
   if (IsBlobType(type)) return PythonToBlob(param, index, value, kind);
   param.SetItemValue(index, NativeToVariant(ToNative(value, kind, type), type));
 }
