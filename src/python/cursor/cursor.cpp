@@ -150,7 +150,7 @@ void TPythonCursor::DoExecute(const TPythonRows& rows) {
   TCRCommand& command = Command();
   const TParamBinder binder(command.Params, rows, InputSizes);
   const size_t step =
-      command.IsDML() && !returns_rows_ && command.Params.Count() > 0 ? rows.Count() : 1;
+      !returns_rows_ && command.IsDML() && command.Params.Count() > 0 ? rows.Count() : 1;
   int affected = 0;
   for (size_t first = 0; first < rows.Count(); first += step) {
     // The result of the row before; a statement just prepared has none open.

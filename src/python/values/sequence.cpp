@@ -51,26 +51,41 @@ TPythonRows::TPythonRows(const TPythonSequence& row) { Add(row.Items(), row.Keys
 
 TPythonRows TPythonRows::One(PyObject* container) {
   TPythonRows result;
-  container ? result.Add(container) : result.Add({}, {});
+  if (!container) {
+    result.Add({}, {});
+    return result;
+  }
+  switch (const TValueKind kind = GetValueKind(container)) {
+    case vkTuple:
+    case vkList:
+    case vkDict:
+    case vkArray:
+    case vkIterator:
+    case vkUnknown: result.AddRow(container, kind); break;
+    default:
+      result.first_ = PyRef::Share(container);
+      result.lone_ = container;
+      result.count_ = 1;
+  }
   return result;
 }
 
 TPythonRows TPythonRows::Read(PyObject* rows) {
   TPythonRows result;
   if (const TValueKind kind = GetValueKind(rows); kind == vkIterator || kind == vkUnknown) {
-    Iterate(rows, [&](const PyRef& row) { result.Add(row.Get()); });
+    Iterate(rows, [&](const PyRef& row) { result.AddRow(row.Get(), GetValueKind(row.Get())); });
   } else {
     // The container's items are taken first, and so they stay alive while each is read.
     const TPythonSequence sequence(rows);
     if (sequence.Items().size() > 1) result.rows_.reserve(sequence.Items().size());
-    for (const PyRef& row : sequence.Items()) result.Add(row.Get());
+    for (const PyRef& row : sequence.Items()) result.AddRow(row.Get(), GetValueKind(row.Get()));
   }
   return result;
 }
 
-void TPythonRows::Add(PyObject* row) {
+void TPythonRows::AddRow(PyObject* row, TValueKind kind) {
   // A tuple cannot change, and a list is copied whole before any Python code can run.
-  switch (GetValueKind(row)) {
+  switch (kind) {
     case vkTuple: return Push(PyRef::Share(row));
     case vkList: return Push(PyRef::Own(PyList_AsTuple(row)));
     case vkDict:
@@ -83,7 +98,7 @@ void TPythonRows::Add(PyObject* row) {
       Add(std::move(items), std::move(keys));
       return;
     }
-    // A lone value, as a select by key takes its key.
+    // A lone value.
     default: Push(PyRef::Own(PyTuple_Pack(1, row)));
   }
 }

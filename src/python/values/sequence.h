@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "python/framework/api.h"
+#include "python/values/value_kind.h"
 
 namespace xelvantis {
 
@@ -45,7 +46,9 @@ class TPythonRows {
   static TPythonRows Read(PyObject* rows);
 
   size_t Count() const { return count_; }
-  std::span<PyObject* const> Items(size_t row) const { return ItemsOf(Row(row)); }
+  std::span<PyObject* const> Items(size_t row) const {
+    return lone_ ? std::span<PyObject* const>(&lone_, 1) : ItemsOf(Row(row));
+  }
   // For a dict, the key of each item; otherwise empty.
   std::span<PyObject* const> Keys(size_t row) const {
     return row < keys_.size() && keys_[row] ? ItemsOf(keys_[row]) : std::span<PyObject* const>();
@@ -55,7 +58,7 @@ class TPythonRows {
 
  private:
   TPythonRows() = default;
-  void Add(PyObject* row);
+  void AddRow(PyObject* row, TValueKind kind);
   void Add(std::vector<PyRef> items, std::vector<PyRef> keys);
   void Push(PyRef row);
   const PyRef& Row(size_t row) const { return count_ == 1 ? first_ : rows_[row]; }
@@ -68,6 +71,9 @@ class TPythonRows {
   PyRef first_;
   std::vector<PyRef> rows_;
   size_t count_ = 0;
+  // The value of a row of one lone value, as a select by key has, which `first_` holds itself
+  // rather than in a tuple; otherwise null.
+  PyObject* lone_ = nullptr;
   // The keys of each row up to the last dict, as a tuple, or none.
   std::vector<PyRef> keys_;
 };
