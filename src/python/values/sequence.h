@@ -34,7 +34,8 @@ class TPythonSequence {
 };
 
 // Rows of values, each taken as TPythonSequence takes one and kept as a tuple: a row that is a
-// tuple already is kept itself, so that a batch of tuples costs a reference a row.
+// tuple already is kept itself, so that a batch of tuples costs a reference a row, and the lone
+// value that One takes is kept as it is.
 class TPythonRows {
  public:
   // The one row `row`.
