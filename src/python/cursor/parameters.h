@@ -78,15 +78,15 @@ class TParamBinder {
     TValueKind Kind;
   };
 
-  // These and FillPacked serve only some executions, so they stay off the common one's way.
+  // These serve only some executions, so they stay off the common one's way.
   [[gnu::noinline]] void ApplyInputSizes(const std::vector<TInputSize>& sizes);
   [[gnu::noinline]] void BindRow(size_t row, std::span<PyObject*> values) const;
   void BindByName(size_t row, std::span<PyObject*> values) const;
   size_t CountNames() const;
   // Also gives the bytes that the text and bytes among the values take.
   TDataType ChooseType(size_t input, size_t first, size_t count, size_t& content_size) const;
-  [[gnu::noinline]] void FillPacked(size_t input, TDataType type, size_t first, size_t count,
-                                    size_t content_size, TParamWriter& writer) const;
+  void FillPacked(size_t input, TDataType type, size_t first, size_t count, size_t content_size,
+                  TParamWriter& writer) const;
   TCell Cell(size_t row, size_t input) const {
     const size_t index = row * inputs_.size() + input;
     return {values_.empty() ? rows_.Items(row)[input] : values_[index], kinds_[index]};

@@ -48,7 +48,10 @@ class TPythonRows {
 
   size_t Count() const { return count_; }
   std::span<PyObject* const> Items(size_t row) const {
-    return lone_ ? std::span<PyObject* const>(&lone_, 1) : ItemsOf(Row(row));
+    if (!first_) [[likely]] {
+      return ItemsOf(rows_[row]);
+    }
+    return lone_ ? std::span<PyObject* const>(&lone_, 1) : ItemsOf(first_);
   }
   // For a dict, the key of each item; otherwise empty.
   std::span<PyObject* const> Keys(size_t row) const {
@@ -59,16 +62,17 @@ class TPythonRows {
 
  private:
   TPythonRows() = default;
-  void AddRow(PyObject* row, TValueKind kind);
-  void Add(std::vector<PyRef> items, std::vector<PyRef> keys);
-  void Push(PyRef row);
-  const PyRef& Row(size_t row) const { return count_ == 1 ? first_ : rows_[row]; }
+  // The row that `row` stands for, as a tuple, and the tuple of its keys, null when it has none.
+  static bool IsLoneValue(TValueKind kind);
+  static PyRef TupleOf(PyObject* row, TValueKind kind, PyRef& keys);
+  static PyRef TupleOf(std::vector<PyRef> items, std::vector<PyRef> keys, PyRef& key_tuple);
+  void SetFirst(PyRef row, PyRef keys);
   static std::span<PyObject* const> ItemsOf(const PyRef& tuple) {
     return {&PyTuple_GET_ITEM(tuple.Get(), 0), static_cast<size_t>(PyTuple_GET_SIZE(tuple.Get()))};
   }
 
-  // A lone row, as an execute has, is kept apart, which spares it an allocation. Several are all
-  // in `rows_`.
+  // The row of One and of a TPythonSequence is kept apart, which spares it an allocation; Read
+  // puts every row in `rows_`.
   PyRef first_;
   std::vector<PyRef> rows_;
   size_t count_ = 0;
