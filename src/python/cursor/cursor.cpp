@@ -40,7 +40,7 @@ void TPythonCursor::Close() {
 
 void TPythonCursor::Detach() noexcept {
   ++generation_;
-  builder_.reset();
+  builder_.Close();
   if (connection_->IsInherited()) Abandon(std::move(record_set_));
   record_set_.reset();
   writer_.reset();
@@ -104,20 +104,20 @@ std::vector<PyRef> TPythonCursor::CallProc(std::string_view name, const TPythonS
 void TPythonCursor::CloseResult() {
   ++generation_;
   // The description outlives the result, as after a commit.
-  if (builder_ && !described_) KeepDescription();
-  builder_.reset();
+  if (builder_.IsOpen() && !described_) KeepDescription();
+  builder_.Close();
   record_set_->Close();
 }
 
 void TPythonCursor::KeepDescription() {
-  columns_ = builder_->Describe();
+  columns_ = builder_.Describe();
   described_ = true;
 }
 
 void TPythonCursor::DropStatement() {
   if (state_ != stNew) state_ = stPrepared;
   sql_.clear();
-  builder_.reset();  // it borrows the fields that go now
+  builder_.Close();  // it borrows the fields that go now
   ForgetDescription();
   returns_rows_ = false;
   rows_affected_ = -1;
@@ -127,10 +127,10 @@ void TPythonCursor::DropStatement() {
 }
 
 // A query is prepared anew each time, which is when type casts take effect. Any other statement
-// stays prepared while its text stays the same. The statement before leaves its handle to the new
-// one.
+// stays prepared while its text stays the same, so only its text is kept. The statement before
+// leaves its handle to the new one.
 void TPythonCursor::PrepareQuery(std::string_view sql) {
-  if (sql != sql_ || returns_rows_ || !Command().GetPrepared()) {
+  if (returns_rows_ || sql != sql_ || !Command().GetPrepared()) {
     TCRCommand& command = Command();
     command.SetReusesStatement(true);
     const TScopeExit reused([&command] { command.SetReusesStatement(false); });
@@ -140,7 +140,7 @@ void TPythonCursor::PrepareQuery(std::string_view sql) {
     const TParsedSQLType type = Command().SQLType;
     returns_rows_ =
         record_set_->IsCursor() || type == qtSelect || type == qtCursor || type == qtSelectProc;
-    sql_ = sql;
+    if (!returns_rows_) sql_ = sql;
   }
   state_ = stPrepared;
   rows_affected_ = -1;
@@ -150,10 +150,11 @@ void TPythonCursor::DoExecute(const TPythonRows& rows) {
   TCRCommand& command = Command();
   const TParamBinder binder(command.Params, rows, InputSizes);
   const size_t step =
-      command.IsDML() && !returns_rows_ && command.Params.Count() > 0 ? rows.Count() : 1;
+      !returns_rows_ && command.IsDML() && command.Params.Count() > 0 ? rows.Count() : 1;
   int affected = 0;
   for (size_t first = 0; first < rows.Count(); first += step) {
-    if (returns_rows_) record_set_->Close();
+    // The result of the row before; a statement just prepared has none open.
+    if (returns_rows_ && record_set_->Active()) record_set_->Close();
     binder.FillParams(first, step, *writer_);
     record_set_->ExecCommand(static_cast<int>(step), 0);
     if (returns_rows_) {
@@ -164,7 +165,7 @@ void TPythonCursor::DoExecute(const TPythonRows& rows) {
   }
 
   if (record_set_->Active()) {
-    builder_.emplace(*record_set_);
+    builder_.Open(*record_set_);
   } else {
     rows_affected_ = affected;
   }
@@ -182,7 +183,7 @@ void TPythonCursor::ForgetDescription() {
 }
 
 PyRef TPythonCursor::Description() {
-  if (builder_ && !described_) KeepDescription();
+  if (builder_.IsOpen() && !described_) KeepDescription();
   if (columns_.empty()) return PyNone();
   if (description_) return description_;
   const uint64_t generation = generation_;

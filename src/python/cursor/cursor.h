@@ -80,10 +80,10 @@ class TPythonCursor final : public TPythonDbObject {
   TPythonConnection::TLink link_;
   std::unique_ptr<TCRRecordSet> record_set_;
   std::optional<TParamWriter> writer_;
-  std::optional<TRowBuilder> builder_;  // while a result is open
-  std::vector<TColumnFacts> columns_;   // what the items of `description_` tell, once `described_`
+  TRowBuilder builder_;                // open while a result is
+  std::vector<TColumnFacts> columns_;  // what the items of `description_` tell, once `described_`
   PyRef description_;
-  std::string sql_;          // of the prepared statement
+  std::string sql_;          // of the prepared statement, unless it is a query
   uint64_t generation_ = 0;  // changes whenever a result goes
   int rows_affected_ = -1;
   int row_number_ = 0;

@@ -18,14 +18,14 @@ PyRef TPythonCursor::FetchRow() {
 }
 
 PyObject* TPythonCursor::NextRow() {
-  if (!builder_ || row_number_ == record_set_->GetRecordCount()) {
+  if (!builder_.IsOpen() || row_number_ == record_set_->GetRecordCount()) {
     state_ = stFetched;
     return nullptr;
   }
 
   const uint64_t generation = generation_;
   const TRowType type = RowType;
-  PyRef row = TRowBuilder::NewRow(type, builder_->Width());
+  PyRef row = TRowBuilder::NewRow(type, builder_.Width());
   if (generation != generation_) throw Exception(SResultChanged);
   // A finaliser may have fetched the rest.
   if (row_number_ == record_set_->GetRecordCount()) return nullptr;
@@ -33,14 +33,14 @@ PyObject* TPythonCursor::NextRow() {
   record_set_->GetNextRecord(nullptr);
   ++row_number_;
   state_ = stFetching;
-  builder_->Fill(row.Get(), type);
+  builder_.Fill(row.Get(), type);
   return row.Detach();
 }
 
 PyRef TPythonCursor::FetchRows(size_t count) {
   const uint64_t generation = generation_;
   // The whole result is fetched ahead, so the rows that are left are known.
-  const int64_t left = builder_ ? record_set_->GetRecordCount() - int64_t{row_number_} : 0;
+  const int64_t left = builder_.IsOpen() ? record_set_->GetRecordCount() - int64_t{row_number_} : 0;
   const auto size = static_cast<Py_ssize_t>(std::min<uint64_t>(count, std::max<int64_t>(left, 0)));
   PyRef rows = PyRef::Own(PyList_New(size));
   // Until its places are filled, the list must stay hidden from Python code.

@@ -43,8 +43,9 @@ PyRef Close(TPythonCursor& cursor) {
 std::string_view ReadText(PyObject* text, const char* if_empty, const char* if_invalid) {
   const std::string_view whole = PyUnicode_Check(text) ? PyToString(text) : "";
   if (whole.find('\0') != whole.npos) RaisePythonErrorText(ecProgrammingError, if_invalid);
-  if (Trim(whole).empty()) RaisePythonErrorText(ecProgrammingError, if_empty);
-  return Trim(whole);
+  const std::string_view trimmed = Trim(whole);
+  if (trimmed.empty()) RaisePythonErrorText(ecProgrammingError, if_empty);
+  return trimmed;
 }
 
 struct TCall {

@@ -21,16 +21,17 @@ TInputSize TInputSize::Read(PyObject* item) {
 
 TParamBinder::TParamBinder(const TParamDescs& params, const TPythonRows& rows,
                            const TInputSizes& input_sizes)
-    : rows_(rows) {
+    : rows_(rows), inputs_(params.Count()), kinds_(rows.Count() * params.Count()) {
+  size_t width = 0;
   for (int index = 0; index < params.Count(); ++index) {
     auto& param = static_cast<TXVCParamDesc&>(params.GetItems(index));
-    if (param.IsInput()) inputs_.push_back({&param});
+    if (param.IsInput()) inputs_[width++].Param = &param;
   }
+  inputs_.Shorten(width);
+  kinds_.Shorten(rows.Count() * width);
   if (input_sizes) ApplyInputSizes(*input_sizes);
 
-  const size_t width = inputs_.size();
   if (rows.HasKeys()) values_.resize(rows.Count() * width);
-  kinds_.resize(rows.Count() * width);
   for (size_t row = 0; row < rows.Count(); ++row) {
     const std::span<PyObject* const> items = rows.Items(row);
     if (values_.empty()) {
@@ -118,12 +119,7 @@ void TParamBinder::FillParams(size_t first, size_t count, TParamWriter& writer) 
     param.SetSubDataType(dtUnknown);
     // The rows of a batch go packed where their type allows, which spares a variant each.
     if (count > 1 && TPackedValues::Holds(type) && !param.IsEncrypted()) {
-      TPackedValues rows(type, count, content_size);
-      for (size_t row = 0; row < count; ++row) {
-        const TCell cell = Cell(first + row, input);
-        cell.Kind == vkNone ? rows.AddNull() : writer.PythonToPacked(rows, cell.Value, cell.Kind);
-      }
-      param.SetPackedValues(std::move(rows));
+      FillPacked(input, type, first, count, content_size, writer);
       continue;
     }
     param.SetArraySize(static_cast<int>(count));
@@ -134,6 +130,16 @@ void TParamBinder::FillParams(size_t first, size_t count, TParamWriter& writer) 
       writer.PythonToParam(param, static_cast<int>(row), cell.Value, cell.Kind);
     }
   }
+}
+
+void TParamBinder::FillPacked(size_t input, TDataType type, size_t first, size_t count,
+                              size_t content_size, TParamWriter& writer) const {
+  TPackedValues rows(type, count, content_size);
+  for (size_t row = 0; row < count; ++row) {
+    const TCell cell = Cell(first + row, input);
+    cell.Kind == vkNone ? rows.AddNull() : writer.PythonToPacked(rows, cell.Value, cell.Kind);
+  }
+  inputs_[input].Param->SetPackedValues(std::move(rows));
 }
 
 }  // namespace xelvantis

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <vector>
@@ -23,6 +24,38 @@ struct TInputSize {
 
 using TInputSizes = std::optional<std::vector<TInputSize>>;
 
+// Room for a count of items fixed when it is made, held in place while they are few, as they are
+// for the one row of nearly every execution.
+template <class T, size_t kInPlace>
+class TShortArray {
+ public:
+  explicit TShortArray(size_t count) {
+    if (count > kInPlace) {
+      spilled_.resize(count);
+      items_ = spilled_;
+    } else {
+      items_ = std::span(in_place_).first(count);
+    }
+  }
+  // It points into itself.
+  TShortArray(const TShortArray&) = delete;
+  TShortArray& operator=(const TShortArray&) = delete;
+
+  // Keeps the first `count`.
+  void Shorten(size_t count) { items_ = items_.first(count); }
+
+  size_t size() const { return items_.size(); }
+  T& operator[](size_t index) { return items_[index]; }
+  const T& operator[](size_t index) const { return items_[index]; }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::array<T, kInPlace> in_place_{};
+  std::vector<T> spilled_;
+  std::span<T> items_;
+};
+
 // The values of one execution, matched to the input parameters of a prepared statement. It borrows
 // both, and unless it fails it runs no Python code.
 class TParamBinder {
@@ -37,7 +70,7 @@ class TParamBinder {
 
  private:
   struct TInput {
-    TParamDesc* Param;
+    TParamDesc* Param = nullptr;
     TInputSize Hint = {};
   };
   struct TCell {
@@ -45,23 +78,26 @@ class TParamBinder {
     TValueKind Kind;
   };
 
-  void ApplyInputSizes(const std::vector<TInputSize>& sizes);
-  void BindRow(size_t row, std::span<PyObject*> values) const;
+  // These serve only some executions, so they stay off the common one's way.
+  [[gnu::noinline]] void ApplyInputSizes(const std::vector<TInputSize>& sizes);
+  [[gnu::noinline]] void BindRow(size_t row, std::span<PyObject*> values) const;
   void BindByName(size_t row, std::span<PyObject*> values) const;
   size_t CountNames() const;
   // Also gives the bytes that the text and bytes among the values take.
   TDataType ChooseType(size_t input, size_t first, size_t count, size_t& content_size) const;
+  void FillPacked(size_t input, TDataType type, size_t first, size_t count, size_t content_size,
+                  TParamWriter& writer) const;
   TCell Cell(size_t row, size_t input) const {
     const size_t index = row * inputs_.size() + input;
     return {values_.empty() ? rows_.Items(row)[input] : values_[index], kinds_[index]};
   }
 
   const TPythonRows& rows_;
-  std::vector<TInput> inputs_;
+  TShortArray<TInput, 4> inputs_;
   // The value of each cell, row by row, when some row binds by name; else the rows' own items are
   // the cells, which spares a batch a pointer for each of them.
   std::vector<PyObject*> values_;
-  std::vector<TValueKind> kinds_;
+  TShortArray<TValueKind, 16> kinds_;
 };
 
 }  // namespace xelvantis

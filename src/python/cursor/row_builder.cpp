@@ -6,11 +6,24 @@
 
 namespace xelvantis {
 
-TRowBuilder::TRowBuilder(TCRRecordSet& record_set) : record_set_(record_set) {
-  columns_.reserve(record_set.Fields().Count());
-  for (const auto& field : record_set.Fields()) {
-    if (!field->Hidden) columns_.push_back(ChooseReader(static_cast<const TCRFieldDesc&>(*field)));
+void TRowBuilder::Open(TCRRecordSet& record_set) {
+  Close();
+  record_set_ = &record_set;
+  try {
+    columns_.reserve(record_set.Fields().Count());
+    for (const auto& field : record_set.Fields()) {
+      if (!field->Hidden)
+        columns_.push_back(ChooseReader(static_cast<const TCRFieldDesc&>(*field)));
+    }
+  } catch (...) {
+    Close();
+    throw;
   }
+}
+
+void TRowBuilder::Close() noexcept {
+  columns_.clear();
+  record_set_ = nullptr;
 }
 
 TRowBuilder::TColumn TRowBuilder::ChooseReader(const TCRFieldDesc& field) const {
@@ -21,8 +34,8 @@ TRowBuilder::TColumn TRowBuilder::ChooseReader(const TCRFieldDesc& field) const 
     if (type == dtString) column = {&field, GetValueReader(dtTextBlob), true};
     if (type == dtBytes) column = {&field, AsReader<BlobToBytes>, true};
   }
-  column.IsNull = record_set_.GetIndicatorTest(field);
-  if (column.IsNull) column.IndicatorOffset = record_set_.IndicatorOffset(field);
+  column.IsNull = record_set_->GetIndicatorTest(field);
+  if (column.IsNull) column.IndicatorOffset = record_set_->IndicatorOffset(field);
   column.Plain = column.IsNull == &TData::IndicatorIsMinusOne && column.InPlace;
   column.DataOffset = field.DataOffset;
   if (field.HasValueLen()) column.LengthOffset = field.Offset;
@@ -46,7 +59,7 @@ PyRef TRowBuilder::NewRow(TRowType type, size_t width) {
 }
 
 void TRowBuilder::Fill(PyObject* row, TRowType type) {
-  uint8_t* record = record_set_.CurrentRecord();
+  uint8_t* record = record_set_->CurrentRecord();
   if (type != rtDict) {
     PyObject** item = PySequence_Fast_ITEMS(row);
     for (const TColumn& column : columns_) {
@@ -69,11 +82,11 @@ void TRowBuilder::Fill(PyObject* row, TRowType type) {
 PyRef TRowBuilder::ReadCell(const TColumn& column, uint8_t* record) const {
   const TCRFieldDesc& field = *column.Field;
   const bool is_null = column.IsNull ? column.IsNull(record + column.IndicatorOffset)
-                                     : record_set_.GetNull(field, record);
+                                     : record_set_->GetNull(field, record);
   if (is_null) return PyNone();
   if (column.InPlace)
     return PyRef::Own(column.Read(field.ValuePtr(record), field.ValueLen(record)));
-  const TFieldValue value = record_set_.GetFieldValue(record, field);
+  const TFieldValue value = record_set_->GetFieldValue(record, field);
   return value.IsBlank ? PyNone() : PyRef::Own(column.Read(value.Data, value.Len));
 }
 

@@ -14,11 +14,14 @@ class TCRRecordSet;
 
 enum TRowType : uint8_t { rtTuple, rtList, rtDict };
 
-// Turns the records of an open result into rows. Each column's reader is chosen once, here. It
-// borrows the record set's fields, so it must go when the result closes.
+// Turns the records of an open result into rows. Each column's reader is chosen once, when the
+// result opens. It borrows the record set's fields, so it must be closed when the result closes;
+// it keeps its room for the next result.
 class TRowBuilder {
  public:
-  explicit TRowBuilder(TCRRecordSet& record_set);
+  void Open(TCRRecordSet& record_set);
+  void Close() noexcept;
+  bool IsOpen() const { return record_set_ != nullptr; }
 
   // What the `description` of each column tells.
   std::vector<TColumnFacts> Describe() const;
@@ -49,7 +52,7 @@ class TRowBuilder {
   TColumn ChooseReader(const TCRFieldDesc& field) const;
   PyRef ReadCell(const TColumn& column, uint8_t* record) const;
 
-  TCRRecordSet& record_set_;
+  TCRRecordSet* record_set_ = nullptr;  // while open
   std::vector<TColumn> columns_;
 };
 

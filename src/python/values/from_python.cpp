@@ -99,11 +99,17 @@ TByteView TParamWriter::ToNative(PyObject* value, TValueKind kind, TDataType typ
 
 void TParamWriter::PythonToParam(TParamDesc& param, int index, PyObject* value, TValueKind kind) {
   const TDataType type = param.GetDataType();
-  if (!IsBlobType(type)) {
-    param.SetItemValue(index, NativeToVariant(ToNative(value, kind, type), type));
-    return;
+  // As in PythonToPacked, a value of the very type that its kind travels in goes straight in.
+  if (kind == vkInt && type == dtInt64) return param.SetItemValue(index, ToInt64(value));
+  if (kind == vkUnicode && type == dtString) {
+    return param.SetItemValue(index, NativeToVariant(ValueContent(value, kind), type));
   }
+  if (IsBlobType(type)) return PythonToBlob(param, index, value, kind);
+  param.SetItemValue(index, NativeToVariant(ToNative(value, kind, type), type));
+}
 
+void TParamWriter::PythonToBlob(TParamDesc& param, int index, PyObject* value, TValueKind kind) {
+  const TDataType type = param.GetDataType();
   TNativeBuffer buffer;
   const TByteView native = PythonToNative(value, kind, buffer);
   const TDataType native_type = GetDataTypeOfKind(kind);

@@ -38,6 +38,9 @@ class TParamWriter {
   // `value` in the form of `type`, which must not be a BLOB; it lies here or in `value`.
   TByteView ToNative(PyObject* value, TValueKind kind, TDataType type);
   TByteView Convert(TByteView source, TDataType source_type, TDataType type);
+  // PythonToParam for a BLOB parameter, which few executions have.
+  [[gnu::noinline]] void PythonToBlob(TParamDesc& param, int index, PyObject* value,
+                                      TValueKind kind);
 
   const TConverterManager& converters_;
   TNativeBuffer native_{};

@@ -47,52 +47,93 @@ void TPythonSequence::Read(PyObject* container, std::vector<PyRef>& items,
   }
 }
 
-TPythonRows::TPythonRows(const TPythonSequence& row) { Add(row.Items(), row.Keys()); }
+TPythonRows::TPythonRows(const TPythonSequence& row) {
+  PyRef keys;
+  PyRef items = TupleOf(row.Items(), row.Keys(), keys);
+  SetFirst(std::move(items), std::move(keys));
+}
 
 TPythonRows TPythonRows::One(PyObject* container) {
   TPythonRows result;
-  container ? result.Add(container) : result.Add({}, {});
+  result.count_ = 1;
+  PyRef keys;
+  if (!container) {
+    result.first_ = PyTupleOf({});
+  } else if (const TValueKind kind = GetValueKind(container); IsLoneValue(kind)) {
+    result.first_ = PyRef::Share(container);
+    result.lone_ = container;
+  } else {
+    PyRef items = TupleOf(container, kind, keys);
+    result.SetFirst(std::move(items), std::move(keys));
+  }
   return result;
 }
 
 TPythonRows TPythonRows::Read(PyObject* rows) {
   TPythonRows result;
+  const auto add = [&result](PyObject* row) {
+    const TValueKind kind = GetValueKind(row);
+    // Nearly every row of a batch is a tuple.
+    if (kind == vkTuple) return result.rows_.push_back(PyRef::Share(row));
+    PyRef keys;
+    result.rows_.push_back(TupleOf(row, kind, keys));
+    if (!keys) return;
+    result.keys_.resize(result.rows_.size());
+    result.keys_.back() = std::move(keys);
+  };
   if (const TValueKind kind = GetValueKind(rows); kind == vkIterator || kind == vkUnknown) {
-    Iterate(rows, [&](const PyRef& row) { result.Add(row.Get()); });
+    Iterate(rows, [&add](const PyRef& row) { add(row.Get()); });
   } else {
     // The container's items are taken first, and so they stay alive while each is read.
     const TPythonSequence sequence(rows);
     result.rows_.reserve(sequence.Items().size());
-    for (const PyRef& row : sequence.Items()) result.Add(row.Get());
+    for (const PyRef& row : sequence.Items()) add(row.Get());
   }
+  result.count_ = result.rows_.size();
   return result;
 }
 
-void TPythonRows::Add(PyObject* row) {
+bool TPythonRows::IsLoneValue(TValueKind kind) {
+  switch (kind) {
+    case vkTuple:
+    case vkList:
+    case vkDict:
+    case vkArray:
+    case vkIterator:
+    case vkUnknown: return false;
+    default: return true;
+  }
+}
+
+PyRef TPythonRows::TupleOf(PyObject* row, TValueKind kind, PyRef& keys) {
   // A tuple cannot change, and a list is copied whole before any Python code can run.
-  switch (GetValueKind(row)) {
-    case vkTuple: rows_.push_back(PyRef::Share(row)); return;
-    case vkList: rows_.push_back(PyRef::Own(PyList_AsTuple(row))); return;
+  switch (kind) {
+    case vkTuple: return PyRef::Share(row);
+    case vkList: return PyRef::Own(PyList_AsTuple(row));
     case vkDict:
     case vkArray:
     case vkIterator:
     case vkUnknown: {
       std::vector<PyRef> items;
-      std::vector<PyRef> keys;
-      TPythonSequence::Read(row, items, keys);
-      Add(std::move(items), std::move(keys));
-      return;
+      std::vector<PyRef> key_items;
+      TPythonSequence::Read(row, items, key_items);
+      return TupleOf(std::move(items), std::move(key_items), keys);
     }
-    // A lone value, as a select by key takes its key.
-    default: rows_.push_back(PyRef::Own(PyTuple_Pack(1, row)));
+    // A lone value.
+    default: return PyRef::Own(PyTuple_Pack(1, row));
   }
 }
 
-void TPythonRows::Add(std::vector<PyRef> items, std::vector<PyRef> keys) {
-  rows_.push_back(PyTupleOf(std::move(items)));
-  if (keys.empty()) return;
-  keys_.resize(rows_.size());
-  keys_.back() = PyTupleOf(std::move(keys));
+PyRef TPythonRows::TupleOf(std::vector<PyRef> items, std::vector<PyRef> keys, PyRef& key_tuple) {
+  PyRef tuple = PyTupleOf(std::move(items));
+  if (!keys.empty()) key_tuple = PyTupleOf(std::move(keys));
+  return tuple;
+}
+
+void TPythonRows::SetFirst(PyRef row, PyRef keys) {
+  first_ = std::move(row);
+  count_ = 1;
+  if (keys) keys_.push_back(std::move(keys));
 }
 
 }  // namespace xelvantis
