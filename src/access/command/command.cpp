@@ -42,7 +42,11 @@ void TCRCommand::SetSQL(std::string_view value) {
   BatchProcessed = 0;
   sql_ = value;
   final_sql_.clear();  // A text that cannot be scanned must not leave the last one to be run.
-  final_sql_ = IsBatchCommand ? sql_ : ParseSQL(sql_, &Params);
+  if (IsBatchCommand) {
+    final_sql_ = sql_;
+  } else {
+    ParseFinalSQL();
+  }
 }
 
 bool TCRCommand::IsDML() {
@@ -142,7 +146,7 @@ void TCRCommand::InternalExecuteBatch(int iters, int offset) {
 void TCRCommand::SetScanParams(bool value) {
   const bool rescan = value && !scan_params_ && !sql_.empty();
   scan_params_ = value;
-  if (rescan) final_sql_ = ParseSQL(sql_, &Params);
+  if (rescan) ParseFinalSQL();
 }
 
 void TCRCommand::SetProp(int prop, const Variant& value) {
