@@ -146,7 +146,7 @@ void TGDSCommand::Prepare() {
   if (GetPrepared()) return;
   FreeStatement();
   prepared_statement_type_ = stmtNone;
-  if (Trim(final_sql_).empty()) throw Exception(SEmptySQL);
+  if (TrimLeft(final_sql_).empty()) throw Exception(SEmptySQL);
   try {
     PrepareStatement(connection, transaction);
     if (DescribeParams) {
