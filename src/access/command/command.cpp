@@ -63,7 +63,7 @@ TParamDesc& TCRCommand::AddParam(TParamDescs* params) {
 
 void TCRCommand::AddParamInfo(std::string name, TParamDesc* param, int start_position,
                               int end_position) {
-  ParamsInfo.push_back({std::move(name), param, start_position, end_position});
+  ParamsInfo.emplace_back(std::move(name), param, start_position, end_position);
 }
 
 void TCRCommand::ClearParams() {

@@ -191,8 +191,10 @@ bool TGDSRecordSet::RestoreFieldDescs() {
   kept.TableItems.clear();
   kept.TablesAt = tables.Changes();
   LendKeptFields();
-  for (int i = 0; i < Fields().Count(); ++i) {
-    Field(i).TableInfo = kept.FieldTables[i] < 0 ? nullptr : &tables.GetItem(kept.FieldTables[i]);
+  auto table = kept.FieldTables.begin();
+  for (const auto& field : Fields()) {
+    static_cast<TCRFieldDesc&>(*field).TableInfo = *table < 0 ? nullptr : &tables.GetItem(*table);
+    ++table;
   }
   reader_state_ = entries_stayed && reader_ && reader_fields_ == kept.Id ? rsUnaimed : rsStale;
   return true;
