@@ -42,7 +42,11 @@ void TCRCommand::SetSQL(std::string_view value) {
   BatchProcessed = 0;
   sql_ = value;
   final_sql_.clear();  // A text that cannot be scanned must not leave the last one to be run.
-  final_sql_ = IsBatchCommand ? sql_ : ParseSQL(sql_, &Params);
+  if (IsBatchCommand) {
+    final_sql_ = sql_;
+  } else {
+    ParseFinalSQL();
+  }
 }
 
 bool TCRCommand::IsDML() {
@@ -59,7 +63,7 @@ TParamDesc& TCRCommand::AddParam(TParamDescs* params) {
 
 void TCRCommand::AddParamInfo(std::string name, TParamDesc* param, int start_position,
                               int end_position) {
-  ParamsInfo.push_back({std::move(name), param, start_position, end_position});
+  ParamsInfo.emplace_back(std::move(name), param, start_position, end_position);
 }
 
 void TCRCommand::ClearParams() {
@@ -142,7 +146,7 @@ void TCRCommand::InternalExecuteBatch(int iters, int offset) {
 void TCRCommand::SetScanParams(bool value) {
   const bool rescan = value && !scan_params_ && !sql_.empty();
   scan_params_ = value;
-  if (rescan) final_sql_ = ParseSQL(sql_, &Params);
+  if (rescan) ParseFinalSQL();
 }
 
 void TCRCommand::SetProp(int prop, const Variant& value) {

@@ -160,6 +160,8 @@ class TCRCommand {
   // Throws unless the statement is DML and its first parameter holds the rows asked for.
   void CheckBatch(int iters, int offset);
   std::string BatchSavepointName() const;
+  // Sets `final_sql_` from `sql_`, as ParseSQL with `Params` answers it.
+  virtual void ParseFinalSQL() { final_sql_ = ParseSQL(sql_, &Params); }
   // Makes the child command unless it exists.
   virtual void CreateBatchCommand();
   virtual std::string GetBatchSQL(int /*iters*/, int /*offset*/) { return final_sql_; }

@@ -36,6 +36,24 @@ void TParamDesc::Clear() {
   }
 }
 
+void TParamDesc::Renew() {
+  encrypt_method_ = nullptr;
+  packed_.reset();
+  for (Variant& value : values_) value.Clear();
+  values_.resize(1);
+  name_.clear();
+  Owner = nullptr;
+  data_type_ = dtUnknown;
+  size_ = 0;
+  is_null_ = true;
+  sub_data_type_ = dtUnknown;
+  param_type_ = pdUnknown;
+  precision_ = 0;
+  scale_ = 0;
+  bound_ = true;
+  array_size_ = 1;
+}
+
 int TParamDesc::GetMaxStringSize(TCRConnection& connection) {
   return connection.GetProp(prMaxStringSize).AsInteger();
 }

@@ -39,6 +39,9 @@ class TParamDesc {
   virtual void Assign(const TParamDesc& source);
   // Makes an array a scalar again, and empties a scalar's BLOB.
   virtual void Clear();
+  // Makes this descriptor as a new one is, with no owner, releasing what it holds in the order in
+  // which destroying it would. What it keeps is only storage.
+  virtual void Renew();
   // The longest string, in characters, that the connection can send.
   static int GetMaxStringSize(TCRConnection& connection);
 

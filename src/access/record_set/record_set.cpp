@@ -205,7 +205,7 @@ void TCRRecordSet::ClearTablesInfo() {
   if (IsCloned() || tables_info_->Count() == 0) return;
   ForgetFieldReferences();
   for (int index = 0; index < Fields().Count(); ++index) Field(index).TableInfo = nullptr;
-  tables_info_->Clear();
+  DropTables(*tables_info_);
 }
 
 void TCRRecordSet::ForgetFieldReferences() {

@@ -172,6 +172,8 @@ class TCRRecordSet : public TMemData {
   virtual bool NeedInitFields() { return Fields().Count() == 0; }
   virtual bool ForceInitFields() { return false; }
   void CheckFieldDescs() { InitFields(); }
+  // Empties the tables once no field points at them; a driver may keep the items.
+  virtual void DropTables(TCRTablesInfo& tables) { tables.Clear(); }
 
   // The rows of the block being filled.
   uint16_t FetchRows() const { return block_rows_; }

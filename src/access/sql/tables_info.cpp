@@ -11,24 +11,39 @@ namespace xelvantis {
 
 void TCRTableInfo::SetTableName(std::string value) {
   table_name_ = std::move(value);
-  if (owner_) owner_->Reindex();
+  if (owner_) owner_->Changed();
 }
 
 void TCRTableInfo::SetTableAlias(std::string value) {
   table_alias_ = std::move(value);
-  if (owner_) owner_->Reindex();
+  if (owner_) owner_->Changed();
 }
 
 TCRTableInfo& TCRTablesInfo::Add() {
   TCRTableInfo& item = *items_.emplace_back(item_class_(this));
   item.index_ = Count() - 1;
-  Reindex();
+  Changed();
   return item;
+}
+
+TCRTableInfo& TCRTablesInfo::Add(std::unique_ptr<TCRTableInfo> item) {
+  TCRTableInfo& added = *items_.emplace_back(std::move(item));
+  added.owner_ = this;
+  added.index_ = Count() - 1;
+  Changed();
+  return added;
+}
+
+void TCRTablesInfo::TakeItems(std::vector<std::unique_ptr<TCRTableInfo>>& items) {
+  items.clear();
+  for (std::unique_ptr<TCRTableInfo>& item : items_) items.push_back(std::move(item));
+  items_.clear();
+  Changed();
 }
 
 void TCRTablesInfo::Clear() {
   items_.clear();
-  Reindex();
+  Changed();
 }
 
 TCRTableInfo& TCRTablesInfo::GetItem(int index) const {
@@ -41,7 +56,7 @@ void TCRTablesInfo::SetItem(int index, std::unique_ptr<TCRTableInfo> item) {
   item->owner_ = this;
   item->index_ = index;
   items_[index] = std::move(item);
-  Reindex();
+  Changed();
 }
 
 int TCRTablesInfo::IndexOf(const TCRTableInfo* item) const {
@@ -107,6 +122,11 @@ std::vector<int> TCRTablesInfo::SortedBy(TKey key) const {
     return order != 0 ? order < 0 : a < b;
   });
   return sorted;
+}
+
+void TCRTablesInfo::Changed() {
+  ++changes_;
+  Reindex();
 }
 
 void TCRTablesInfo::Reindex() { name_index_.Current = alias_index_.Current = false; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,7 +47,11 @@ class TCRTablesInfo {
   TCRTablesInfo& operator=(const TCRTablesInfo&) = delete;
 
   TCRTableInfo& Add();
+  // Adds an item that TakeItems of this list gave.
+  TCRTableInfo& Add(std::unique_ptr<TCRTableInfo> item);
   void Clear();
+  // Empties the list as Clear does, moving its items into `items`. Both keep their storage.
+  void TakeItems(std::vector<std::unique_ptr<TCRTableInfo>>& items);
   int Count() const { return static_cast<int>(items_.size()); }
   TCRTableInfo& GetItem(int index) const;
   // Does nothing for an index outside the list.
@@ -65,6 +70,9 @@ class TCRTablesInfo {
   void BeginUpdate() { ++update_count_; }
   void EndUpdate();
 
+  // Counts the items that came, went or were renamed.
+  uint64_t Changes() const { return changes_; }
+
   bool CaseSensitive() const { return case_sensitive_; }
   void SetCaseSensitive(bool value);
 
@@ -81,6 +89,7 @@ class TCRTablesInfo {
   int Compare(std::string_view a, std::string_view b) const;
   int Search(TIndex& index, TKey key, std::string_view text) const;
   std::vector<int> SortedBy(TKey key) const;
+  void Changed();
   void Reindex();
 
   TCRTableInfoClass item_class_;
@@ -88,6 +97,7 @@ class TCRTablesInfo {
   mutable TIndex name_index_;
   mutable TIndex alias_index_;
   int update_count_ = 0;
+  uint64_t changes_ = 0;
   bool case_sensitive_ = false;
 };
 

@@ -146,7 +146,7 @@ void TGDSCommand::Prepare() {
   if (GetPrepared()) return;
   FreeStatement();
   prepared_statement_type_ = stmtNone;
-  if (Trim(final_sql_).empty()) throw Exception(SEmptySQL);
+  if (TrimLeft(final_sql_).empty()) throw Exception(SEmptySQL);
   try {
     PrepareStatement(connection, transaction);
     if (DescribeParams) {
@@ -168,8 +168,9 @@ void TGDSCommand::PrepareStatement(TGDSConnection& connection, TGDSTransaction& 
       client_sql_.Get(std::tuple(std::string_view(final_sql_), connection.UseUnicode(),
                                  connection.CharsetId(), connection.DBCharsetId()),
                       [&] { return connection.ClientSQL(final_sql_); });
-  for (TSQLDA* area : {&columns_, &input_description_, &output_description_, &input_, &output_}) {
-    connection.SetFormat(*area);
+  connection.SetFormat(columns_);
+  for (TSQLDA* area : {&input_description_, &output_description_, &input_, &output_}) {
+    area->SetFormatOf(columns_);
   }
   if (handle_connection_ && handle_connection_ != &connection) DropStatement();
   if (!handle_) handle_ = std::make_unique<TClientHandle>();

@@ -58,6 +58,8 @@ class TGDSCommand : public TCRCommand {
   // columns follow them. Nothing after BEGIN, DECLARE or a keyword of DDL is a marker.
   std::string ParseSQL(std::string_view sql, TParamDescs* params,
                        std::string_view rename_prefix = {}) override;
+  // The same text without a copy of its own: the scan of the last text is kept.
+  const std::string& ScanSQL(std::string_view sql, TParamDescs* params);
   bool IsDML() override;
   // `name` may be qualified by a package. A plain identifier means its upper-case form unless
   // `QuoteNames`; in dialect 3 any other name is quoted, and in the others it is refused.
@@ -137,6 +139,8 @@ class TGDSCommand : public TCRCommand {
 
  protected:
   void CreateBatchCommand() override;
+  // Into the storage that the text before left.
+  void ParseFinalSQL() override { final_sql_ = ScanSQL(sql_, &Params); }
 
  private:
   [[noreturn]] static void RaiseCursorNotOpened();
@@ -172,6 +176,8 @@ class TGDSCommand : public TCRCommand {
   void FillOutputSQLDA();
   void ReadOutputParams(int row);
 
+  void ClearScannedParams(TParamDescs& params);
+  TParamDesc& AddScannedParam(TParamDescs& params);
   std::string QuoteRoutineName(std::string_view name, std::string& stored_name);
   // Adds a parameter for each argument; answers whether the routine is a function.
   bool DescribeRoutine(const std::string& stored_name);
@@ -209,6 +215,8 @@ class TGDSCommand : public TCRCommand {
   // The text as the client library takes it: by the text, its encoding and character sets.
   TLastCall<std::tuple<std::string, bool, int, int>, std::string> client_sql_;
 
+  // Descriptors renewed for the markers of the next text.
+  std::vector<std::unique_ptr<TParamDesc>> spare_params_;
   TInterfaceRef<IStatement> statement_interface_;
   TInterfaceRef<IMessageMetadata> output_metadata_;
 };

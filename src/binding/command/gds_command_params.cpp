@@ -62,17 +62,21 @@ const TSQLDA& TGDSCommand::OutputDescription() {
   return output_description_;
 }
 
+// Walks the parameters in place: a list of them would cost an allocation at every prepare.
 void TGDSCommand::DescribeInputParams() {
   const TSQLDA& description = InputDescription();
-  TParamList inputs = InputParams();
-  for (int i = 0; i < description.Count(); ++i) {
-    if (static_cast<size_t>(i) == inputs.size()) {
-      inputs.push_back(&AsXVC(AddParam()));
-      inputs.back()->SetParamType(pdInput);
-    }
-    inputs[i]->Describe(description.Vars(i), *this);
+  int described = 0;
+  for (int i = 0; i < Params.Count(); ++i) {
+    TXVCParamDesc& param = Param(i);
+    if (!IsSent(param)) continue;
+    if (described == description.Count()) return DeleteParams(InputParams(), described);
+    param.Describe(description.Vars(described++), *this);
   }
-  DeleteParams(inputs, description.Count());
+  for (; described < description.Count(); ++described) {
+    TXVCParamDesc& param = AsXVC(AddParam());
+    param.SetParamType(pdInput);
+    param.Describe(description.Vars(described), *this);
+  }
 }
 
 // Adds the outputs that are missing and, unless `all`, describes only those without a type.

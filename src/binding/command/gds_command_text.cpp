@@ -1,5 +1,7 @@
 // The text of a command: its markers, and the calls of stored procedures and functions.
 
+#include <typeinfo>
+
 #include "access/sql/quoting.h"
 #include "binding/command/gds_command.h"
 #include "binding/messages.h"
@@ -48,10 +50,14 @@ std::vector<std::string_view> SplitPackage(std::string_view name) {
 
 std::string TGDSCommand::ParseSQL(std::string_view sql, TParamDescs* params,
                                   std::string_view /*rename_prefix*/) {
+  return ScanSQL(sql, params);
+}
+
+const std::string& TGDSCommand::ScanSQL(std::string_view sql, TParamDescs* params) {
   Require(params != nullptr, "The parameter list is not assigned");
   SQLType = qtUnknown;
   ParamsInfo.clear();
-  if (scan_params_) params->Clear();
+  if (scan_params_) ClearScannedParams(*params);
 
   auto* connection = static_cast<TGDSConnection*>(GetConnection());
   const bool knows_returning =
@@ -62,17 +68,38 @@ std::string TGDSCommand::ParseSQL(std::string_view sql, TParamDescs* params,
   if (!scan_params_) return scanned.Text;
 
   for (const TMarker& marker : scanned.Markers) {
-    TParamDesc& param = AddParam(params);
+    TParamDesc& param = AddScannedParam(*params);
     param.SetName(marker.Name);
     AddParamInfo(marker.Name, &param, static_cast<int>(marker.Begin) + 1,
                  static_cast<int>(marker.End) + 1);
   }
   for (const std::string& name : scanned.ReturnNames) {
-    TParamDesc& param = AddParam(params);
+    TParamDesc& param = AddScannedParam(*params);
     param.SetName(name);
     param.SetParamType(pdOutput);
   }
   return scanned.Text;
+}
+
+// As Clear does, the last descriptor goes first. A few are renewed for the next text instead of
+// destroyed, which spares their allocations at each statement.
+void TGDSCommand::ClearScannedParams(TParamDescs& params) {
+  constexpr size_t kSpareParams = 8;
+  while (params.Count() > 0) {
+    std::unique_ptr<TParamDesc> param = params.Extract(params.Count() - 1);
+    if (spare_params_.size() < kSpareParams && typeid(*param) == typeid(TXVCParamDesc)) {
+      param->Renew();
+      spare_params_.push_back(std::move(param));
+    }
+  }
+}
+
+TParamDesc& TGDSCommand::AddScannedParam(TParamDescs& params) {
+  if (spare_params_.empty()) return AddParam(&params);
+  TParamDesc& param = params.Add(std::move(spare_params_.back()));
+  spare_params_.pop_back();
+  param.Owner = this;
+  return param;
 }
 
 std::string TGDSCommand::QuoteRoutineName(std::string_view name, std::string& stored_name) {

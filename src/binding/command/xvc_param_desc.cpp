@@ -1,5 +1,6 @@
 #include "binding/command/xvc_param_desc.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "binding/array/xvc_array.h"
@@ -47,6 +48,14 @@ Ref<TSharedObject> TXVCParamDesc::CreateItemObject() const {
     return MakeRef<TXVCTimeStampTZ>(connection, GetTZKind());
   }
   return MakeRef<TXVCBlob>(nullptr, nullptr, data_type_ == dtWideTextBlob);
+}
+
+void TXVCParamDesc::Renew() {
+  TParamDesc::Renew();
+  DBType = -1;
+  InputItems.resize(std::min<size_t>(InputItems.size(), 1));
+  for (TParamItem& item : InputItems) item.Renew();
+  OutputItem.Renew();
 }
 
 void TXVCParamDesc::Describe(const TSQLVARAccessor& entry, TGDSCommand& command) {

@@ -19,6 +19,13 @@ struct TParamItem {
     return Buffer.data();
   }
 
+  // As a new item, keeping a small buffer.
+  void Renew() {
+    constexpr size_t kKeptBuffer = 256;
+    if (Buffer.capacity() > kKeptBuffer) TBytes().swap(Buffer);
+    Indicator = kIndicatorNull;
+  }
+
   TBytes Buffer;
   int16_t Indicator = kIndicatorNull;
 };
@@ -43,6 +50,8 @@ class TXVCParamDesc : public TParamDesc {
     return data_type_ == dtArray || TParamDesc::IsSharedObjectDataType();
   }
   Ref<TSharedObject> CreateItemObject() const override;
+  // Keeps the storage of one input item, which the next statement's first execution would make.
+  void Renew() override;
 
   // Takes the type, the size and, when it has none, the name that the server describes. Plain
   // values are kept.

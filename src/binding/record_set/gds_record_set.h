@@ -81,6 +81,8 @@ class TGDSRecordSet : public TCRRecordSet {
   void InternalClose() override;
   void CreateFieldDescs() override;
   bool RestoreFieldDescs() override;
+  // Keeps the items for the next restore while they are those of the lent fields.
+  void DropTables(TCRTablesInfo& tables) override;
   void KeepFieldDescs() override;
   void InitRecordSize() override;
   int FetchBlock(TBlockHeader* block, bool fetch_back) override;
@@ -168,6 +170,10 @@ class TGDSRecordSet : public TCRRecordSet {
     bool IsLent = false;
     uint64_t LentAt = 0;           // The field list's Changes once it had them.
     std::vector<int> FieldTables;  // The index in Tables of each field's table; -1 for none.
+    // The items of Tables, from when the tables were dropped until the next restore takes them;
+    // otherwise empty.
+    std::vector<std::unique_ptr<TCRTableInfo>> TableItems;
+    uint64_t TablesAt = 0;  // The tables' Changes once they were those of Tables.
   };
 
   static TDescribedColumn::TEntry EntryOf(const TSQLVARAccessor& entry);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <typeinfo>
 
 #include "binding/record_set/column_mapper.h"
 #include "binding/record_set/gds_record_set.h"
@@ -178,14 +179,22 @@ bool TGDSRecordSet::RestoreFieldDescs() {
   tables.BeginUpdate();
   const TScopeExit end_update([&tables] { tables.EndUpdate(); });
   tables.SetCaseSensitive(true);
-  for (const auto& [name, alias] : kept.Tables) {
-    TCRTableInfo& table = tables.Add();
-    table.SetTableName(name);
-    table.SetTableAlias(alias);
+  if (kept.TableItems.size() == kept.Tables.size()) {
+    for (std::unique_ptr<TCRTableInfo>& table : kept.TableItems) tables.Add(std::move(table));
+  } else {
+    for (const auto& [name, alias] : kept.Tables) {
+      TCRTableInfo& table = tables.Add();
+      table.SetTableName(name);
+      table.SetTableAlias(alias);
+    }
   }
+  kept.TableItems.clear();
+  kept.TablesAt = tables.Changes();
   LendKeptFields();
-  for (int i = 0; i < Fields().Count(); ++i) {
-    Field(i).TableInfo = kept.FieldTables[i] < 0 ? nullptr : &tables.GetItem(kept.FieldTables[i]);
+  auto table = kept.FieldTables.begin();
+  for (const auto& field : Fields()) {
+    static_cast<TCRFieldDesc&>(*field).TableInfo = *table < 0 ? nullptr : &tables.GetItem(*table);
+    ++table;
   }
   reader_state_ = entries_stayed && reader_ && reader_fields_ == kept.Id ? rsUnaimed : rsStale;
   return true;
@@ -207,6 +216,17 @@ void TGDSRecordSet::TakeBackKeptFields() {
   for (const auto& field : Fields()) static_cast<TCRFieldDesc&>(*field).TableInfo = nullptr;
   Fields().Swap(kept.Fields);
   kept.IsLent = false;
+}
+
+// Unchanged since they were those of the kept fields, the items are those of their Tables.
+void TGDSRecordSet::DropTables(TCRTablesInfo& tables) {
+  if (!kept_fields_ || !kept_fields_->IsLent || tables.Changes() != kept_fields_->TablesAt) {
+    return tables.Clear();
+  }
+  for (int i = 0; i < tables.Count(); ++i) {
+    if (typeid(tables.GetItem(i)) != typeid(TCRTableInfo)) return tables.Clear();
+  }
+  tables.TakeItems(kept_fields_->TableItems);
 }
 
 void TGDSRecordSet::KeepFieldDescs() {
@@ -241,6 +261,7 @@ void TGDSRecordSet::KeepFieldDescs() {
   for (int i = 0; i < Fields().Count(); ++i) {
     kept.FieldTables.push_back(Field(i).TableInfo ? tables.IndexOf(Field(i).TableInfo) : -1);
   }
+  kept.TablesAt = tables.Changes();
   kept.Id = ++kept_count_;
   kept.IsLent = true;
   kept.LentAt = Fields().Changes();

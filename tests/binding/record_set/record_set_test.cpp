@@ -173,6 +173,11 @@ TEST_P(RecordSet, ARepeatedQueryIsDescribedAfreshAfterItsFieldListChanged) {
          for (int i = 0; i < count; ++i) rows.Fields().Delete(0);
          for (int i = 0; i < count; ++i) rows.AddField(Format("F%d", i), dtInt32);
        }},
+      {"a table renamed",
+       [](TGDSRecordSet& rows) {
+         TCRTablesInfo& tables = rows.TablesInfo();
+         for (int i = 0; i < tables.Count(); ++i) tables.GetItem(i).SetTableName("OTHER");
+       }},
   };
   for (const auto& [change, make] : changes) {
     SCOPED_TRACE(change);

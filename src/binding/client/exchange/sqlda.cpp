@@ -68,7 +68,10 @@ bool TSQLDA::Assign(const TSQLDA& source) {
   // Entries of the same format in the same place are already right.
   const bool stayed = same_format && storage_.data() == old_storage && Count() == source.Count();
   if (!stayed) MakeVars(source.Count());
-  for (int i = 0; i < Count(); ++i) vars_[i].RelAlias = source.Vars(i).RelAlias;
+  for (int i = 0; i < Count(); ++i) {
+    const std::string& alias = source.Vars(i).RelAlias;
+    if (!alias.empty() || !vars_[i].RelAlias.empty()) vars_[i].RelAlias = alias;
+  }
   return stayed;
 }
 
@@ -86,7 +89,7 @@ void TSQLDA::FreeSQLDA() {
 }
 
 void TSQLDA::Shrink(int count) {
-  vars_.erase(vars_.begin() + std::clamp(count, 0, Count()), vars_.end());
+  if (count < Count()) vars_.erase(vars_.begin() + std::max(count, 0), vars_.end());
   Area()->sqln = Area()->sqld = static_cast<int16_t>(Count());
 }
 

@@ -151,6 +151,10 @@ class TSQLDA {
   // Chooses the layout and how names are decoded: from UTF-8, from the set of `names_codec`, or
   // not at all. A change frees the area.
   void SetFormat(bool second_layout, bool utf8_names, const TCharsetCodec* names_codec = nullptr);
+  // Takes the format of `area`.
+  void SetFormatOf(const TSQLDA& area) {
+    SetFormat(area.second_layout_, area.utf8_names_, area.names_codec_);
+  }
   bool SecondLayout() const { return second_layout_; }
   bool Utf8Names() const { return utf8_names_; }
 
