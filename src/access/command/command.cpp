@@ -63,7 +63,11 @@ TParamDesc& TCRCommand::AddParam(TParamDescs* params) {
 
 void TCRCommand::AddParamInfo(std::string name, TParamDesc* param, int start_position,
                               int end_position) {
-  ParamsInfo.emplace_back(std::move(name), param, start_position, end_position);
+  TDAParamInfo& info = ParamsInfo.emplace_back();
+  info.ParamName = std::move(name);
+  info.ParamRef = param;
+  info.StartPosition = start_position;
+  info.EndPosition = end_position;
 }
 
 void TCRCommand::ClearParams() {

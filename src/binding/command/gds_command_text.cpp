@@ -87,7 +87,8 @@ void TGDSCommand::ClearScannedParams(TParamDescs& params) {
   constexpr size_t kSpareParams = 8;
   while (params.Count() > 0) {
     std::unique_ptr<TParamDesc> param = params.Extract(params.Count() - 1);
-    if (spare_params_.size() < kSpareParams && typeid(*param) == typeid(TXVCParamDesc)) {
+    const TParamDesc& desc = *param;
+    if (spare_params_.size() < kSpareParams && typeid(desc) == typeid(TXVCParamDesc)) {
       param->Renew();
       spare_params_.push_back(std::move(param));
     }

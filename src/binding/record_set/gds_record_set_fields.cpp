@@ -224,7 +224,8 @@ void TGDSRecordSet::DropTables(TCRTablesInfo& tables) {
     return tables.Clear();
   }
   for (int i = 0; i < tables.Count(); ++i) {
-    if (typeid(tables.GetItem(i)) != typeid(TCRTableInfo)) return tables.Clear();
+    const TCRTableInfo& table = tables.GetItem(i);
+    if (typeid(table) != typeid(TCRTableInfo)) return tables.Clear();
   }
   tables.TakeItems(kept_fields_->TableItems);
 }
