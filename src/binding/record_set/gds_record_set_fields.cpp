@@ -220,11 +220,13 @@ void TGDSRecordSet::TakeBackKeptFields() {
 
 // Unchanged since they were those of the kept fields, the items are those of their Tables.
 void TGDSRecordSet::DropTables(TCRTablesInfo& tables) {
-  if (!kept_fields_ || !kept_fields_->IsLent || tables.Changes() != kept_fields_->TablesAt) {
+  if (!kept_fields_ || !kept_fields_->IsLent || tables.Changes() != kept_fields_->TablesAt)
+      [[unlikely]] {
     return tables.Clear();
   }
   for (int i = 0; i < tables.Count(); ++i) {
-    if (typeid(tables.GetItem(i)) != typeid(TCRTableInfo)) return tables.Clear();
+    if (typeid(tables.GetItem(i)) != typeid(TCRTableInfo)) [[unlikely]]
+      return tables.Clear();
   }
   tables.TakeItems(kept_fields_->TableItems);
 }
