@@ -36,8 +36,7 @@ TCRTableInfo& TCRTablesInfo::Add(std::unique_ptr<TCRTableInfo> item) {
 
 void TCRTablesInfo::TakeItems(std::vector<std::unique_ptr<TCRTableInfo>>& items) {
   items.clear();
-  for (std::unique_ptr<TCRTableInfo>& item : items_) items.push_back(std::move(item));
-  items_.clear();
+  items.swap(items_);
   Changed();
 }
 

@@ -50,7 +50,7 @@ class TCRTablesInfo {
   // Adds an item that TakeItems of this list gave.
   TCRTableInfo& Add(std::unique_ptr<TCRTableInfo> item);
   void Clear();
-  // Empties the list as Clear does, moving its items into `items`. Both keep their storage.
+  // Empties the list as Clear does, moving its items into `items`; the two trade storage.
   void TakeItems(std::vector<std::unique_ptr<TCRTableInfo>>& items);
   int Count() const { return static_cast<int>(items_.size()); }
   TCRTableInfo& GetItem(int index) const;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -132,9 +135,25 @@ class TGDSRecordSet : public TCRRecordSet {
     bool LongCharsAsStrings = false;
     bool InlineStrings = false;
     bool ComplexArrayFields = false;
+    // Would be padding: zeroed, so that equal settings are equal bytes, compared at once.
+    std::array<uint8_t, 7> Unused{};
 
-    bool operator==(const TDescribeSettings&) const = default;
+    bool operator==(const TDescribeSettings& other) const {
+      const auto* mine = reinterpret_cast<const unsigned char*>(this);
+      const auto* theirs = reinterpret_cast<const unsigned char*>(&other);
+      uint64_t differ = 0;
+      for (size_t at = 0; at < sizeof(TDescribeSettings); at += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        uint64_t other_word = 0;
+        std::memcpy(&word, mine + at, sizeof word);
+        std::memcpy(&other_word, theirs + at, sizeof other_word);
+        differ |= word ^ other_word;
+      }
+      return differ == 0;
+    }
   };
+  static_assert(std::has_unique_object_representations_v<TDescribeSettings> &&
+                sizeof(TDescribeSettings) % sizeof(uint64_t) == 0);
   // One column as the prepare described it, and its entry as describing the fields rewrote it.
   struct TDescribedColumn {
     struct TEntry {

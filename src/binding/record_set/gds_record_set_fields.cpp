@@ -220,12 +220,14 @@ void TGDSRecordSet::TakeBackKeptFields() {
 
 // Unchanged since they were those of the kept fields, the items are those of their Tables.
 void TGDSRecordSet::DropTables(TCRTablesInfo& tables) {
-  if (!kept_fields_ || !kept_fields_->IsLent || tables.Changes() != kept_fields_->TablesAt) {
+  if (!kept_fields_ || !kept_fields_->IsLent || tables.Changes() != kept_fields_->TablesAt)
+      [[unlikely]] {
     return tables.Clear();
   }
   for (int i = 0; i < tables.Count(); ++i) {
     const TCRTableInfo& table = tables.GetItem(i);
-    if (typeid(table) != typeid(TCRTableInfo)) return tables.Clear();
+    if (typeid(table) != typeid(TCRTableInfo)) [[unlikely]]
+      return tables.Clear();
   }
   tables.TakeItems(kept_fields_->TableItems);
 }

@@ -64,7 +64,12 @@ bool TSQLDA::Assign(const TSQLDA& source) {
   second_layout_ = source.second_layout_;
   utf8_names_ = source.utf8_names_;
   names_codec_ = source.names_codec_;
-  storage_ = source.storage_;
+  // Usually the area of the same statement again, whose size it has: copied in place.
+  if (storage_.size() == source.storage_.size()) [[likely]] {
+    std::copy(source.storage_.begin(), source.storage_.end(), storage_.begin());
+  } else {
+    storage_ = source.storage_;
+  }
   // Entries of the same format in the same place are already right.
   const bool stayed = same_format && storage_.data() == old_storage && Count() == source.Count();
   if (!stayed) MakeVars(source.Count());

@@ -71,9 +71,14 @@ void TMemData::FreeData() {
 void TMemData::ReleaseAllValues() {
   // Small heap values go with their pages; only objects and large values need a visit.
   if (!StringHeap().LargeBuffers()) StringHeap().Clear();
-  const bool needs_visit = std::any_of(Fields().begin(), Fields().end(), [this](const auto& field) {
-    return field->IsComplex() && !(IsHeapType(field->DataType()) && StringHeap().Empty());
-  });
+  // A plain loop: the library's search is unrolled fourfold, code that every close would walk.
+  bool needs_visit = false;
+  for (const auto& field : Fields()) {
+    if (field->IsComplex() && !(IsHeapType(field->DataType()) && StringHeap().Empty())) {
+      needs_visit = true;
+      break;
+    }
+  }
   if (needs_visit) {
     for (TItemHeader* item = GetFirstItem(); item != nullptr; item = item->Next) {
       FreeStoredValues(item->Record(), /*with_blobs=*/true);
