@@ -46,7 +46,7 @@ class TParamDesc {
   static int GetMaxStringSize(TCRConnection& connection);
 
   const std::string& GetName() const { return name_; }
-  void SetName(std::string value) { name_ = std::move(value); }
+  void SetName(std::string_view value) { name_.assign(value); }
   TDataType GetDataType() const { return data_type_; }
   virtual void SetDataType(TDataType value);
   TDataType GetSubDataType() const { return sub_data_type_; }

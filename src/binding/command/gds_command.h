@@ -176,7 +176,10 @@ class TGDSCommand : public TCRCommand {
   void FillOutputSQLDA();
   void ReadOutputParams(int row);
 
+  void ClearScan(TParamDescs& params);
   void ClearScannedParams(TParamDescs& params);
+  void AddScannedParams(const TScannedStatement& scanned, TParamDescs& params);
+  bool RenewScannedParams(const TScannedStatement& scanned, TParamDescs& params);
   TParamDesc& AddScannedParam(TParamDescs& params);
   std::string QuoteRoutineName(std::string_view name, std::string& stored_name);
   // Adds a parameter for each argument; answers whether the routine is a function.
@@ -216,6 +219,7 @@ class TGDSCommand : public TCRCommand {
   TLastCall<std::tuple<std::string, bool, int, int>, std::string> client_sql_;
 
   // Descriptors renewed for the markers of the next text.
+  static constexpr size_t kSpareParams = 8;
   std::vector<std::unique_ptr<TParamDesc>> spare_params_;
   TInterfaceRef<IStatement> statement_interface_;
   TInterfaceRef<IMessageMetadata> output_metadata_;

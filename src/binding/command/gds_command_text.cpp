@@ -56,35 +56,79 @@ std::string TGDSCommand::ParseSQL(std::string_view sql, TParamDescs* params,
 const std::string& TGDSCommand::ScanSQL(std::string_view sql, TParamDescs* params) {
   Require(params != nullptr, "The parameter list is not assigned");
   SQLType = qtUnknown;
-  ParamsInfo.clear();
-  if (scan_params_) ClearScannedParams(*params);
-
   auto* connection = static_cast<TGDSConnection*>(GetConnection());
   const bool knows_returning =
       !connection || !connection->GetConnected() || connection->IsFirebirdServer();
-  const TScannedStatement& scanned = scans_.Get(
-      std::tuple(sql, knows_returning), [&] { return ScanStatement(sql, knows_returning); });
+  bool cleared = false;
+  const TScannedStatement& scanned = scans_.Get(std::tuple(sql, knows_returning), [&] {
+    // A text that cannot be scanned still leaves no parameters of the last one.
+    ClearScan(*params);
+    cleared = true;
+    return ScanStatement(sql, knows_returning);
+  });
   SQLType = scanned.Type;
-  if (!scan_params_) return scanned.Text;
+  if (cleared || !RenewScannedParams(scanned, *params)) {
+    if (!cleared) ClearScan(*params);
+    AddScannedParams(scanned, *params);
+  }
+  return scanned.Text;
+}
 
+void TGDSCommand::ClearScan(TParamDescs& params) {
+  ParamsInfo.clear();
+  if (scan_params_) ClearScannedParams(params);
+}
+
+void TGDSCommand::AddScannedParams(const TScannedStatement& scanned, TParamDescs& params) {
+  if (!scan_params_) return;
   for (const TMarker& marker : scanned.Markers) {
-    TParamDesc& param = AddScannedParam(*params);
+    TParamDesc& param = AddScannedParam(params);
     param.SetName(marker.Name);
     AddParamInfo(marker.Name, &param, static_cast<int>(marker.Begin) + 1,
                  static_cast<int>(marker.End) + 1);
   }
   for (const std::string& name : scanned.ReturnNames) {
-    TParamDesc& param = AddScannedParam(*params);
+    TParamDesc& param = AddScannedParam(params);
     param.SetName(name);
     param.SetParamType(pdOutput);
   }
-  return scanned.Text;
+}
+
+// The same text scanned again, over as many descriptors as it has and the records of its markers:
+// clearing and adding them again would renew each of these descriptors into the place that it
+// holds, so each is renewed where it stands. The list, the markers' records and the spare
+// descriptors end just as they would.
+bool TGDSCommand::RenewScannedParams(const TScannedStatement& scanned, TParamDescs& params) {
+  const size_t markers = scanned.Markers.size();
+  const size_t count = markers + scanned.ReturnNames.size();
+  if (!scan_params_ || static_cast<size_t>(params.Count()) != count ||
+      ParamsInfo.size() != markers || spare_params_.size() + count > kSpareParams) {
+    return false;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    TParamDesc* param = &params[static_cast<int>(i)];
+    if (typeid(*param) != typeid(TXVCParamDesc) ||
+        (i < markers && ParamsInfo[i].ParamRef != param)) {
+      return false;
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    TParamDesc& param = params[static_cast<int>(i)];
+    param.Renew();
+    param.Owner = this;
+    if (i < markers) {
+      param.SetName(scanned.Markers[i].Name);
+    } else {
+      param.SetName(scanned.ReturnNames[i - markers]);
+      param.SetParamType(pdOutput);
+    }
+  }
+  return true;
 }
 
 // As Clear does, the last descriptor goes first. A few are renewed for the next text instead of
 // destroyed, which spares their allocations at each statement.
 void TGDSCommand::ClearScannedParams(TParamDescs& params) {
-  constexpr size_t kSpareParams = 8;
   while (params.Count() > 0) {
     std::unique_ptr<TParamDesc> param = params.Extract(params.Count() - 1);
     const TParamDesc& desc = *param;

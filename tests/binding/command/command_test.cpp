@@ -155,23 +155,10 @@ TEST_P(Command, CountsInputsAndOutputsApart) {
   EXPECT_EQ(call->Params[3].GetValue(), "703");
 }
 
-// A new text's parameters start as new ones, whatever those of the text before had become, and
-// the values that they take reach the server whole.
+// A text's parameters start as new ones when it is set, whatever those of the text before had
+// become, the same text again included, and the values that they take reach the server whole.
 TEST_P(Command, GivesTheParametersOfANewTextAsNewOnes) {
   Define({"CREATE TABLE T (N INTEGER, S VARCHAR(300))"});
-  const auto command = NewCommand("INSERT INTO T VALUES (:N, ?)");
-  command->DescribeParams = true;
-  command->Prepare();
-  TParamDesc& before = command->Params[1];
-  before.SetArraySize(2);
-  before.SetItemValue(0, std::string(300, 'x'));
-  before.SetEncryptMethod([](TByteView, TDataType) { return TEncryptedValue{"", 0}; });
-  before.SetBound(false);
-  before.SetParamType(pdInputOutput);
-  command->Params[0].SetValue(1);
-
-  command->SetSQL("INSERT INTO T VALUES (?, ?)");
-  const auto fresh = NewCommand("INSERT INTO T VALUES (?, ?)");
   const auto state = [](const TGDSCommand& owner, int index) {
     const TXVCParamDesc& param = owner.Param(index);
     return std::tuple(param.GetName(), param.GetDataType(), param.GetSubDataType(),
@@ -180,14 +167,46 @@ TEST_P(Command, GivesTheParametersOfANewTextAsNewOnes) {
                       param.GetValue().IsEmpty(), param.IsEncrypted(), param.DBType,
                       param.Owner == &owner);
   };
-  ASSERT_EQ(command->Params.Count(), 2);
-  for (int i = 0; i < command->Params.Count(); ++i) EXPECT_EQ(state(*command, i), state(*fresh, i));
-  Bind(*command, {{dtInt32, 2}, {dtString, "yy"}});
-  command->Execute();
-  command->SetSQL("INSERT INTO T VALUES (?, ?)");
-  Bind(*command, {{dtInt32, 3}, {dtString, {}}});
-  command->Execute();
-  EXPECT_EQ(Query("SELECT N, S FROM T ORDER BY N"), (TQueryRows{{2, "yy"}, {3, Variant::Null()}}));
+  const struct {
+    const char* next;
+    bool adds_param;  // One more descriptor in the list before the text is set.
+  } cases[] = {{"INSERT INTO T VALUES (?, ?)", false},
+               {"INSERT INTO T VALUES (:N, ?)", false},
+               {"INSERT INTO T VALUES (:N, ?)", true}};
+  int key = 0;
+  for (const auto& [next, adds_param] : cases) {
+    SCOPED_TRACE(testing::Message() << next << adds_param);
+    const auto command = NewCommand("INSERT INTO T VALUES (:N, ?)");
+    command->DescribeParams = true;
+    command->Prepare();
+    TParamDesc& before = command->Params[1];
+    before.SetArraySize(2);
+    before.SetItemValue(0, std::string(300, 'x'));
+    before.SetEncryptMethod([](TByteView, TDataType) { return TEncryptedValue{"", 0}; });
+    before.SetBound(false);
+    before.SetParamType(pdInputOutput);
+    before.SetName("M");
+    command->Params[0].SetValue(1);
+    if (adds_param) command->AddParam().SetName("EXTRA");
+
+    command->SetSQL(next);
+    const auto fresh = NewCommand(next);
+    ASSERT_EQ(command->Params.Count(), 2);
+    for (int i = 0; i < command->Params.Count(); ++i) {
+      EXPECT_EQ(state(*command, i), state(*fresh, i));
+    }
+    Bind(*command, {{dtInt32, ++key}, {dtString, "yy"}});
+    command->Execute();
+    command->SetSQL(next);
+    Bind(*command, {{dtInt32, ++key}, {dtString, {}}});
+    command->Execute();
+  }
+  EXPECT_EQ(Query("SELECT N, S FROM T ORDER BY N"), (TQueryRows{{1, "yy"},
+                                                                {2, Variant::Null()},
+                                                                {3, "yy"},
+                                                                {4, Variant::Null()},
+                                                                {5, "yy"},
+                                                                {6, Variant::Null()}}));
 }
 
 // Each type of fixed width goes in and comes back in its own form, with a date as a timestamp in
