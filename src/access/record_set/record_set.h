@@ -226,7 +226,9 @@ class TCRRecordSet : public TMemData {
 
   bool fetch_all_ = false;
   bool in_fetch_block_ = false;
-  int emptied_rows_ = 0;  // Of the block being filled: those whose references are empty.
+  // Of the block being filled, those whose references are empty: all of them unless
+  // LeavesUnfilledRecordsEmpty, so that a row's fill need not ask again.
+  int emptied_rows_ = 0;
   TBytes fetch_buffer_;
   TCRFieldDesc* identity_field_ = nullptr;
 

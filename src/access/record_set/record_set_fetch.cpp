@@ -84,6 +84,7 @@ bool TCRRecordSet::FillBlock(bool fetch_back) {
     emptied_rows_ = 0;
   } else {
     ResetRecords(block);
+    emptied_rows_ = block->ItemCount;
   }
 
   int rows = 0;
@@ -136,7 +137,7 @@ void TCRRecordSet::CountFetchedRows(TBlockHeader* block, int rows, bool fetch_ba
 
 // A reused block held all the listed items, so the list goes with it.
 void TCRRecordSet::DiscardBlock(TBlockHeader* block, bool reused) {
-  ReleaseRecords(block, 0, LeavesUnfilledRecordsEmpty() ? emptied_rows_ : block->ItemCount);
+  ReleaseRecords(block, 0, emptied_rows_);
   if (reused) ForgetItems();
   BlockManager().FreeBlock(block);
 }
@@ -160,7 +161,7 @@ void TCRRecordSet::ResetRecord(uint8_t* record) {
 
 uint8_t* TCRRecordSet::RecordToFill(TBlockHeader* block, int row) {
   uint8_t* record = BlockManager().ItemAt(block, row)->Record();
-  if (LeavesUnfilledRecordsEmpty() && row == emptied_rows_) {
+  if (row == emptied_rows_) {
     ResetRecord(record);
     ++emptied_rows_;
   }
