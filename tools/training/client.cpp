@@ -292,12 +292,12 @@ bool WriteRow(XSQLDA* area, const TStatement& statement, int64_t row) {
       case kSqlVarying: {
         const auto length = static_cast<uint16_t>(value.Text.size());
         std::memcpy(data, &length, sizeof length);
-        std::memcpy(data + sizeof length, value.Text.data(), length);
+        std::copy_n(value.Text.data(), length, data + sizeof length);
         break;
       }
       default:  // text, padded with blanks as the engine pads it
         std::memset(data, ' ', column.Length);
-        std::memcpy(data, value.Text.data(), value.Text.size());
+        std::copy(value.Text.begin(), value.Text.end(), data);
     }
   }
   return true;
@@ -472,24 +472,33 @@ EXPORT ISC_STATUS isc_dsql_alloc_statement2(ISC_STATUS* status, TClientHandle* c
   return Succeed(status);
 }
 
-EXPORT ISC_STATUS isc_dsql_describe(ISC_STATUS* status, TClientHandle* handle, uint16_t,
-                                    XSQLDA* area) {
+namespace {
+
+enum class TDescribed { kColumns, kParameters };
+
+// Describes the columns of the result, or the parameters, of a prepared statement.
+ISC_STATUS Describe(ISC_STATUS* status, const TClientHandle* handle, XSQLDA* area,
+                    TDescribed described) {
   const TStatement* statement = Find(handle);
   if (!statement || !statement->Shape || !area || area->version != kAreaVersion) {
     return Fail(status, "the training client cannot describe that");
   }
-  DescribeInto<TEntry>(area, statement->Shape->Columns, true);
+  const TShape& shape = *statement->Shape;
+  const bool columns = described == TDescribed::kColumns;
+  DescribeInto<TEntry>(area, columns ? shape.Columns : shape.Parameters, columns);
   return Succeed(status);
+}
+
+}  // namespace
+
+EXPORT ISC_STATUS isc_dsql_describe(ISC_STATUS* status, TClientHandle* handle, uint16_t,
+                                    XSQLDA* area) {
+  return Describe(status, handle, area, TDescribed::kColumns);
 }
 
 EXPORT ISC_STATUS isc_dsql_describe_bind(ISC_STATUS* status, TClientHandle* handle, uint16_t,
                                          XSQLDA* area) {
-  const TStatement* statement = Find(handle);
-  if (!statement || !statement->Shape || !area || area->version != kAreaVersion) {
-    return Fail(status, "the training client cannot describe that");
-  }
-  DescribeInto<TEntry>(area, statement->Shape->Parameters, false);
-  return Succeed(status);
+  return Describe(status, handle, area, TDescribed::kParameters);
 }
 
 EXPORT ISC_STATUS isc_dsql_prepare(ISC_STATUS* status, TClientHandle* transaction_handle,
@@ -511,7 +520,7 @@ EXPORT ISC_STATUS isc_dsql_prepare(ISC_STATUS* status, TClientHandle* transactio
       ++statement->Inserts;
     }
   }
-  return area ? isc_dsql_describe(status, handle, dialect, area) : Succeed(status);
+  return area ? Describe(status, handle, area, TDescribed::kColumns) : Succeed(status);
 }
 
 EXPORT ISC_STATUS isc_dsql_execute2(ISC_STATUS* status, TClientHandle* transaction_handle,
