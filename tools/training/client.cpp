@@ -32,6 +32,7 @@ using namespace xelvantis;
 constexpr int64_t kSourceRows = 20'000;
 constexpr bool kSecondLayout = CLIENT_MAJOR_VERSION >= 7;
 constexpr int16_t kAreaVersion = kSecondLayout ? 2 : 1;
+using TEntry = std::conditional_t<kSecondLayout, XSQLVAR_V2, XSQLVAR_V1>;
 // What the engine of the classic stand-in's benchmark, Firebird 3.0, tells of its version.
 constexpr char kServerVersion[] = "LI-V3.0.11.33637 Firebird 3.0";
 constexpr int16_t kDialect = 3;
@@ -231,20 +232,24 @@ void SetName(TSQLVARName<kCapacity>& name, const char* text) {
 }
 
 // The entries of an area of this library's version, of which `area` must be one.
-template <class Entry>
-std::span<Entry> Entries(XSQLDA* area) {
-  auto* first = reinterpret_cast<Entry*>(reinterpret_cast<char*>(area) + sizeof(XSQLDA));
+std::span<TEntry> Entries(XSQLDA* area) {
+  auto* first = reinterpret_cast<TEntry*>(reinterpret_cast<char*>(area) + sizeof(XSQLDA));
   return {first, static_cast<size_t>(std::max<int16_t>(std::min(area->sqln, area->sqld), 0))};
 }
 
+// The engine tells no precision; a version 1 entry has no room for one.
 template <class Entry>
+void ClearPrecision(Entry& entry) {
+  if constexpr (requires { entry.sqlprecision; }) entry.sqlprecision = 0;
+}
+
 void DescribeInto(XSQLDA* area, std::span<const TColumn> columns, bool named) {
   area->sqld = static_cast<int16_t>(columns.size());
   const TColumn* column = columns.data();
-  for (Entry& entry : Entries<Entry>(area)) {
+  for (TEntry& entry : Entries(area)) {
     entry.sqltype = column->Type;
     entry.sqlscale = 0;
-    if constexpr (kSecondLayout) entry.sqlprecision = 0;
+    ClearPrecision(entry);
     entry.sqlsubtype = column->SubType;
     entry.sqllen = static_cast<decltype(entry.sqllen)>(column->Length);
     SetName(entry.sqlname, named ? column->Name : "");
@@ -255,17 +260,28 @@ void DescribeInto(XSQLDA* area, std::span<const TColumn> columns, bool named) {
   }
 }
 
+template <class Value>
+void Put(uint8_t* data, const Value& value) {
+  std::memcpy(data, &value, sizeof value);
+}
+
+template <class Value>
+Value Get(const uint8_t* data) {
+  Value value;
+  std::memcpy(&value, data, sizeof value);
+  return value;
+}
+
 // Writes a row into an area that the module described as the engine did. Answers false where an
 // entry asks for another type or length.
-template <class Entry>
 bool WriteRow(XSQLDA* area, const TStatement& statement, int64_t row) {
   const std::span<const TColumn> columns = statement.Shape->Columns;
-  const std::span<Entry> entries = Entries<Entry>(area);
+  const std::span<TEntry> entries = Entries(area);
   if (area->sqld != static_cast<int16_t>(columns.size()) || entries.size() != columns.size()) {
     return false;
   }
   for (size_t i = 0; i < columns.size(); ++i) {
-    const Entry& entry = entries[i];
+    const TEntry& entry = entries[i];
     const TColumn& column = columns[i];
     if (entry.sqltype != column.Type || static_cast<int32_t>(entry.sqllen) != column.Length) {
       return false;
@@ -276,25 +292,15 @@ bool WriteRow(XSQLDA* area, const TStatement& statement, int64_t row) {
     const TValue value = ValueOf(statement.Shape->Kind, row, i);
     uint8_t* data = entry.sqldata;
     switch (column.Type & ~kNullable) {
-      case kSqlShort: {
-        const auto number = static_cast<int16_t>(value.Integer);
-        std::memcpy(data, &number, sizeof number);
+      case kSqlShort: Put(data, static_cast<int16_t>(value.Integer)); break;
+      case kSqlLong: Put(data, static_cast<int32_t>(value.Integer)); break;
+      case kSqlInt64: Put(data, value.Integer); break;
+      case kSqlDouble: Put(data, value.Real); break;
+      case kSqlTimeStamp: Put(data, value.Moment); break;
+      case kSqlVarying:
+        Put(data, static_cast<uint16_t>(value.Text.size()));
+        std::copy(value.Text.begin(), value.Text.end(), data + sizeof(uint16_t));
         break;
-      }
-      case kSqlLong: {
-        const auto number = static_cast<int32_t>(value.Integer);
-        std::memcpy(data, &number, sizeof number);
-        break;
-      }
-      case kSqlInt64: std::memcpy(data, &value.Integer, sizeof value.Integer); break;
-      case kSqlDouble: std::memcpy(data, &value.Real, sizeof value.Real); break;
-      case kSqlTimeStamp: std::memcpy(data, &value.Moment, sizeof value.Moment); break;
-      case kSqlVarying: {
-        const auto length = static_cast<uint16_t>(value.Text.size());
-        std::memcpy(data, &length, sizeof length);
-        std::copy_n(value.Text.data(), length, data + sizeof length);
-        break;
-      }
       default:  // text, padded with blanks as the engine pads it
         std::memset(data, ' ', column.Length);
         std::copy(value.Text.begin(), value.Text.end(), data);
@@ -304,28 +310,17 @@ bool WriteRow(XSQLDA* area, const TStatement& statement, int64_t row) {
 }
 
 // The key that the module binds to a select by key, or -1 where it is null or of another type.
-template <class Entry>
 int64_t KeyOf(XSQLDA* area) {
-  const Entry& entry = Entries<Entry>(area)[0];
+  const TEntry& entry = Entries(area)[0];
   const bool null = (entry.sqltype & kNullable) != 0 && entry.sqlind &&
                     *static_cast<const int16_t*>(entry.sqlind) == kIndicatorNull;
   if (null || entry.sqlscale != 0) return -1;
   switch (entry.sqltype & ~kNullable) {
-    case kSqlLong: {
-      int32_t key = 0;
-      std::memcpy(&key, entry.sqldata, sizeof key);
-      return key;
-    }
-    case kSqlInt64: {
-      int64_t key = 0;
-      std::memcpy(&key, entry.sqldata, sizeof key);
-      return key;
-    }
+    case kSqlLong: return Get<int32_t>(entry.sqldata);
+    case kSqlInt64: return Get<int64_t>(entry.sqldata);
     default: return -1;
   }
 }
-
-using TEntry = std::conditional_t<kSecondLayout, XSQLVAR_V2, XSQLVAR_V1>;
 
 // Whether `area` is absent, or of this library's version with every entry allocated.
 bool IsUsable(const XSQLDA* area) {
@@ -340,14 +335,13 @@ class TReply {
     AddLength(value.size());
     bytes_ += value;
   }
-  void AddNumber(uint8_t item, uint32_t number) { Add(item, Number(number)); }
-  void AddItem(uint8_t item) { bytes_ += static_cast<char>(item); }
-
-  static std::string Number(uint32_t number) {
+  void AddNumber(uint8_t item, uint32_t number) {
     std::string bytes;
     for (int i = 0; i < 4; ++i) bytes += static_cast<char>(number >> (8 * i));
-    return bytes;
+    Add(item, bytes);
   }
+  void AddItem(uint8_t item) { bytes_ += static_cast<char>(item); }
+  std::string_view Bytes() const { return bytes_; }
 
   // Ends the reply and copies it into `reply`, or marks it truncated where it does not fit.
   void CopyTo(uint8_t* reply, int16_t size) {
@@ -485,7 +479,7 @@ ISC_STATUS Describe(ISC_STATUS* status, const TClientHandle* handle, XSQLDA* are
   }
   const TShape& shape = *statement->Shape;
   const bool columns = described == TDescribed::kColumns;
-  DescribeInto<TEntry>(area, columns ? shape.Columns : shape.Parameters, columns);
+  DescribeInto(area, columns ? shape.Columns : shape.Parameters, columns);
   return Succeed(status);
 }
 
@@ -544,7 +538,7 @@ EXPORT ISC_STATUS isc_dsql_execute2(ISC_STATUS* status, TClientHandle* transacti
                      : kind == TKind::kCharsets ? static_cast<int64_t>(std::size(kCharsetRows))
                                                 : kSourceRows;
     if (kind == TKind::kByKey) {
-      const int64_t key = KeyOf<TEntry>(in);
+      const int64_t key = KeyOf(in);
       const bool found = key >= 0 && key < kSourceRows;
       statement->Next = found ? key : 0;
       statement->End = found ? key + 1 : 0;
@@ -579,7 +573,7 @@ EXPORT ISC_STATUS isc_dsql_fetch(ISC_STATUS* status, TClientHandle* handle, uint
     Succeed(status);
     return kFetchEndOfData;
   }
-  if (!WriteRow<TEntry>(area, *statement, statement->Next)) {
+  if (!WriteRow(area, *statement, statement->Next)) {
     return Fail(status, "the training client cannot give a row in that form");
   }
   ++statement->Next;
@@ -616,15 +610,14 @@ EXPORT ISC_STATUS isc_dsql_sql_info(ISC_STATUS* status, TClientHandle* handle, i
         i = asked.size();
         break;
       case kInfoSqlRecords: {
-        std::string counts;
+        TReply counts;  // in the engine's order
         for (const uint8_t item :
              {kInfoReqUpdateCount, kInfoReqDeleteCount, kInfoReqSelectCount, kInfoReqInsertCount}) {
           const int64_t records = item == kInfoReqInsertCount ? statement->Records : 0;
-          counts += static_cast<char>(item);
-          counts += std::string("\x04\x00", 2) + TReply::Number(static_cast<uint32_t>(records));
+          counts.AddNumber(item, static_cast<uint32_t>(records));
         }
-        counts += static_cast<char>(kInfoEnd);
-        reply.Add(asked[i], counts);
+        counts.AddItem(kInfoEnd);
+        reply.Add(asked[i], counts.Bytes());
         break;
       }
       default: return Fail(status, "the training client does not know that statement item");
