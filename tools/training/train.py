@@ -24,6 +24,7 @@ BY_KEY = "select * from SOURCE where ID = ?"
 INSERT = "insert into SINK values (?, ?, ?, ?, ?)"
 
 
+# The benchmark's rows, which the library holds too.
 def make_rows(count):
     start = datetime.datetime(2023, 2, 25)
     return [
@@ -34,9 +35,14 @@ def make_rows(count):
 
 def train(library, source):
     connection = xelvantis.connect(
-        Database="training.gdb", User="SYSDBA", Charset="UTF8", Autocommit=False, ClientLibrary=library
+        Database="training.gdb",
+        User="SYSDBA",
+        Charset="UTF8",
+        Autocommit=False,
+        ClientLibrary=library,
     )
     cursor = connection.cursor()
+    # Keys across the table, so that names of each length come up, as in the benchmark.
     for key in range(SELECTS):
         key = key * 7 % SOURCE_ROWS
         if cursor.execute(BY_KEY, key).fetchall() != [source[key]]:
