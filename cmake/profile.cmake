@@ -21,6 +21,9 @@ if(XELVANTIS_TRAINEE)
   # needs no optimisation across files, which would only slow it. Its warnings are those of the
   # release's build, which stops on them where it should.
   set(CMAKE_COMPILE_WARNING_AS_ERROR OFF)
+  # Nor may the compiler cache hand it the counting code of another checkout, whose counts would
+  # go to the other's folder.
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${XELVANTIS_WHOLE_PATHS_LAUNCHER})
   add_compile_options(-fprofile-generate=${XELVANTIS_TRAINEE} -fprofile-update=prefer-atomic)
   add_link_options(-fprofile-generate)
   set(XELVANTIS_LTO_LINK -fno-lto)
@@ -37,11 +40,6 @@ function(xelvantis_profile_guided module)
   set(use ${XELVANTIS_PROFILE}/use)
   get_target_property(suffix ${module} SUFFIX)
   set(trained_module ${trainee}/lib/${module}${suffix})
-  # The compiler cache must not hand one checkout the counting code of another, whose counts would
-  # go to the other's folder: the trainee's build keeps its paths whole.
-  if(CCACHE)
-    set(launcher -DCMAKE_CXX_COMPILER_LAUNCHER=${CCACHE} -DCMAKE_C_COMPILER_LAUNCHER=${CCACHE})
-  endif()
   ExternalProject_Add(${module}-trainee
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${trainee}
@@ -51,7 +49,7 @@ function(xelvantis_profile_guided module)
                -DCMAKE_C_FLAGS=${CMAKE_C_FLAGS} -DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}
                -DPython3_EXECUTABLE=${Python3_EXECUTABLE} -DXELVANTIS_TESTS=OFF
                -DXELVANTIS_PROFILE_GUIDED=OFF -DXELVANTIS_TRAINEE=${counts}
-               -DXELVANTIS_INCLUDE=${XELVANTIS_INCLUDE} ${launcher} --log-level=WARNING
+               -DXELVANTIS_INCLUDE=${XELVANTIS_INCLUDE} --log-level=WARNING
     BUILD_COMMAND ${CMAKE_COMMAND} --build ${trainee} --target ${module}
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${trained_module}
@@ -97,9 +95,13 @@ function(xelvantis_profile_guided module)
   endwhile()
   foreach(target ${targets})
     # Their objects wait for the training. A function that the training never ran is optimised as
-    # if there were no profile, and not as if it were never run.
+    # if there were no profile, and not as if it were never run. Should a function's counts not
+    # match its code, a warning says so and the function is built without them: a build from a
+    # profile is only ever slower for it, never wrong.
     add_dependencies(${target} ${module}-profile)
     target_compile_options(${target} PRIVATE -fprofile-use=${use} -fprofile-partial-training
-                           -Wno-missing-profile)
+                           -Wno-missing-profile -Wno-error=coverage-mismatch)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+                          "${XELVANTIS_WHOLE_PATHS_LAUNCHER}")
   endforeach()
 endfunction()
