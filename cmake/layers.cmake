@@ -1,8 +1,14 @@
+# Where the layers publish their headers. The module's training build shares the release build's
+# own, so that each header has one path in both, as the profile needs.
+if(NOT DEFINED XELVANTIS_INCLUDE)
+  set(XELVANTIS_INCLUDE ${PROJECT_BINARY_DIR}/include)
+endif()
+
 # src/ itself is on no include path. Each layer publishes a directory that holds only a link to its
 # own folder, so a file can include the layers that its library links and no others.
 function(xelvantis_publish_headers folder result)
   string(REPLACE "/" "-" layer ${folder})
-  set(include_root ${PROJECT_BINARY_DIR}/include/${layer})
+  set(include_root ${XELVANTIS_INCLUDE}/${layer})
   cmake_path(GET folder PARENT_PATH parent)
   file(MAKE_DIRECTORY ${include_root}/${parent})
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${include_root}/${folder} SYMBOLIC)

@@ -42,6 +42,8 @@ def instructions(profile):
 once, many = (instructions(f"{sys.argv[1]}/{count}") for count in (1, 301))
 each = {name: (count - once.get(name, 0)) / 300 for name, count in many.items()}
 print("# Written by scripts/order-functions.sh: the functions that a select by key runs.")
+# A build from a profile puts the functions that its training ran often under ".text.hot.".
 for name in sorted((name for name in each if each[name] >= 1), key=lambda name: -each[name]):
+    print(".text.hot." + name)
     print(".text." + name)
 PYTHON
