@@ -29,11 +29,12 @@ if(XELVANTIS_TRAINEE)
   set(XELVANTIS_LTO_LINK -fno-lto)
 endif()
 
-# xelvantis_profile_guided(<module>)
+# xelvantis_profile_guided(<module> <layer>...)
 #
 # Builds the trainee of <module>, trains it through both builds of the training client, and builds
-# <module> and every layer that it links from the counts.
+# <module> and each <layer> from the counts.
 function(xelvantis_profile_guided module)
+  set(targets ${module} ${ARGN})
   include(ExternalProject)
   set(trainee ${XELVANTIS_PROFILE}/build)
   set(counts ${XELVANTIS_PROFILE}/counts)
@@ -78,21 +79,6 @@ function(xelvantis_profile_guided module)
   add_custom_target(${module}-profile DEPENDS ${XELVANTIS_PROFILE}/trained)
   add_dependencies(${module}-profile ${module}-trainee)
 
-  # The module and the layers that it links, each of which has a folder under src/.
-  set(targets ${module})
-  set(pending ${module})
-  while(pending)
-    list(POP_FRONT pending target)
-    get_target_property(libraries ${target} LINK_LIBRARIES)
-    foreach(library ${libraries})
-      string(REPLACE "-" "/" folder "${library}")
-      if(TARGET ${library} AND IS_DIRECTORY ${PROJECT_SOURCE_DIR}/src/${folder}
-         AND NOT library IN_LIST targets)
-        list(APPEND targets ${library})
-        list(APPEND pending ${library})
-      endif()
-    endforeach()
-  endwhile()
   foreach(target ${targets})
     # Their objects wait for the training. A function that the training never ran is optimised as
     # if there were no profile, and not as if it were never run. Should a function's counts not
