@@ -38,11 +38,6 @@ constexpr char kServerVersion[] = "LI-V3.0.11.33637 Firebird 3.0";
 constexpr int16_t kDialect = 3;
 constexpr int16_t kUtf8 = 4;  // the engine's number for the character set
 
-// The code of a failure whose message is its one text argument.
-constexpr ISC_STATUS kIscRandom = 335544382;
-// The count of rows read, which the engine answers among those of isc_info_sql_records.
-constexpr uint8_t kInfoReqSelectCount = 13;
-
 // A column of a result, or a parameter when its names are left out.
 struct TColumn {
   int16_t Type;

@@ -100,6 +100,8 @@ inline constexpr ISC_STATUS kIscCancelled = 335544794;
 inline constexpr ISC_STATUS kIscNothingToCancel = 335544933;
 // "Unexpected end of command", with the line and the column as numbers.
 inline constexpr ISC_STATUS kIscCommandEnd = 335544851;
+// A failure whose message is its one text argument.
+inline constexpr ISC_STATUS kIscRandom = 335544382;
 
 // Kinds of the entries of a status vector; a counted string takes two words, the others one.
 inline constexpr ISC_STATUS kArgEnd = 0;
@@ -147,6 +149,7 @@ inline constexpr uint8_t kInfoSqlGetPlan = 22;
 inline constexpr uint8_t kInfoSqlRecords = 23;
 inline constexpr uint8_t kInfoSqlRelationAlias = 25;
 inline constexpr uint8_t kInfoSqlExplainPlan = 26;
+inline constexpr uint8_t kInfoReqSelectCount = 13;
 inline constexpr uint8_t kInfoReqInsertCount = 14;
 inline constexpr uint8_t kInfoReqUpdateCount = 15;
 inline constexpr uint8_t kInfoReqDeleteCount = 16;

@@ -28,7 +28,7 @@ namespace {
 using test::Client;
 using test::TTypedValue;
 
-constexpr int32_t kInjectedCode = 335544382;  // isc_random, whose text is its argument
+constexpr int32_t kInjectedCode = kIscRandom;
 constexpr char kInjectedText[] = "injected failure";
 constexpr int kFaultOnwards = 1;
 constexpr int kFaultLost = 2;

@@ -62,7 +62,6 @@ TEST(ClientLibrary, BindsWhatItsVersionHas) {
 }
 
 TEST(ClientLibrary, DecodesAnErrorWhateverItsBytes) {
-  constexpr ISC_STATUS kArgGds = 1, kArgString = 2, kIscRandom = 335544382;
   const TStatusVector status{kArgGds,    kIscRandom,
                              kArgString, reinterpret_cast<ISC_STATUS>("a\xFF"),
                              kArgGds,    kIscLostDbConnection};
