@@ -200,7 +200,7 @@ class TMemData : public TData {
     bool NaturalOrderSaved = false;
     // Whether the list is known to be in the order of SortColumns, by a comparison under which a
     // changed record's place can be found by halving. Ordered then holds the list as an array,
-    // unless it is stale; OrderedHint is where it last placed an item.
+    // unless it is stale; OrderedHint is where it last placed or found an item.
     bool InOrder = false;
     bool OrderedStale = true;
     TItemSequence Ordered;
@@ -222,6 +222,7 @@ class TMemData : public TData {
   void MoveTo(TItemHeader* item, bool forward, uint8_t* record);
   TItemHeader* WalkStart(int record_no, TItemHeader* last_visible);
   TItemHeader* BookmarkedItem(const TRecBookmark* bookmark) const;
+  bool NumbersArePlaces() const;
   bool CheckItem(TItemHeader* item);
   bool FiltersAccept(uint8_t* record);
   uint8_t* Expand(uint8_t* record, TBytes& scratch);

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/record/table.h"
+#include "runtime/format/format.h"
 #include "support/random_seed.h"
 
 namespace xelvantis {
@@ -271,6 +274,93 @@ TEST(IndexOrder, NumbersAppendedRecordsWhenANumberIsRead) {
     EXPECT_EQ(table.CompareBookmarks(&first, &second),
               number_of(first.Item) < number_of(second.Item) ? -1 : 1);
     EXPECT_THAT(table.Column("id"), testing::Not(testing::HasSubstr("#")));
+  }
+}
+
+// Record numbers against a sorted vector of keys, under random appends, insertions, changes and
+// deletions between which nothing renumbers the list, with a filter and a change of direction now
+// and then. After each step the current record's number, and a move to a number, must match.
+TEST(IndexOrder, NumbersRecordsAsASortedModelDoesUnderRandomChanges) {
+  const TRandomSeed seed;
+  for (const bool cached : {false, true}) {
+    std::mt19937 random(seed.Value());
+    const auto below = [&](int limit) { return static_cast<int>(random() % limit); };
+    TClosing<TTable> table({{"k", dtInt32}, {"id", dtInt32}});
+    table.SetCachedUpdates(cached);
+    table.OnApplyRecord = [](TUpdateRecKind, TUpdateRecAction& action, bool) {
+      action = urApplied;
+    };
+    bool descending = false;
+    table.SetIndexFieldNames("k; id");
+    int limit = INT32_MAX;
+    std::vector<std::pair<int, int>> keys;  // (k, id), in the order of the index.
+    const auto visible = [&] {
+      std::vector<int> ids;
+      for (const auto& [k, id] : keys) {
+        if (k < limit) ids.push_back(id);
+      }
+      return ids;
+    };
+    const auto sort_keys = [&] {
+      std::sort(keys.begin(), keys.end());
+      if (descending) {
+        // Descending by k, ascending by id among equal ones.
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+      }
+    };
+    const auto current_key = [&] {
+      const int id = table.Get("id").AsInteger();
+      return std::find_if(keys.begin(), keys.end(),
+                          [&](const auto& key) { return key.second == id; });
+    };
+    for (int step = 0, next_id = 1; step < 3000; ++step) {
+      const int choice = keys.empty() ? 0 : below(40);
+      const int k = below(500);
+      if (choice < 20) {
+        table.Add({k, next_id});
+        keys.emplace_back(k, next_id++);
+      } else if (choice < 34 && !visible().empty()) {
+        const std::vector<int> ids = visible();
+        table.SetRecordNo(1 + below(ids.size()));
+        const auto key = current_key();
+        ASSERT_NE(key, keys.end()) << "step " << step;
+        if (choice < 25) {
+          table.InsertRecord(TRecordRefs(table.NewRecord({k, next_id}).data()));
+          keys.emplace_back(k, next_id++);
+        } else if (choice < 30) {
+          table.Set("k", k);
+          key->first = k;
+        } else {
+          table.DeleteRecord();
+          keys.erase(key);
+        }
+      } else if (choice == 38) {
+        limit = below(3) == 0 ? INT32_MAX : 100 + below(400);
+        table.Filter(limit == INT32_MAX ? "" : Format("k < %d", limit));
+      } else if (choice == 39) {
+        descending = !descending;
+        table.SetIndexFieldNames(descending ? "k DESC; id" : "k; id");
+      }
+      sort_keys();
+
+      const std::vector<int> ids = visible();
+      ASSERT_EQ(table.GetRecordCount(), static_cast<int>(ids.size())) << "step " << step;
+      if (table.CurrentRecord() != nullptr) {
+        const auto found = std::find(ids.begin(), ids.end(), table.Get("id").AsInteger());
+        const int expected = found != ids.end() ? static_cast<int>(found - ids.begin()) + 1 : 0;
+        ASSERT_EQ(table.GetRecordNo(), expected) << "step " << step;
+      }
+      if (ids.empty()) continue;
+      const int record_no = 1 + below(ids.size());
+      table.SetRecordNo(record_no);
+      ASSERT_EQ(table.Get("id").AsInteger(), ids[record_no - 1])
+          << "step " << step << " to " << record_no;
+      ASSERT_EQ(table.GetRecordNo(), record_no) << "step " << step;
+      if (step % 500 == 499) {
+        ASSERT_THAT(table.Column("id"), testing::Not(testing::HasSubstr("#"))) << "step " << step;
+      }
+    }
   }
 }
 

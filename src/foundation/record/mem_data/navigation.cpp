@@ -57,8 +57,24 @@ void TMemData::GetRecord(uint8_t* record) {
 
 int TMemData::GetRecordNo() {
   if (current_item_ == nullptr || current_item_->FilterResult == fsOmitted) return 0;
+  if (NumbersArePlaces()) {
+    const size_t at = OrderedIndex(current_item_);
+    if (at < store_->Ordered.size()) {
+      store_->OrderedHint = at;
+      return static_cast<int>(at) + 1;
+    }
+  }
   RefreshNumbers();
   return current_item_->Order + RecordNoOffset();
+}
+
+// Whether the numbers that changes have left for later can be read from the indexed array
+// instead: every listed item is visible then, and its number is its place, which the starts of
+// the array's pieces give by halving. Appends that each read a number so cost no renumbering.
+bool TMemData::NumbersArePlaces() const {
+  const TStore& store = *store_;
+  return store.NumbersStale && store.InOrder && !store.OrderedStale && !NoFilterCache() &&
+         GetRecordCount() >= 0 && static_cast<size_t>(GetRecordCount()) == store.Ordered.size();
 }
 
 // Whichever of the first, the current and the last visible item is nearest to the number.
@@ -76,6 +92,10 @@ void TMemData::SetRecordNo(int record_no) {
   if (const auto& cache = store_->RecordNoCache; !cache.empty()) {
     if (static_cast<size_t>(record_no) > cache.size()) return TMemData::SetToEnd();
     return MoveTo(cache[record_no - 1], /*forward=*/true, nullptr);
+  }
+  if (NumbersArePlaces() && static_cast<size_t>(record_no) <= store_->Ordered.size()) {
+    store_->OrderedHint = static_cast<size_t>(record_no) - 1;
+    return MoveTo(store_->Ordered[store_->OrderedHint], /*forward=*/true, nullptr);
   }
   TItemHeader* item = VisibleFrom(GetLastItem(), /*forward=*/false);
   if (item == nullptr) return;
