@@ -223,6 +223,11 @@ class TMemData : public TData {
   TItemHeader* WalkStart(int record_no, TItemHeader* last_visible);
   TItemHeader* BookmarkedItem(const TRecBookmark* bookmark) const;
   bool NumbersArePlaces() const;
+  bool NoneHidden() const;
+  void ForgetVisibility(TItemHeader* item);
+  auto IsVisible() {
+    return [this](TItemHeader* item) { return !OmitItem(item); };
+  }
   bool CheckItem(TItemHeader* item);
   bool FiltersAccept(uint8_t* record);
   uint8_t* Expand(uint8_t* record, TBytes& scratch);
@@ -247,6 +252,7 @@ class TMemData : public TData {
   void ResortAfterComparisonChange();
   TItemSequence& OrderedItems();
   size_t OrderedIndex(TItemHeader* item) const;
+  size_t GuessOrderedIndex(TItemHeader* item) const;
 
   TItemHeader& RequireCurrentItem() const;
   void LinkNewRecord(TRecordRefs&& record, bool cache);

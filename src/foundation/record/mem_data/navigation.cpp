@@ -1,5 +1,6 @@
 // TMemData: the position and bookmarks.
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "foundation/record/data/comparison.h"
@@ -61,7 +62,9 @@ int TMemData::GetRecordNo() {
     const size_t at = OrderedIndex(current_item_);
     if (at < store_->Ordered.size()) {
       store_->OrderedHint = at;
-      return static_cast<int>(at) + 1;
+      if (OmitItem(current_item_)) return 0;
+      if (NoneHidden()) return static_cast<int>(at) + 1;
+      return static_cast<int>(store_->Ordered.CountBefore(at, IsVisible())) + 1;
     }
   }
   RefreshNumbers();
@@ -69,12 +72,28 @@ int TMemData::GetRecordNo() {
 }
 
 // Whether the numbers that changes have left for later can be read from the indexed array
-// instead: every listed item is visible then, and its number is its place, which the starts of
-// the array's pieces give by halving. Appends that each read a number so cost no renumbering.
+// instead: an item's number is then its place, found from the starts of the array's pieces by
+// halving, less the hidden items before it, which each piece counts once until it changes.
+// Appends that each read a number so cost no renumbering.
 bool TMemData::NumbersArePlaces() const {
   const TStore& store = *store_;
-  return store.NumbersStale && store.InOrder && !store.OrderedStale && !NoFilterCache() &&
-         GetRecordCount() >= 0 && static_cast<size_t>(GetRecordCount()) == store.Ordered.size();
+  return store.NumbersStale && store.InOrder && !store.OrderedStale && !NoFilterCache();
+}
+
+// Whether every listed item is visible, so that places need no counting.
+bool TMemData::NoneHidden() const {
+  return static_cast<size_t>(GetRecordCount()) == store_->Ordered.size();
+}
+
+// Tells the indexed array that whether the item is visible is to be found again.
+void TMemData::ForgetVisibility(TItemHeader* item) {
+  item->FilterResult = fsNotChecked;
+  if (!store_->InOrder || store_->OrderedStale || !store_->Ordered.HasCounts()) return;
+  if (const size_t at = GuessOrderedIndex(item); at < store_->Ordered.size()) {
+    store_->Ordered.ForgetCount(at);
+  } else {
+    store_->Ordered.ForgetCounts();
+  }
 }
 
 // Whichever of the first, the current and the last visible item is nearest to the number.
@@ -93,9 +112,15 @@ void TMemData::SetRecordNo(int record_no) {
     if (static_cast<size_t>(record_no) > cache.size()) return TMemData::SetToEnd();
     return MoveTo(cache[record_no - 1], /*forward=*/true, nullptr);
   }
-  if (NumbersArePlaces() && static_cast<size_t>(record_no) <= store_->Ordered.size()) {
-    store_->OrderedHint = static_cast<size_t>(record_no) - 1;
-    return MoveTo(store_->Ordered[store_->OrderedHint], /*forward=*/true, nullptr);
+  if (NumbersArePlaces()) {
+    TItemSequence& ordered = store_->Ordered;
+    const size_t wanted = static_cast<size_t>(record_no) - 1;
+    const size_t at =
+        NoneHidden() ? std::min(wanted, ordered.size()) : ordered.FindCounted(wanted, IsVisible());
+    if (at < ordered.size()) {
+      store_->OrderedHint = at;
+      return MoveTo(ordered[at], /*forward=*/true, nullptr);
+    }
   }
   TItemHeader* item = VisibleFrom(GetLastItem(), /*forward=*/false);
   if (item == nullptr) return;
