@@ -63,7 +63,8 @@ void OpenEmpty(TMemData& data, std::string_view index = {}) {
   data.Open();
 }
 
-void AppendRows(TMemData& data, std::span<const TRow> rows) {
+// With `numbered`, each append is followed by a read of the new record's number.
+void AppendRows(TMemData& data, std::span<const TRow> rows, bool numbered = false) {
   const TFieldDesc& key = data.Fields()[0];
   const TFieldDesc& amount = data.Fields()[1];
   const TFieldDesc& name = data.Fields()[2];
@@ -73,6 +74,7 @@ void AppendRows(TMemData& data, std::span<const TRow> rows) {
     data.PutField(amount, record.data(), &row.Amount, 0, {.ExactValue = true});
     data.PutField(name, record.data(), row.Name, row.NameLength, {});
     data.AppendRecord(TRecordRefs(record.data()));
+    if (numbered) KeepAlive(data.GetRecordNo());
   }
 }
 
@@ -147,12 +149,12 @@ double AppendIndexed() {
   });
 }
 
-TRound AppendUnderIndex(std::string_view index, int count) {
-  return [index, count] {
+TRound AppendUnderIndex(std::string_view index, int count, bool numbered = false) {
+  return [index, count, numbered] {
     return Seconds([&] {
       TClosing<TMemData> data;
       OpenEmpty(data, index);
-      AppendRows(data, count);
+      AppendRows(data, std::span(Rows()).first(count), numbered);
     });
   };
 }
@@ -242,6 +244,10 @@ int main() {
             StableSortArranged(rows));
   }
   Compare("engine.indexed_append", 30, AppendIndexed, InsertInOrder, 3);
+  // What reading each new record's number adds to appends in random order.
+  Compare("engine.numbered_append", 1.5,
+          AppendUnderIndex("amount", kIndexedAppends, /*numbered=*/true),
+          AppendUnderIndex("amount", kIndexedAppends), 3);
   for (const int count : {kRecords / 10, kRecords}) {
     const std::string size = count == kRecords ? "1m" : "100k";
     Compare("engine.indexed_append_double_" + size, 3, AppendUnderIndex("amount", count),

@@ -6,6 +6,9 @@ void TItemSequence::clear() {
   pieces_.clear();
   starts_.clear();
   fronts_.clear();
+  counts_.clear();
+  counts_stale_ = false;
+  has_counts_ = false;
   size_ = 0;
 }
 
@@ -19,6 +22,7 @@ void TItemSequence::assign(const std::vector<TItemHeader*>& items) {
                          from + static_cast<ptrdiff_t>(std::min(kFill, items.size() - start)));
     starts_.push_back(start);
     fronts_.push_back(*from);
+    counts_.push_back(kUncounted);
   }
   size_ = items.size();
 }
@@ -32,6 +36,7 @@ void TItemSequence::insert(size_t at, TItemHeader* item) {
     pieces_.push_back({item});
     starts_.push_back(0);
     fronts_.push_back(item);
+    counts_.push_back(kUncounted);
     size_ = 1;
     return;
   }
@@ -39,6 +44,7 @@ void TItemSequence::insert(size_t at, TItemHeader* item) {
   std::vector<TItemHeader*>& items = pieces_[piece];
   items.insert(items.begin() + static_cast<ptrdiff_t>(at - starts_[piece]), item);
   fronts_[piece] = items.front();
+  counts_[piece] = kUncounted;
   ++size_;
   ShiftStarts(piece, 1);
   if (items.size() <= kMaxPiece) return;
@@ -46,6 +52,7 @@ void TItemSequence::insert(size_t at, TItemHeader* item) {
   std::vector<TItemHeader*> upper(items.begin() + static_cast<ptrdiff_t>(half), items.end());
   items.resize(half);
   fronts_.insert(fronts_.begin() + static_cast<ptrdiff_t>(piece) + 1, upper.front());
+  counts_.insert(counts_.begin() + static_cast<ptrdiff_t>(piece) + 1, kUncounted);
   pieces_.insert(pieces_.begin() + static_cast<ptrdiff_t>(piece) + 1, std::move(upper));
   starts_.insert(starts_.begin() + static_cast<ptrdiff_t>(piece) + 1, starts_[piece] + half);
 }
@@ -58,11 +65,13 @@ void TItemSequence::erase(size_t at) {
   ShiftStarts(piece, -1);
   if (!items.empty()) {
     fronts_[piece] = items.front();
+    counts_[piece] = kUncounted;
     return;
   }
   pieces_.erase(pieces_.begin() + static_cast<ptrdiff_t>(piece));
   starts_.erase(starts_.begin() + static_cast<ptrdiff_t>(piece));
   fronts_.erase(fronts_.begin() + static_cast<ptrdiff_t>(piece));
+  counts_.erase(counts_.begin() + static_cast<ptrdiff_t>(piece));
 }
 
 size_t TItemSequence::find(const TItemHeader* item) const {

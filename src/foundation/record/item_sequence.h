@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "foundation/record/block_manager.h"
@@ -70,6 +72,46 @@ class TItemSequence {
     return start + first_index;
   }
 
+  // The number of items before position `at` that `counted` takes, and the position of the item
+  // that `counted` takes after `n` others (size() when there are not so many). Each piece's count
+  // is kept until an item goes into or out of the piece, or the caller says with ForgetCount or
+  // ForgetCounts that what `counted` says of an item may have changed. The same `counted` must be
+  // passed each time.
+  // REQUIRES: at < size().
+  template <class Counted>
+  size_t CountBefore(size_t at, Counted counted) {
+    const size_t piece = Locate(at);
+    size_t total = 0;
+    for (size_t i = 0; i < piece; ++i) total += PieceCount(i, counted);
+    const std::vector<TItemHeader*>& items = pieces_[piece];
+    for (size_t i = 0; i < at - starts_[piece]; ++i) total += counted(items[i]) ? 1 : 0;
+    return total;
+  }
+  template <class Counted>
+  size_t FindCounted(size_t n, Counted counted) {
+    for (size_t piece = 0; piece < pieces_.size(); ++piece) {
+      const size_t count = PieceCount(piece, counted);
+      if (n >= count) {
+        n -= count;
+        continue;
+      }
+      const std::vector<TItemHeader*>& items = pieces_[piece];
+      for (size_t i = 0; i < items.size(); ++i) {
+        if (counted(items[i]) && n-- == 0) return starts_[piece] + i;
+      }
+      break;
+    }
+    return size_;
+  }
+  // REQUIRES: at < size().
+  void ForgetCount(size_t at) { counts_[Locate(at)] = kUncounted; }
+  void ForgetCounts() {
+    counts_stale_ = true;
+    has_counts_ = false;
+  }
+  // Whether any piece's count may be kept, so that there is something to forget.
+  bool HasCounts() const { return has_counts_; }
+
   // Calls `visit` on each item from position `at` to the end, or to the start when not
   // `forward`, and lets it load the header of the item `ahead` places on before its turn.
   // REQUIRES: at < size().
@@ -108,10 +150,25 @@ class TItemSequence {
            1;
   }
   void ShiftStarts(size_t after, ptrdiff_t by);
+  template <class Counted>
+  size_t PieceCount(size_t piece, Counted counted) {
+    if (std::exchange(counts_stale_, false)) std::fill(counts_.begin(), counts_.end(), kUncounted);
+    if (counts_[piece] == kUncounted) {
+      has_counts_ = true;
+      counts_[piece] =
+          static_cast<size_t>(std::count_if(pieces_[piece].begin(), pieces_[piece].end(), counted));
+    }
+    return counts_[piece];
+  }
+
+  static constexpr size_t kUncounted = SIZE_MAX;
 
   std::vector<std::vector<TItemHeader*>> pieces_;  // None is empty.
   std::vector<size_t> starts_;                     // The position of each piece's first item.
   std::vector<TItemHeader*> fronts_;               // Each piece's first item, where halving looks.
+  std::vector<size_t> counts_;  // What each piece's items count for CountBefore, or kUncounted.
+  bool counts_stale_ = false;   // Whether every count in counts_ is to be forgotten.
+  bool has_counts_ = false;
   size_t size_ = 0;
 };
 

@@ -200,7 +200,7 @@ class TMemData : public TData {
     bool NaturalOrderSaved = false;
     // Whether the list is known to be in the order of SortColumns, by a comparison under which a
     // changed record's place can be found by halving. Ordered then holds the list as an array,
-    // unless it is stale; OrderedHint is where it last placed an item.
+    // unless it is stale; OrderedHint is where it last placed or found an item.
     bool InOrder = false;
     bool OrderedStale = true;
     TItemSequence Ordered;
@@ -222,6 +222,12 @@ class TMemData : public TData {
   void MoveTo(TItemHeader* item, bool forward, uint8_t* record);
   TItemHeader* WalkStart(int record_no, TItemHeader* last_visible);
   TItemHeader* BookmarkedItem(const TRecBookmark* bookmark) const;
+  bool NumbersArePlaces() const;
+  bool NoneHidden() const;
+  void ForgetVisibility(TItemHeader* item);
+  auto IsVisible() {
+    return [this](TItemHeader* item) { return !OmitItem(item); };
+  }
   bool CheckItem(TItemHeader* item);
   bool FiltersAccept(uint8_t* record);
   uint8_t* Expand(uint8_t* record, TBytes& scratch);
@@ -246,6 +252,7 @@ class TMemData : public TData {
   void ResortAfterComparisonChange();
   TItemSequence& OrderedItems();
   size_t OrderedIndex(TItemHeader* item) const;
+  size_t GuessOrderedIndex(TItemHeader* item) const;
 
   TItemHeader& RequireCurrentItem() const;
   void LinkNewRecord(TRecordRefs&& record, bool cache);

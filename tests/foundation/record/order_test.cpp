@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/record/table.h"
+#include "runtime/format/format.h"
 #include "support/random_seed.h"
 
 namespace xelvantis {
@@ -272,6 +275,131 @@ TEST(IndexOrder, NumbersAppendedRecordsWhenANumberIsRead) {
               number_of(first.Item) < number_of(second.Item) ? -1 : 1);
     EXPECT_THAT(table.Column("id"), testing::Not(testing::HasSubstr("#")));
   }
+}
+
+// Record numbers against a sorted vector of rows, under random appends, insertions, changes and
+// deletions between which nothing renumbers the list, with a filter on a column outside the index,
+// commits, cancels, changed records hidden, and a change of direction now and then. After each step
+// the current record's number, and a move to a number, must match.
+TEST(IndexOrder, NumbersRecordsAsASortedModelDoesUnderRandomChanges) {
+  struct TRow {
+    int K, Id, V;
+    TItemStatus Status = isUnmodified;  // Since the last commit.
+  };
+  const TRandomSeed seed;
+  for (const bool cached : {false, true}) {
+    std::mt19937 random(seed.Value());
+    const auto below = [&](int limit) { return static_cast<int>(random() % limit); };
+    TClosing<TTable> table({{"k", dtInt32}, {"id", dtInt32}, {"v", dtInt32}});
+    table.SetCachedUpdates(cached);
+    table.OnApplyRecord = [](TUpdateRecKind, TUpdateRecAction& action, bool) {
+      action = urApplied;
+    };
+    bool descending = false;
+    table.SetIndexFieldNames("k; id");
+    int limit = INT32_MAX;
+    bool hide_updated = false;
+    std::vector<TRow> rows;  // In the order of the index.
+    std::vector<TRow> committed;
+    const auto visible = [&] {
+      std::vector<int> ids;
+      for (const TRow& row : rows) {
+        if (row.V < limit && !(hide_updated && row.Status == isUpdated)) ids.push_back(row.Id);
+      }
+      return ids;
+    };
+    const auto current_row = [&] {
+      const int id = table.Get("id").AsInteger();
+      return std::find_if(rows.begin(), rows.end(), [&](const TRow& row) { return row.Id == id; });
+    };
+    for (int step = 0, next_id = 1; step < 3000; ++step) {
+      const int choice = rows.empty() ? 0 : below(40);
+      const TRow row{below(500), next_id, below(500), cached ? isAppended : isUnmodified};
+      if (choice < 20) {
+        table.Add({row.K, row.Id, row.V});
+        rows.push_back(row);
+        ++next_id;
+      } else if (choice < 34 && !visible().empty()) {
+        table.SetRecordNo(1 + below(visible().size()));
+        const auto current = current_row();
+        ASSERT_NE(current, rows.end()) << "step " << step;
+        if (choice < 24) {
+          table.InsertRecord(TRecordRefs(table.NewRecord({row.K, row.Id, row.V}).data()));
+          rows.push_back(row);
+          ++next_id;
+        } else if (choice < 30) {
+          table.Set(choice < 27 ? "k" : "v", row.K);
+          (choice < 27 ? current->K : current->V) = row.K;
+          if (cached && current->Status == isUnmodified) current->Status = isUpdated;
+        } else {
+          table.DeleteRecord();
+          rows.erase(current);
+        }
+      } else if (choice < 35 && cached) {
+        table.CommitUpdates();
+        for (TRow& kept : rows) kept.Status = isUnmodified;
+        committed = rows;
+      } else if (choice < 36 && cached) {
+        hide_updated = !hide_updated;
+        table.SetFilterItemTypes(hide_updated ? TItemTypes{isUnmodified, isAppended}
+                                              : TItemTypes{isUnmodified, isUpdated, isAppended});
+      } else if (choice < 38 && cached) {
+        table.CancelUpdates();
+        rows = committed;
+      } else if (choice == 38) {
+        limit = below(3) == 0 ? INT32_MAX : 100 + below(400);
+        table.Filter(limit == INT32_MAX ? "" : Format("v < %d", limit));
+      } else if (choice == 39) {
+        descending = !descending;
+        table.SetIndexFieldNames(descending ? "k DESC; id" : "k; id");
+      }
+      std::sort(rows.begin(), rows.end(), [&](const TRow& a, const TRow& b) {
+        return a.K != b.K ? (a.K < b.K) != descending : a.Id < b.Id;
+      });
+
+      const std::vector<int> ids = visible();
+      ASSERT_EQ(table.GetRecordCount(), static_cast<int>(ids.size())) << "step " << step;
+      if (table.CurrentRecord() != nullptr) {
+        const auto found = std::find(ids.begin(), ids.end(), table.Get("id").AsInteger());
+        const int expected = found != ids.end() ? static_cast<int>(found - ids.begin()) + 1 : 0;
+        ASSERT_EQ(table.GetRecordNo(), expected) << "step " << step;
+      }
+      if (ids.empty()) continue;
+      const int record_no = 1 + below(ids.size());
+      table.SetRecordNo(record_no);
+      ASSERT_EQ(table.Get("id").AsInteger(), ids[record_no - 1])
+          << "step " << step << " to " << record_no;
+      ASSERT_EQ(table.GetRecordNo(), record_no) << "step " << step;
+      if (step % 500 == 499) {
+        ASSERT_THAT(table.Column("id"), testing::Not(testing::HasSubstr("#"))) << "step " << step;
+      }
+    }
+  }
+}
+
+// Records that a commit shows again count in the numbers after them, which were counted while they
+// were hidden.
+TEST(IndexOrder, NumbersRecordsThatACommitShowsAgain) {
+  TClosing<TTable> table({{"k", dtInt32}, {"v", dtInt32}});
+  table.SetCachedUpdates(true);
+  table.OnApplyRecord = [](TUpdateRecKind, TUpdateRecAction& action, bool) { action = urApplied; };
+  table.SetIndexFieldNames("k");
+  for (int k = 2; k <= 2400; k += 2) table.Add({k, 0});
+  table.CommitUpdates();
+  table.SetFilterItemTypes({isUnmodified, isAppended});
+  // The first 100 are changed in place, and hidden.
+  for (int i = 0; i < 100; ++i) {
+    table.SetRecordNo(1);
+    table.Set("v", 1);
+  }
+  table.Add({1001, 0});
+  table.ApplyUpdates({ukUpdate, ukInsert, ukDelete});
+  EXPECT_EQ(table.GetRecordNo(), 500 - 100 + 1);
+  // Nothing is left to apply, and the changed records become unmodified.
+  table.CommitUpdates();
+  table.Add({1501, 0});
+  EXPECT_EQ(table.GetRecordNo(), 750 + 1 + 1);
+  EXPECT_THAT(table.Column("k"), testing::Not(testing::HasSubstr("#")));
 }
 
 }  // namespace

@@ -299,7 +299,7 @@ void TMemData::RestoreUpdates() {
     // A record deleted since shows its old values, as every deleted record does.
     if (item->Status == isDeleted) {
       RevertItem(item);
-      item->FilterResult = fsNotChecked;
+      ForgetVisibility(item);
       reverted = true;
     }
   }

@@ -33,7 +33,7 @@ void TMemData::CheckFilterable(uint8_t* record) {
 void TMemData::PutRecord(TRecordRefs&& record) {
   TItemHeader& item = RequireCurrentItem();
   store_->RecordNoCache.clear();
-  item.FilterResult = fsNotChecked;
+  ForgetVisibility(&item);
   BlockManager().PutRecord(&item, record.Record());
 }
 
@@ -167,7 +167,7 @@ void TMemData::MarkDeleted(TItemHeader* item) {
   } else {
     current_item_ = follower->Prev != nullptr ? follower->Prev : follower;
   }
-  item->FilterResult = fsNotChecked;
+  ForgetVisibility(item);
   ReorderItems(nullptr, roFull);
 }
 

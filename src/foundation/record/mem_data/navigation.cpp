@@ -1,5 +1,6 @@
 // TMemData: the position and bookmarks.
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "foundation/record/data/comparison.h"
@@ -57,8 +58,42 @@ void TMemData::GetRecord(uint8_t* record) {
 
 int TMemData::GetRecordNo() {
   if (current_item_ == nullptr || current_item_->FilterResult == fsOmitted) return 0;
+  if (NumbersArePlaces()) {
+    const size_t at = OrderedIndex(current_item_);
+    if (at < store_->Ordered.size()) {
+      store_->OrderedHint = at;
+      if (OmitItem(current_item_)) return 0;
+      if (NoneHidden()) return static_cast<int>(at) + 1;
+      return static_cast<int>(store_->Ordered.CountBefore(at, IsVisible())) + 1;
+    }
+  }
   RefreshNumbers();
   return current_item_->Order + RecordNoOffset();
+}
+
+// Whether the numbers that changes have left for later can be read from the indexed array
+// instead: an item's number is then its place, found from the starts of the array's pieces by
+// halving, less the hidden items before it, which each piece counts once until it changes.
+// Appends that each read a number so cost no renumbering.
+bool TMemData::NumbersArePlaces() const {
+  const TStore& store = *store_;
+  return store.NumbersStale && store.InOrder && !store.OrderedStale && !NoFilterCache();
+}
+
+// Whether every listed item is visible, so that places need no counting.
+bool TMemData::NoneHidden() const {
+  return static_cast<size_t>(GetRecordCount()) == store_->Ordered.size();
+}
+
+// Tells the indexed array that whether the item is visible is to be found again.
+void TMemData::ForgetVisibility(TItemHeader* item) {
+  item->FilterResult = fsNotChecked;
+  if (!store_->InOrder || store_->OrderedStale || !store_->Ordered.HasCounts()) return;
+  if (const size_t at = GuessOrderedIndex(item); at < store_->Ordered.size()) {
+    store_->Ordered.ForgetCount(at);
+  } else {
+    store_->Ordered.ForgetCounts();
+  }
 }
 
 // Whichever of the first, the current and the last visible item is nearest to the number.
@@ -76,6 +111,16 @@ void TMemData::SetRecordNo(int record_no) {
   if (const auto& cache = store_->RecordNoCache; !cache.empty()) {
     if (static_cast<size_t>(record_no) > cache.size()) return TMemData::SetToEnd();
     return MoveTo(cache[record_no - 1], /*forward=*/true, nullptr);
+  }
+  if (NumbersArePlaces()) {
+    TItemSequence& ordered = store_->Ordered;
+    const size_t wanted = static_cast<size_t>(record_no) - 1;
+    const size_t at =
+        NoneHidden() ? std::min(wanted, ordered.size()) : ordered.FindCounted(wanted, IsVisible());
+    if (at < ordered.size()) {
+      store_->OrderedHint = at;
+      return MoveTo(ordered[at], /*forward=*/true, nullptr);
+    }
   }
   TItemHeader* item = VisibleFrom(GetLastItem(), /*forward=*/false);
   if (item == nullptr) return;

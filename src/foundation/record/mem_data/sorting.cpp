@@ -484,12 +484,18 @@ TItemSequence& TMemData::OrderedItems() {
 // The item's place in the array: where the last one was placed, at the end or at its record
 // number, unless filtering has moved it from there.
 size_t TMemData::OrderedIndex(TItemHeader* item) const {
+  const size_t at = GuessOrderedIndex(item);
+  return at < store_->Ordered.size() ? at : store_->Ordered.find(item);
+}
+
+// The same without a search: size() when the item is not at one of those places.
+size_t TMemData::GuessOrderedIndex(TItemHeader* item) const {
   const TItemSequence& ordered = store_->Ordered;
   const size_t by_number = static_cast<size_t>(item->Order + RecordNoOffset()) - 1;
   for (const size_t guess : {store_->OrderedHint, ordered.size() - 1, by_number}) {
     if (guess < ordered.size() && ordered[guess] == item) return guess;
   }
-  return ordered.find(item);
+  return ordered.size();
 }
 
 }  // namespace xelvantis

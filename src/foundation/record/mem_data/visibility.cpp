@@ -47,6 +47,7 @@ uint8_t* TMemData::Expand(uint8_t* record, TBytes& scratch) {
 }
 
 void TMemData::FilterUpdated() {
+  store_->Ordered.ForgetCounts();
   // Every item is examined before any is changed, so a filter that fails changes nothing.
   std::vector<TItemFilterState> remembered;
   try {
@@ -116,6 +117,7 @@ void TMemData::RenumberItems(TItemHeader* item, bool no_count, bool backward) {
 void TMemData::ReorderItems(TItemHeader* item, TReorderOption option) {
   store_->RecordNoCache.clear();
   if (option == roFull) {
+    store_->Ordered.ForgetCounts();
     SetRecordCount(NumberItems(GetFirstItem(), 1, /*forward=*/true));
     SetRecordNoOffset(0);
     store_->NumbersStale = false;
@@ -147,7 +149,7 @@ void TMemData::RefreshNumbers() {
 
 // Examines a changed item again. Returns whether it appeared or vanished, and counts that.
 bool TMemData::CountVisibilityChange(TItemHeader* item, bool was_visible) {
-  item->FilterResult = fsNotChecked;
+  ForgetVisibility(item);
   if (OmitItem(item) != was_visible) return false;
   AddToRecordCount(was_visible ? -1 : 1);
   return true;
