@@ -106,8 +106,8 @@ int main() {
   bench::CompareAgreement("x25519", 1.25);
   bench::CompareVerification("ed25519-verify", 1.5, "ED25519", haNone, nullptr);
   bench::CompareRsaSigning();
-  bench::CompareSigning("p256-sign", 9, "P-256", haSHA2_256, EVP_sha256());
-  bench::CompareSigning("p384-sign", 9, "P-384", haSHA2_384, EVP_sha384());
+  bench::CompareSigning("p256-sign", 2, "P-256", haSHA2_256, EVP_sha256());
+  bench::CompareSigning("p384-sign", 1.25, "P-384", haSHA2_384, EVP_sha384());
   bench::CompareVerification("p256-verify", 1.5, "P-256", haSHA2_256, EVP_sha256());
   bench::CompareVerification("p384-verify", 1.5, "P-384", haSHA2_384, EVP_sha384());
 
