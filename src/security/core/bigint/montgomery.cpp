@@ -157,7 +157,22 @@ struct TMontgomeryModulus::TSized {
     ReduceOnce(m, result, digits, column.Low());
   }
 
-  static constexpr TKernels kKernels{Add, Subtract, Multiply<false>, Multiply<true>};
+  // Copies residue `index` of the `count` in `table` into `result`, reading every one of them.
+  static void Gather(const TMontgomeryModulus& m, TLimb* result, const TLimb* table, size_t count,
+                     TLimb index) {
+    const size_t size = SizeOf(m);
+#pragma GCC unroll 16
+    for (size_t i = 0; i < size; ++i) result[i] = 0;
+    for (size_t entry = 0; entry < count; ++entry, table += size) {
+      TLimb difference = entry ^ index;
+      difference = (difference | (0 - difference)) >> (kLimbBits - 1);  // 0 for the one wanted.
+      const TLimb take = limbs::MaskOf(difference ^ 1);
+#pragma GCC unroll 16
+      for (size_t i = 0; i < size; ++i) result[i] |= table[i] & take;
+    }
+  }
+
+  static constexpr TKernels kKernels{Add, Subtract, Multiply<false>, Multiply<true>, Gather};
 };
 
 const TMontgomeryModulus::TKernels* TMontgomeryModulus::KernelsFor(size_t size) {
@@ -313,13 +328,7 @@ void TMontgomeryModulus::SecretPower(TLimb* result, const TLimb* base, TLimbView
       Square(accumulator.data(), accumulator.data());
       digit = digit << 1 | bit(start + i);
     }
-    std::fill(entry.begin(), entry.end(), 0);
-    for (size_t index = 0; index < power_count; ++index) {
-      TLimb difference = index ^ digit;
-      difference = (difference | (0 - difference)) >> (kLimbBits - 1);  // 0 for the one wanted.
-      const TLimb take = limbs::MaskOf(difference ^ 1);
-      for (size_t i = 0; i < size; ++i) entry[i] |= power(index)[i] & take;
-    }
+    kernels_->Gather(*this, entry.data(), powers.data(), power_count, digit);
     Multiply(accumulator.data(), accumulator.data(), entry.data());
   }
   std::copy(accumulator.begin(), accumulator.end(), result);

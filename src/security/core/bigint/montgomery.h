@@ -64,6 +64,7 @@ class TMontgomeryModulus {
   using TKernel = void (*)(const TMontgomeryModulus&, TLimb*, const TLimb*, const TLimb*);
   struct TKernels {
     TKernel Add, Subtract, Multiply, Square;
+    void (*Gather)(const TMontgomeryModulus&, TLimb*, const TLimb*, size_t, TLimb);
   };
   template <size_t kSize>
   struct TSized;
