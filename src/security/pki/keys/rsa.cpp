@@ -1,7 +1,11 @@
 #include "security/pki/keys/rsa.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <vector>
 
 #include "crypto/byte_utils.h"
 #include "crypto/error.h"
@@ -85,14 +89,13 @@ TLimb MessageLengthPlusOne(TByteView block) {
   return result & good;
 }
 
-// The residues of a fresh random r and of 1 / r. The inverse is taken in variable time, but of
-// r * x for another random x, a number that tells nothing of r, and then multiplied by x.
-void DrawBlinding(const TMontgomeryModulus& modulus, TLimbs& factor, TLimbs& inverse) {
+// The residue of 1 / x for the residue of a secret x. The inverse is taken in variable time, but
+// of x * y for a random y, a number that tells nothing of x, and then multiplied by y.
+void InvertSecret(const TMontgomeryModulus& modulus, const TLimbs& residue, TLimbs& inverse) {
   const size_t size = modulus.Size();
   TLimbs mask(size), product(size);
-  modulus.DrawResidue(factor.data());
   modulus.DrawResidue(mask.data());
-  modulus.Multiply(product.data(), factor.data(), mask.data());
+  modulus.Multiply(product.data(), residue.data(), mask.data());
   modulus.ExportLimbs(product.data(), product.data());
   MarkAsPublic(product.data(), product.size() * sizeof(TLimb));
   modulus.PublicInverse(inverse.data(), product);
@@ -120,6 +123,52 @@ void PowerModPrime(const TMontgomeryModulus& prime, const TBigInteger& exponent,
 
 }  // namespace
 
+// Blinding factors, drawn a batch at a time so that the batch shares one inverse (Montgomery's
+// trick). Each is used once, and a forked process draws its own.
+class TRsaKey::TBlindingStock {
+ public:
+  // The residues of a fresh random r and of 1 / r.
+  void Take(const TMontgomeryModulus& modulus, TLimbs& factor, TLimbs& inverse) {
+    const std::lock_guard lock(mutex_);
+    if (factors_.empty() || owner_ != getpid()) Refill(modulus);
+    factor = std::move(factors_.back());
+    inverse = std::move(inverses_.back());
+    factors_.pop_back();
+    inverses_.pop_back();
+  }
+
+ private:
+  static constexpr size_t kBatch = 32;
+
+  // With p_i = r_0 * ... * r_i, 1 / r_i is p_(i - 1) / p_i, and 1 / p_(i - 1) is r_i / p_i.
+  void Refill(const TMontgomeryModulus& modulus) {
+    const size_t size = modulus.Size();
+    owner_ = getpid();
+    factors_.assign(kBatch, TLimbs(size));
+    inverses_.assign(kBatch, TLimbs(size));
+    std::vector<TLimbs> products(kBatch, TLimbs(size));
+    for (size_t i = 0; i < kBatch; ++i) {
+      modulus.DrawResidue(factors_[i].data());
+      if (i == 0) {
+        products[i] = factors_[i];
+      } else {
+        modulus.Multiply(products[i].data(), products[i - 1].data(), factors_[i].data());
+      }
+    }
+    TLimbs inverse(size);
+    InvertSecret(modulus, products.back(), inverse);
+    for (size_t i = kBatch; i-- > 1;) {
+      modulus.Multiply(inverses_[i].data(), inverse.data(), products[i - 1].data());
+      modulus.Multiply(inverse.data(), inverse.data(), factors_[i].data());
+    }
+    inverses_[0] = inverse;
+  }
+
+  std::mutex mutex_;
+  pid_t owner_ = 0;
+  std::vector<TLimbs> factors_, inverses_;
+};
+
 TRsaKey::TRsaKey(TDerReader& numbers)
     : modulus_(ReadModulus(numbers)), exponent_(ReadNumber(numbers)) {
   RequireSound(BitCount() >= kMinModulusBits && exponent_ > 1 && exponent_.IsOdd() &&
@@ -142,6 +191,7 @@ TRsaKey TRsaKey::DecodePrivate(TByteView data) {
                              ReadNumber(reader), ReadNumber(reader)};
   reader.ExpectEnd();
   RequireSound(key.secret_->P.Value().Multiply(key.secret_->Q.Value()) == key.modulus_.Value());
+  key.blindings_ = std::make_shared<TBlindingStock>();
   // The constant-time checks follow the private numbers from here on.
   key.secret_->P.MarkSecret();
   key.secret_->Q.MarkSecret();
@@ -180,7 +230,7 @@ std::optional<TSecretBytes> TRsaKey::PrivateOperation(TByteView block) const {
   const size_t size = modulus_.Size();
   TLimbs given(size), factor(size), unblind(size), value(size), other(size);
   modulus_.Import(given.data(), *number);
-  DrawBlinding(modulus_, factor, unblind);
+  blindings_->Take(modulus_, factor, unblind);
   modulus_.PublicPower(value.data(), factor.data(), exponent_);
   modulus_.Multiply(value.data(), value.data(), given.data());
   modulus_.ExportLimbs(value.data(), value.data());
