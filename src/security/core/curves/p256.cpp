@@ -739,7 +739,7 @@ TBigInteger InvertModOrder(const TBigInteger& value) {
 TLimbs SecretGeneratorX(TLimbView scalar) {
   TElement plain{};
   std::copy(scalar.begin(), scalar.begin() + static_cast<ptrdiff_t>(plain.size()), plain.begin());
-  const TLimbs x =
+  TLimbs x =
       UseCpuFeature(cfWideMultiply) ? GeneratorXOn<pWide>(plain) : GeneratorXOn<pPortable>(plain);
   Wipe(plain);
   return x;
