@@ -70,6 +70,20 @@ void CompareRsaSigning() {
           }));
 }
 
+void CompareSigning(std::string_view name, double goal, const std::string& kind,
+                    TScHashAlgorithm hash, const EVP_MD* digest) {
+  const TKeyPair key(kind);
+  const std::shared_ptr<EVP_MD_CTX> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  TBytes signature(256);
+  Compare(name, goal, Repeat([&] { return !key.Ours.Sign(kMessage, hash, pmNone).empty(); }),
+          Repeat([&] {
+            std::size_t size = signature.size();
+            EVP_DigestSignInit(context.get(), nullptr, digest, nullptr, key.Peer.get());
+            return EVP_DigestSign(context.get(), signature.data(), &size, kMessage.data(),
+                                  kMessage.size()) == 1;
+          }));
+}
+
 void CompareVerification(std::string_view name, double goal, const std::string& kind,
                          TScHashAlgorithm hash, const EVP_MD* digest) {
   const TKeyPair key(kind);
@@ -92,6 +106,8 @@ int main() {
   bench::CompareAgreement("x25519", 1.25);
   bench::CompareVerification("ed25519-verify", 1.5, "ED25519", haNone, nullptr);
   bench::CompareRsaSigning();
+  bench::CompareSigning("p256-sign", 2, "P-256", haSHA2_256, EVP_sha256());
+  bench::CompareSigning("p384-sign", 1.25, "P-384", haSHA2_384, EVP_sha384());
   bench::CompareVerification("p256-verify", 1.5, "P-256", haSHA2_256, EVP_sha256());
   bench::CompareVerification("p384-verify", 1.5, "P-384", haSHA2_384, EVP_sha384());
 

@@ -123,7 +123,7 @@ enter() {
 }
 
 # The labels that run in the root.
-labels='^(runtime|foundation|typemap|access|binding|python|crypto|security-core|security-pki|security-tls|security-web)$'
+labels='^(runtime|foundation|typemap|access|binding|python|crypto|security-core|security-pki|security-tls|security-web|constant-time)$'
 
 default() {
   set -euo pipefail

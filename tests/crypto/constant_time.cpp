@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "crypto/cpu.h"
+#include "crypto/secret_marks.h"
 
 #if __has_include(<valgrind/memcheck.h>)
 #include <valgrind/memcheck.h>
@@ -11,17 +12,9 @@
 
 namespace xelvantis::test {
 
-void MarkSecret([[maybe_unused]] const void* data, [[maybe_unused]] size_t size) {
-#ifdef XELVANTIS_MEMCHECK
-  VALGRIND_MAKE_MEM_UNDEFINED(data, size);
-#endif
-}
-
-void MarkPublic([[maybe_unused]] const void* data, [[maybe_unused]] size_t size) {
-#ifdef XELVANTIS_MEMCHECK
-  VALGRIND_MAKE_MEM_DEFINED(data, size);
-#endif
-}
+// The library's own marks, turned on by CheckConstantTime, also mark what a test gives it.
+void MarkSecret(const void* data, size_t size) { MarkAsSecret(data, size); }
+void MarkPublic(const void* data, size_t size) { MarkAsPublic(data, size); }
 
 int CheckConstantTime(std::initializer_list<TSecretCase> cases) {
 #ifdef XELVANTIS_MEMCHECK
@@ -31,6 +24,8 @@ int CheckConstantTime(std::initializer_list<TSecretCase> cases) {
     return 2;
 #ifdef XELVANTIS_MEMCHECK
   }
+  // The nonces and blinding factors that the code draws are secrets too.
+  SetSecretMarks(true);
   bool leaks = false;
   for (const bool special : {true, false}) {
     AllowCpuFeatures(special);

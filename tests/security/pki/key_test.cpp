@@ -233,8 +233,12 @@ TEST(Key, ServesManyThreads) {
     const TScKey key = TKeyPair(kind).Private;
     std::array<std::jthread, 4> threads;
     for (std::jthread& thread : threads) {
+      // Enough signatures among them that RSA draws its blinding factors several times.
       thread = std::jthread([&] {
-        EXPECT_TRUE(key.VerifySign(kMessage, key.Sign(kMessage, haNone, pmPKCS1), haNone, pmPKCS1));
+        for (int i = 0; i < 20; ++i) {
+          EXPECT_TRUE(
+              key.VerifySign(kMessage, key.Sign(kMessage, haNone, pmPKCS1), haNone, pmPKCS1));
+        }
       });
     }
   }

@@ -140,12 +140,13 @@ TLimbs<uint64_t> ToLimbs(uint64_t low, uint64_t high, uint64_t top) {
   TLimbs<uint64_t> total;
   for (size_t i = 0; i < kLimbCount; ++i) total[i] = h[i][0] + h[i][1] + h[i][2] + h[i][3];
   Carry(total);
-  // Below 2^130 and a little more now, the sum goes back to 64-bit limbs.
+  // Below 2^130 and a little more now, the sum goes back to 64-bit limbs. The low 24 bits of the
+  // top limb fall into the high word alone, and its carry is taken as a bit of a wider sum: a
+  // comparison such as `joined < low` may be compiled to a branch on the secret carry.
   const TWide low =
       TWide{total[0]} + (TWide{total[1]} << 26) + (TWide{total[2]} << 52) + (TWide{total[3]} << 78);
-  const TWide top = TWide{total[4] & ((1 << 24) - 1)} << 104;
-  const TWide joined = low + top;
-  sum = {Low(joined), High(joined), (total[4] >> 24) + (joined < low)};
+  const TWide high = TWide{High(low)} + ((total[4] & ((1 << 24) - 1)) << 40);
+  sum = {Low(low), Low(high), (total[4] >> 24) + High(high)};
   return data.subspan(whole);
 }
 #endif

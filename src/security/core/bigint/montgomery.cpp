@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <utility>
 
 #include "crypto/error.h"
+#include "crypto/random/system_random.h"
+#include "crypto/secret_marks.h"
 
 #ifdef __clang__
 // Unrolling is a hint here: some loops have no fixed count, and instrumented builds keep others.
@@ -154,7 +157,22 @@ struct TMontgomeryModulus::TSized {
     ReduceOnce(m, result, digits, column.Low());
   }
 
-  static constexpr TKernels kKernels{Add, Subtract, Multiply<false>, Multiply<true>};
+  // Copies residue `index` of the `count` in `table` into `result`, reading every one of them.
+  static void Gather(const TMontgomeryModulus& m, TLimb* result, const TLimb* table, size_t count,
+                     TLimb index) {
+    const size_t size = SizeOf(m);
+#pragma GCC unroll 16
+    for (size_t i = 0; i < size; ++i) result[i] = 0;
+    for (size_t entry = 0; entry < count; ++entry, table += size) {
+      TLimb difference = entry ^ index;
+      difference = (difference | (0 - difference)) >> (kLimbBits - 1);  // 0 for the one wanted.
+      const TLimb take = limbs::MaskOf(difference ^ 1);
+#pragma GCC unroll 16
+      for (size_t i = 0; i < size; ++i) result[i] |= table[i] & take;
+    }
+  }
+
+  static constexpr TKernels kKernels{Add, Subtract, Multiply<false>, Multiply<true>, Gather};
 };
 
 const TMontgomeryModulus::TKernels* TMontgomeryModulus::KernelsFor(size_t size) {
@@ -180,37 +198,169 @@ TMontgomeryModulus::TMontgomeryModulus(TBigInteger modulus) : modulus_(std::move
 }
 
 void TMontgomeryModulus::Import(TLimb* result, const TBigInteger& value) const {
+  if (!value.IsNegative()) return ImportLimbs(result, value.Limbs());
   const TBigInteger reduced = value.Mod(modulus_);
   std::fill(std::copy(reduced.Limbs().begin(), reduced.Limbs().end(), result), result + Size(), 0);
   Multiply(result, result, r_squared_.data());
 }
 
+// By Horner's rule over chunks of Size() limbs c, from the top: the residue of v becomes that of
+// v * R + c. A chunk is below R, which Multiply allows, and c * R^2 / R is c's residue.
+void TMontgomeryModulus::ImportLimbs(TLimb* result, TLimbView value) const {
+  const size_t size = Size();
+  TLimbs chunk(size);
+  std::fill(result, result + size, 0);
+  for (size_t end = value.size(); end > 0;) {
+    const size_t begin = (end - 1) / size * size;  // Chunks begin at multiples of Size().
+    std::fill(std::copy(value.begin() + static_cast<ptrdiff_t>(begin),
+                        value.begin() + static_cast<ptrdiff_t>(end), chunk.begin()),
+              chunk.end(), 0);
+    Multiply(chunk.data(), chunk.data(), r_squared_.data());
+    if (end != value.size()) Multiply(result, result, r_squared_.data());
+    Add(result, result, chunk.data());
+    end = begin;
+  }
+}
+
+void TMontgomeryModulus::ExportLimbs(TLimb* plain, const TLimb* residue) const {
+  TLimbs one{1};
+  one.resize(Size());
+  Multiply(plain, one.data(), residue);
+}
+
+// Twice the width of M in random bits, reduced modulo M.
+void TMontgomeryModulus::DrawResidue(TLimb* result) const {
+  TLimbs drawn(2 * Size());
+  const TByteSpan bytes(reinterpret_cast<uint8_t*>(drawn.data()), drawn.size() * sizeof(TLimb));
+  RandomSource().Random(bytes);
+  MarkAsSecret(bytes.data(), bytes.size());
+  ImportLimbs(result, drawn);
+}
+
+// The binary extended Euclid on numbers of Size() limbs: u = x * value and v = y * value modulo M
+// hold throughout, while u and v lose their factors of two and the smaller is taken from the
+// larger, until one of them is 1.
+void TMontgomeryModulus::PublicInverse(TLimb* result, TLimbView value) const {
+  const size_t size = Size();
+  const TLimb* modulus = modulus_.Limbs().data();
+  if (value.size() > size) throw EScError(seInvalidInputArgs);
+  TLimbs u(size), v(modulus, modulus + size), x(size), y(size);
+  std::copy(value.begin(), value.end(), u.begin());
+  x[0] = 1;
+  const auto is_one = [&](const TLimbs& n) {
+    return n[0] == 1 && std::all_of(n.begin() + 1, n.end(), [](TLimb limb) { return limb == 0; });
+  };
+  // Takes the factors of two out of n, up to 63 at a time, and divides f by as many modulo M: it
+  // adds the multiple of M that clears that many low bits of f, then shifts both.
+  const auto halve = [&](TLimbs& n, TLimbs& factor) {
+    while ((n[0] & 1) == 0) {
+      const auto bits = static_cast<unsigned>(n[0] == 0 ? kLimbBits - 1 : std::countr_zero(n[0]));
+      const TLimb low_bits = (TLimb{1} << bits) - 1;
+      const TLimb multiple = factor[0] * negated_inverse_ & low_bits;
+      TLimb carry = 0;
+      for (size_t i = 0; i < size; ++i) {
+        const TDoubleLimb sum = TDoubleLimb{multiple} * modulus[i] + factor[i] + carry;
+        factor[i] = limbs::Low(sum);
+        carry = limbs::High(sum);
+      }
+      for (size_t i = 0; i < size; ++i) {
+        const TLimb next_n = i + 1 < size ? n[i + 1] : 0;
+        const TLimb next_factor = i + 1 < size ? factor[i + 1] : carry;
+        n[i] = n[i] >> bits | next_n << (kLimbBits - bits);
+        factor[i] = factor[i] >> bits | next_factor << (kLimbBits - bits);
+      }
+    }
+  };
+  // n -= m, and f -= g modulo M.
+  const auto reduce = [&](TLimbs& n, const TLimbs& m, TLimbs& factor, const TLimbs& other) {
+    Subtract(factor.data(), factor.data(), other.data());
+    TLimb borrow = 0;
+    for (size_t i = 0; i < size; ++i) n[i] = limbs::SubtractWithBorrow(n[i], m[i], borrow);
+  };
+  while (!is_one(u) && !is_one(v)) {
+    if (std::all_of(u.begin(), u.end(), [](TLimb limb) { return limb == 0; })) {
+      throw EScError(seValueHasNoInverse);
+    }
+    halve(u, x);
+    halve(v, y);
+    if (std::is_gteq(limbs::Compare(u, v))) {
+      reduce(u, v, x, y);
+    } else {
+      reduce(v, u, y, x);
+    }
+  }
+  ImportLimbs(result, is_one(u) ? x : y);
+}
+
+void TMontgomeryModulus::MarkSecret() const {
+  MarkAsSecret(modulus_.Limbs().data(), modulus_.Limbs().size_bytes());
+  MarkAsSecret(&negated_inverse_, sizeof(negated_inverse_));
+  MarkAsSecret(r_squared_.data(), r_squared_.size() * sizeof(TLimb));
+}
+
 TBigInteger TMontgomeryModulus::Export(const TLimb* residue) const {
-  TLimbs value{1};
-  value.resize(Size());
-  Multiply(value.data(), value.data(), residue);
+  TLimbs value(Size());
+  ExportLimbs(value.data(), residue);
   return TBigInteger(std::move(value));
 }
 
+void TMontgomeryModulus::SecretPower(TLimb* result, const TLimb* base, TLimbView exponent,
+                                     size_t bits) const {
+  const size_t size = Size();
+  const auto window = static_cast<size_t>(WindowBits(static_cast<int>(bits)));
+  const size_t power_count = size_t{1} << window;
+  TLimbs powers(power_count * size);
+  const auto power = [&](size_t index) { return &powers[index * size]; };
+  Import(power(0), 1);
+  std::copy(base, base + size, power(1));
+  for (size_t i = 2; i < power_count; ++i) Multiply(power(i), power(i - 1), power(1));
+
+  const auto bit = [&](size_t index) -> TLimb {
+    const size_t limb = index / kLimbBits;
+    return index < bits && limb < exponent.size() ? exponent[limb] >> (index % kLimbBits) & 1 : 0;
+  };
+  TLimbs accumulator(power(0), power(1));
+  TLimbs entry(size);
+  for (size_t start = (bits + window - 1) / window * window; start > 0;) {
+    start -= window;
+    TLimb digit = 0;
+    for (size_t i = window; i-- > 0;) {
+      Square(accumulator.data(), accumulator.data());
+      digit = digit << 1 | bit(start + i);
+    }
+    kernels_->Gather(*this, entry.data(), powers.data(), power_count, digit);
+    Multiply(accumulator.data(), accumulator.data(), entry.data());
+  }
+  std::copy(accumulator.begin(), accumulator.end(), result);
+}
+
 TBigInteger TMontgomeryModulus::ModPow(const TBigInteger& base, const TBigInteger& exponent) const {
+  TLimbs residue(Size());
+  Import(residue.data(), base);
+  PublicPower(residue.data(), residue.data(), exponent);
+  return Export(residue.data());
+}
+
+void TMontgomeryModulus::PublicPower(TLimb* result, const TLimb* base,
+                                     const TBigInteger& exponent) const {
   const int window = WindowBits(exponent.BitCount());
   const size_t power_count = size_t{1} << window;
   TLimbs powers(power_count * Size());
   const auto power = [&](size_t index) { return &powers[index * Size()]; };
   Import(power(0), 1);
-  Import(power(1), base);
+  std::copy(base, base + Size(), power(1));
   for (size_t i = 2; i < power_count; ++i) Multiply(power(i), power(i - 1), power(1));
 
-  TLimbs result(power(0), power(1));
+  TLimbs accumulator(power(0), power(1));
   size_t digit = 0;
   for (int bit = exponent.BitCount() - 1; bit >= 0; --bit) {
-    Square(result.data(), result.data());
+    Square(accumulator.data(), accumulator.data());
     digit = digit << 1 | exponent.TestBit(static_cast<size_t>(bit));
     if (bit % window == 0 && digit != 0) {
-      Multiply(result.data(), result.data(), power(std::exchange(digit, 0)));
+      Multiply(accumulator.data(), accumulator.data(), power(std::exchange(digit, 0)));
     }
   }
-  return Export(result.data());
+  std::copy(accumulator.begin(), accumulator.end(), result);
 }
 
 }  // namespace xelvantis

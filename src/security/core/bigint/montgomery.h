@@ -22,6 +22,13 @@ class TMontgomeryModulus {
   // Brings any integer into Montgomery form, and a residue back.
   void Import(TLimb* result, const TBigInteger& value) const;
   TBigInteger Export(const TLimb* residue) const;
+  // Likewise for a number of any length, least significant limb first, and a residue back as
+  // Size() limbs. Neither takes a branch or an index from the limbs' values.
+  void ImportLimbs(TLimb* result, TLimbView value) const;
+  void ExportLimbs(TLimb* plain, const TLimb* residue) const;
+  // The residue of a number drawn from the system's source, uniform to within 2^-(64 * Size()).
+  // A secret, which the constant-time checks mark so.
+  void DrawResidue(TLimb* result) const;
 
   void Add(TLimb* result, const TLimb* a, const TLimb* b) const {
     kernels_->Add(*this, result, a, b);
@@ -35,13 +42,29 @@ class TMontgomeryModulus {
   }
   void Square(TLimb* result, const TLimb* a) const { kernels_->Square(*this, result, a, a); }
 
+  // The residue of 1 / value for a public number below M, in variable time. Raises
+  // seValueHasNoInverse when the two share a factor.
+  void PublicInverse(TLimb* result, TLimbView value) const;
+
+  // Marks M and what is derived from it secret for the constant-time checks
+  // (crypto/secret_marks.h).
+  void MarkSecret() const;
+
   // base^exponent mod M for an exponent that is not negative, in variable time.
   TBigInteger ModPow(const TBigInteger& base, const TBigInteger& exponent) const;
+  // The residue base^exponent for a public exponent that is not negative: the steps follow the
+  // exponent's bits, and none takes a branch or an index from the base.
+  void PublicPower(TLimb* result, const TLimb* base, const TBigInteger& exponent) const;
+  // The residue base^exponent, from the low `bits` bits of the exponent (limbs beyond its end
+  // count as zero). Takes no branch and no memory index from the base or from those bits: every
+  // power in its table is read for each window.
+  void SecretPower(TLimb* result, const TLimb* base, TLimbView exponent, size_t bits) const;
 
  private:
   using TKernel = void (*)(const TMontgomeryModulus&, TLimb*, const TLimb*, const TLimb*);
   struct TKernels {
     TKernel Add, Subtract, Multiply, Square;
+    void (*Gather)(const TMontgomeryModulus&, TLimb*, const TLimb*, size_t, TLimb);
   };
   template <size_t kSize>
   struct TSized;

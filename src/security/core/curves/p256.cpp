@@ -689,13 +689,26 @@ const std::array<std::array<TProjectivePoint<kPath>, kRowSize>, kSignedDigits>& 
 
 // scalar * G likewise, with no doubling: one addition for each digit, from its own row.
 template <TPath kPath>
-TScECPointBI GeneratorProductInConstantTime(const TElement& scalar) {
+TProjectivePoint<kPath> GeneratorSum(const TElement& scalar) {
   const auto& rows = GeneratorRows<kPath>();
   auto digits = SignedDigits(scalar);
   TProjectivePoint<kPath> sum;
   for (size_t i = 0; i < kSignedDigits; ++i) sum = AddComplete(sum, Lookup(rows[i], digits[i]));
   Wipe(digits);
-  return Normalize(sum);
+  return sum;
+}
+
+template <TPath kPath>
+TScECPointBI GeneratorProductInConstantTime(const TElement& scalar) {
+  return Normalize(GeneratorSum<kPath>(scalar));
+}
+
+// The product of a scalar from 1 to n - 1 is never the neutral element, so Z has an inverse.
+template <TPath kPath>
+TLimbs GeneratorXOn(const TElement& scalar) {
+  const TProjectivePoint<kPath> sum = GeneratorSum<kPath>(scalar);
+  const TElement x = (sum.X * Invert(sum.Z) * TResidue<kPath>{{1}}).Limbs;
+  return TLimbs(x.begin(), x.end());
 }
 
 template <TPath kPath>
@@ -721,6 +734,15 @@ TBigInteger InvertModOrder(const TBigInteger& value) {
   static const TMontgomeryModulus order(Numbers().N);
   static const TBigInteger exponent = Numbers().N.Subtract(2);
   return order.ModPow(value, exponent);
+}
+
+TLimbs SecretGeneratorX(TLimbView scalar) {
+  TElement plain{};
+  std::copy(scalar.begin(), scalar.begin() + static_cast<ptrdiff_t>(plain.size()), plain.begin());
+  TLimbs x =
+      UseCpuFeature(cfWideMultiply) ? GeneratorXOn<pWide>(plain) : GeneratorXOn<pPortable>(plain);
+  Wipe(plain);
+  return x;
 }
 
 std::optional<TScECPointBI> SumOfProducts(std::initializer_list<TScECProduct> products) {

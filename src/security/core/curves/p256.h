@@ -16,6 +16,10 @@ bool IsCurve(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b,
 // whose steps follow the exponent and not the number.
 TBigInteger InvertModOrder(const TBigInteger& value);
 
+// The affine x of scalar * G for a scalar of four limbs from 1 to n - 1, with no branch and no
+// memory index from the scalar.
+TLimbs SecretGeneratorX(TLimbView scalar);
+
 // The normalised sum of the products on P-256, or the point at infinity. Nothing, when a scalar is
 // negative or longer than 256 bits or a point is not normalised inside the field, for the general
 // code to handle. A single product, the kind that a private key or a nonce makes, takes no branch

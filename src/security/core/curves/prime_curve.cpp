@@ -19,7 +19,8 @@ class TScECCryptographyFp::TGroup {
     TElement X{}, Y{}, Z{};
   };
 
-  TGroup(const TBigInteger& p, const TBigInteger& a) : field_(p), a_(Import(a)), one_(Import(1)) {}
+  TGroup(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b)
+      : field_(p), a_(Import(a)), b3_(Import(b.Multiply(3))), one_(Import(1)) {}
 
   TPoint Import(const TScECPointBI& p) const { return {Import(p.X), Import(p.Y), Import(p.Z)}; }
   TScECPointBI Export(const TPoint& p) const {
@@ -52,6 +53,37 @@ class TScECCryptographyFp::TGroup {
     const TElement v = Times(u1, hh);
     const TElement x = Minus(Minus(Square(r), hhh), Twice(v));
     return {x, Minus(Times(r, Minus(v, x)), Times(s1, hhh)), Times(Times(p.Z, q.Z), h)};
+  }
+
+  // The affine x of scalar * point, as plain limbs of the field's width, with no branch and no
+  // memory index from the scalar: fixed windows of four bits over all of the scalar's limbs, each
+  // with four doublings and the addition of a multiple read from the whole table.
+  TLimbs ProductX(TLimbView scalar, const TScECPointBI& point) const {
+    constexpr size_t kWindow = 4;
+    constexpr size_t kMultiples = size_t{1} << kWindow;
+    std::array<TProjective, kMultiples> table;
+    table[0] = {{}, one_, {}};
+    table[1] = {Import(point.X), Import(point.Y), one_};
+    for (size_t i = 2; i < kMultiples; ++i) table[i] = AddComplete(table[i - 1], table[1]);
+
+    TProjective sum = table[0];
+    for (size_t start = scalar.size() * kLimbBits; start > 0;) {
+      start -= kWindow;
+      for (size_t i = 0; i < kWindow; ++i) sum = AddComplete(sum, sum);
+      const TLimb digit = scalar[start / kLimbBits] >> (start % kLimbBits) & (kMultiples - 1);
+      TProjective multiple{};
+      for (size_t index = 0; index < kMultiples; ++index) {
+        TLimb difference = index ^ digit;
+        difference = (difference | (0 - difference)) >> (kLimbBits - 1);  // 0 for the one wanted.
+        multiple.Take(table[index], limbs::MaskOf(difference ^ 1), field_.Size());
+      }
+      sum = AddComplete(sum, multiple);
+    }
+    // Z^(p - 2) is 1 / Z: the exponent is public, and the power reads no index from Z.
+    TElement inverse{}, x{};
+    field_.PublicPower(inverse.data(), sum.Z.data(), field_.Value().Subtract(2));
+    field_.ExportLimbs(x.data(), Times(sum.X, inverse).data());
+    return TLimbs(x.begin(), x.begin() + static_cast<ptrdiff_t>(field_.Size()));
   }
 
  private:
@@ -89,8 +121,47 @@ class TScECCryptographyFp::TGroup {
   TElement Square(const TElement& x) const { return Apply<&TMontgomeryModulus::Square>(x); }
   TElement Twice(const TElement& x) const { return Plus(x, x); }
 
+  // Projective coordinates, x = X / Z and y = Y / Z, with (0 : 1 : 0) the neutral element.
+  struct TProjective {
+    TElement X{}, Y{}, Z{};
+
+    // Takes the value of `other` where `mask` is all ones.
+    void Take(const TProjective& other, TLimb mask, size_t size) {
+      for (size_t i = 0; i < size; ++i) {
+        X[i] |= other.X[i] & mask;
+        Y[i] |= other.Y[i] & mask;
+        Z[i] |= other.Z[i] & mask;
+      }
+    }
+  };
+
+  // The complete addition of Renes, Costello and Batina (algorithm 1 of their paper of 2016) for
+  // any a, with b3 = 3b. It adds and doubles every pair of points, the neutral one included, with
+  // no branch at all.
+  TProjective AddComplete(const TProjective& p, const TProjective& q) const {
+    TElement t0 = Times(p.X, q.X), t1 = Times(p.Y, q.Y), t2 = Times(p.Z, q.Z);
+    TElement t3 = Minus(Times(Plus(p.X, p.Y), Plus(q.X, q.Y)), Plus(t0, t1));
+    TElement t4 = Minus(Times(Plus(p.X, p.Z), Plus(q.X, q.Z)), Plus(t0, t2));
+    const TElement t5 = Minus(Times(Plus(p.Y, p.Z), Plus(q.Y, q.Z)), Plus(t1, t2));
+    TElement z3 = Plus(Times(b3_, t2), Times(a_, t4));
+    TElement x3 = Minus(t1, z3);
+    z3 = Plus(t1, z3);
+    TElement y3 = Times(x3, z3);
+    t1 = Plus(Twice(t0), t0);
+    t2 = Times(a_, t2);
+    t4 = Times(b3_, t4);
+    t1 = Plus(t1, t2);
+    t2 = Times(a_, Minus(t0, t2));
+    t4 = Plus(t4, t2);
+    y3 = Plus(y3, Times(t1, t4));
+    x3 = Minus(Times(t3, x3), Times(t5, t4));
+    z3 = Plus(Times(t5, z3), Times(t3, t1));
+    return {x3, y3, z3};
+  }
+
   TMontgomeryModulus field_;
   TElement a_;
+  TElement b3_;
   TElement one_;
 };
 
@@ -104,7 +175,7 @@ void TScECCryptographyFp::Prepare() {
   if (!TMontgomeryModulus::Supports(P) || P.Limbs().size() > TGroup::kMaxLimbs) {
     throw EScError(seWrongEllipticCurvesParameters);
   }
-  group_ = std::make_shared<TGroup>(P, A);
+  group_ = std::make_shared<TGroup>(P, A, B);
   is_p256_ = p256::IsCurve(P, A, B, N);
 }
 
@@ -142,6 +213,10 @@ bool TScECCryptographyFp::IsPointOnCurve(const TScECPointBI& point) const {
 
 TBigInteger TScECCryptographyFp::InvertModOrder(const TBigInteger& value) const {
   return is_p256_ ? p256::InvertModOrder(value) : TScECCryptographyBI::InvertModOrder(value);
+}
+
+TLimbs TScECCryptographyFp::SecretGeneratorX(TLimbView scalar) const {
+  return is_p256_ ? p256::SecretGeneratorX(scalar) : Group().ProductX(scalar, G);
 }
 
 TScECPointBI TScECCryptographyFp::SumOfProducts(

@@ -27,6 +27,8 @@ class TScECCryptographyFp final : public TScECCryptographyBI {
   bool IsFieldElement(const TBigInteger& value) const override { return value >= 0 && value < P; }
   TScECPointBI SumOfProducts(std::initializer_list<TScECProduct> products) const override;
   TBigInteger InvertModOrder(const TBigInteger& value) const override;
+  // With no branch and no memory index from the scalar.
+  TLimbs SecretGeneratorX(TLimbView scalar) const override;
   const TGroup& Group() const;
 
   std::shared_ptr<const TGroup> group_;

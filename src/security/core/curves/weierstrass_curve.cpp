@@ -1,6 +1,10 @@
 #include "security/core/curves/weierstrass_curve.h"
 
+#include <algorithm>
+
 #include "crypto/random/system_random.h"
+#include "crypto/secret_marks.h"
+#include "security/core/bigint/montgomery.h"
 #include "security/core/codec/asn1_compiler.h"
 #include "security/core/codec/ssh_integers.h"
 
@@ -164,15 +168,45 @@ TBigInteger TScECCryptographyBI::HashToInteger(TByteView hash) const {
   return TBigInteger::CreateFromBytes(hash).ShiftRight(given > wanted ? given - wanted : 0);
 }
 
+TLimbs TScECCryptographyBI::SecretGeneratorX(TLimbView scalar) const {
+  TLimbs x(P.Limbs().size());
+  const TBigInteger product = Multiply(TBigInteger(TLimbs(scalar.begin(), scalar.end())), G).X;
+  std::copy(product.Limbs().begin(), product.Limbs().end(), x.begin());
+  return x;
+}
+
+// s = (e + r * d) / k modulo N, on residues of N's width, with 1 / k as k^(N - 2): nothing here
+// depends on the value of the nonce or of the key, not even their lengths.
 TBytes TScECCryptographyBI::Sign(TByteView hash, const TScECPrivateKey& private_key,
                                  const TScCustomECPoint& /*public_key*/) const {
-  const auto& key = PrivateKeyAs<TBigInteger>(private_key);
-  const TBigInteger message = HashToInteger(hash);
+  const TMontgomeryModulus order(N);
+  const size_t size = order.Size();
+  TLimbs key(size), message(size), nonce(size), plain(size), sum(size), inverse(size);
+  order.ImportLimbs(key.data(), PrivateKeyAs<TBigInteger>(private_key).Limbs());
+  order.Import(message.data(), HashToInteger(hash));
+  const TBigInteger exponent = N.Subtract(2);
+
   TSignature signature;
   while (signature.R.IsZero() || signature.S.IsZero()) {
-    const TBigInteger nonce = GeneratePrivateKey(nullptr);
-    signature.R = Multiply(nonce, G).X.Mod(N);
-    signature.S = InvertModOrder(nonce).Multiply(key.Multiply(signature.R).Add(message)).Mod(N);
+    order.DrawResidue(nonce.data());
+    order.ExportLimbs(plain.data(), nonce.data());
+    TLimb any = 0;
+    for (const TLimb limb : plain) any |= limb;
+    TLimb is_zero = limbs::MaskOf(((any | (0 - any)) >> (kLimbBits - 1)) ^ 1);
+    MarkAsPublic(&is_zero, sizeof(is_zero));
+    if (is_zero != 0) continue;
+
+    TLimbs x = SecretGeneratorX(plain);
+    MarkAsPublic(x.data(), x.size() * sizeof(TLimb));
+    signature.R = TBigInteger(std::move(x)).Mod(N);
+    order.Import(sum.data(), signature.R);
+    order.Multiply(sum.data(), sum.data(), key.data());
+    order.Add(sum.data(), sum.data(), message.data());
+    order.PublicPower(inverse.data(), nonce.data(), exponent);
+    order.Multiply(sum.data(), sum.data(), inverse.data());
+    order.ExportLimbs(plain.data(), sum.data());
+    MarkAsPublic(plain.data(), plain.size() * sizeof(TLimb));
+    signature.S = TBigInteger(plain);
   }
   return EncodeSignature(signature, SSHSignatureFormat);
 }

@@ -35,7 +35,8 @@ struct TScECProduct {
 
 // Key agreement, the point codec of SEC 1 and ECDSA on a Weierstrass curve, whatever its field.
 // Running time depends on the scalars, private ones included, except for the products by a single
-// scalar on P-256.
+// scalar on P-256 and for signing: its arithmetic modulo N takes no branch and no memory index from
+// the nonce or the key, nor does the product by the nonce on a curve over a prime field.
 //
 // For a curve that has no name, set CoordinateSize, P, A, B and N, call Prepare, then set G.
 class TScECCryptographyBI : public TScCustomECCryptography {
@@ -101,6 +102,9 @@ class TScECCryptographyBI : public TScCustomECCryptography {
   virtual bool IsFieldElement(const TBigInteger& value) const = 0;
   // The sum of the products, not normalised.
   virtual TScECPointBI SumOfProducts(std::initializer_list<TScECProduct> products) const = 0;
+  // The affine x of scalar * G, in P's number of limbs, for a scalar from 1 to N - 1 in N's. This
+  // one works on big integers, in variable time.
+  virtual TLimbs SecretGeneratorX(TLimbView scalar) const;
   // The inverse modulo N of a number from 1 to N - 1.
   virtual TBigInteger InvertModOrder(const TBigInteger& value) const { return value.ModInverse(N); }
 

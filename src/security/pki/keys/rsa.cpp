@@ -1,11 +1,16 @@
 #include "security/pki/keys/rsa.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <vector>
 
 #include "crypto/byte_utils.h"
 #include "crypto/error.h"
 #include "crypto/random/system_random.h"
+#include "crypto/secret_marks.h"
 #include "security/core/algorithms/cipher_factory.h"
 
 namespace xelvantis {
@@ -84,7 +89,85 @@ TLimb MessageLengthPlusOne(TByteView block) {
   return result & good;
 }
 
+// The residue of 1 / x for the residue of a secret x. The inverse is taken in variable time, but
+// of x * y for a random y, a number that tells nothing of x, and then multiplied by y.
+void InvertSecret(const TMontgomeryModulus& modulus, const TLimbs& residue, TLimbs& inverse) {
+  const size_t size = modulus.Size();
+  TLimbs mask(size), product(size);
+  modulus.DrawResidue(mask.data());
+  modulus.Multiply(product.data(), residue.data(), mask.data());
+  modulus.ExportLimbs(product.data(), product.data());
+  MarkAsPublic(product.data(), product.size() * sizeof(TLimb));
+  modulus.PublicInverse(inverse.data(), product);
+  modulus.Multiply(inverse.data(), inverse.data(), mask.data());
+}
+
+// The Size() bytes of a number of that many limbs or more, big-endian, whatever its value.
+TSecretBytes LimbsToBytes(TLimbView number, size_t size) {
+  TSecretBytes data(size);
+  for (size_t i = 0; i < std::min(size, number.size() * sizeof(TLimb)); ++i) {
+    data[size - 1 - i] = static_cast<uint8_t>(number[i / sizeof(TLimb)] >> i % sizeof(TLimb) * 8);
+  }
+  return data;
+}
+
+// number^d modulo the prime, for d that part of the private exponent, in fixed windows over the
+// prime's width: the number comes in plain limbs, the power goes out as a residue.
+void PowerModPrime(const TMontgomeryModulus& prime, const TBigInteger& exponent, TLimbView number,
+                   TLimbs& power) {
+  power.resize(prime.Size());
+  prime.ImportLimbs(power.data(), number);
+  prime.SecretPower(power.data(), power.data(), exponent.Limbs(),
+                    std::max(prime.Size(), exponent.Limbs().size()) * kLimbBits);
+}
+
 }  // namespace
+
+// Blinding factors, drawn a batch at a time so that the batch shares one inverse (Montgomery's
+// trick). Each is used once, and a forked process draws its own.
+class TRsaKey::TBlindingStock {
+ public:
+  // The residues of a fresh random r and of 1 / r.
+  void Take(const TMontgomeryModulus& modulus, TLimbs& factor, TLimbs& inverse) {
+    const std::lock_guard lock(mutex_);
+    if (factors_.empty() || owner_ != getpid()) Refill(modulus);
+    factor = std::move(factors_.back());
+    inverse = std::move(inverses_.back());
+    factors_.pop_back();
+    inverses_.pop_back();
+  }
+
+ private:
+  static constexpr size_t kBatch = 32;
+
+  // With p_i = r_0 * ... * r_i, 1 / r_i is p_(i - 1) / p_i, and 1 / p_(i - 1) is r_i / p_i.
+  void Refill(const TMontgomeryModulus& modulus) {
+    const size_t size = modulus.Size();
+    owner_ = getpid();
+    factors_.assign(kBatch, TLimbs(size));
+    inverses_.assign(kBatch, TLimbs(size));
+    std::vector<TLimbs> products(kBatch, TLimbs(size));
+    for (size_t i = 0; i < kBatch; ++i) {
+      modulus.DrawResidue(factors_[i].data());
+      if (i == 0) {
+        products[i] = factors_[i];
+      } else {
+        modulus.Multiply(products[i].data(), products[i - 1].data(), factors_[i].data());
+      }
+    }
+    TLimbs inverse(size);
+    InvertSecret(modulus, products.back(), inverse);
+    for (size_t i = kBatch; i-- > 1;) {
+      modulus.Multiply(inverses_[i].data(), inverse.data(), products[i - 1].data());
+      modulus.Multiply(inverse.data(), inverse.data(), factors_[i].data());
+    }
+    inverses_[0] = inverse;
+  }
+
+  std::mutex mutex_;
+  pid_t owner_ = 0;
+  std::vector<TLimbs> factors_, inverses_;
+};
 
 TRsaKey::TRsaKey(TDerReader& numbers)
     : modulus_(ReadModulus(numbers)), exponent_(ReadNumber(numbers)) {
@@ -108,6 +191,14 @@ TRsaKey TRsaKey::DecodePrivate(TByteView data) {
                              ReadNumber(reader), ReadNumber(reader)};
   reader.ExpectEnd();
   RequireSound(key.secret_->P.Value().Multiply(key.secret_->Q.Value()) == key.modulus_.Value());
+  key.blindings_ = std::make_shared<TBlindingStock>();
+  // The constant-time checks follow the private numbers from here on.
+  key.secret_->P.MarkSecret();
+  key.secret_->Q.MarkSecret();
+  for (const TBigInteger* number :
+       {&key.secret_->ExponentP, &key.secret_->ExponentQ, &key.secret_->InverseOfQ}) {
+    MarkAsSecret(number->Limbs().data(), number->Limbs().size_bytes());
+  }
   return key;
 }
 
@@ -127,18 +218,48 @@ std::optional<TBytes> TRsaKey::PublicOperation(TByteView block) const {
   return modulus_.ModPow(*number, exponent_).GetBytesPadded(static_cast<int>(Size()));
 }
 
+// Blinded: the number c becomes c * r^e for a fresh random r, whose power to d is m * r, and m
+// comes from multiplying by 1 / r. Each half of the Chinese remainder theorem and all that joins
+// them work on residues of fixed width, and take no branch and no memory index from the key, from
+// r or from the result.
 std::optional<TSecretBytes> TRsaKey::PrivateOperation(TByteView block) const {
   const auto number = BlockToNumber(block);
   if (!number) return std::nullopt;
 
   const TPrivatePart& key = secret_.value();
-  const TBigInteger mod_p = key.P.ModPow(*number, key.ExponentP);
-  const TBigInteger mod_q = key.Q.ModPow(*number, key.ExponentQ);
-  const TBigInteger factor = mod_p.Subtract(mod_q).Multiply(key.InverseOfQ).Mod(key.P.Value());
-  const TBigInteger result = factor.Multiply(key.Q.Value()).Add(mod_q);
+  const size_t size = modulus_.Size();
+  TLimbs given(size), factor(size), unblind(size), value(size), other(size);
+  modulus_.Import(given.data(), *number);
+  blindings_->Take(modulus_, factor, unblind);
+  modulus_.PublicPower(value.data(), factor.data(), exponent_);
+  modulus_.Multiply(value.data(), value.data(), given.data());
+  modulus_.ExportLimbs(value.data(), value.data());
+
+  // m = mod_q + q * ((mod_p - mod_q) / q modulo p), which is below n.
+  TLimbs mod_p, mod_q, mod_q_plain(key.Q.Size()), inverse(key.P.Size());
+  PowerModPrime(key.P, key.ExponentP, value, mod_p);
+  PowerModPrime(key.Q, key.ExponentQ, value, mod_q);
+  key.Q.ExportLimbs(mod_q_plain.data(), mod_q.data());
+  key.P.ImportLimbs(inverse.data(), mod_q_plain);
+  key.P.Subtract(mod_p.data(), mod_p.data(), inverse.data());
+  key.P.ImportLimbs(inverse.data(), key.InverseOfQ.Limbs());
+  key.P.Multiply(mod_p.data(), mod_p.data(), inverse.data());
+  key.P.ExportLimbs(mod_p.data(), mod_p.data());
+  modulus_.ImportLimbs(value.data(), mod_p);
+  modulus_.ImportLimbs(other.data(), key.Q.Value().Limbs());
+  modulus_.Multiply(value.data(), value.data(), other.data());
+  modulus_.ImportLimbs(other.data(), mod_q_plain);
+  modulus_.Add(value.data(), value.data(), other.data());
+  modulus_.Multiply(value.data(), value.data(), unblind.data());
+
   // A result that is right modulo only one of the primes would give that prime away.
-  RequireSound(modulus_.ModPow(result, exponent_) == *number);
-  return result.GetSecretBytes(static_cast<int>(Size()));
+  modulus_.PublicPower(other.data(), value.data(), exponent_);
+  TLimb differs = 0;
+  for (size_t i = 0; i < size; ++i) differs |= other[i] ^ given[i];
+  MarkAsPublic(&differs, sizeof(differs));
+  RequireSound(differs == 0);
+  modulus_.ExportLimbs(value.data(), value.data());
+  return LimbsToBytes(value, Size());
 }
 
 TBytes TRsaKey::SignBlock(const std::optional<TBytes>& block) const {
@@ -217,7 +338,9 @@ TBytes TRsaKey::Encrypt(TByteView message) const {
 
 TSecretBytes TRsaKey::Decrypt(TByteView ciphertext) const {
   const auto block = PrivateOperation(ciphertext);
-  const TLimb found = block ? MessageLengthPlusOne(*block) : 0;
+  TLimb found = block ? MessageLengthPlusOne(*block) : 0;
+  // Whether the padding holds, and the length of the message, are what this call tells.
+  MarkAsPublic(&found, sizeof(found));
   if (found == 0) throw EScError(seIPCorruptData);
   return ToSecret(TByteView(*block).last(found - 1));
 }

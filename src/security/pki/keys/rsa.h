@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "security/core/bigint/montgomery.h"
@@ -31,6 +32,7 @@ class TRsaKey {
   TSecretBytes DecryptOrSubstitute(TByteView ciphertext, TByteView substitute) const;
 
  private:
+  class TBlindingStock;
   struct TPrivatePart {
     TMontgomeryModulus P, Q;
     TBigInteger ExponentP, ExponentQ, InverseOfQ;
@@ -55,6 +57,7 @@ class TRsaKey {
   TMontgomeryModulus modulus_;
   TBigInteger exponent_;
   std::optional<TPrivatePart> secret_;
+  std::shared_ptr<TBlindingStock> blindings_;  // Shared by the copies of a private key.
 };
 
 }  // namespace xelvantis

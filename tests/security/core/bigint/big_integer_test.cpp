@@ -10,6 +10,7 @@
 #include "runtime/text/text.h"
 #include "security/core/bigint/barrett.h"
 #include "security/core/bigint/binary_polynomial.h"
+#include "security/core/bigint/montgomery.h"
 #include "security/core/bigint/wnaf.h"
 #include "security/core/fails_with.h"
 #include "support/process.h"
@@ -59,7 +60,11 @@ for _ in range(3000):
     if y > 1 and math.gcd(x, y) == 1: show('inverse', x, y, 0, pow(x, -1, y))
 for limbs in [1, 2, 3, 4, 5, 6, 9, 16, 17, 32] * 30:
     a, e, m = number(limbs + r.randrange(2)), number(r.randrange(6)), number(limbs)
-    for m in (m | 1 << 64 * limbs - 1 | 1, m + 2, -m - 3): show('pow', a, e, m, pow(a, e, abs(m)))
+    odd = m | 1 << 64 * limbs - 1 | 1
+    for m in (odd, m + 2, -m - 3): show('pow', a, e, m, pow(a, e, abs(m)))
+    wide = a << 128 * limbs | number(2 * limbs)
+    show('secretpow', wide, e, odd, pow(wide, e, odd))
+    if math.gcd(a, odd) == 1: show('publicinverse', a % odd, 0, odd, pow(a, -1, odd))
 for terms in [(163, 7, 6, 3, 0), (64, 4, 3, 1, 0), (233, 74, 0), (239, 158, 0), (4, 1, 0), (127, 126, 0)] * 40:
     p = sum(1 << t for t in terms)
     a, b = number(r.randrange(6)), number(r.randrange(6))
@@ -86,6 +91,23 @@ TEST(BigInteger, AgreesWithPython) {
       {"barrett", [](TInt a, TInt b, TInt) { return TBarrettModulus(b).BarrettMod(a); }},
       {"inverse", [](TInt a, TInt b, TInt) { return a.ModInverse(b); }},
       {"pow", [](TInt a, TInt e, TInt m) { return a.ModPow(e, m); }},
+      // On residues, a number of any length in and every bit of the exponent's limbs read.
+      {"secretpow",
+       [](TInt a, TInt e, TInt m) {
+         const TMontgomeryModulus modulus(m);
+         TLimbs residue(modulus.Size());
+         modulus.ImportLimbs(residue.data(), a.Limbs());
+         modulus.SecretPower(residue.data(), residue.data(), e.Limbs(),
+                             e.Limbs().size() * kLimbBits);
+         return modulus.Export(residue.data());
+       }},
+      {"publicinverse",
+       [](TInt a, TInt, TInt m) {
+         const TMontgomeryModulus modulus(m);
+         TLimbs residue(modulus.Size());
+         modulus.PublicInverse(residue.data(), a.Limbs());
+         return modulus.Export(residue.data());
+       }},
       {"gfmul", [](TInt a, TInt b, TInt p) { return a.GF2mMultiply(b, TBinaryPolynomial(p)); }},
       {"gfsquare", [](TInt a, TInt, TInt p) { return a.GF2mSquare(TBinaryPolynomial(p)); }},
       {"gfdiv", [](TInt a, TInt b, TInt p) { return a.GF2mDivide(b, TBinaryPolynomial(p)); }},
@@ -183,8 +205,13 @@ TEST(BigInteger, RefusesWhatHasNoResult) {
   EXPECT_FAILS_WITH(seven.ModInverse(0), seInvalidInputArgs);
   EXPECT_FAILS_WITH(seven.ModPow(2, 0), seInvalidInputArgs);
   EXPECT_FAILS_WITH(seven.ModPow(-1, 5), seNotPositiveExponents);
+  const TMontgomeryModulus nine(9);
   for (const int value : {0, 3, 6, 9}) {
     EXPECT_FAILS_WITH(TBigInteger(value).ModInverse(9), seValueHasNoInverse) << value;
+    TLimb residue = 0;
+    EXPECT_FAILS_WITH(nine.PublicInverse(&residue, TBigInteger(value % 9).Limbs()),
+                      seValueHasNoInverse)
+        << value;
   }
   EXPECT_EQ(seven.ModPow(10, 1), 0);
   EXPECT_EQ(seven.ModPow(0, 1), 1);
