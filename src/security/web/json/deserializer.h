@@ -53,7 +53,7 @@ class TJSONDeserializer {
 
   std::unique_ptr<TCRJSONObject> ReadObject(TCRJSONValue* parent);
   // Returns the size of the name.
-  int32_t ReadName(TCRJSONPair& pair);
+  void ReadName(TCRJSONPair& pair);
   TCRJSONValuePtr ReadArray(TCRJSONValue* parent);
   TCRJSONValuePtr ReadNumber(TCRJSONValue* parent);
   TCRJSONValuePtr ReadExtendedValue(TCRJSONTag tag, TCRJSONValue* parent);
