@@ -142,10 +142,12 @@ TEST(WebSocketFrames, SendsOnlyCloseCodesThatMayBeSent) {
   EXPECT_EQ(R::FromPayload({}).Code, 1005);
   // What may be sent is what is read.
   for (const std::string hex :
-       {"8800", "880203E8", "880203F3", "88020BB8", "88041387C3A9", "880503E8C3A9"}) {
+       {"8800", "880203E8", "880203F3", "88020BB8", "88041387C3A9", "880403E8C3A9"}) {
     TScWebSocketFrameReader reader;
     reader.Feed(*TryFromHex(hex));
-    EXPECT_EQ(reader.ReadFrame()->Type, ftClose) << hex;
+    const auto frame = reader.ReadFrame();
+    ASSERT_TRUE(frame) << hex;
+    EXPECT_EQ(frame->Type, ftClose) << hex;
   }
 }
 
