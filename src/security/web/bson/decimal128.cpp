@@ -11,11 +11,12 @@ namespace {
 using TSignificand = unsigned __int128;
 
 constexpr size_t kMaxDigits = 34;
-constexpr TSignificand kTenTo17 = 100'000'000'000'000'000;
-constexpr TSignificand kMaxSignificand = kTenTo17 * kTenTo17 - 1;  // 34 nines
-constexpr int64_t kMinExponent = -6176;                            // and the negated bias
+constexpr int64_t kMinExponent = -6176;  // and the negated bias
 constexpr int64_t kMaxExponent = 6111;
 constexpr int64_t kSmallestPlainExponent = -6;
+
+constexpr TSignificand kTenTo17 = 100'000'000'000'000'000;
+constexpr TSignificand kMaxSignificand = kTenTo17 * kTenTo17 - 1;  // 34 nines
 
 // The fields of the high half.
 constexpr uint64_t kSign = 0x8000'0000'0000'0000;

@@ -52,7 +52,6 @@ class TJSONDeserializer {
   TCustomJSONReader& AfterColon(const char* message) const;
 
   std::unique_ptr<TCRJSONObject> ReadObject(TCRJSONValue* parent);
-  // Returns the size of the name.
   void ReadName(TCRJSONPair& pair);
   TCRJSONValuePtr ReadArray(TCRJSONValue* parent);
   TCRJSONValuePtr ReadNumber(TCRJSONValue* parent);
