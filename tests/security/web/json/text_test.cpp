@@ -28,7 +28,8 @@ def value(depth):
     if kind == 2: return random.randrange(-10 ** random.randrange(1, 30), 10 ** 9)
     if kind <= 4: return random.uniform(-1, 1) * 10.0 ** random.randrange(-300, 300)
     if kind == 5: return [value(depth + 1) for _ in range(random.randrange(5))]
-    return {'k' + text(): value(depth + 1) for _ in range(random.randrange(5))}
+    return {('k' + text() if random.randrange(8) else ''): value(depth + 1)
+            for _ in range(random.randrange(5))}
 document = [value(0) for _ in range(3000)]
 )py";
 
