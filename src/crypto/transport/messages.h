@@ -5,6 +5,7 @@
 namespace xelvantis {
 
 inline constexpr std::string_view kVioError = "Input/Output error";
+inline constexpr std::string_view kProxyPortInvalid = "The proxy's port \"%s\" is invalid";
 inline constexpr std::string_view kStringIsTooLarge = "Read string is too large to process";
 
 }  // namespace xelvantis

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <tuple>
 
+#include "crypto/transport/messages.h"
+#include "crypto/transport/vio.h"
 #include "foundation/base/errors.h"
 #include "runtime/text/text.h"
 
@@ -19,16 +21,36 @@ std::string_view EnvironmentProxy(std::string_view scheme) {
   return value ? value : "";
 }
 
-// 0 unless the whole text is a number.
+constexpr int kMaxPort = 65535;
+
+// The port that a proxy URL's scheme implies; 0 for none or one unknown, which leaves the choice to
+// the transport.
+int DefaultPortOf(std::string_view scheme) {
+  if (SameText(scheme, "http")) return 80;
+  if (SameText(scheme, "https")) return 443;
+  if (StartsText(scheme, "socks")) return 1080;
+  return 0;
+}
+
+// Only digits that make 1 to 65535. The text is in the message, and never the URL, which may hold
+// a password.
 int PortFromText(std::string_view text) {
   int port = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-  return error == std::errc() && end == text.data() + text.size() ? port : 0;
+  if (error != std::errc() || end != text.data() + text.size() || text.starts_with('-') ||
+      port < 1 || port > kMaxPort) {
+    throw SocketException(Format(kProxyPortInvalid, text));
+  }
+  return port;
 }
 
 // Takes "[scheme://][credentials@]host[:port][/path]"; an IPv6 host stands in brackets.
 TProxyAddress ParseProxyUrl(std::string_view url) {
-  if (const auto scheme = url.find("://"); scheme != url.npos) url.remove_prefix(scheme + 3);
+  std::string_view scheme;
+  if (const auto end = url.find("://"); end != url.npos) {
+    scheme = url.substr(0, end);
+    url.remove_prefix(end + 3);
+  }
   // The authority ends where the path, query or fragment begins, all of which may hold an "@".
   url = url.substr(0, url.find_first_of("/?#"));
   if (const auto at = url.rfind('@'); at != url.npos) url.remove_prefix(at + 1);
@@ -37,7 +59,7 @@ TProxyAddress ParseProxyUrl(std::string_view url) {
   const bool bracketed = bracket != url.npos;
   const auto colon = url.find(':', bracketed ? bracket : 0);
   return {std::string(bracketed ? url.substr(1, bracket - 1) : url.substr(0, colon)),
-          colon == url.npos ? 0 : PortFromText(url.substr(colon + 1))};
+          colon == url.npos ? DefaultPortOf(scheme) : PortFromText(url.substr(colon + 1))};
 }
 
 }  // namespace
@@ -68,6 +90,7 @@ std::vector<std::string> TProxyOptions::GetEnvironmentProxies() {
 std::optional<TProxyAddress> TProxyOptions::GetSystemProxy() {
   auto url = EnvironmentProxy(kSchemes.at(OnGetProxyScheme ? OnGetProxyScheme() : pxSocks));
   if (url.empty()) url = EnvironmentProxy(kSchemes[pxAll]);
+  SystemProxyFound = false;
   const TProxyAddress address = ParseProxyUrl(url);
   SystemProxyFound = !address.Host.empty();
   return SystemProxyFound ? std::optional(address) : std::nullopt;

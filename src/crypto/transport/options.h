@@ -53,8 +53,9 @@ struct TProxyOptions {
   // "<scheme>=<value>" for each scheme whose variable is set, in lower or else in upper case.
   static std::vector<std::string> GetEnvironmentProxies();
 
-  // The bare host and the port (0 if there is none) of the environment's proxy for the chosen
-  // scheme, or else for "all".
+  // The bare host and the port of the environment's proxy for the chosen scheme, or else for "all".
+  // Without a port it is the default of the URL's scheme, or 0 when that is unknown or missing.
+  // Throws SocketException for a port that is not a number from 1 to 65535.
   std::optional<TProxyAddress> GetSystemProxy();
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "crypto/transport/vio.h"
 #include "foundation/base/errors.h"
 #include "support/raises.h"
 
@@ -59,8 +60,12 @@ TEST(SystemProxy, YieldsTheBareHostAndPort) {
   const std::pair<const char*, TProxyAddress> cases[] = {
       {"gate:80", {"gate", 80}},
       {"gate", {"gate", 0}},
-      {"gate:web", {"gate", 0}},
+      {"gate:65535", {"gate", 65535}},
       {"http://gate:8080/", {"gate", 8080}},
+      {"HTTP://gate/", {"gate", 80}},
+      {"https://ann:x@gate", {"gate", 443}},
+      {"socks5h://gate", {"gate", 1080}},
+      {"other://gate", {"gate", 0}},
       {"socks5://ann:se:cret@gate:1080", {"gate", 1080}},
       {"http://[::1]:3128", {"::1", 3128}},
       {"http://proxy.example:3128/a@b", {"proxy.example", 3128}},
@@ -69,6 +74,15 @@ TEST(SystemProxy, YieldsTheBareHostAndPort) {
   for (const auto& [value, expected] : cases) {
     setenv("socks_proxy", value, 1);
     EXPECT_EQ(TProxyOptions().GetSystemProxy(), expected) << value;
+  }
+  // A port that cannot be meant is no reason to go elsewhere, nor to show the password.
+  for (const std::string port : {"web", "12ab", "", "0", "65536", "99999", "-1", "+80", " 80"}) {
+    setenv("socks_proxy", ("socks5://ann:secret@gate:" + port).c_str(), 1);
+    TProxyOptions proxy;
+    proxy.SystemProxyFound = true;
+    EXPECT_RAISES(proxy.GetSystemProxy(), SocketException,
+                  "The proxy's port \"" + port + "\" is invalid");
+    EXPECT_FALSE(proxy.SystemProxyFound);
   }
 }
 

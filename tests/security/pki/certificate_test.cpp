@@ -173,7 +173,9 @@ TEST_F(Certificate, ChainFlagsIssuersWithoutTheRight) {
   EXPECT_THAT(ProblemsUnder({authority, "1.2.3.4 = DER:0500"}), IsEmpty());
   EXPECT_THAT(ProblemsUnder({"basicConstraints = CA:false"}),
               ElementsAre(csInvalidBasicConstraints));
-  EXPECT_THAT(ProblemsUnder({"keyUsage = keyCertSign"}), ElementsAre(csInvalidBasicConstraints));
+  // Such an issuer also claims a right that it lacks, as openssl's strict checks find too.
+  EXPECT_THAT(ProblemsUnder({"keyUsage = keyCertSign"}),
+              ElementsAre(csInvalidBasicConstraints, csInvalidKeyUsage));
   EXPECT_THAT(ProblemsUnder({authority, "keyUsage = digitalSignature"}),
               ElementsAre(csInvalidKeyUsage));
   EXPECT_THAT(ProblemsUnder({authority, "extendedKeyUsage = emailProtection, clientAuth"}),

@@ -46,6 +46,12 @@ void TScCertificate::VerifyCertificate(const TScCertificate& issuer,
                                        TScCertificateStatusSet& status,
                                        TScCertificateTime now) const {
   VerifyOwnFields(status, now);
+  // A key that may sign certificates belongs to an authority (RFC 5280, section 4.2.1.9); an
+  // anchor is taken as it is trusted.
+  const auto* own_usage = extensions_.FindExtensionByClass<TScCertKeyUsageExtension>();
+  if (own_usage != nullptr && own_usage->KeyUsages.Has(kfKeyCertSign) && !IsAuthority()) {
+    status.Add(csInvalidKeyUsage);
+  }
   if (!issuer_.Equals(issuer.subject_)) status.Add(csIssuerNotEqualSubject);
   if (!IsSignedBy(issuer.key_)) status.Add(csInvalidSignature);
 

@@ -126,9 +126,11 @@ size_t TSecureController::Read(TByteSpan buffer) {
   }
 }
 
-// A handshake is never held up: its messages come through the transport too.
+// The limit holds during a handshake too, or a peer that never answers a renegotiation could fill
+// memory with data. The handshake's records that came before are read; those after it wait, like
+// the data, until the application has read.
 bool TSecureController::ReceiveBufferFull() const {
-  return Available() > options_.ReceiveBufferLimit && !records_.HandshakeActive();
+  return Available() > options_.ReceiveBufferLimit;
 }
 
 bool TSecureController::ReadOn() {
@@ -191,7 +193,7 @@ void TSecureController::AwaitHandshake() {
   for (const TCountdown countdown(timeout_); !over();) {
     if (countdown.Left() == 0) throw EScError(seTimeoutSession);
     if (const std::unique_lock reading(read_mutex_, std::try_to_lock);
-        reading && ReceivesInCaller()) {
+        reading && ReceivesInCaller() && !ReceiveBufferFull()) {
       if (!over()) DriveHandshake();
       continue;
     }

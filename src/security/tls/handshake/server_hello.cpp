@@ -1,5 +1,7 @@
 // What the server chooses from a client's offer.
 
+#include <algorithm>
+
 #include "crypto/byte_utils.h"
 #include "security/core/utils/environment.h"
 #include "security/tls/handshake/server_handshake.h"
@@ -11,7 +13,6 @@ namespace xelvantis {
 namespace {
 
 constexpr uint16_t kEmptyRenegotiationInfoCode = 0x00FF;
-constexpr size_t kMaxCompressionMethods = 3;
 constexpr uint16_t kMinRecordSizeLimit = 64;
 constexpr uint16_t kMaxRecordSizeLimit = 16384;
 
@@ -33,8 +34,10 @@ void TServerHandshakeLayer::ProcessClientHello(TMessageReader& message) {
     offer_.SignalsSecureRenegotiation |= code == kEmptyRenegotiationInfoCode;
   } while (!suites.AtEnd());
 
-  const TByteView methods = message.ReadBuf8(1, kMaxCompressionMethods);
-  for (const uint8_t method : methods) offer_.NullCompression |= IsNullCompression(method);
+  // compression_methods<1..2^8-1>: a client may name any methods; those unknown here are passed
+  // over, and null is the one chosen (RFC 5246, section 7.4.1.2).
+  const TByteView methods = message.ReadBuf8(1, TMessageReader::kMax8);
+  offer_.NullCompression = std::ranges::find(methods, kNullCompression) != methods.end();
 
   client_extensions_ = TTLSHelloExtensions::Parse(message, ebClientHello);
 }

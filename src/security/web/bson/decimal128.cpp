@@ -15,6 +15,9 @@ constexpr int64_t kMinExponent = -6176;  // and the negated bias
 constexpr int64_t kMaxExponent = 6111;
 constexpr int64_t kSmallestPlainExponent = -6;
 
+constexpr TSignificand kTenTo17 = 100'000'000'000'000'000;
+constexpr TSignificand kMaxSignificand = kTenTo17 * kTenTo17 - 1;  // 34 nines
+
 // The fields of the high half.
 constexpr uint64_t kSign = 0x8000'0000'0000'0000;
 constexpr uint64_t kNaN = 0x7C00'0000'0000'0000;
@@ -106,10 +109,12 @@ std::string Decimal128ToString(TBinaryDecimal128 value) {
   const std::string sign = has(kSign) ? "-" : "";
   if (has(kInfinity)) return sign + "Infinity";
 
-  // The large form is never canonical, and counts as zero.
+  // The large form is never canonical, and neither is a significand of more than 34 digits: both
+  // count as zero (IEEE 754-2008, section 3.5.2).
   const int shift = has(kLargeForm) ? kLargeFormExponentShift : kExponentShift;
   const uint64_t top = value.High & ((uint64_t{1} << kExponentShift) - 1);
-  const TSignificand significand = has(kLargeForm) ? 0 : TSignificand{top} << 64 | value.Low;
+  TSignificand significand = has(kLargeForm) ? 0 : TSignificand{top} << 64 | value.Low;
+  if (significand > kMaxSignificand) significand = 0;
   const auto biased = static_cast<int64_t>(value.High >> shift & kExponentMask);
   return sign + FiniteText(DigitsOf(significand), biased + kMinExponent);
 }

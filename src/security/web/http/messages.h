@@ -43,6 +43,8 @@ inline constexpr std::string_view kSendChunkedNeeded =
 inline constexpr std::string_view kStatusWithoutReason = "HTTP status %d";
 inline constexpr std::string_view kUnknownHttpProtocol = "Unknown protocol";
 inline constexpr std::string_view kHttpMessageInvalid = "Protocol error: message is invalid";
+inline constexpr std::string_view kTransferCodingUnsupported =
+    "Transfer coding is not supported: %s";
 inline constexpr std::string_view kHttpLengthInvalid = "Protocol error: message length is invalid";
 
 }  // namespace xelvantis

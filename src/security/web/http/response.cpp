@@ -9,6 +9,7 @@
 #include "foundation/base/text/encoding.h"
 #include "foundation/base/text/internet_date.h"
 #include "runtime/numbers/parsing.h"
+#include "runtime/text/text.h"
 #include "security/web/http/messages.h"
 #include "security/web/http/parser.h"
 
@@ -37,6 +38,18 @@ bool HasListItem(const TScWebHeaderCollection& headers, std::string_view name,
   return std::ranges::any_of(headers, [&](const auto& field) {
     return SameText(field.Key, name) && TScHttpParser::IsInList(item, field.Value);
   });
+}
+
+// In the order applied, over every field; an empty item is no coding.
+std::vector<std::string> TransferCodings(const TScWebHeaderCollection& headers) {
+  std::vector<std::string> codings;
+  for (const auto& field : headers) {
+    if (!SameText(field.Key, "Transfer-Encoding")) continue;
+    for (std::string& coding : TScHttpParser::SplitList(field.Value, ',')) {
+      if (!coding.empty()) codings.push_back(std::move(coding));
+    }
+  }
+  return codings;
 }
 
 // -1 when there is none.
@@ -136,8 +149,16 @@ void TScHttpWebResponse::ChooseFraming(int status) {
   const bool bodiless = method_ == rmHEAD || code == scNoContent || code == scNotModified;
   if (headers_.IndexOf("Transfer-Encoding") < 0) {
     content_length_ = DeclaredLength(headers_);
-  } else if (HasListItem(headers_, "Transfer-Encoding", "chunked")) {
-    chunked_ = !bodiless;
+  } else if (bodiless) {
+    if (HasListItem(headers_, "Transfer-Encoding", "chunked")) content_length_ = 0;
+  } else {
+    // Chunked is the one coding read here, and it comes once. A body in any other would pass its
+    // coded bytes off as the content (RFC 9112, sections 6.1 and 7).
+    const std::vector<std::string> codings = TransferCodings(headers_);
+    if (codings.size() != 1 || !SameText(codings[0], "chunked")) {
+      throw HttpException(Format(kTransferCodingUnsupported, Join(codings, ", ")));
+    }
+    chunked_ = true;
     content_length_ = 0;
   }
   finished_ = bodiless || (content_length_ == 0 && !chunked_);

@@ -164,21 +164,18 @@ std::unique_ptr<TCRJSONObject> TJSONDeserializer::ReadObject(TCRJSONValue* paren
 
 std::unique_ptr<TCRJSONPair> TJSONDeserializer::ReadPair(TCRJSONObject& object, TCRJSONTag tag) {
   auto pair = Begin<TCRJSONPair>(&object);
-  CheckJSON(ReadName(*pair) > 0 || tag == jtArray, kInvalidValue);
+  // The empty string is a name like any other (RFC 8259, section 4).
+  ReadName(*pair);
   pair->SetValue(ReadValue(AfterColon(kInvalidObject).ReadValueTag(tag), pair.get()));
   CheckJSON(pair->Value() != nullptr, kInvalidValue);
   return End(std::move(pair));
 }
 
-int32_t TJSONDeserializer::ReadName(TCRJSONPair& pair) {
-  if (wide_strings_) {
-    pair.SetName(ReadString(&pair, /*as_name=*/true));
-    return pair.Name()->Size();
-  }
+void TJSONDeserializer::ReadName(TCRJSONPair& pair) {
+  if (wide_strings_) return pair.SetName(ReadString(&pair, /*as_name=*/true));
   std::string name = reader_->ReadAnsiString(/*as_name=*/true, /*unescape=*/true);
   const auto size = static_cast<int32_t>(name.size());
   pair.SetNameText(std::move(name), size);
-  return size;
 }
 
 TCRJSONValuePtr TJSONDeserializer::ReadArray(TCRJSONValue* parent) {

@@ -52,8 +52,7 @@ class TJSONDeserializer {
   TCustomJSONReader& AfterColon(const char* message) const;
 
   std::unique_ptr<TCRJSONObject> ReadObject(TCRJSONValue* parent);
-  // Returns the size of the name.
-  int32_t ReadName(TCRJSONPair& pair);
+  void ReadName(TCRJSONPair& pair);
   TCRJSONValuePtr ReadArray(TCRJSONValue* parent);
   TCRJSONValuePtr ReadNumber(TCRJSONValue* parent);
   TCRJSONValuePtr ReadExtendedValue(TCRJSONTag tag, TCRJSONValue* parent);

@@ -62,8 +62,8 @@ void TTextToObjectDeserializer::ReadObject(TSerializable* object, size_t level) 
 }
 
 void TTextToObjectDeserializer::ReadPair(TSerializable* object, size_t level) {
+  // An empty name is a name, which no property has.
   const std::string name = reader_.ReadString();
-  CheckJSON(!name.empty(), json_messages::kInvalidValue);
   CheckJSON(reader_.ReadColon(), json_messages::kInvalidObject);
   const TCRJSONTag tag = reader_.ReadTag();
   CheckJSON(tag != jtNone, json_messages::kInvalidValue);

@@ -44,7 +44,8 @@ TScWebSocketFrameType FrameTypeFromOpcode(uint8_t opcode) {
   return static_cast<TScWebSocketFrameType>(found - kOpcodes.begin());
 }
 
-// RFC 6455, section 7.4, and the codes registered since.
+// RFC 6455, section 7.4, and the codes registered since: the only ones that a close frame may hold,
+// in either direction.
 bool MayBeSent(int code) {
   return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) ||
          (code >= 3000 && code <= 4999);
@@ -158,8 +159,21 @@ std::optional<TScWebSocketFrame> TScWebSocketFrameReader::ReadFrame() {
     if (text_) CheckText(payload, fin);
     in_message_ = !fin;
   }
+  if (type == ftClose) CheckClose(payload);
   position_ += header_size + length;
   return TScWebSocketFrame{type, fin, ToBytes(payload)};
+}
+
+// A close frame holds nothing, or a code that may be sent and a reason in UTF-8 (RFC 6455, sections
+// 5.5.1, 7.4 and 8.1).
+void TScWebSocketFrameReader::CheckClose(TByteView payload) {
+  if (payload.empty()) return;
+  if (payload.size() < kCodeSize) RaiseProtocolError(kFrameLengthInvalid);
+  if (!MayBeSent(LoadBE<uint16_t>(payload.data()))) RaiseProtocolError(kCloseCodeInvalid);
+  TUtf8Validator reason;
+  if (!reason.Feed(AsText(payload.subspan(kCodeSize))) || !reason.AtBoundary()) {
+    RaiseProtocolError(kTextNotUtf8, csInvalidPayloadData);
+  }
 }
 
 // RFC 6455, section 8.1: text that is not UTF-8 fails the connection as soon as it is seen.

@@ -95,11 +95,13 @@ class TScWebSocketFrameReader {
 
   void Feed(TByteView bytes);
   // Nothing until the next frame is complete. Throws WebSocketProtocolException when it is
-  // malformed, or when the text of a message is not UTF-8 so far.
+  // malformed, when the text of a message is not UTF-8 so far, or when a close frame holds a code
+  // that may not be sent or a reason that is not UTF-8.
   std::optional<TScWebSocketFrame> ReadFrame();
 
  private:
   void CheckText(TByteView payload, bool fin);
+  static void CheckClose(TByteView payload);
 
   const bool extension_agreed_;
   TBytes buffer_;

@@ -27,6 +27,7 @@ inline constexpr std::string_view kPongTimeout = "Timeout expired, server has no
 
 inline constexpr std::string_view kFrameTypeInvalid = "Protocol error: frame type is invalid";
 inline constexpr std::string_view kFrameLengthInvalid = "Protocol error: frame length is invalid";
+inline constexpr std::string_view kCloseCodeInvalid = "Protocol error: close code is invalid";
 inline constexpr std::string_view kFrameReservedBits = "Protocol error: reserved bits are set";
 inline constexpr std::string_view kTextNotUtf8 = "Invalid payload data: the text is not UTF-8";
 inline constexpr std::string_view kFrameMasked =

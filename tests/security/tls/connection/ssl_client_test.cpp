@@ -335,6 +335,31 @@ TEST_P(SslClientThreads, AClientThatDoesNotReadHoldsAFloodingServerBack) {
   server_.reset();
 }
 
+// A server that never reads never answers the hello of a renegotiation, and floods on: the limit
+// still holds while the handshake waits, and the data all arrives, in order.
+TEST_P(SslClientThreads, ARenegotiationThatIsNeverAnsweredKeepsTheLimit) {
+  options_.Protocols = {spTls12};
+  options_.ReceiveBufferLimit = 1 << 20;
+  server_options_.AsyncReceive = false;
+  const TBytes sent = Pattern(32 << 20);
+  std::atomic<size_t> written = 0;
+  Connect([&](TSecureSocket& socket, TScriptPeer& peer) {
+    socket.SetSocketOption(SOL_SOCKET, SO_SNDBUF, kTransportBuffer);
+    WriteCounting(socket, sent, written);
+    peer.ReceiveToEnd();
+  });
+  client_.SetSocketOption(SOL_SOCKET, SO_RCVBUF, kTransportBuffer);
+  client_.SetIsSecure(true);
+  client_.Renegotiate();
+  EXPECT_LT(WhenStill(written), options_.ReceiveBufferLimit + (1 << 20));
+
+  TBytes received(sent.size());
+  ReadAll([&](TByteSpan buffer) { return client_.ReadNoWait(buffer); }, received);
+  EXPECT_TRUE(received == sent);
+  client_.Disconnect();
+  server_.reset();
+}
+
 TEST_P(SslClientThreads, AServerThatDoesNotReadHoldsAFloodingClientBack) {
   constexpr size_t kLimit = 256 << 10;
   server_options_.ReceiveBufferLimit = kLimit;

@@ -26,12 +26,15 @@ class CertificateChain : public testing::Test {
   }
 
   // Whether `openssl verify` finds a way from the first of `sent` to `anchor`, at a security level
-  // whose floor is that of the client's options by default, and for `purpose` when one is given.
+  // whose floor is that of the client's options by default, and for `purpose` when one is given,
+  // with its other `options`.
   bool OpenSslAccepts(const TIssuedCertificate& anchor, const std::vector<TIssuedCertificate>& sent,
-                      int level = 2, const std::string& purpose = {}) {
+                      int level = 2, const std::string& purpose = {},
+                      const std::vector<std::string>& options = {}) {
     std::vector<std::string> command = {"verify", "-auth_level", std::to_string(level), "-CAfile",
                                         anchor.CertificateFile};
     if (!purpose.empty()) command.insert(command.end(), {"-purpose", purpose});
+    command.insert(command.end(), options.begin(), options.end());
     if (sent.size() > 1) {
       command.insert(command.end(),
                      {"-untrusted", pki_.Factory.Bundle({sent.begin() + 1, sent.end()})});
@@ -245,11 +248,36 @@ TEST_F(CertificateChain, TheExtendedKeyUsageNamesWhichSideACertificateMayServe) 
   }
 }
 
+// A leaf whose key may sign certificates claims what only an authority may (RFC 5280, section
+// 4.2.1.9), and a wildcard inside an A-label stands for part of an encoding (RFC 6125, section
+// 6.4.3); openssl's strict checks refuse both too. Beside each, the one that passes.
+TEST_F(CertificateChain, ALeafThatMaySignCertificatesOrAWildcardInAnALabelIsRefused) {
+  const std::string idn_host = "xn--x-1b3c148a.example.com";
+  const std::string names = "subjectAltName = DNS:localhost";
+  const std::tuple<std::vector<std::string>, std::string, TScErrorCode> cases[] = {
+      {{names, "keyUsage = digitalSignature, keyCertSign"}, "localhost", seCertKeyUsageNotValid},
+      {{names, "keyUsage = digitalSignature"}, "localhost", seSuccess},
+      {{"subjectAltName = DNS:xn--*-1b3c148a.example.com"}, idn_host, seInvalidSubjectName},
+      {{"subjectAltName = DNS:*.example.com"}, idn_host, seSuccess}};
+  for (const auto& [extensions, host, error] : cases) {
+    SCOPED_TRACE(extensions.back());
+    const TIssuedCertificate leaf = pki_.Factory.Issue(pki_.Root, {.Extensions = extensions});
+    EXPECT_EQ(OpenSslAccepts(pki_.Root, {leaf}, 2, "sslserver",
+                             {"-x509_strict", "-verify_hostname", host}),
+              error == seSuccess);
+    client_.HostName = host;
+    EXPECT_EQ(Verdict({leaf.Certificate}), error);
+  }
+}
+
 TEST(HostNames, AWildcardStandsOnlyInTheFirstOfThreeLabels) {
   const std::tuple<std::string_view, std::string_view, bool> cases[] = {
       {"www.Example.org", "WWW.example.org", true},
       {"www.example.org.", "*.example.org", true},
       {"www.example.org", "w*w.example.org", true},
+      {"xn--x-1b3c148a.example.org", "xn--*-1b3c148a.example.org", false},
+      {"xn--x-1b3c148a.example.org", "XN--*.example.org", false},
+      {"xn--x-1b3c148a.example.org", "*.example.org", true},
       {"w.example.org", "w*w.example.org", false},
       {"example.org", "*.example.org", false},
       {"a.b.example.org", "*.example.org", false},

@@ -590,6 +590,55 @@ TEST_F(HostilePeer, AMessageHeaderThatAnnouncesTooMuchOrTheWrongKindIsRefusedAtO
   EXPECT_EQ(refused.Server.Error, seInvalidMessageLength);
 }
 
+// The longest hello there can be: a full session id, 32,767 suites, all 255 compression methods
+// and 65,535 bytes of extensions, 131,396 bytes in nine records. Methods unknown here are passed
+// over and null is chosen; with only unknown ones the handshake fails as it must.
+TEST_F(HostilePeer, TheLongestClientHelloWithEveryCompressionMethodIsAnsweredWithNull) {
+  const auto longest = [&](uint8_t first_method) {
+    THello hello(TMemoryEnd(pki_.Client()).Take()[0]);
+    hello.SessionId = TBytes(32, 7);
+    hello.Suites.resize(TMessageReader::kMax16 - 1, 0xFF);
+    hello.Compression.clear();
+    for (unsigned method = first_method; hello.Compression.size() < TMessageReader::kMax8;) {
+      hello.Compression.push_back(static_cast<uint8_t>(method++));
+    }
+    // Version, random, the four lengths, and the handshake header before them.
+    const size_t fixed = THandshakeMessage::kHeaderSize + 2 + kRandomSize + 1 + 2 + 1 + 2;
+    const size_t extensions = BodyOf(hello.Record(ebClientHello)).size() - fixed -
+                              hello.SessionId.size() - hello.Suites.size() -
+                              hello.Compression.size();
+    TTLSUnknownExtension padding;
+    padding.Kind.Type = 0xFE00;
+    padding.Data = TBytes(TMessageReader::kMax16 - extensions - 4);
+    hello.Extensions.Add(padding);
+    const TBytes message = ToBytes(BodyOf(hello.Record(ebClientHello)));
+    EXPECT_EQ(message.size(), THandshakeMessage::kHeaderSize + 131396);
+    TRecords records;
+    for (size_t at = 0; at < message.size(); at += 16384) {
+      records.push_back(
+          MakeRecord(ctHandshake,
+                     TByteView(message).subspan(at, std::min<size_t>(16384, message.size() - at))));
+    }
+    return records;
+  };
+
+  TMemoryEnd server(pki_.Server());
+  const TRecords hello = longest(0);
+  EXPECT_EQ(hello.size(), 9u);
+  server.Give(hello);
+  EXPECT_EQ(server.Error, std::nullopt);
+  const TRecords answer = server.Take();
+  ASSERT_FALSE(answer.empty());
+  const THello chosen(answer[0], ebTls13ServerHello);
+  EXPECT_EQ(chosen.Type, htServerHello);
+  EXPECT_EQ(chosen.Compression, TBytes{0});
+
+  TMemoryEnd without_null(pki_.Server());
+  without_null.Give(longest(1));
+  EXPECT_EQ(without_null.Alert, adHandshakeFailure);
+  EXPECT_EQ(without_null.Error, seVerifyCompressAlgFailed);
+}
+
 // Four in a row pass, and the fifth is one too many.
 TEST_F(HostilePeer, WarningsInARowAreBounded) {
   const TBytes warning = MakeRecord(ctAlert, TBytes{alWarning, adUnrecognizedName});

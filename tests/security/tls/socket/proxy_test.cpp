@@ -146,6 +146,12 @@ TEST(Proxy, ACallerThatHandlesHttpProxiesGetsABareConnection) {
   options.OnGetProxyScheme = [] { return pxHttps; };
   setenv("https_proxy", ("http://127.0.0.1:" + std::to_string(server.Port()) + "/").c_str(), 1);
   ExpectGreeter(options, "behind.the.proxy", 443);
+
+  // A port of the environment that cannot be meant fails the connection, not just the proxy.
+  setenv("https_proxy", "http://127.0.0.1:99999/", 1);
+  TCRVioTcp refused(&options, "", server.Host(), server.Port());
+  EXPECT_RAISES(refused.Connect(), SocketException, "The proxy's port \"99999\" is invalid");
+  EXPECT_FALSE(refused.GetConnected());
 }
 
 }  // namespace

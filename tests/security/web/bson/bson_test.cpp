@@ -99,6 +99,25 @@ TEST(BSON, RefusesWhatItCannotHold) {
   EXPECT_EQ(stream.Bytes().size(), 0U);
 }
 
+// Two documents of the BSON corpus that are valid and were refused or changed on the way back.
+TEST(BSON, AnEmptyNameAndADecimalOfTooManyDigitsReadAndWriteBack) {
+  const TBytes empty_name = Hex("150000000378000D00000002000200000062000000");
+  EXPECT_EQ(ToBytes(RunBSON("sys.stdout.buffer.write(BSON.encode({'x': {'': 'b'}}))")), empty_name);
+  // A significand above 10^34 - 1 reads as zero of its exponent.
+  const TBytes too_many_digits = Hex("18000000136400ffffffffffffffffffffffffffff413000");
+  const TBytes zero = Hex("180000001364000000000000000000000000000000403000");
+  const std::tuple<TBytes, std::string, TBytes> cases[] = {
+      {empty_name, R"({"x":{"":"b"}})", empty_name},
+      {too_many_digits, R"({"d":{"$numberDecimal":"0"}})", zero}};
+  for (const auto& [bytes, text, written] : cases) {
+    for (const bool wide : {false, true}) {
+      const auto tree = Decode(bytes, wide);
+      EXPECT_EQ(Text(*tree), text);
+      EXPECT_EQ(Encode(*tree), written);
+    }
+  }
+}
+
 TEST(BSON, ARegexIsTwoTerminatedTextsInTheStreamGiven) {
   TMemoryStream first, second;
   TJSONBinaryWriter writer;

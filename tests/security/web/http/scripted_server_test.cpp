@@ -22,7 +22,7 @@ using testing::Not;
 using testing::StartsWith;
 
 const std::string kOk = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
-const std::string kChunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n";
+const std::string kChunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n";
 
 std::string Reply(int status, const std::string& headers) {
   return Format("HTTP/1.1 %d Reason\r\n%s\r\nContent-Length: 0\r\n\r\n", status, headers);
@@ -107,7 +107,14 @@ TEST(HttpReply, CutOrMalformedIsNeverASuccess) {
            {kChunked + "5\r\nabc", "length is invalid"},
            {kChunked + "1\r\na\r\n7FFFFFFFFFFFFFFF\r\n", "length is invalid"},
            {kChunked + "1\r\nabc\r\n0\r\n\r\n", "message is invalid"},
-           {kChunked + "1\r\na\r\n", "forcibly closed"}}) {
+           {kChunked + "1\r\na\r\n", "forcibly closed"},
+           // A coding that is not read is no body.
+           {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n",
+            "Transfer coding is not supported: gzip, chunked"},
+           {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\nab|", "not supported: gzip"},
+           {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n"
+            "0\r\n\r\n",
+            "not supported: chunked, chunked"}}) {
     const std::string& text = reply;
     EXPECT_RAISES(BodyOf(text), Exception, error) << reply;
   }

@@ -28,7 +28,8 @@ def value(depth):
     if kind == 2: return random.randrange(-10 ** random.randrange(1, 30), 10 ** 9)
     if kind <= 4: return random.uniform(-1, 1) * 10.0 ** random.randrange(-300, 300)
     if kind == 5: return [value(depth + 1) for _ in range(random.randrange(5))]
-    return {'k' + text(): value(depth + 1) for _ in range(random.randrange(5))}
+    return {('k' + text() if random.randrange(8) else ''): value(depth + 1)
+            for _ in range(random.randrange(5))}
 document = [value(0) for _ in range(3000)]
 )py";
 
@@ -84,6 +85,11 @@ TEST(JSONText, LenientInputIsWrittenStrictly) {
       {R"({"$date":"0001-01-01 00:00:00.000"})", R"({"$date":"0001-01-01 00:00:00.000"})"},
       {"\xEF\xBB\xBF{\"a\":1}", R"({"a":1})"}};
   for (const auto& [input, output] : cases) EXPECT_EQ(Text(*Parse(input)), output);
+  // The empty name is a name, in either form of string.
+  constexpr std::string_view kEmptyNames = R"({"":0,"a":{"":[{"":""}]}})";
+  for (const bool wide : {false, true}) {
+    EXPECT_EQ(Text(*TJSONDeserializer().FromText(kEmptyNames, nullptr, wide)), kEmptyNames);
+  }
   EXPECT_FALSE(Parse(" \n"));
   EXPECT_FALSE(Parse("\xEF\xBB\xBF"));
 }
@@ -94,7 +100,6 @@ TEST(JSONText, MalformedInputNamesWhatIsWrong) {
       {"/* */1", "Invalid value"},
       {"}", "Invalid value"},
       {R"("a\")", "Invalid value"},
-      {R"({"":1})", "Invalid value"},
       {R"({"a":})", "Invalid value"},
       {R"({"a" 1})", "Invalid Object"},
       {R"({["a":1})", "Invalid Object"},

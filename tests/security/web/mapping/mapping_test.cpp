@@ -130,7 +130,7 @@ TEST_P(Mapping, LaterValuesReplaceOrAppend) {
 
 TEST_P(Mapping, UnknownMembersAreDroppedWhole) {
   EXPECT_EQ(
-      Read(R"({"a":{"Id":1,"b":{}},"Id":2,"c":[null,[[{"Id":3}]],{"$minkey":1}],"d":null})")->Id,
+      Read(R"({"a":{"Id":1,"b":{}},"Id":2,"c":[null,[[{"Id":3}]],{"$minkey":1}],"":{"":1}})")->Id,
       2);
 }
 
@@ -154,7 +154,7 @@ TEST_P(Mapping, RefusesAValueOfTheWrongKindOrSize) {
 }
 
 TEST_P(Mapping, RefusesMalformedText) {
-  for (const char* text : {R"({"Id":1)", R"({"Id" 1})", R"({"":1})", R"({"Id":)", R"({"Longs":[1)",
+  for (const char* text : {R"({"Id":1)", R"({"Id" 1})", R"({"":)", R"({"Id":)", R"({"Longs":[1)",
                            R"({"Name":"a)", R"({"x":{"y"}})", R"({"x":[}})", R"({"x":,})"}) {
     EXPECT_THROW(Read(text), JSONException) << text;
   }

@@ -320,9 +320,10 @@ TEST(WebSocketScripted, KeepsTheNegotiatedExtensionAndSendsControlFramesWithoutW
 }
 
 TEST(WebSocketScripted, ThreadTakesFramesThatCameWithTheHandshakeAndAnswersAnEnd) {
-  // An unlisted close code is echoed; after one that may not be sent, none is. A frame that breaks
-  // the protocol is not delivered, and fails the connection with 1002; text that is not UTF-8,
-  // even when a fragment cuts it, with 1007.
+  // An unlisted close code is echoed. A frame that breaks the protocol is not delivered, and fails
+  // the connection with 1002, as does a close frame with a code that may not be sent or a code cut
+  // short; text that is not UTF-8, even when a fragment cuts it or it is the reason of a close,
+  // with 1007.
   struct TCase {
     std::string End;
     int Code;  // That the client's close frame gives; 0 for none.
@@ -330,7 +331,10 @@ TEST(WebSocketScripted, ThreadTakesFramesThatCameWithTheHandshakeAndAnswersAnEnd
   };
   for (const auto& [end, code, breach] :
        std::vector<TCase>{{"\x88\x02\x0F\xA0", 4000, false},
-                          {"\x88\x02\x03\xEE", 0, false},
+                          {"\x88\x02\x03\xEE", 1002, true},
+                          {"\x88\x02\x13\x88", 1002, true},
+                          {"\x88\x01\x03", 1002, true},
+                          {"\x88\x03\x03\xE8\xFF", 1007, true},
                           {"\x83\x00"s, 1002, true},
                           {"\xC1\x02no", 1002, true},
                           {"\x81\x02n\xFF", 1007, true},

@@ -90,7 +90,16 @@ TEST(WebSocketFrames, RefusesMalformedFrames) {
            {"8103EDA080", "not UTF-8", csInvalidPayloadData},
            {"8101C3", "not UTF-8", csInvalidPayloadData},
            {"0101C3800141", "not UTF-8", csInvalidPayloadData},
-           {"0101E28900800182", "not UTF-8", csInvalidPayloadData}}) {
+           {"0101E28900800182", "not UTF-8", csInvalidPayloadData},
+           {"880103", "length is invalid", csProtocolError},
+           {"880203E7", "close code is invalid", csProtocolError},
+           {"880203EC", "close code is invalid", csProtocolError},
+           {"880203ED", "close code is invalid", csProtocolError},
+           {"880203EE", "close code is invalid", csProtocolError},
+           {"880203F7", "close code is invalid", csProtocolError},
+           {"88021388", "close code is invalid", csProtocolError},
+           {"880303E8FF", "not UTF-8", csInvalidPayloadData},
+           {"880403E8E282", "not UTF-8", csInvalidPayloadData}}) {
     TScWebSocketFrameReader reader;
     reader.Feed(*TryFromHex(hex));
     try {
@@ -130,7 +139,16 @@ TEST(WebSocketFrames, SendsOnlyCloseCodesThatMayBeSent) {
   EXPECT_EQ((R{1000, std::string(200, 'a')}.ToPayload().size()), 125);
   for (const int code : {0, 1005, 1006, 1015, 2999})
     EXPECT_TRUE((R{code, "a"}.ToPayload().empty()));
-  EXPECT_EQ(R::FromPayload(TBytes{3}).Code, 1005);
+  EXPECT_EQ(R::FromPayload({}).Code, 1005);
+  // What may be sent is what is read.
+  for (const std::string hex :
+       {"8800", "880203E8", "880203F3", "88020BB8", "88041387C3A9", "880403E8C3A9"}) {
+    TScWebSocketFrameReader reader;
+    reader.Feed(*TryFromHex(hex));
+    const auto frame = reader.ReadFrame();
+    ASSERT_TRUE(frame) << hex;
+    EXPECT_EQ(frame->Type, ftClose) << hex;
+  }
 }
 
 TEST(WebSocketQueue, KeepsACloseApartFromTheMessageThatItCuts) {
