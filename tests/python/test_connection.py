@@ -154,6 +154,52 @@ class TransactionTest(support.DatabaseTestCase):
             self.assertEqual(self.committed(), [], ending)
 
 
+class SessionEndTest(support.DatabaseTestCase):
+    def test_sessions_that_the_client_library_ends_between_calls_are_lost(self):
+        # The client library ends every session of the process, as it does on an interrupt, while
+        # the module is in none of its calls. Afterwards it attaches no more in that process.
+        self.connection.close()
+        self.run_python(
+            """
+            import ctypes, xelvantis
+            keywords = dict(%r, Autocommit=False)
+            first_calls = {
+                "execute": lambda connection, cursor: cursor.execute("select * from T"),
+                "executemany": lambda connection, cursor: cursor.executemany("insert into T (ID) values (?)", [8, 9]),
+                "commit": lambda connection, cursor: connection.commit(),
+                "rollback": lambda connection, cursor: connection.rollback(),
+                "close": lambda connection, cursor: connection.close(),
+            }
+            sessions = {}
+            for id, name in enumerate(first_calls):
+                connection = xelvantis.connect(**keywords)
+                cursor = connection.cursor()
+                cursor.execute("insert into T (ID) values (?)", id)
+                cursor.execute("select ID, cast('b' as blob) from T where ID = ?", id)
+                sessions[name] = id, connection, cursor
+            ctypes.CDLL(%r).fb_shutdown(0, 1)
+            for name, first_call in first_calls.items():
+                id, connection, cursor = sessions[name]
+                assert cursor.fetchall() == [(id, b"b")], name
+                try:
+                    first_call(connection, cursor)
+                    assert name in ("rollback", "close"), name
+                except xelvantis.OperationalError as error:
+                    assert str(error).startswith("connection lost: the client library ended the session ("), error
+                if name != "close":
+                    for later in (lambda: cursor.execute("select * from T"), connection.commit):
+                        try:
+                            later()
+                            raise AssertionError(name)
+                        except xelvantis.OperationalError as error:
+                            assert str(error) == "connection lost: close it and connect again", error
+                    connection.rollback()
+                    connection.close()
+            """ % (self.keywords, support.CLIENT)
+        )
+        self.assertEqual(self.committed(), [])
+
+
 class ErrorHandlerTest(support.DatabaseTestCase):
     def test_sees_the_error_which_is_then_raised(self):
         calls = []

@@ -118,7 +118,13 @@ void TPythonConnection::Close() {
   if (IsInherited()) return Abandon(std::move(engine));
 
   TCRTransaction& transaction = engine->GetInternalTransaction();
-  if (transaction.GetInTransaction()) transaction.Rollback();
+  try {
+    if (transaction.GetInTransaction()) transaction.Rollback();
+  } catch (const std::exception&) {
+    // The server rolls back a session that it loses, whether this is the call that finds out or
+    // not.
+    if (engine->IsValid) throw;
+  }
   if (engine->Pool) {
     TCRConnection::ReturnToPool(std::move(engine));
   } else {
@@ -148,6 +154,7 @@ void TPythonConnection::Rollback() {
   try {
     Transaction().Rollback();
   } catch (...) {
+    if (Lost()) return;
     unproven_ = true;
     throw;
   }
