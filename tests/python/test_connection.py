@@ -200,6 +200,52 @@ class SessionEndTest(support.DatabaseTestCase):
         self.assertEqual(self.committed(), [])
 
 
+class ForkTest(support.DatabaseTestCase):
+    def test_a_forked_child_is_refused_the_parents_session_and_leaves_it_intact(self):
+        self.connection.close()
+        self.run_python(
+            """
+            import ctypes, os, sys, xelvantis
+            switch = ctypes.CDLL(%r)
+            switch.standin_fault_calls.argtypes = [ctypes.c_char_p]
+            connection = xelvantis.connect(**%r, Autocommit=False)
+            cursor = connection.cursor()
+            cursor.executemany("insert into T (ID) values (?)", [1, 2, 3, 4])
+            cursor.execute("select ID from T order by ID")
+            assert cursor.fetchone() == (1,)
+            uses = (
+                cursor.fetchone, cursor.fetchall, lambda: cursor.scroll(0), lambda: cursor.execute("select 1 from T"),
+                lambda: cursor.executemany("insert into T (ID) values (?)", [5]), lambda: cursor.addtypecast(403, str),
+                lambda: setattr(cursor, "rowtype", dict), connection.cursor, connection.commit, connection.rollback,
+                lambda: setattr(connection, "autocommit", True), connection.cleartypecast,
+            )
+            for ending in ("close", "drop"):
+                child = os.fork()
+                if child == 0:
+                    # Counts the calls into the client library from here on.
+                    switch.standin_fault_reset()
+                    for use in uses:
+                        try:
+                            use()
+                            os._exit(10)
+                        except xelvantis.InterfaceError as error:
+                            if str(error) != "connection opened before a fork: only the parent process may use it":
+                                os._exit(11)
+                    if ending == "close":
+                        cursor.close()
+                        connection.close()
+                    # A drop happens as the interpreter ends.
+                    sys.exit(switch.standin_fault_calls(b"*"))
+                assert os.waitpid(child, 0)[1] == 0, ending
+            assert cursor.fetchall() == [(2,), (3,), (4,)]
+            cursor.execute("insert into T (ID) values (5)")
+            connection.commit()
+            assert cursor.execute("select count(*) from T").fetchone() == (5,)
+            """ % (support.CLIENT, self.keywords)
+        )
+        self.assertEqual(self.committed(), [1, 2, 3, 4, 5])
+
+
 class ErrorHandlerTest(support.DatabaseTestCase):
     def test_sees_the_error_which_is_then_raised(self):
         calls = []
@@ -257,7 +303,16 @@ class ServerTest(support.DatabaseTestCase):
             idle.close()
             cursor = busy.cursor().execute("insert into T (ID) values (1)")
             if os.fork() == 0:
+                try:
+                    busy.commit()
+                    sys.exit("used")
+                except xelvantis.InterfaceError:
+                    pass
                 cursor.close()
+                # Its own session, not its parent's idle one.
+                own = xelvantis.connect(**keywords)
+                assert not own.pooled and own.cursor().execute("select * from T").fetchall() == []
+                own.close()
                 sys.exit()
             assert os.wait()[1] == 0
             cursor.execute("insert into T (ID) values (2)")
