@@ -205,7 +205,7 @@ class ForkTest(support.DatabaseTestCase):
         self.connection.close()
         self.run_python(
             """
-            import ctypes, os, sys, xelvantis
+            import ctypes, gc, os, sys, xelvantis
             switch = ctypes.CDLL(%r)
             switch.standin_fault_calls.argtypes = [ctypes.c_char_p]
             connection = xelvantis.connect(**%r, Autocommit=False)
@@ -234,7 +234,9 @@ class ForkTest(support.DatabaseTestCase):
                     if ending == "close":
                         cursor.close()
                         connection.close()
-                    # A drop happens as the interpreter ends.
+                    else:
+                        del uses, cursor, connection
+                        gc.collect()
                     sys.exit(switch.standin_fault_calls(b"*"))
                 assert os.waitpid(child, 0)[1] == 0, ending
             assert cursor.fetchall() == [(2,), (3,), (4,)]

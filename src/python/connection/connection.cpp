@@ -120,8 +120,7 @@ void TPythonConnection::Close() {
   try {
     if (transaction.GetInTransaction()) transaction.Rollback();
   } catch (const std::exception&) {
-    // The server rolls back a session that it loses, whether this is the call that finds out or
-    // not.
+    // The server rolls back a session that it loses, also one that only this call finds lost.
     if (engine->IsValid) throw;
   }
   if (engine->Pool) {
