@@ -177,7 +177,10 @@ class SessionEndTest(support.DatabaseTestCase):
                 cursor.execute("insert into T (ID) values (?)", id)
                 cursor.execute("select ID, cast('b' as blob) from T where ID = ?", id)
                 sessions[name] = id, connection, cursor
+            # One without a transaction, which has only its session to end.
+            idle = xelvantis.connect(**keywords)
             ctypes.CDLL(%r).fb_shutdown(0, 1)
+            idle.close()
             for name, first_call in first_calls.items():
                 id, connection, cursor = sessions[name]
                 assert cursor.fetchall() == [(id, b"b")], name

@@ -156,7 +156,9 @@ void TGDSConnection::Disconnect() {
   }
   const bool was_lost = lost_;
   const ISC_STATUS result = Detach();
-  if (!was_lost) Check(status_, result);
+  // A handle that the client library no longer knows: the library ended the session before this
+  // call, and left nothing to detach.
+  if (!was_lost && !EXVCError::IsUnknownHandle(status_[1])) Check(status_, result);
 }
 
 void TGDSConnection::ReleaseStatements() noexcept {
