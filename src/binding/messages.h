@@ -27,6 +27,8 @@ inline constexpr char STextBlobHolder[] = "A text blob";
 inline constexpr char SConnectionOpen[] = "Cannot perform this operation on an opened connection";
 inline constexpr char SConnectionClosed[] = "Cannot perform this operation on an closed connection";
 inline constexpr char SConnectionNotConnected[] = "Connection is not connected";
+inline constexpr char SSessionEnded[] =
+    "connection lost: the client library ended the session (%s)";
 inline constexpr char SNoConnectionsInTransaction[] = "There are no connections in the transaction";
 inline constexpr char SUnsupportedIsolationLevel[] = "Unsupported transaction isolation level";
 inline constexpr char STransactionNotAssigned[] = "Transaction not assigned";

@@ -15,6 +15,8 @@ inline constexpr char SIndexOutOfRange[] = "index out of range";
 inline constexpr char SInvalidKeyword[] = "a keyword cannot contain a semicolon or an equals sign";
 inline constexpr char SZeroInKeyword[] = "a keyword argument cannot contain a zero character";
 inline constexpr char SPyConnectionClosed[] = "connection is closed";
+inline constexpr char SPyInheritedConnection[] =
+    "connection opened before a fork: only the parent process may use it";
 inline constexpr char SPyConnectionLost[] = "connection lost: close it and connect again";
 inline constexpr char SClientNotSupported[] =
     "Client library is not supported . PlatformCode:%s . Distribution:%s . VerStr:%s . Major:%d . "

@@ -154,6 +154,103 @@ class TransactionTest(support.DatabaseTestCase):
             self.assertEqual(self.committed(), [], ending)
 
 
+class SessionEndTest(support.DatabaseTestCase):
+    def test_sessions_that_the_client_library_ends_between_calls_are_lost(self):
+        # The client library ends every session of the process, as it does on an interrupt, while
+        # the module is in none of its calls. Afterwards it attaches no more in that process.
+        self.connection.close()
+        self.run_python(
+            """
+            import ctypes, xelvantis
+            keywords = dict(%r, Autocommit=False)
+            first_calls = {
+                "execute": lambda connection, cursor: cursor.execute("select * from T"),
+                "executemany": lambda connection, cursor: cursor.executemany("insert into T (ID) values (?)", [8, 9]),
+                "commit": lambda connection, cursor: connection.commit(),
+                "rollback": lambda connection, cursor: connection.rollback(),
+                "close": lambda connection, cursor: connection.close(),
+            }
+            sessions = {}
+            for id, name in enumerate(first_calls):
+                connection = xelvantis.connect(**keywords)
+                cursor = connection.cursor()
+                cursor.execute("insert into T (ID) values (?)", id)
+                cursor.execute("select ID, cast('b' as blob) from T where ID = ?", id)
+                sessions[name] = id, connection, cursor
+            # One without a transaction, which has only its session to end.
+            idle = xelvantis.connect(**keywords)
+            ctypes.CDLL(%r).fb_shutdown(0, 1)
+            idle.close()
+            for name, first_call in first_calls.items():
+                id, connection, cursor = sessions[name]
+                assert cursor.fetchall() == [(id, b"b")], name
+                try:
+                    first_call(connection, cursor)
+                    assert name in ("rollback", "close"), name
+                except xelvantis.OperationalError as error:
+                    assert str(error).startswith("connection lost: the client library ended the session ("), error
+                if name != "close":
+                    for later in (lambda: cursor.execute("select * from T"), connection.commit):
+                        try:
+                            later()
+                            raise AssertionError(name)
+                        except xelvantis.OperationalError as error:
+                            assert str(error) == "connection lost: close it and connect again", error
+                    connection.rollback()
+                    connection.close()
+            """ % (self.keywords, support.CLIENT)
+        )
+        self.assertEqual(self.committed(), [])
+
+
+class ForkTest(support.DatabaseTestCase):
+    def test_a_forked_child_is_refused_the_parents_session_and_leaves_it_intact(self):
+        self.connection.close()
+        self.run_python(
+            """
+            import ctypes, gc, os, sys, xelvantis
+            switch = ctypes.CDLL(%r)
+            switch.standin_fault_calls.argtypes = [ctypes.c_char_p]
+            connection = xelvantis.connect(**%r, Autocommit=False)
+            cursor = connection.cursor()
+            cursor.executemany("insert into T (ID) values (?)", [1, 2, 3, 4])
+            cursor.execute("select ID from T order by ID")
+            assert cursor.fetchone() == (1,)
+            uses = (
+                cursor.fetchone, cursor.fetchall, lambda: cursor.scroll(0), lambda: cursor.execute("select 1 from T"),
+                lambda: cursor.executemany("insert into T (ID) values (?)", [5]), lambda: cursor.addtypecast(403, str),
+                lambda: setattr(cursor, "rowtype", dict), connection.cursor, connection.commit, connection.rollback,
+                lambda: setattr(connection, "autocommit", True), connection.cleartypecast,
+            )
+            for ending in ("close", "drop"):
+                child = os.fork()
+                if child == 0:
+                    # Counts the calls into the client library from here on.
+                    switch.standin_fault_reset()
+                    for use in uses:
+                        try:
+                            use()
+                            os._exit(10)
+                        except xelvantis.InterfaceError as error:
+                            if str(error) != "connection opened before a fork: only the parent process may use it":
+                                os._exit(11)
+                    if ending == "close":
+                        cursor.close()
+                        connection.close()
+                    else:
+                        del uses, cursor, connection
+                        gc.collect()
+                    sys.exit(switch.standin_fault_calls(b"*"))
+                assert os.waitpid(child, 0)[1] == 0, ending
+            assert cursor.fetchall() == [(2,), (3,), (4,)]
+            cursor.execute("insert into T (ID) values (5)")
+            connection.commit()
+            assert cursor.execute("select count(*) from T").fetchone() == (5,)
+            """ % (support.CLIENT, self.keywords)
+        )
+        self.assertEqual(self.committed(), [1, 2, 3, 4, 5])
+
+
 class ErrorHandlerTest(support.DatabaseTestCase):
     def test_sees_the_error_which_is_then_raised(self):
         calls = []
@@ -211,7 +308,16 @@ class ServerTest(support.DatabaseTestCase):
             idle.close()
             cursor = busy.cursor().execute("insert into T (ID) values (1)")
             if os.fork() == 0:
+                try:
+                    busy.commit()
+                    sys.exit("used")
+                except xelvantis.InterfaceError:
+                    pass
                 cursor.close()
+                # Its own session, not its parent's idle one.
+                own = xelvantis.connect(**keywords)
+                assert not own.pooled and own.cursor().execute("select * from T").fetchall() == []
+                own.close()
                 sys.exit()
             assert os.wait()[1] == 0
             cursor.execute("insert into T (ID) values (2)")

@@ -27,7 +27,26 @@ class EXVCError : public ECRError {
   // Empty when the client library does not tell it.
   const std::string& SqlState() const { return sql_state_; }
 
-  static constexpr bool IsLostConnection(int64_t isc_error_code) {
+  // Whether the error shows the session gone. With `session_held`, for a call on a session that
+  // is still held open, a handle that the client library no longer knows shows it too: the library
+  // has ended the session under it, as it ends every session of the process on an interrupt.
+  static constexpr bool IsLostConnection(int64_t isc_error_code, bool session_held = false) {
+    return IsSessionGone(isc_error_code) || (session_held && IsUnknownHandle(isc_error_code));
+  }
+  static constexpr bool IsUnknownHandle(int64_t isc_error_code) {
+    switch (isc_error_code) {
+      case 335544324:  // Invalid database handle.
+      case 335544327:  // Invalid request handle.
+      case 335544328:  // Invalid BLOB handle.
+      case 335544332:  // Invalid transaction handle.
+      case 335544485:  // Invalid statement handle.
+        return true;
+      default: return false;
+    }
+  }
+
+ private:
+  static constexpr bool IsSessionGone(int64_t isc_error_code) {
     switch (isc_error_code) {
       case 335544528:  // Database shut down.
       case 335544648:  // Connection lost to pipe server.
@@ -41,7 +60,6 @@ class EXVCError : public ECRError {
     }
   }
 
- private:
   std::string sql_error_message_;
   int32_t isc_error_code_;
   std::string sql_state_;

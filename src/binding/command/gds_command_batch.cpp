@@ -170,7 +170,7 @@ bool TGDSCommand::PrepareBlock(int rows) {
     child.Prepare();
   } catch (const EXVCError& error) {
     const int32_t code = error.IscErrorCode();
-    if (code == kIscCancelled || EXVCError::IsLostConnection(code)) throw;
+    if (code == kIscCancelled || EXVCError::IsLostConnection(code, /*session_held=*/true)) throw;
     return false;
   }
   BatchProcessed = rows;

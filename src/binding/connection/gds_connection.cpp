@@ -156,7 +156,9 @@ void TGDSConnection::Disconnect() {
   }
   const bool was_lost = lost_;
   const ISC_STATUS result = Detach();
-  if (!was_lost) Check(status_, result);
+  // A handle that the client library no longer knows: the library ended the session before this
+  // call, and left nothing to detach.
+  if (!was_lost && !EXVCError::IsUnknownHandle(status_[1])) Check(status_, result);
 }
 
 void TGDSConnection::ReleaseStatements() noexcept {
@@ -316,16 +318,24 @@ void TGDSConnection::ProcessError(const ISC_STATUS* status, bool raise_error) {
 }
 
 void TGDSConnection::NoteError(const EXVCError& error) noexcept {
-  if (EXVCError::IsLostConnection(error.IscErrorCode())) MarkLost();
+  if (EXVCError::IsLostConnection(error.IscErrorCode(), /*session_held=*/connected_)) MarkLost();
 }
 
 void TGDSConnection::HandleError(const EXVCError& error, bool raise_error) {
   LastErrorCode = error.ErrorCode();
   NoteError(error);
-  bool fail = true;
-  if (raise_error) DoError(error, fail);
-  if (!fail) throw EAbort();
-  throw error;
+  const auto raise = [&](const EXVCError& told) {
+    bool fail = true;
+    if (raise_error) DoError(told, fail);
+    if (!fail) throw EAbort();
+    throw told;
+  };
+  // Told as it is, a session that the client library has ended would read as the caller's fault.
+  if (connected_ && EXVCError::IsUnknownHandle(error.IscErrorCode())) {
+    raise(EXVCError(error.ErrorCode(), error.IscErrorCode(), Format(SSessionEnded, error.Message()),
+                    error.SqlErrorMessage(), error.SqlState()));
+  }
+  raise(error);
 }
 
 }  // namespace xelvantis

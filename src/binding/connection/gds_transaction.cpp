@@ -85,7 +85,9 @@ void TGDSTransaction::Rollback() {
   if (!native_transaction_) return;
   if (HasLostConnection()) return Abandon();
   const ISC_STATUS result = gds_->isc_rollback_transaction(status_.data(), &handle_);
-  if (result > 0 && !EXVCError::IsLostConnection(status_[1])) unfinished_ = handle_;
+  if (result > 0 && !EXVCError::IsLostConnection(status_[1], /*session_held=*/true)) {
+    unfinished_ = handle_;
+  }
   handle_ = 0;
   CheckStatus(result);
 }
@@ -112,7 +114,7 @@ void TGDSTransaction::RollbackQuietly(TClientHandle handle) noexcept {
   TStatusVector status{};
   if (handle == 0 || !gds_->isc_rollback_transaction.IsLinked()) return;
   if (gds_->isc_rollback_transaction(status.data(), &handle) > 0 &&
-      !EXVCError::IsLostConnection(status[1])) {
+      !EXVCError::IsLostConnection(status[1], /*session_held=*/true)) {
     unfinished_ = handle;
   }
 }

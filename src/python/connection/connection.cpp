@@ -1,7 +1,5 @@
 #include "python/connection/connection.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "access/pool/pool_manager.h"
@@ -12,6 +10,7 @@
 #include "python/messages.h"
 #include "python/module.h"
 #include "runtime/format/format.h"
+#include "runtime/threads/process.h"
 #include "typemap/map_rules.h"
 
 namespace xelvantis {
@@ -36,7 +35,7 @@ void TPythonConnection::Open(std::string connect_string) {
   // Closing drops cursors, whose finalisers could open this connection again.
   while (IsOpen()) Close();
   connect_string_ = std::move(connect_string);
-  process_ = getpid();
+  process_ = CurrentProcess();
   pooled_ = unproven_ = false;
   engine_ = std::make_unique<TGDSConnection>();
   try {
@@ -118,7 +117,12 @@ void TPythonConnection::Close() {
   if (IsInherited()) return Abandon(std::move(engine));
 
   TCRTransaction& transaction = engine->GetInternalTransaction();
-  if (transaction.GetInTransaction()) transaction.Rollback();
+  try {
+    if (transaction.GetInTransaction()) transaction.Rollback();
+  } catch (const std::exception&) {
+    // The server rolls back a session that it loses, also one that only this call finds lost.
+    if (engine->IsValid) throw;
+  }
   if (engine->Pool) {
     TCRConnection::ReturnToPool(std::move(engine));
   } else {
@@ -128,13 +132,15 @@ void TPythonConnection::Close() {
 
 TCRConnection& TPythonConnection::Engine() {
   if (!GetConnected()) RaisePythonErrorText(ecInterfaceError, SPyConnectionClosed);
+  // The parent's session: the child's calls would mix with the parent's on it.
+  if (IsInherited()) RaisePythonErrorText(ecInterfaceError, SPyInheritedConnection);
   if (std::exchange(unproven_, false)) ProveSession();
   // Its answers would be another call's, or none: each call would fail in its own way.
   if (Lost()) RaisePythonErrorText(ecOperationalError, SPyConnectionLost);
   return *engine_;
 }
 
-bool TPythonConnection::IsInherited() const { return process_ != getpid(); }
+bool TPythonConnection::IsInherited() const { return process_ != CurrentProcess(); }
 
 void TPythonConnection::Commit() {
   TCRTransaction& transaction = Transaction();
@@ -148,6 +154,7 @@ void TPythonConnection::Rollback() {
   try {
     Transaction().Rollback();
   } catch (...) {
+    if (Lost()) return;
     unproven_ = true;
     throw;
   }

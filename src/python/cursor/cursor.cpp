@@ -63,6 +63,7 @@ TCRMapRules& TPythonCursor::MapRules() {
 
 void TPythonCursor::CheckOpen() const {
   if (state_ == stClosed) RaisePythonErrorText(ecInterfaceError, SPyCursorClosed);
+  if (connection_->IsInherited()) RaisePythonErrorText(ecInterfaceError, SPyInheritedConnection);
 }
 
 void TPythonCursor::CheckCanExecute() const {

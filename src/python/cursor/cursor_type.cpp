@@ -34,7 +34,10 @@ PyRef Repr(TPythonCursor& cursor) {
 }
 
 PyRef Close(TPythonCursor& cursor) {
-  cursor.CheckOpen();
+  // Not CheckOpen: the child of a fork may close what it inherited.
+  if (cursor.State() == TPythonCursor::stClosed) {
+    RaisePythonErrorText(ecInterfaceError, SPyCursorClosed);
+  }
   cursor.Close();
   return PyNone();
 }

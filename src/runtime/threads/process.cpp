@@ -1,8 +1,10 @@
 #include "runtime/threads/process.h"
 
+#include <pthread.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
 #include <deque>
 #include <fstream>
@@ -43,6 +45,19 @@ class TMainThreadQueue {
 }  // namespace
 
 bool IsMainThread() { return gettid() == getpid(); }
+
+namespace {
+std::atomic<pid_t> current_process = 0;
+void RenewCurrentProcess() noexcept { current_process.store(getpid(), std::memory_order_relaxed); }
+}  // namespace
+
+pid_t CurrentProcess() {
+  static const bool renewed = [] {
+    RenewCurrentProcess();
+    return pthread_atfork(nullptr, nullptr, RenewCurrentProcess) == 0;
+  }();
+  return renewed ? current_process.load(std::memory_order_relaxed) : getpid();
+}
 
 void SynchronizeMethod(const std::function<void()>& method) {
   if (IsMainThread()) return method();

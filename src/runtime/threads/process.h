@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -9,6 +11,9 @@
 namespace xelvantis {
 
 bool IsMainThread();
+// The id of this process, without a system call once known. The first call registers a handler
+// that renews it in the child of a fork.
+pid_t CurrentProcess();
 inline bool IsCurrentThread(std::thread::id thread) { return thread == std::this_thread::get_id(); }
 
 // Runs `method` on the main thread, waits for it and passes on what it throws. From any other

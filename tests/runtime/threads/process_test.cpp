@@ -1,5 +1,8 @@
 #include "runtime/threads/process.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <future>
 
 #include "runtime/errors/exception.h"
@@ -51,6 +54,17 @@ TEST(Process, KnowsItsUserAndItsFile) {
   const auto program = std::filesystem::canonical("/proc/self/exe");
   EXPECT_EQ(GetLibraryFileName(), program);
   EXPECT_EQ(GetLibraryFolder(), program.parent_path() / "");
+}
+
+TEST(Process, KnowsItsIdInTheChildOfAFork) {
+  EXPECT_EQ(CurrentProcess(), getpid());
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) _exit(CurrentProcess() == getpid() ? 0 : 1);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(CurrentProcess(), getpid());
 }
 
 TEST(Process, KnowsItsThreadAndZone) {
