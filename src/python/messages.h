@@ -33,6 +33,8 @@ inline constexpr char SResultChanged[] = "the result changed while it was being 
 inline constexpr char SNoQuery[] = "no query specified";
 inline constexpr char SInvalidQuery[] = "invalid query specified";
 inline constexpr char SEmptyQuery[] = "cannot execute a cursor with an empty query";
+inline constexpr char SNotSequenceOfRows[] =
+    "the parameters of executemany must be a sequence or an iterable of rows, not %s";
 inline constexpr char SNoProcedure[] = "no procedure specified";
 inline constexpr char SInvalidProcedure[] = "invalid procedure specified";
 inline constexpr char SInvalidRowType[] = "invalid row type";

@@ -102,6 +102,13 @@ class ExecuteTest(support.DatabaseTestCase):
 
         self.assertRaises(KeyError, self.cursor.executemany, INSERT, failing())
         self.assertRaises(TypeError, self.cursor.executemany, INSERT, object())
+        # A lone value is not taken for one row, nor a text for a row of characters.
+        self.insert(0)
+        for rows in (5, 5.5, None, "ab", b"ab", xelvantis.Binary(b"ab")):
+            with self.subTest(rows), self.raises(TypeError, "must be a sequence or an iterable of rows, not "):
+                self.cursor.executemany("update T set NAME = ? where ID = 0", rows)
+        self.assertEqual(self.rows(), [(0, None)])
+        self.cursor.execute("delete from T")
         for rows in ([(1, "a"), (2,)], [(1, "a"), (2.5, "b")], [(1, "a"), (1, "b")]):
             self.assertRaises(OperationalError, self.cursor.executemany, INSERT, rows)
         self.insert(9)
