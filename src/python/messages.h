@@ -18,7 +18,8 @@ inline constexpr char SPyConnectionClosed[] = "connection is closed";
 inline constexpr char SPyConnectionLost[] = "connection lost: close it and connect again";
 inline constexpr char SClientNotSupported[] =
     "Client library is not supported . PlatformCode:%s . Distribution:%s . VerStr:%s . Major:%d . "
-    "Minor:%d . MinorMinor:%d . Build:%d";
+    "Minor:%d . MinorMinor:%d . Build:%d; this module needs a Xelvantis client library of "
+    "version 4.0 or later";
 
 inline constexpr char SInvalidPoolSize[] = "Invalid pool size";
 inline constexpr char SInvalidPoolValue[] = "Invalid value";
@@ -45,9 +46,13 @@ inline constexpr char SInvalidDatabaseType[] = "invalid database type";
 
 inline constexpr char SIncorrectInputSizeCount[] = "incorrect number of inputsizes, expected %d";
 inline constexpr char SInvalidInputSize[] = "invalid inputsize, must be an `int` or Type Object";
-inline constexpr char SIncorrectParamCount[] = "incorrect number of parameter values";
+inline constexpr char SInvalidInputSizeDetail[] = "%s: item %d, of type %s";
+inline constexpr char SIncorrectParamCount[] =
+    "incorrect number of parameter values: the statement has %d parameters, %d given";
 inline constexpr char SPyParamNotFound[] = "parameter `%s` not found";
 inline constexpr char SUnsupportedValueType[] = "unsupported value type";
+// Follows one of the two before it: the parameter's name and the value's Python type.
+inline constexpr char SParamValueDetail[] = "%s: parameter %s, of type %s";
 inline constexpr char SCannotCreateObject[] = "cannot create `%s` from the value";
 
 }  // namespace xelvantis

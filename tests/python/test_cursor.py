@@ -44,19 +44,26 @@ class ExecuteTest(support.DatabaseTestCase):
     def test_bad_parameters_execute_nothing(self):
         self.cursor.execute(INSERT, 0, "first")
         for parameters, message in (
-            ((), "incorrect number of parameter values"),
-            (((1,),), "incorrect number of parameter values"),
-            ((1, "a", 2), "incorrect number of parameter values"),
-            (({"id": 1, "ID": 2},), "incorrect number of parameter values"),
+            ((), "incorrect number of parameter values: the statement has 2 parameters, 0 given"),
+            (((1,),), "incorrect number of parameter values: the statement has 2 parameters, 1 given"),
+            ((1, "a", 2), "incorrect number of parameter values: the statement has 2 parameters, 3 given"),
+            (({"id": 1, "ID": 2},), "incorrect number of parameter values: the statement has 2 parameters, 2 given"),
             (({"id": 1, "nom": 2},), "parameter `nom` not found"),
-            ((2**63, "a"), "invalid parameter value"),
-            ((1, {2}), "unsupported value type"),
-            ((1, xelvantis.NaN), "unsupported value type"),
+            ((2**63, "a"), "invalid parameter value: parameter id, of type int"),
+            ((1, {2}), "unsupported value type: parameter name, of type set"),
+            ((1, xelvantis.NaN), "unsupported value type: parameter name, of type "),
             ((1, "x" * 41), "truncation"),
             ((2**31, "a"), "out of range"),
         ):
             with self.subTest(parameters), self.raises(OperationalError, message):
                 self.cursor.execute(INSERT, *parameters)
+        # A batch names the value that failed as well, whether its rows go packed or one by one.
+        for rows, message in (
+            ([(1, "a"), (2**63, "b")], "invalid parameter value: parameter id, of type int"),
+            ([(1, "a"), (2, {2})], "unsupported value type: parameter name, of type set"),
+        ):
+            with self.subTest(rows), self.raises(OperationalError, message):
+                self.cursor.executemany(INSERT, rows)
         self.assertRaises(UnicodeEncodeError, self.cursor.execute, INSERT, 1, "\ud800")
         self.assertEqual(self.rows(), [(0, "first")])
 
@@ -117,17 +124,23 @@ class ExecuteTest(support.DatabaseTestCase):
     def test_setinputsizes(self):
         self.cursor.setinputsizes(int, 10)
         self.cursor.execute(INSERT, "1", 2.5)
-        with self.raises(OperationalError, "invalid parameter value"):
+        with self.raises(OperationalError, "invalid parameter value: parameter id, of type str"):
             self.cursor.execute(INSERT, "one", "a")
         self.cursor.setinputsizes((None, str))
         self.cursor.execute(INSERT, 2, datetime.date(2024, 2, 29))
+        self.cursor.setinputsizes(1)
+        with self.raises(OperationalError, "incorrect number of inputsizes, expected 2"):
+            self.cursor.execute(INSERT, 3, "c")
+        # What no statement could use is refused when it is given, and the sizes before it stay.
         for sizes, message in (
-            ((1,), "incorrect number of inputsizes, expected 2"),
-            (([1], 1), "invalid inputsize, must be an `int` or Type Object"),
+            (([1], 1), "invalid inputsize, must be an `int` or Type Object: item 0, of type list"),
+            ((None, object()), "invalid inputsize, must be an `int` or Type Object: item 1, of type object"),
+            ((object(),), "invalid inputsize, must be an `int` or Type Object: item 0, of type object"),
         ):
-            self.cursor.setinputsizes(*sizes)
             with self.raises(OperationalError, message):
-                self.cursor.execute(INSERT, 3, "c")
+                self.cursor.setinputsizes(*sizes)
+        with self.raises(OperationalError, "incorrect number of inputsizes, expected 2"):
+            self.cursor.execute(INSERT, 3, "c")
         # A statement without values is held to the count as well.
         with self.raises(OperationalError, "incorrect number of inputsizes, expected 0"):
             self.cursor.execute("delete from T where ID = 1")
