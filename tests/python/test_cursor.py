@@ -354,6 +354,45 @@ class FetchTest(support.DatabaseTestCase):
         self.assertRaises(ProgrammingError, self.cursor.fetchall)
         self.assertEqual(self.value("1"), 1)
 
+    def test_running_out_of_memory_in_a_fetch_gives_the_result_back(self):
+        self.cursor.execute("create table R (ID integer, A varchar(1000), B varchar(1000))")
+        self.cursor.execute(
+            "execute block as declare i integer = 0; begin"
+            " while (i < 20000) do begin insert into R values (:i, lpad(:i, 1000, 'a'), lpad(:i, 1000, 'b')); i = i + 1; end end"
+        )
+        self.connection.close()  # The engine lets one process at a time have the database.
+        # In a process of its own, whose end must go well too. Python's allocators fail from the
+        # 5000th allocation of the fetch on, which is some hundreds of rows into it.
+        for autocommit in (False, True):
+            with self.subTest(autocommit=autocommit):
+                self.run_python(
+                    """
+                    import _testcapi, xelvantis
+                    def mapped():
+                        with open("/proc/self/status") as status:
+                            return next(int(line.split()[1]) for line in status if line.startswith("VmSize"))
+                    connection = xelvantis.connect(Autocommit=%r, DisablePooling=True, **%r)
+                    cursor = connection.cursor()
+                    before = mapped()
+                    cursor.execute("select * from R")
+                    result = mapped() - before
+                    assert result > 30000, result
+                    try:
+                        _testcapi.set_nomemory(5000)
+                        cursor.fetchall()
+                    except MemoryError:
+                        _testcapi.remove_mem_hooks()
+                    else:
+                        raise AssertionError("no MemoryError")
+                    assert mapped() - before < result / 4, (before, result, mapped())
+                    assert cursor.fetchall() == [] and cursor.fetchone() is None
+                    connection.commit()
+                    assert connection.cursor().execute("select count(*) from R").fetchone() == (20000,)
+                    cursor.close()
+                    connection.close()
+                    """ % (autocommit, self.keywords)
+                )
+
     def test_a_cycle_through_its_errorhandler_is_collected(self):
         class Handler:
             def __call__(self, *arguments):
