@@ -19,9 +19,23 @@ inline constexpr char kConnect[] = XELVANTIS_DOC(
     "`connectstring`: name=value pairs between semicolons. Each can be a keyword "
     "instead:" XELVANTIS_NEXT_LINE "`Server`: the host's name or address." XELVANTIS_NEXT_LINE
     "`Port`: the server's port; `3050` by default." XELVANTIS_NEXT_LINE
-    "`UserId`, `Password`: the login." XELVANTIS_NEXT_LINE
+    "`UserId`, `Password`: the login. `Role`: the role to take." XELVANTIS_NEXT_LINE
     "`Database`: the database's path or alias on the server." XELVANTIS_NEXT_LINE
     "`ClientLibrary`: the path of the client library; `libgds.so` by default." XELVANTIS_NEXT_LINE
+    "`Charset`: the character set in which text travels, such as `UTF8`; none by "
+    "default, which writes each column in its own." XELVANTIS_NEXT_LINE
+    "`UseUnicode`: asks for UNICODE_FSS unless `Charset` is `UTF8`; `False` by "
+    "default." XELVANTIS_NEXT_LINE
+    "`SQLDialect`: `3` by default, or the database's when that is lower." XELVANTIS_NEXT_LINE
+    "`Protocol`: `TCP` by default, or `NetBEUI`, `SPX`, `Local`." XELVANTIS_NEXT_LINE
+    "`IPVersion`: `ivIPBoth` by default, or `ivIPv4`, `ivIPv6`." XELVANTIS_NEXT_LINE
+    "`WireCompression`: `False` by default." XELVANTIS_NEXT_LINE
+    "`UseSSL`, `SSLServerPublicFile`, `SSLServerPublicPath`, `SSLClientCertFile`, "
+    "`SSLClientPassPhraseFile`, `SSLClientPassPhrase`: the client library's own "
+    "SSL." XELVANTIS_NEXT_LINE
+    "`TimeKind`: `Local` by default, or `UTC`; kept, but no value depends on "
+    "it." XELVANTIS_NEXT_LINE
+    "`Autocommit`: commits each call as it ends; `True` by default." XELVANTIS_NEXT_LINE
     "`PoolId`: the pool to use when pooling is enabled." XELVANTIS_NEXT_LINE
     "`DisablePooling`: keeps this connection out of the pools; `False` by default.",
     "A `connection`.");

@@ -20,7 +20,8 @@ inline constexpr char SPyInheritedConnection[] =
 inline constexpr char SPyConnectionLost[] = "connection lost: close it and connect again";
 inline constexpr char SClientNotSupported[] =
     "Client library is not supported . PlatformCode:%s . Distribution:%s . VerStr:%s . Major:%d . "
-    "Minor:%d . MinorMinor:%d . Build:%d";
+    "Minor:%d . MinorMinor:%d . Build:%d; this module needs a Xelvantis client library of "
+    "version 4.0 or later";
 
 inline constexpr char SInvalidPoolSize[] = "Invalid pool size";
 inline constexpr char SInvalidPoolValue[] = "Invalid value";
@@ -35,6 +36,8 @@ inline constexpr char SResultChanged[] = "the result changed while it was being 
 inline constexpr char SNoQuery[] = "no query specified";
 inline constexpr char SInvalidQuery[] = "invalid query specified";
 inline constexpr char SEmptyQuery[] = "cannot execute a cursor with an empty query";
+inline constexpr char SNotSequenceOfRows[] =
+    "the parameters of executemany must be a sequence or an iterable of rows, not %s";
 inline constexpr char SNoProcedure[] = "no procedure specified";
 inline constexpr char SInvalidProcedure[] = "invalid procedure specified";
 inline constexpr char SInvalidRowType[] = "invalid row type";
@@ -45,9 +48,13 @@ inline constexpr char SInvalidDatabaseType[] = "invalid database type";
 
 inline constexpr char SIncorrectInputSizeCount[] = "incorrect number of inputsizes, expected %d";
 inline constexpr char SInvalidInputSize[] = "invalid inputsize, must be an `int` or Type Object";
-inline constexpr char SIncorrectParamCount[] = "incorrect number of parameter values";
+inline constexpr char SInvalidInputSizeDetail[] = "%s: item %d, of type %s";
+inline constexpr char SIncorrectParamCount[] =
+    "incorrect number of parameter values: the statement has %d parameters, %d given";
 inline constexpr char SPyParamNotFound[] = "parameter `%s` not found";
 inline constexpr char SUnsupportedValueType[] = "unsupported value type";
+// Follows one of the two before it: the parameter's name and the value's Python type.
+inline constexpr char SParamValueDetail[] = "%s: parameter %s, of type %s";
 inline constexpr char SCannotCreateObject[] = "cannot create `%s` from the value";
 
 }  // namespace xelvantis

@@ -226,6 +226,33 @@ class CharacterSetTest(support.DatabaseTestCase):
                 with self.raises(xelvantis.OperationalError, "character set KOI8R cannot hold"):
                     cursor.execute("insert into V (ID, K) values (4, ?)", ("é",))
 
+    def test_without_a_set_a_column_refuses_what_its_own_set_cannot_hold(self):
+        self.cursor.execute(
+            "recreate table V (ID integer, S varchar(4) character set UNICODE_FSS, B blob sub_type text character set UNICODE_FSS)"
+        )
+        self.connection.commit()
+        cursor = self.connect(Charset="NONE", DisablePooling=True).cursor()
+        for sql, rows in (
+            ("insert into V (ID, S) values (?, ?)", [(1, "a\U0001F600")]),
+            ("insert into V (ID, S) values (?, ?)", [(1, "é"), (2, "\U0001F600")]),
+            ("insert into V (ID, B) values (?, ?)", [(1, "é" * 70000 + "\U0001F600")]),
+            ("insert into V (ID, B) values (?, ?)", [(1, "\U0001F600")]),
+        ):
+            with self.subTest(sql, rows=len(rows)):
+                with self.raises(xelvantis.OperationalError, "Characters beyond U+FFFF cannot be sent as UNICODE_FSS"):
+                    cursor.executemany(sql, rows) if len(rows) > 1 else cursor.execute(sql, rows[0])
+        cursor.execute("insert into V values (3, ?, ?)", ("€", "€"))
+        cursor.connection.commit()
+        # What lies stored, as the engine's own tool reads it, which needs the database to itself.
+        cursor.connection.close()
+        self.connection.close()
+        listed = subprocess.run(
+            ["isql-fb", "-q", "-ch", "UTF8", "-user", "SYSDBA", self.keywords["Database"]],
+            input="select ID, cast(S as varchar(12) character set octets) S, cast(B as varchar(12) character set octets) B from V;",
+            env=support.TOOL_ENVIRONMENT, capture_output=True, text=True, check=True,
+        ).stdout.split()
+        self.assertEqual(listed[-3:], ["3", "E282AC", "E282AC"])
+        self.assertEqual(listed.count("3"), 1, listed)
 
 if __name__ == "__main__":
     unittest.main()

@@ -61,6 +61,7 @@ class ConnectTest(support.DatabaseTestCase):
                 xelvantis.connect(Database="x.fdb")
             except xelvantis.OperationalError as error:
                 assert str(error).startswith("Client library is not supported . PlatformCode:li . "), error
+                assert str(error).endswith("; this module needs a Xelvantis client library of version 4.0 or later"), error
             xelvantis.connect(Database=%r, User="SYSDBA").close()
             """ % self.keywords["Database"],
             LD_LIBRARY_PATH=os.path.dirname(support.CLIENT),

@@ -44,19 +44,26 @@ class ExecuteTest(support.DatabaseTestCase):
     def test_bad_parameters_execute_nothing(self):
         self.cursor.execute(INSERT, 0, "first")
         for parameters, message in (
-            ((), "incorrect number of parameter values"),
-            (((1,),), "incorrect number of parameter values"),
-            ((1, "a", 2), "incorrect number of parameter values"),
-            (({"id": 1, "ID": 2},), "incorrect number of parameter values"),
+            ((), "incorrect number of parameter values: the statement has 2 parameters, 0 given"),
+            (((1,),), "incorrect number of parameter values: the statement has 2 parameters, 1 given"),
+            ((1, "a", 2), "incorrect number of parameter values: the statement has 2 parameters, 3 given"),
+            (({"id": 1, "ID": 2},), "incorrect number of parameter values: the statement has 2 parameters, 2 given"),
             (({"id": 1, "nom": 2},), "parameter `nom` not found"),
-            ((2**63, "a"), "invalid parameter value"),
-            ((1, {2}), "unsupported value type"),
-            ((1, xelvantis.NaN), "unsupported value type"),
+            ((2**63, "a"), "invalid parameter value: parameter id, of type int"),
+            ((1, {2}), "unsupported value type: parameter name, of type set"),
+            ((1, xelvantis.NaN), "unsupported value type: parameter name, of type "),
             ((1, "x" * 41), "truncation"),
             ((2**31, "a"), "out of range"),
         ):
             with self.subTest(parameters), self.raises(OperationalError, message):
                 self.cursor.execute(INSERT, *parameters)
+        # A batch names the value that failed as well, whether its rows go packed or one by one.
+        for rows, message in (
+            ([(1, "a"), (2**63, "b")], "invalid parameter value: parameter id, of type int"),
+            ([(1, "a"), (2, {2})], "unsupported value type: parameter name, of type set"),
+        ):
+            with self.subTest(rows), self.raises(OperationalError, message):
+                self.cursor.executemany(INSERT, rows)
         self.assertRaises(UnicodeEncodeError, self.cursor.execute, INSERT, 1, "\ud800")
         self.assertEqual(self.rows(), [(0, "first")])
 
@@ -102,6 +109,13 @@ class ExecuteTest(support.DatabaseTestCase):
 
         self.assertRaises(KeyError, self.cursor.executemany, INSERT, failing())
         self.assertRaises(TypeError, self.cursor.executemany, INSERT, object())
+        # A lone value is not taken for one row, nor a text for a row of characters.
+        self.insert(0)
+        for rows in (5, 5.5, None, "ab", b"ab", xelvantis.Binary(b"ab")):
+            with self.subTest(rows), self.raises(TypeError, "must be a sequence or an iterable of rows, not "):
+                self.cursor.executemany("update T set NAME = ? where ID = 0", rows)
+        self.assertEqual(self.rows(), [(0, None)])
+        self.cursor.execute("delete from T")
         for rows in ([(1, "a"), (2,)], [(1, "a"), (2.5, "b")], [(1, "a"), (1, "b")]):
             self.assertRaises(OperationalError, self.cursor.executemany, INSERT, rows)
         self.insert(9)
@@ -110,17 +124,23 @@ class ExecuteTest(support.DatabaseTestCase):
     def test_setinputsizes(self):
         self.cursor.setinputsizes(int, 10)
         self.cursor.execute(INSERT, "1", 2.5)
-        with self.raises(OperationalError, "invalid parameter value"):
+        with self.raises(OperationalError, "invalid parameter value: parameter id, of type str"):
             self.cursor.execute(INSERT, "one", "a")
         self.cursor.setinputsizes((None, str))
         self.cursor.execute(INSERT, 2, datetime.date(2024, 2, 29))
+        self.cursor.setinputsizes(1)
+        with self.raises(OperationalError, "incorrect number of inputsizes, expected 2"):
+            self.cursor.execute(INSERT, 3, "c")
+        # What no statement could use is refused when it is given, and the sizes before it stay.
         for sizes, message in (
-            ((1,), "incorrect number of inputsizes, expected 2"),
-            (([1], 1), "invalid inputsize, must be an `int` or Type Object"),
+            (([1], 1), "invalid inputsize, must be an `int` or Type Object: item 0, of type list"),
+            ((None, object()), "invalid inputsize, must be an `int` or Type Object: item 1, of type object"),
+            ((object(),), "invalid inputsize, must be an `int` or Type Object: item 0, of type object"),
         ):
-            self.cursor.setinputsizes(*sizes)
             with self.raises(OperationalError, message):
-                self.cursor.execute(INSERT, 3, "c")
+                self.cursor.setinputsizes(*sizes)
+        with self.raises(OperationalError, "incorrect number of inputsizes, expected 2"):
+            self.cursor.execute(INSERT, 3, "c")
         # A statement without values is held to the count as well.
         with self.raises(OperationalError, "incorrect number of inputsizes, expected 0"):
             self.cursor.execute("delete from T where ID = 1")
@@ -333,6 +353,45 @@ class FetchTest(support.DatabaseTestCase):
         self.assertRaises(OperationalError, self.cursor.execute, "select 1 / (ID - 90) from T order by ID")
         self.assertRaises(ProgrammingError, self.cursor.fetchall)
         self.assertEqual(self.value("1"), 1)
+
+    def test_running_out_of_memory_in_a_fetch_gives_the_result_back(self):
+        self.cursor.execute("create table R (ID integer, A varchar(1000), B varchar(1000))")
+        self.cursor.execute(
+            "execute block as declare i integer = 0; begin"
+            " while (i < 20000) do begin insert into R values (:i, lpad(:i, 1000, 'a'), lpad(:i, 1000, 'b')); i = i + 1; end end"
+        )
+        self.connection.close()  # The engine lets one process at a time have the database.
+        # In a process of its own, whose end must go well too. Python's allocators fail from the
+        # 5000th allocation of the fetch on, which is some hundreds of rows into it.
+        for autocommit in (False, True):
+            with self.subTest(autocommit=autocommit):
+                self.run_python(
+                    """
+                    import _testcapi, xelvantis
+                    def mapped():
+                        with open("/proc/self/status") as status:
+                            return next(int(line.split()[1]) for line in status if line.startswith("VmSize"))
+                    connection = xelvantis.connect(Autocommit=%r, DisablePooling=True, **%r)
+                    cursor = connection.cursor()
+                    before = mapped()
+                    cursor.execute("select * from R")
+                    result = mapped() - before
+                    assert result > 30000, result
+                    try:
+                        _testcapi.set_nomemory(5000)
+                        cursor.fetchall()
+                    except MemoryError:
+                        _testcapi.remove_mem_hooks()
+                    else:
+                        raise AssertionError("no MemoryError")
+                    assert mapped() - before < result / 4, (before, result, mapped())
+                    assert cursor.fetchall() == [] and cursor.fetchone() is None
+                    connection.commit()
+                    assert connection.cursor().execute("select count(*) from R").fetchone() == (20000,)
+                    cursor.close()
+                    connection.close()
+                    """ % (autocommit, self.keywords)
+                )
 
     def test_a_cycle_through_its_errorhandler_is_collected(self):
         class Handler:

@@ -2,8 +2,10 @@
 
 import datetime
 import os
+import re
 import subprocess
 import time
+from pathlib import Path
 
 import support
 import xelvantis
@@ -50,6 +52,15 @@ class ModuleTest(support.TestCase):
             env=support.TOOL_ENVIRONMENT,
         )
         self.assertEqual(symbols.split(), [b"PyInit_xelvantis"])
+
+    def test_help_on_connect_names_every_keyword_of_the_guide(self):
+        guide = (Path(__file__).resolve().parents[2] / "docs" / "guide.md").read_text()
+        table = guide.split("| Keyword |")[1].split("\n\n")[0]
+        keywords = re.findall(r"^\| `(\w+)`(?:, `(\w+)`)?", table, re.MULTILINE)
+        self.assertGreater(len(keywords), 15)
+        for names in keywords:
+            for name in filter(None, names):
+                self.assertIn("`%s`" % name, xelvantis.connect.__doc__)
 
     def test_date_constructors(self):
         utc = datetime.timezone.utc

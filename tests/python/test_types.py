@@ -76,6 +76,12 @@ class RoundTripTest(support.DatabaseTestCase):
         last = datetime(2024, 12, 31, 23, 59, 59, 999999)
         self.assertEqual(self.store("timestamp", [last]), [last.replace(microsecond=999000)])
         self.assertEqual(self.value("(select cast(max(V) as varchar(30)) from V)"), "2024-12-31 23:59:59.9999")
+        # A time goes to the millisecond; a datetime keeps what the column keeps, also in a TIME.
+        self.cursor.execute("recreate table V (ID integer, V time)")
+        self.cursor.execute("insert into V values (1, ?)", (time(12, 34, 56, 456789),))
+        self.cursor.execute("insert into V values (2, ?)", (datetime(2020, 1, 1, 12, 34, 56, 456789),))
+        stored = self.cursor.execute("select cast(V as varchar(13)) from V order by ID").fetchall()
+        self.assertEqual(stored, [("12:34:56.4560",), ("12:34:56.4567",)])
 
     def test_in_a_batch_the_first_value_decides_the_type(self):
         for column_type, values, expected in BATCH_CONVERSIONS:

@@ -279,7 +279,7 @@ void TParamTransfer::WriteText(const Variant& value) {
 // connection's. A connection that names no set writes each parameter in the set that the server
 // describes for it, and says so.
 void TParamTransfer::WriteText(std::string_view text) {
-  connection_.CheckSendable(text);
+  connection_.CheckSendable(text, ColumnCharset());
   int charset_id = kCharsetNone;
   if (const TCharsetCodec* codec = TextCodec(charset_id)) {
     std::string encoded;
@@ -290,18 +290,25 @@ void TParamTransfer::WriteText(std::string_view text) {
   WriteBytes(AsBytes(text), is_utf8 ? kCharsetFirebirdUtf8 : kCharsetNone);
 }
 
-const TCharsetCodec* TParamTransfer::TextCodec(int& charset_id) {
-  if (connection_.CharsetId() != kCharsetNone || connection_.UseUnicode()) {
-    return connection_.TextCodec();
-  }
+bool TParamTransfer::IsInColumnCharset() const {
+  return connection_.CharsetId() == kCharsetNone && !connection_.UseUnicode();
+}
+
+int TParamTransfer::ColumnCharset() {
+  if (!IsInColumnCharset()) return kCharsetNone;
   const TSQLVARAccessor* described = command_.DescribedInput(param_);
-  if (!described) return nullptr;
+  if (!described) return kCharsetNone;
   // A blob's character set lies where other types have their scale.
   const int type = described->SqlType();
-  const int id = IsTextSqlType(type) ? described->CharsetID()
-                 : IsBlobSqlType(type) && described->SqlSubType() == kSubTypeTextBlob
-                     ? described->SqlScale()
-                     : kCharsetNone;
+  return IsTextSqlType(type) ? described->CharsetID()
+         : IsBlobSqlType(type) && described->SqlSubType() == kSubTypeTextBlob
+             ? described->SqlScale()
+             : kCharsetNone;
+}
+
+const TCharsetCodec* TParamTransfer::TextCodec(int& charset_id) {
+  if (!IsInColumnCharset()) return connection_.TextCodec();
+  const int id = ColumnCharset();
   const TCharsetCodec* codec = connection_.CodecOf(id);
   if (codec) charset_id = id;
   return codec;
@@ -381,7 +388,14 @@ void TParamTransfer::WriteBlob(const Variant& value) {
     source ? blob->Assign(*source) : blob->SetAsBytes(value.AsBytes());
   }
   const bool is_text = param_.GetDataType() == dtTextBlob || param_.GetDataType() == dtWideTextBlob;
-  if (is_text && !blob->IsUnicode()) connection_.CheckSendable(blob->AsString());
+  if (is_text) {
+    // A blob held as UTF-16 is checked against the connection's set as it is written; its text
+    // is made here only for a column whose set is the stricter one.
+    const int column_charset_id = ColumnCharset();
+    if (!blob->IsUnicode() || column_charset_id == kCharsetUnicodeFss) {
+      connection_.CheckSendable(blob->AsString(), column_charset_id);
+    }
+  }
   int charset_id = kCharsetNone;
   const TCharsetCodec* codec = is_text ? TextCodec(charset_id) : nullptr;
   if (codec && !blob->IsUnicode()) {

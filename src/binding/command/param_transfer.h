@@ -55,6 +55,11 @@ class TParamTransfer {
   // The codec of the set that the server takes the text of this parameter in, and that set's id,
   // which labels the value; null when the text goes as it is.
   const TCharsetCodec* TextCodec(int& charset_id);
+  // Whether text goes in the set of the column it is for, as on a connection that names none.
+  bool IsInColumnCharset() const;
+  // That column's set, as the server describes it; kCharsetNone when text goes in the
+  // connection's set or the server describes none.
+  int ColumnCharset();
   void WriteGuid(const Variant& value);
   void WriteDecimal(const TDecimalRecord& value);
   template <class TextOf>

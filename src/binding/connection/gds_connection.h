@@ -138,8 +138,11 @@ class TGDSConnection : public TCRConnection {
   TZoneOffsetLookup ZoneOffsetLookup();
 
   // Throws for text that the server would silently spoil: from a UNICODE_FSS connection it converts
-  // a character beyond U+FFFF to another character set by dropping the upper bits.
-  void CheckSendable(std::string_view text) const;
+  // a character beyond U+FFFF to another character set by dropping the upper bits, and from a
+  // connection that names no set it stores one as it comes in a UNICODE_FSS column, which then
+  // reads as another character. `column_charset_id` is the set of the column that the text goes
+  // to, where that is known.
+  void CheckSendable(std::string_view text, int column_charset_id = kCharsetNone) const;
   // `sql` as the client library takes it. Throws for a zero character, which would cut it short.
   std::string ClientSQL(std::string_view sql) const;
   // The length that goes with that text. Given 0, the engine reads up to the terminator, but

@@ -1,5 +1,7 @@
 #include "foundation/record/string_heap.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -64,13 +66,30 @@ uint8_t* TStringHeap::Carve(int size) {
 }
 
 uint8_t* TStringHeap::Cut(int size) {
-  uint8_t* header = pages_.back().get() + (kPageSize - free_bytes_);
+  uint8_t* header = page_ + (kPageSize - free_bytes_);
   free_bytes_ -= size + kHeaderSize;
   return InitBuffer(header, size);
 }
 
+void TStringHeap::TUnmap::operator()(uint8_t* memory) const { munmap(memory, Size); }
+
 void TStringHeap::StartPage() {
-  pages_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kPageSize));
+  if (!first_page_) {
+    first_page_ = std::make_unique_for_overwrite<uint8_t[]>(kPageSize);
+    page_ = first_page_.get();
+  } else if (page_ == first_page_.get() || mapped_pages_left_ == 0) {
+    const size_t last = mappings_.empty() ? 0 : mappings_.back().get_deleter().Size / kPageSize;
+    const size_t pages = last == 0 ? kFirstMappedPages : std::min(2 * last, kMaxMappedPages);
+    const size_t size = pages * kPageSize;
+    void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+    mappings_.emplace_back(static_cast<uint8_t*>(memory), TUnmap{size});
+    page_ = mappings_.back().get();
+    mapped_pages_left_ = pages - 1;
+  } else {
+    page_ += kPageSize;
+    --mapped_pages_left_;
+  }
   free_bytes_ = kPageSize;
 }
 
@@ -125,8 +144,10 @@ char16_t* TStringHeap::AllocTrimmedWideStr(std::u16string_view& text) {
 void TStringHeap::Clear() {
   if (empty_) return;
   const auto lock = Lock();
-  if (pages_.size() > 1) pages_.erase(pages_.begin() + 1, pages_.end());
-  free_bytes_ = pages_.empty() ? 0 : kPageSize;
+  mappings_.clear();
+  mapped_pages_left_ = 0;
+  page_ = first_page_.get();
+  free_bytes_ = first_page_ ? kPageSize : 0;
   if (listed_low_ <= listed_high_) {
     std::fill(free_lists_.begin() + listed_low_, free_lists_.begin() + listed_high_ + 1, nullptr);
   }

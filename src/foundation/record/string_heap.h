@@ -68,7 +68,7 @@ class TStringHeap {
     const int size_class = SizeClass(static_cast<int>(size));
     const int taken = size_class * kGranule + kHeaderSize;
     if (free_lists_[size_class] != nullptr || free_bytes_ - taken < kSmallestBuffer) return nullptr;
-    uint8_t* header = pages_.back().get() + (kPageSize - free_bytes_);
+    uint8_t* header = page_ + (kPageSize - free_bytes_);
     free_bytes_ -= taken;
     empty_ = false;
     return InitBuffer(header, size_class * kGranule);
@@ -95,8 +95,23 @@ class TStringHeap {
   // The size classes whose lists may hold a buffer, so that Clear empties only those.
   int listed_low_ = kSizeClassCount + 1;
   int listed_high_ = -1;
-  std::vector<std::unique_ptr<uint8_t[]>> pages_;
-  int free_bytes_ = 0;  // At the end of the last page.
+  // Returns a mapping of pages to the system.
+  struct TUnmap {
+    size_t Size;
+    void operator()(uint8_t* memory) const;
+  };
+  using TMapping = std::unique_ptr<uint8_t, TUnmap>;
+
+  // The first page is allocated alone, and Clear keeps it. The others lie in mappings of their own,
+  // each twice the size of the one before up to kMaxMappedPages, so that the memory of a large
+  // result goes back to the system when it is cleared rather than staying with the allocator.
+  static constexpr size_t kFirstMappedPages = 4;
+  static constexpr size_t kMaxMappedPages = 64;
+  std::unique_ptr<uint8_t[]> first_page_;
+  std::vector<TMapping> mappings_;
+  size_t mapped_pages_left_ = 0;  // In the last mapping.
+  uint8_t* page_ = nullptr;       // The last page started.
+  int free_bytes_ = 0;            // At the end of the last page.
   bool empty_ = true;
   bool large_buffers_ = false;
   std::unique_ptr<std::mutex> lock_;

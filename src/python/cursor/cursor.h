@@ -42,7 +42,7 @@ class TPythonCursor final : public TPythonDbObject {
 
   // Null at the end.
   PyRef FetchRow();
-  // A list of up to `count` rows.
+  // A list of up to `count` rows. Running out of memory closes the result.
   PyRef FetchRows(size_t count);
   // Makes `target` the next row to be fetched; false, and no move, when there is no such row.
   bool Scroll(int64_t target);
@@ -67,6 +67,7 @@ class TPythonCursor final : public TPythonDbObject {
   PyRef CursorObject() const override { return PyRef::Share(Self()); }
 
   TCRCommand& Command() const { return record_set_->GetCommand(); }
+  PyRef CollectRows(size_t count);
   void DropStatement();
   void PrepareQuery(std::string_view sql);
   void DoExecute(const TPythonRows& rows);

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <new>
 
 #include "python/cursor/cursor.h"
 #include "python/messages.h"
+#include "runtime/scope_exit.h"
 
 namespace xelvantis {
 
@@ -37,7 +39,29 @@ PyObject* TPythonCursor::NextRow() {
   return row.Detach();
 }
 
+// Running out of memory drops the rest of the result, whose records are most of what the cursor
+// holds, so that the process and the connection have room again; later fetches give no rows, as
+// after a commit.
 PyRef TPythonCursor::FetchRows(size_t count) {
+  try {
+    return CollectRows(count);
+  } catch (const std::bad_alloc&) {
+    CloseResult();
+    throw;
+  } catch (const EPythonError&) {
+    if (!PyErr_ExceptionMatches(PyExc_MemoryError)) throw;
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+    // Closing the result frees Python objects, which must not see the error.
+    PyErr_Fetch(&type, &value, &traceback);
+    const TScopeExit restore([&] { PyErr_Restore(type, value, traceback); });
+    CloseResult();
+    throw;
+  }
+}
+
+PyRef TPythonCursor::CollectRows(size_t count) {
   const uint64_t generation = generation_;
   // The whole result is fetched ahead, so the rows that are left are known.
   const int64_t left = builder_.IsOpen() ? record_set_->GetRecordCount() - int64_t{row_number_} : 0;

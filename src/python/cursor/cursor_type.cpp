@@ -98,7 +98,9 @@ PyRef SetInputSizes(TPythonCursor& cursor, PyObject* args) {
     PyObject* first = PyTuple_GET_ITEM(args, 0);
     const TPythonSequence items(PyTuple_Check(first) ? first : args);
     sizes.emplace();
-    for (const PyRef& item : items.Items()) sizes->push_back(TInputSize::Read(item.Get()));
+    for (const PyRef& item : items.Items()) {
+      sizes->push_back(TInputSize::Read(item.Get(), sizes->size()));
+    }
   }
   cursor.CheckOpen();
   cursor.InputSizes = std::move(sizes);

@@ -4,18 +4,38 @@
 #include <utility>
 
 #include "binding/command/xvc_param_desc.h"
+#include "binding/messages.h"
 #include "python/messages.h"
 #include "runtime/errors/exception.h"
+#include "runtime/format/format.h"
 #include "runtime/text/text.h"
 
 namespace xelvantis {
+namespace {
 
-TInputSize TInputSize::Read(PyObject* item) {
+// The two conversion failures that would otherwise say nothing of which value failed get the
+// parameter's name and the value's Python type after their text.
+void NameTheValue(Exception& error, const TParamDesc& param, PyObject* value) {
+  if (error.Message() == SUnsupportedValueType || error.Message() == SInvalidParamValue) {
+    error.SetMessage(
+        Format(SParamValueDetail, error.Message(), param.GetName(), Py_TYPE(value)->tp_name));
+  }
+}
+
+[[noreturn]] void RaiseParamCount(size_t expected, size_t given) {
+  throw Exception(Format(SIncorrectParamCount, expected, given));
+}
+
+}  // namespace
+
+TInputSize TInputSize::Read(PyObject* item, size_t position) {
   switch (GetValueKind(item)) {
     case vkNone: return {};
     case vkType: return {.Kind = GetTypeKind(reinterpret_cast<PyTypeObject*>(item))};
     case vkInt: return {.Kind = vkUnicode, .Size = static_cast<size_t>(std::max(PyToInt(item), 0))};
-    default: return {.IsValid = false};
+    default:
+      throw Exception(
+          Format(SInvalidInputSizeDetail, SInvalidInputSize, position, Py_TYPE(item)->tp_name));
   }
 }
 
@@ -35,7 +55,7 @@ TParamBinder::TParamBinder(const TParamDescs& params, const TPythonRows& rows,
   for (size_t row = 0; row < rows.Count(); ++row) {
     const std::span<PyObject* const> items = rows.Items(row);
     if (values_.empty()) {
-      if (items.size() != width) throw Exception(SIncorrectParamCount);
+      if (items.size() != width) RaiseParamCount(width, items.size());
     } else {
       BindRow(row, std::span(values_).subspan(row * width, width));
     }
@@ -49,16 +69,13 @@ void TParamBinder::ApplyInputSizes(const std::vector<TInputSize>& sizes) {
   if (sizes.size() != inputs_.size()) {
     throw Exception(Format(SIncorrectInputSizeCount, inputs_.size()));
   }
-  for (size_t index = 0; index < sizes.size(); ++index) {
-    if (!sizes[index].IsValid) throw Exception(SInvalidInputSize);
-    inputs_[index].Hint = sizes[index];
-  }
+  for (size_t index = 0; index < sizes.size(); ++index) inputs_[index].Hint = sizes[index];
 }
 
 void TParamBinder::BindRow(size_t row, std::span<PyObject*> values) const {
   const std::span<PyObject* const> items = rows_.Items(row);
   if (!rows_.Keys(row).empty()) return BindByName(row, values);
-  if (items.size() != values.size()) throw Exception(SIncorrectParamCount);
+  if (items.size() != values.size()) RaiseParamCount(values.size(), items.size());
   std::copy(items.begin(), items.end(), values.begin());
 }
 
@@ -67,13 +84,13 @@ void TParamBinder::BindByName(size_t row, std::span<PyObject*> values) const {
   const std::span<PyObject* const> keys = rows_.Keys(row);
   const std::span<PyObject* const> items = rows_.Items(row);
   const size_t count = keys.size();
-  if (count != values.size() && count != CountNames()) throw Exception(SIncorrectParamCount);
+  if (count != values.size() && count != CountNames()) RaiseParamCount(values.size(), count);
   for (size_t entry = 0; entry < count; ++entry) {
     const std::string_view key = PyToString(keys[entry]);
     bool found = false;
     for (size_t index = 0; index < values.size(); ++index) {
       if (key.empty() ? index != entry : !SameText(key, inputs_[index].Param->GetName())) continue;
-      if (values[index]) throw Exception(SIncorrectParamCount);
+      if (values[index]) RaiseParamCount(values.size(), count);
       values[index] = items[entry];
       found = true;
     }
@@ -81,7 +98,7 @@ void TParamBinder::BindByName(size_t row, std::span<PyObject*> values) const {
   }
   // Names that leave a marker without a value.
   for (PyObject* value : values) {
-    if (!value) throw Exception(SIncorrectParamCount);
+    if (!value) RaiseParamCount(values.size(), count);
   }
 }
 
@@ -127,7 +144,12 @@ void TParamBinder::FillParams(size_t first, size_t count, TParamWriter& writer) 
     for (size_t row = 0; row < count; ++row) {
       const TCell cell = Cell(first + row, input);
       if (cell.Kind == vkNone) continue;
-      writer.PythonToParam(param, static_cast<int>(row), cell.Value, cell.Kind);
+      try {
+        writer.PythonToParam(param, static_cast<int>(row), cell.Value, cell.Kind);
+      } catch (Exception& error) {
+        NameTheValue(error, param, cell.Value);
+        throw;
+      }
     }
   }
 }
@@ -137,7 +159,12 @@ void TParamBinder::FillPacked(size_t input, TDataType type, size_t first, size_t
   TPackedValues rows(type, count, content_size);
   for (size_t row = 0; row < count; ++row) {
     const TCell cell = Cell(first + row, input);
-    cell.Kind == vkNone ? rows.AddNull() : writer.PythonToPacked(rows, cell.Value, cell.Kind);
+    try {
+      cell.Kind == vkNone ? rows.AddNull() : writer.PythonToPacked(rows, cell.Value, cell.Kind);
+    } catch (Exception& error) {
+      NameTheValue(error, *inputs_[input].Param, cell.Value);
+      throw;
+    }
   }
   inputs_[input].Param->SetPackedValues(std::move(rows));
 }

@@ -14,10 +14,9 @@ class TParamDescs;
 
 // What `setinputsizes` said of one parameter.
 struct TInputSize {
-  // A refused item is reported by the next execution.
-  static TInputSize Read(PyObject* item);
+  // Throws for an item that is neither None, an int nor a type object, naming its position.
+  static TInputSize Read(PyObject* item, size_t position);
 
-  bool IsValid = true;
   TValueKind Kind = vkUnknown;
   size_t Size = 0;
 };

@@ -3,7 +3,10 @@
 #include <span>
 #include <utility>
 
+#include "python/framework/errors.h"
+#include "python/messages.h"
 #include "python/values/value_kind.h"
+#include "runtime/format/format.h"
 
 namespace xelvantis {
 namespace {
@@ -81,7 +84,12 @@ TPythonRows TPythonRows::Read(PyObject* rows) {
     result.keys_.resize(result.rows_.size());
     result.keys_.back() = std::move(keys);
   };
-  if (const TValueKind kind = GetValueKind(rows); kind == vkIterator || kind == vkUnknown) {
+  const TValueKind kind = GetValueKind(rows);
+  // A lone value, a text among them, would be a row of its own; the caller meant something else.
+  if (IsLoneValue(kind)) {
+    RaisePythonClassError(PyExc_TypeError, Format(SNotSequenceOfRows, Py_TYPE(rows)->tp_name));
+  }
+  if (kind == vkIterator || kind == vkUnknown) {
     Iterate(rows, [&add](const PyRef& row) { add(row.Get()); });
   } else {
     // The container's items are taken first, and so they stay alive while each is read.

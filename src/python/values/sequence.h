@@ -43,7 +43,8 @@ class TPythonRows {
   // The one row of the parameters `container`, taken as TPythonSequence takes it; none are no
   // values.
   static TPythonRows One(PyObject* container);
-  // Reads each item of `rows`, which may be any iterable, as it is produced.
+  // Reads each item of `rows`, which may be any iterable, as it is produced. A lone value given
+  // as the rows, such as a number, None, a str or bytes, raises TypeError.
   static TPythonRows Read(PyObject* rows);
 
   size_t Count() const { return count_; }

@@ -179,6 +179,25 @@ TEST_P(Values, UnicodeFssReadsEveryCharacterAndRefusesThoseThatItWouldSpoil) {
   }
 }
 
+TEST_P(Values, WithoutACharacterSetAUnicodeFssColumnRefusesWhatItWouldSpoil) {
+  Define(
+      {"CREATE TABLE T (S VARCHAR(4) CHARACTER SET UNICODE_FSS, "
+       "B BLOB SUB_TYPE TEXT CHARACTER SET UNICODE_FSS)"});
+  connection_->SetProp(prEnableMemos, true);
+  Reconnect(prCharset, "NONE");
+  EXPECT_EQ(connection_->CharsetId(), kCharsetNone);
+  for (const TDataType type : {dtString, dtWideString}) {
+    EXPECT_RAISES(Execute("INSERT INTO T (S) VALUES (?)", {{type, "a😀"}}), Exception,
+                  "beyond U+FFFF");
+  }
+  for (const TDataType type : {dtTextBlob, dtWideTextBlob}) {
+    EXPECT_RAISES(Execute("INSERT INTO T (B) VALUES (?)", {{type, "a😀"}}), Exception,
+                  "beyond U+FFFF");
+  }
+  Execute("INSERT INTO T VALUES (?, ?)", {{dtWideString, "€"}, {dtWideTextBlob, "€"}});
+  EXPECT_EQ(Query("SELECT OCTET_LENGTH(S), OCTET_LENGTH(B) FROM T"), (TQueryRows{{3, 3}}));
+}
+
 TEST_P(Values, TextIsReadWholeFromTheNarrowestAndTheWidestColumns) {
   // Firebird 3 limits a UNICODE_FSS column by its bytes alone, Firebird 4 by its characters too:
   // either way six bytes fit into two characters.
