@@ -67,6 +67,7 @@ inline constexpr char SUnknownValueType[] = "Unknown value type";
 inline constexpr char SParamValueTooLong[] = "The value of parameter %s is longer than %d bytes";
 inline constexpr char SParamValueOutOfRange[] = "The value of parameter %s is out of range";
 inline constexpr char SInvalidParamValue[] = "invalid parameter value";
+inline constexpr char SLoaderValueFailed[] = "%s (column %s, row %d)";
 inline constexpr char SColumnDoesNotFit[] = "The values of column %s do not fit its field";
 
 // Blobs.

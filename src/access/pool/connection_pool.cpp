@@ -36,6 +36,30 @@ bool CheckConnection(TCRConnection& connection) {
 
 }  // namespace
 
+void TPoolSlots::Take(int limit) {
+  std::unique_lock guard(lock_);
+  released_.wait(guard, [&] { return taken_ < limit; });
+  ++taken_;
+}
+
+void TPoolSlots::TakeAnyway() {
+  const std::lock_guard guard(lock_);
+  ++taken_;
+}
+
+void TPoolSlots::Release() {
+  {
+    const std::lock_guard guard(lock_);
+    --taken_;
+  }
+  released_.notify_one();
+}
+
+int TPoolSlots::Taken() const {
+  const std::lock_guard guard(lock_);
+  return taken_;
+}
+
 TCRConnectionPool::TCRConnectionPool(std::weak_ptr<TCRConnectionPoolManager> manager,
                                      const TCRConnectionParameters& parameters)
     : manager_(std::move(manager)), parameters_(CopyKey(parameters)) {}
@@ -51,11 +75,7 @@ bool TCRConnectionPool::ReturnConnection(std::unique_ptr<TCRConnection>&& connec
   return PutConnection(std::move(connection));
 }
 
-void TCRConnectionPool::ReleaseSlot() {
-  const std::lock_guard guard(lock_);
-  --taken_count_;
-  slot_released_.notify_one();
-}
+void TCRConnectionPool::ReleaseSlot() { slots_->Release(); }
 
 void TCRConnectionPool::Close() {
   {
@@ -65,10 +85,7 @@ void TCRConnectionPool::Close() {
   Clear();
 }
 
-int TCRConnectionPool::GetTotalConnectionsCount() const {
-  const std::lock_guard guard(lock_);
-  return taken_count_;
-}
+int TCRConnectionPool::GetTotalConnectionsCount() const { return slots_->Taken(); }
 
 TCRLocalConnectionPool::~TCRLocalConnectionPool() { TCRLocalConnectionPool::Clear(); }
 
@@ -76,13 +93,14 @@ std::unique_ptr<TCRConnection> TCRLocalConnectionPool::GetConnection() {
   const TCRConnectionParameters& key = ConnectionParameters();
   std::unique_ptr<TCRConnection> connection;
   int64_t version = 0;
+  if (Overflow()) {
+    slots_->TakeAnyway();
+  } else {
+    if (key.MaxPoolSize <= 0) throw Exception(kMaxConnectionsReached);
+    slots_->Take(key.MaxPoolSize);
+  }
   {
-    std::unique_lock guard(lock_);
-    if (!Overflow()) {
-      if (key.MaxPoolSize <= 0) throw Exception(kMaxConnectionsReached);
-      slot_released_.wait(guard, [&] { return taken_count_ < key.MaxPoolSize; });
-    }
-    ++taken_count_;
+    const std::lock_guard guard(lock_);
     version = validate_version_;
     connection = PopIdle().connection;
   }
@@ -166,7 +184,7 @@ void TCRLocalConnectionPool::Invalidate() {
 
 int TCRLocalConnectionPool::GetTotalConnectionsCount() const {
   const std::lock_guard guard(lock_);
-  return taken_count_ + static_cast<int>(idle_.size());
+  return slots_->Taken() + static_cast<int>(idle_.size());
 }
 
 int64_t TCRLocalConnectionPool::ValidateVersion() const {
@@ -221,7 +239,7 @@ TCRLocalConnectionPool::TIdleConnection TCRLocalConnectionPool::PopIdle() {
 TCRLocalConnectionPool::TIdleConnection TCRLocalConnectionPool::TakeIdle() {
   const std::lock_guard guard(lock_);
   TIdleConnection entry = PopIdle();
-  if (entry.connection) ++taken_count_;
+  if (entry.connection) slots_->TakeAnyway();
   return entry;
 }
 
@@ -233,8 +251,7 @@ bool TCRLocalConnectionPool::InternalPutConnection(TIdleConnection entry, bool r
         entry.connection->PoolVersion >= invalidate_version_) {
       if (restamp) entry.stamp = aging_.NextStamp();
       idle_.push_back(std::move(entry));
-      --taken_count_;
-      slot_released_.notify_one();
+      slots_->Release();
       return true;
     }
   }

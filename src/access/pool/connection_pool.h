@@ -14,6 +14,23 @@ namespace xelvantis {
 
 class TCRConnectionPoolManager;
 
+// The count of connections lent under one key. A pool that takes the place of a cleared one shares
+// its count, so that what the old pool still has out counts against the limit until it comes back.
+class TPoolSlots {
+ public:
+  // Waits while `limit` slots are taken, then takes one.
+  void Take(int limit);
+  // Takes one, however many are taken.
+  void TakeAnyway();
+  void Release();
+  int Taken() const;
+
+ private:
+  mutable std::mutex lock_;
+  std::condition_variable released_;
+  int taken_ = 0;
+};
+
 // The connections of one pool key. A pool is shared by its manager and by every connection that it
 // has lent, so it outlasts them all; always hold it in a `std::shared_ptr`. Safe for any thread.
 class TCRConnectionPool : public std::enable_shared_from_this<TCRConnectionPool> {
@@ -41,6 +58,9 @@ class TCRConnectionPool : public std::enable_shared_from_this<TCRConnectionPool>
   virtual void Invalidate() {}
   // Frees the idle connections, and from now on every connection that is returned.
   void Close();
+  // Counts this pool's connections together with those of `predecessor`, a closed pool of the same
+  // key. Called before this pool lends any.
+  void ShareSlotsOf(const TCRConnectionPool& predecessor) { slots_ = predecessor.slots_; }
 
   // Lent and idle connections together.
   virtual int GetTotalConnectionsCount() const;
@@ -51,10 +71,10 @@ class TCRConnectionPool : public std::enable_shared_from_this<TCRConnectionPool>
   // `connection` no longer points at the pool but still holds its slot.
   virtual bool PutConnection(std::unique_ptr<TCRConnection> connection) = 0;
 
-  // Guards all that changes in a pool. Never held while a connection is called.
+  // Guards all that changes in a pool but its slots, which are taken without it. Never held while
+  // a connection is called.
   mutable std::mutex lock_;
-  std::condition_variable slot_released_;
-  int taken_count_ = 0;
+  std::shared_ptr<TPoolSlots> slots_ = std::make_shared<TPoolSlots>();
   bool closed_ = false;
 
  private:

@@ -110,6 +110,8 @@ void TCRConnectionPoolManager::InternalClear() {
   {
     const std::lock_guard guard(lock_);
     pools.swap(pools_);
+    std::erase_if(cleared_, [](const auto& pool) { return pool.expired(); });
+    for (const TPoolEntry& entry : pools) cleared_.push_back(entry.pool);
   }
   for (const TPoolEntry& entry : pools) entry.pool->Close();
 }
@@ -128,7 +130,17 @@ std::shared_ptr<TCRConnectionPool> TCRConnectionPoolManager::GetConnectionPool(
   auto entry = std::find_if(pools_.begin(), pools_.end(), [&](const TPoolEntry& candidate) {
     return candidate.pool->ConnectionParameters().Equals(&parameters);
   });
-  if (entry == pools_.end()) entry = pools_.insert(entry, {CreateConnectionPool(parameters)});
+  if (entry == pools_.end()) {
+    auto pool = CreateConnectionPool(parameters);
+    for (const auto& cleared : cleared_) {
+      const auto predecessor = cleared.lock();
+      if (predecessor && predecessor->ConnectionParameters().Equals(&parameters)) {
+        pool->ShareSlotsOf(*predecessor);
+        break;
+      }
+    }
+    entry = pools_.insert(entry, {std::move(pool)});
+  }
   ++entry->usage_count;
   return entry->pool;
 }

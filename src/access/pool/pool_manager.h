@@ -66,6 +66,8 @@ class TCRConnectionPoolManager : public std::enable_shared_from_this<TCRConnecti
   const std::chrono::milliseconds validate_interval_;
   std::mutex lock_;
   std::vector<TPoolEntry> pools_;
+  // Cleared pools, alive while they still have connections out.
+  std::vector<std::weak_ptr<TCRConnectionPool>> cleared_;
   std::jthread validate_thread_;  // Started with the first pool.
 };
 

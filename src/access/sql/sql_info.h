@@ -41,7 +41,7 @@ class TSQLInfo {
 
   // True for exactly one well-formed quoted identifier.
   bool IsQuoted(std::string_view value) const;
-  bool QuotesNeeded(std::string_view value) const;
+  virtual bool QuotesNeeded(std::string_view value) const;
 
   // Quotes a name that may already be in SQL form: a well-formed quoted identifier passes.
   std::string Quote(std::string_view value) const;

@@ -129,6 +129,14 @@ class TGDSCommand : public TCRCommand {
   // The server's description of the input that `param` fills; null when it is not one.
   const TSQLVARAccessor* DescribedInput(const TXVCParamDesc& param);
 
+  // The value that an execution could not write into the input area; kept until it is forgotten.
+  struct TFailedInput {
+    const TXVCParamDesc* Param = nullptr;
+    int Row = 0;  // Among the rows of the batch, from 0.
+  };
+  const TFailedInput& FailedInput() const { return failed_input_; }
+  void ForgetFailedInput() { failed_input_ = {}; }
+
   bool DescribeParams = false;    // prDescribeParams: take the parameters' types at Prepare.
   bool QueryRowsAffected = true;  // prQueryRowsAffected
   bool CacheBlobs = true;         // prCacheBlobs
@@ -172,6 +180,9 @@ class TGDSCommand : public TCRCommand {
   // answers, and fills it with the values of `row`.
   TParamList PrepareInputRow();
   void FillInputRow(const TParamList& inputs, int row);
+  // Writes `row` of a parameter of this command into `entry`, noting the value when it cannot.
+  void WriteInput(TGDSConnection& connection, TXVCParamDesc& param, TParamItem& item,
+                  TSQLVARAccessor& entry, int row);
   bool WantsOutputs() const;
   void FillOutputSQLDA();
   void ReadOutputParams(int row);
@@ -204,6 +215,7 @@ class TGDSCommand : public TCRCommand {
   bool params_changed_ = false;
   TRowCounts counts_;
   std::string cursor_name_;
+  TFailedInput failed_input_;
 
   // What the server says about the statement, asked once; and the areas that carry the values.
   TSQLDA columns_;

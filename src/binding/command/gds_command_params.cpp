@@ -127,9 +127,8 @@ void TGDSCommand::FillInputSQLDA(TGDSCommand& source, int first_row, int rows) {
     if (!IsSent(param)) continue;
     if (param.InputItems.size() < static_cast<size_t>(rows)) param.InputItems.resize(rows);
     for (int row = 0; row < rows; ++row) {
-      TParamTransfer(source, connection, param, param.InputItems[row],
-                     input_.Vars(row * per_row + position))
-          .WriteParamValue(first_row + row);
+      source.WriteInput(connection, param, param.InputItems[row],
+                        input_.Vars(row * per_row + position), first_row + row);
     }
     ++position;
   }
@@ -148,8 +147,17 @@ void TGDSCommand::FillInputRow(const TParamList& inputs, int row) {
   TGDSConnection& connection = Connection();
   for (size_t i = 0; i < inputs.size(); ++i) {
     TXVCParamDesc& param = *inputs[i];
-    TParamTransfer(*this, connection, param, param.InputItems[0], input_.Vars(static_cast<int>(i)))
-        .WriteParamValue(row);
+    WriteInput(connection, param, param.InputItems[0], input_.Vars(static_cast<int>(i)), row);
+  }
+}
+
+void TGDSCommand::WriteInput(TGDSConnection& connection, TXVCParamDesc& param, TParamItem& item,
+                             TSQLVARAccessor& entry, int row) {
+  try {
+    TParamTransfer(*this, connection, param, item, entry).WriteParamValue(row);
+  } catch (...) {
+    failed_input_ = {&param, row};
+    throw;
   }
 }
 

@@ -4,8 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "binding/messages.h"
 #include "binding/values/timestamp_tz.h"
 #include "foundation/blob/blob.h"
+#include "runtime/format/format.h"
 #include "runtime/text/text.h"
 
 namespace xelvantis {
@@ -122,16 +124,30 @@ void TGDSLoader::PutColumnData(int column, int row, const Variant& value) {
 void TGDSLoader::LoadPendingRows() {
   const int count = PendingRows();
   if (count == 0) return;
-  if (batch_capacity_ == 1) {
-    command_.Execute();
-  } else {
-    command_.ExecuteBatch(count, 0);
+  command_.ForgetFailedInput();
+  try {
+    if (batch_capacity_ == 1) {
+      command_.Execute();
+    } else {
+      command_.ExecuteBatch(count, 0);
+    }
+  } catch (Exception& error) {
+    // A value that the server never saw is named by its column and row.
+    const TGDSCommand::TFailedInput& input = command_.FailedInput();
+    const int column = input.Param ? command_.Params.IndexOf(input.Param) : -1;
+    if (column < 0 || column >= std::ssize(Columns)) throw;
+    AddPosition(error, column, loaded_rows_ + input.Row + 1);
+    throw;
   }
   loaded_rows_ += count;
   if (!ClearValuesAfterRow) return;
   for (const auto& param : command_.Params) {
     for (int row = 0; row < count; ++row) param->SetItemValue(row, Variant::Null());
   }
+}
+
+void TGDSLoader::AddPosition(Exception& error, int column, int row) const {
+  error.SetMessage(Format(SLoaderValueFailed, error.Message(), Columns[column]->Name, row));
 }
 
 void TGDSLoader::Reset() {

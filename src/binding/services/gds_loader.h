@@ -47,6 +47,8 @@ class TGDSLoader : public TCRLoader {
 
  private:
   std::string InsertStatement();
+  // Names the column and the row of the value that `error` is about.
+  void AddPosition(Exception& error, int column, int row) const;
   int PendingRows() const { return last_row_ + 1 - loaded_rows_; }
 
   TGDSCommand command_;

@@ -13,7 +13,12 @@ class TXVCSQLInfo : public TSQLInfo {
 
   TIdentCase IdentCase() const override { return icUpper; }
   bool IsReturningDetected() const override { return true; }
+  // A reserved word needs them too, as a name with other characters does.
+  bool QuotesNeeded(std::string_view value) const override;
 };
+
+// Whether the server reads `name`, in upper case, as something other than a name.
+bool IsReservedWord(std::string_view name);
 
 // Whether `name` is an identifier without quotes, in any letter case.
 bool IsPlainIdentifier(std::string_view name);

@@ -98,6 +98,18 @@ std::optional<T> ReadFloat(std::string_view text, const TFormatSettings& setting
   return sign * value;
 }
 
+// A float or a double, each read with one rounding.
+template <class T>
+std::optional<T> ReadBinaryFloat(std::string_view text, const TFormatSettings& settings,
+                                 T (*convert)(const char*, char**, locale_t)) {
+  // Plain text, which is nearly all of it, takes the much faster reader.
+  if (settings.DecimalSeparator == '.' && text.size() <= kLongestNumber) {
+    const auto value = ReadWhole<T>(text);
+    if (value && std::isfinite(*value)) return value;
+  }
+  return ReadFloat(text, settings, convert);
+}
+
 // Lays out the digits d.ddd x 10^exponent, which end in no zero.
 std::string GeneralForm(std::string digits, int exponent, char decimal_separator) {
   constexpr int kLeastFixedExponent = -5;
@@ -153,12 +165,11 @@ uint64_t StrToUInt64(std::string_view text) {
 }
 
 std::optional<double> TryStrToFloat(std::string_view text, const TFormatSettings& settings) {
-  // Plain text, which is nearly all of it, takes the much faster reader.
-  if (settings.DecimalSeparator == '.' && text.size() <= kLongestNumber) {
-    const auto value = ReadWhole<double>(text);
-    if (value && std::isfinite(*value)) return value;
-  }
-  return ReadFloat(text, settings, strtod_l);
+  return ReadBinaryFloat(text, settings, strtod_l);
+}
+
+std::optional<float> TryStrToSingle(std::string_view text, const TFormatSettings& settings) {
+  return ReadBinaryFloat(text, settings, strtof_l);
 }
 
 std::optional<long double> TryStrToExtended(std::string_view text,

@@ -25,6 +25,8 @@ uint64_t StrToUInt64(std::string_view text);
 // it. A number too large for the type does not read; one too small reads as zero.
 std::optional<double> TryStrToFloat(std::string_view text,
                                     const TFormatSettings& settings = DefaultFormatSettings());
+std::optional<float> TryStrToSingle(std::string_view text,
+                                    const TFormatSettings& settings = DefaultFormatSettings());
 std::optional<long double> TryStrToExtended(
     std::string_view text, const TFormatSettings& settings = DefaultFormatSettings());
 double StrToFloat(std::string_view text, const TFormatSettings& settings = DefaultFormatSettings());

@@ -70,6 +70,8 @@ template <TDataType kDest>
 TConvertStatus FromScaledInt64(int64_t scaled, TConvertInfo& info) {
   if constexpr (IsIntegerType(kDest) || kDest == dtBoolean) {
     return StoreWhole(ScaledInt64ToWhole(scaled), kDest, info);
+  } else if constexpr (kDest == dtExtended) {
+    return StoreCheckedFloat(ScaledInt64ToExtended(scaled), kDest, info);
   } else if constexpr (IsFloatType(kDest)) {
     return StoreCheckedFloat(ScaledInt64ToDouble(scaled), kDest, info);
   } else if constexpr (kDest == dtCurrency) {

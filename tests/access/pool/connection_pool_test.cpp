@@ -256,6 +256,25 @@ TEST_F(PoolThreads, WaitAtTheMaximumForAConnectionToComeBack) {
   EXPECT_EQ(waiter.get().get(), address);
 }
 
+TEST_F(PoolThreads, ConnectionsLentBeforeAClearCountAgainstTheMaximum) {
+  const auto manager = ClassOf<TEagerOpeningManager>;
+  for (const auto clear : {TCRConnectionPoolManager::Clear, TCRConnectionPoolManager::AsyncClear}) {
+    key_.MaxPoolSize = 2;
+    std::vector<TConnectionPtr> lent;
+    for (int count = 0; count < 2; ++count) lent.push_back(test::Take(manager, key_));
+    clear(manager);
+    auto waiter = std::async(std::launch::async, [&] { return test::Take(manager, key_); });
+    EXPECT_EQ(waiter.wait_for(20ms), std::future_status::timeout);
+    Return(std::move(lent[0]));
+    lent[0] = waiter.get();
+    EXPECT_TRUE(lent[0]->GetConnected());
+    for (auto& connection : lent) Return(std::move(connection));
+    // Every slot came back: the pool lends its maximum again without waiting.
+    for (auto& connection : lent) connection = test::Take(manager, key_);
+    for (auto& connection : lent) Return(std::move(connection));
+  }
+}
+
 TEST_F(PoolThreads, TheValidationThreadEmptiesAndThenDropsAnUnusedPool) {
   Return(test::Take(ClassOf<TEagerOverflowManager>, key_));
   const std::weak_ptr<TCRConnectionPool> pool = std::exchange(key_.Pool, nullptr);

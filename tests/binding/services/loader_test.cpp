@@ -113,5 +113,41 @@ TEST_P(Loader, AFailedLoadReportsItsErrorAndLoadsNoPartOfItsBatch) {
   EXPECT_THROW(PutRow(1, {3}), Exception);
 }
 
+TEST_P(Loader, NamesTheColumnAndRowOfAValueThatCannotBeSent) {
+  struct TCase {
+    int RowsPerBatch;
+    Variant Value;
+    std::string Message;
+  };
+  const std::vector<TCase> cases = {
+      {1, int64_t{1} << 40, "The value of parameter P0 is out of range (column id, row 4)"},
+      {2, int64_t{1} << 40, "The value of parameter P0 is out of range (column id, row 4)"},
+      {50, "abc", "Invalid variant type cast (column id, row 4)"},
+      {1, "abc", "Invalid variant type cast (column id, row 4)"},
+  };
+  for (int first_id = 0; const TCase& c : cases) {
+    SCOPED_TRACE(c.RowsPerBatch);
+    loader_->SetProp(prRowsPerBatch, c.RowsPerBatch);
+    loader_->Prepare();
+    for (int row = 1; row <= 3; ++row) PutRow(row, {++first_id});
+    EXPECT_RAISES(
+        {
+          PutRow(4, {c.Value});
+          loader_->LoadPendingRows();
+        },
+        Exception, c.Message);
+    loader_->Reset();
+  }
+  // A failure of the server says what it says.
+  loader_->Prepare();
+  PutRow(1, {1});
+  try {
+    loader_->LoadPendingRows();
+    ADD_FAILURE();
+  } catch (const EXVCError& error) {
+    EXPECT_EQ(std::string(error.what()).find("(column"), std::string::npos) << error.what();
+  }
+}
+
 }  // namespace
 }  // namespace xelvantis

@@ -107,6 +107,81 @@ TEST_P(UpdateStatements, InsertUpdateAndDeleteTouchOnlyTheirRow) {
   EXPECT_EQ(Table(), "1a:one- 1c:it's- 2b:two3");
 }
 
+// A bare reserved word would name the current user, null or another column, or break the statement.
+TEST_P(UpdateStatements, ANameThatIsAReservedWordTouchesOnlyItsRow) {
+  const char* const words[] = {"USER",
+                               "CURRENT_USER",
+                               "CURRENT_ROLE",
+                               "CURRENT_CONNECTION",
+                               "CURRENT_TRANSACTION",
+                               "NULL",
+                               "RDB$DB_KEY",
+                               "RDB$RECORD_VERSION",
+                               "UNKNOWN",
+                               "ORDER",
+                               "VALUE",
+                               "SELECT",
+                               "DATE",
+                               "TIME",
+                               "TIMESTAMP",
+                               "POSITION",
+                               "ROWS",
+                               "COUNT",
+                               "LEFT",
+                               "START",
+                               "END",
+                               "TABLE",
+                               "TRUE",
+                               "FALSE",
+                               "WHERE",
+                               "SET",
+                               "KEY",
+                               "ROW_COUNT",
+                               "SQLCODE",
+                               "INSERTING",
+                               "CURRENT_DATE",
+                               "YEAR",
+                               "TRIM",
+                               "WINDOW",
+                               "LOCAL",
+                               "INT128"};
+  for (const std::string word : words) {
+    // A text column named RDB$DB_KEY would be read as the row's own key.
+    const bool text = word != "RDB$DB_KEY";
+    const std::vector<std::string> keys = text ? std::vector<std::string>{"SYSDBA", "bob", "carol"}
+                                               : std::vector<std::string>{"1", "2", "3"};
+    for (const bool quote_names : {false, true}) {
+      SCOPED_TRACE(word + (quote_names ? " quoted" : ""));
+      const std::string table = '"' + word + '"';
+      Define({Format(R"(create table %s ("%s" %s primary key, V integer))", table, word,
+                     text ? "varchar(31)" : "integer")});
+      for (const std::string& key : keys)
+        Execute(Format("insert into %s values ('%s', null)", table, key));
+      Open(Format("select * from %s order by 1", table), word, 1);
+      rows_->Command().SetProp(prQuoteNames, quote_names);
+      const auto contents = [&] {
+        return QueryValue(Format(R"(select list(K || ':' || coalesce(V, '-'), ' ') from
+                                    (select "%s" as K, V from %s order by 1))",
+                                 word, table))
+            .AsString();
+      };
+      Change(1, 7);
+      EXPECT_EQ(Apply(_stUpdate), 1);
+      EXPECT_EQ(contents(), Format("%s:7 %s:- %s:-", keys[0], keys[1], keys[2]));
+      const TQueryRows refreshed = ReadRows(*Statement(_stRefresh));
+      ASSERT_EQ(refreshed.size(), 1);
+      EXPECT_EQ(refreshed[0].back(), 7);
+      EXPECT_EQ(Apply(_stDelete), 1);
+      EXPECT_EQ(contents(), Format("%s:- %s:-", keys[1], keys[2]));
+      Change(0, text ? "dave" : "4");
+      EXPECT_EQ(Apply(_stInsert), 1);
+      EXPECT_EQ(contents(), Format("%s:- %s:- %s:7", keys[1], keys[2], text ? "dave" : "4"));
+      rows_.reset();
+      Define({"drop table " + table});
+    }
+  }
+}
+
 TEST_P(UpdateStatements, WithoutAKeyEveryFieldFindsTheRow) {
   Open(Format(R"(select "v""", N from %s order by "key 1", "key.2")", kTable), "", 2);
   Change(1, 5);

@@ -53,4 +53,9 @@ inline double ScaledInt64ToDouble(int64_t scaled) {
   return static_cast<double>(scaled) / TCurrency::kScale;
 }
 
+// The nearest extended: every 64-bit integer fits its mantissa, so only the division rounds.
+inline long double ScaledInt64ToExtended(int64_t scaled) {
+  return static_cast<long double>(scaled) / TCurrency::kScale;
+}
+
 }  // namespace xelvantis::TDataConverters

@@ -121,6 +121,12 @@ TConvertStatus IntegerToFloat(TWideInteger value, TDataType dest, const TConvert
 }
 
 TConvertStatus StrToSingleStatus(std::string_view text, const TConvertInfo& info) {
+  // Read straight into a float: rounding the 80-bit reading once more can miss the nearest one.
+  // Text near the bound takes the 80-bit reading, against which the bound is checked.
+  constexpr float kSurelyInRange = 3.3E38F;
+  if (const auto value = TryStrToSingle(text); value && std::fabs(*value) < kSurelyInRange) {
+    return Deliver<float>({*value}, info);
+  }
   return StoreFloatText(text, dtSingle, info);
 }
 

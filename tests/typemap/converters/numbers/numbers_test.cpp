@@ -1,9 +1,40 @@
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "runtime/numbers/number.h"
+#include "support/random_seed.h"
 #include "typemap/converters/numbers/decimals.h"
 #include "typemap/converters/numbers/number_text.h"
 #include "typemap/converters/slot.h"
 
 namespace xelvantis::test {
 namespace {
+
+float TextToSingle(const std::string& text) {
+  TSlot dest(dtSingle, 0);
+  EXPECT_EQ(Convert(TSlot(dtString, text), dest, {}), csSuccess) << text;
+  return Load<float>(dest.Address());
+}
+
+long double CurrencyToExtended(int64_t scaled) {
+  TSlot dest(dtExtended, 0);
+  EXPECT_EQ(Convert(TSlot(dtCurrency, std::to_string(scaled)), dest, {}), csSuccess) << scaled;
+  return LoadExtended(dest.Address());
+}
+
+// The decimal digits of a double that lies between two singles, all of them, and zeros after
+// them: glibc prints a double exactly. The text is short enough to be read.
+std::string ExactText(double value) {
+  char text[256];
+  std::snprintf(text, sizeof text, "%.200e", value);
+  EXPECT_EQ(std::string_view(text).substr(190, 11), "00000000000") << text;
+  return text;
+}
 
 TEST(Integers, ClampToTheNearestBound) {
   ExpectConversions({
@@ -205,6 +236,58 @@ TEST(NumberText, ReadsAsFloatsAndDecimals) {
       {dtString, long_junk, dtDecimal, "0.00", csInvalidNumericValue},
       {dtString, "abc", dtCurrency, "0", csInvalidNumericValue},
   });
+}
+
+TEST(NumberText, ReadsAsTheNearestSingle) {
+  EXPECT_EQ(TextToSingle("2.370183887589984659394355e+32"), 2.37018379e+32F);
+
+  // Between two neighbouring singles, text at their midpoint and a hair above and below it: the
+  // single that each must give follows from how the text was made.
+  const TRandomSeed seed;
+  std::mt19937 random(seed.Value());
+  std::uniform_int_distribution<uint32_t> bits(0x00800000, 0x7F000000);
+  std::vector<float> lows = {1.0F, 3.0F, 1e-30F, 16777216.0F, 2.37018379e+32F};
+  while (lows.size() < 400) lows.push_back(std::bit_cast<float>(bits(random)));
+  for (const float low : lows) {
+    const float high = std::nextafter(low, INFINITY);
+    const double middle = (static_cast<double>(low) + high) / 2;
+    const std::string exact = ExactText(middle);
+    const size_t last = exact.find_last_not_of('0', exact.find('e') - 1);
+    std::string above = exact;
+    above[exact.find('e') - 1] = '1';
+    std::string below = exact;
+    --below[last];
+    std::fill(below.begin() + static_cast<ptrdiff_t>(last) + 1,
+              below.begin() + static_cast<ptrdiff_t>(exact.find('e')), '9');
+    const float even = (std::bit_cast<uint32_t>(low) & 1) == 0 ? low : high;
+    for (const int sign : {1, -1}) {
+      const std::string minus = sign < 0 ? "-" : "";
+      EXPECT_EQ(TextToSingle(minus + above), sign * high) << above;
+      EXPECT_EQ(TextToSingle(minus + exact), sign * even) << exact;
+      EXPECT_EQ(TextToSingle(minus + below), sign * low) << below;
+    }
+  }
+}
+
+TEST(Currency, BecomesTheNearestExtended) {
+  // glibc reads the exact decimal into the nearest extended.
+  const auto nearest = [](int64_t scaled) {
+    const uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : scaled;
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%llu.%04llu", scaled < 0 ? "-" : "",
+                  static_cast<unsigned long long>(magnitude / 10000),
+                  static_cast<unsigned long long>(magnitude % 10000));
+    return std::strtold(text, nullptr);
+  };
+  EXPECT_EQ(CurrencyToExtended(INT64_MAX), 922337203685477.5807L);
+  const TRandomSeed seed;
+  std::mt19937_64 random(seed.Value());
+  std::vector<int64_t> values = {1, -1, 5, INT64_MAX, INT64_MIN, INT64_MAX - 1, 123456789};
+  while (values.size() < 2000) {
+    values.push_back(static_cast<int64_t>(random()) >> (random() % 64));
+  }
+  for (const int64_t scaled : values)
+    EXPECT_EQ(CurrencyToExtended(scaled), nearest(scaled)) << scaled;
 }
 
 TEST(NumberText, TellsALostFractionFromALostMagnitude) {
