@@ -21,7 +21,7 @@ set(CMAKE_C_FLAGS_DEBUG "-O0 -g")
 # without that slow step. They ask for it with XELVANTIS_PLAIN_LINK: otherwise the linker, seeing
 # the code kept for the optimisation, would run it for each of them all the same. Without the
 # tests only the module links the layers, and their objects hold only what its link reads, which
-# takes a third less time to compile.
+# compiles faster.
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-flto=auto)
   if(XELVANTIS_TESTS)
