@@ -26,8 +26,9 @@ all: packages-test ## install what is missing and build into build/release (PYTH
 packages-demo packages-test packages-check:
 	@scripts/install-packages.sh $(@:packages-%=%)
 
+# The demo's configuration looks for no peer of the tests or benchmarks, which its level lacks.
 demo: packages-demo ## build the module and run examples/demo.py on an embedded database
-	$(call configure,release)
+	$(call configure,demo)
 	$(call build,release) --target xelvantis gds
 	@# The README's first try, on the module of the build folder.
 	@rm -rf build/demo && scripts/firebird.sh root build/demo
@@ -73,17 +74,33 @@ check-python:
 	$(call build,$(VARIANT)) --target python-tests
 	$(call ctest,$(VARIANT))
 
-debug: packages-test ## build without optimisation into build/debug, for a debugger
+# The programs that hold the tests of T's suite (T=Suite.Name, or Prefix/Suite.Name of a
+# parameterised one): each directory of tests/ is one program, named for it.
+suite = $(lastword $(subst /, ,$(firstword $(subst ., ,$(T)))))
+suite_start = ^(TYPED_)?TEST(_F|_P)?[(]$(suite),
+test_programs = $(sort $(patsubst python-test,python-converters-test,$(foreach file,\
+	$(shell grep -rlE '$(suite_start)' tests --include='*_test.cpp'),\
+	$(subst /,-,$(patsubst tests/%/,%,$(dir $(file))))-test)))
+
+debug: packages-test ## build without optimisation into build/debug, for a debugger (T=Suite.Name: build and run that test alone)
 	$(call configure,debug)
+ifeq ($(T),)
 	$(call build,debug)
+else
+	$(if $(test_programs),,$(error No test of tests/ is of the suite "$(suite)"))
+	$(call build,debug) --target $(test_programs)
+	ctest --test-dir build/debug --output-on-failure --no-tests=error --tests-regex '^$(T)'
+endif
 
 # The stand-in client of one Python test: libgds.so (CLIENT=current) or libgds-classic.so.
 pytest_client = $(or $(if $(filter current,$(CLIENT)),gds),$(if $(filter classic,$(CLIENT)),gds-classic),\
 	$(error CLIENT is current or classic, not "$(CLIENT)"))
 
 pytest: CLIENT ?= current
-pytest: all ## one Python test on a private engine (T=test_cursor.ExecuteTest.test_x CLIENT=current|classic)
+pytest: packages-test ## one Python test on a private engine (T=test_cursor.ExecuteTest.test_x CLIENT=current|classic)
 	$(if $(T),,$(error T names the test, as in T=test_cursor.ExecuteTest.test_bad_statements))
+	$(call configure,release)
+	$(call build,release) --target xelvantis $(pytest_client)
 	@cd tests/python && PYTHONPATH=$(CURDIR)/build/release/lib PYTHONDONTWRITEBYTECODE=1 PYTHONDEVMODE=1 \
 		OPENSSL_CONF=$(CURDIR)/tests/support/openssl.cnf \
 		XELVANTIS_CLIENT=$(CURDIR)/build/release/lib/lib$(pytest_client).so \

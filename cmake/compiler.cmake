@@ -16,12 +16,17 @@ set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
 set(CMAKE_CXX_FLAGS_DEBUG "-O0 -g")
 set(CMAKE_C_FLAGS_DEBUG "-O0 -g")
 
-# A release links the module with optimisation across its files. The objects keep their machine
-# code as well, so that the tests' programs, the examples and the stand-in link them as they are,
+# A release links the module with optimisation across its files. With the tests, the objects keep
+# their machine code as well, so that the tests' programs and the examples link them as they are,
 # without that slow step. They ask for it with XELVANTIS_PLAIN_LINK: otherwise the linker, seeing
-# the code kept for the optimisation, would run it for each of them all the same.
+# the code kept for the optimisation, would run it for each of them all the same. Without the
+# tests only the module links the layers, and their objects hold only what its link reads, which
+# compiles faster.
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  add_compile_options(-flto=auto -ffat-lto-objects)
+  add_compile_options(-flto=auto)
+  if(XELVANTIS_TESTS)
+    add_compile_options(-ffat-lto-objects)
+  endif()
   set(XELVANTIS_LTO_LINK -flto=auto)
   set(XELVANTIS_PLAIN_LINK -fno-lto)
 endif()
@@ -79,12 +84,10 @@ endif()
 
 find_program(CCACHE ccache)
 if(CCACHE)
-  # Paths relative to the checkout let several checkouts share one cache. The cache hands the
-  # compiler those relative paths too; a build from a profile needs the same paths in both of its
-  # builds, whose folders differ, and keeps them whole (profile.cmake).
+  # Paths relative to the checkout let several checkouts share one cache.
   set(CMAKE_CXX_COMPILER_LAUNCHER
       env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${CCACHE})
-  set(XELVANTIS_WHOLE_PATHS_LAUNCHER env CCACHE_BASEDIR= ${CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
 find_package(Threads REQUIRED)

@@ -4,7 +4,11 @@ namespace xelvantis {
 
 // The client library.
 inline constexpr char SCannotLoadLibrary[] = "Cannot load library: %s";
-inline constexpr char SCannotLoadClientLibrary[] = "Cannot load client library: %s";
+// The library's name, then what the dynamic linker said.
+inline constexpr char SCannotLoadClientLibrary[] =
+    "Cannot load client library: %s (%s); set LD_LIBRARY_PATH to the folder that holds it, or give "
+    "its whole path as ClientLibrary";
+inline constexpr char SNoClientLibraryNamed[] = "no library named";
 inline constexpr char SFunctionNotLinked[] = "GDS function is not linked";
 inline constexpr char SSQLInfoError[] = "SQL information exception";
 inline constexpr char SUnsupportedLength[] = "Unsupported length";

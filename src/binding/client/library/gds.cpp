@@ -20,8 +20,13 @@ TGDS::TSymbolLookup LoadClientLibrary(const std::string& name) {
   if (!dlopen(kCryptLibrary, RTLD_LAZY) && !dlopen("libcrypt.so.1", RTLD_LAZY)) {
     throw Exception(Format(SCannotLoadLibrary, kCryptLibrary));
   }
+  dlerror();  // a failed try of libcrypt's first name above would otherwise be what it reports
   void* const library = name.empty() ? nullptr : dlopen(name.c_str(), RTLD_LAZY);
-  if (!library) throw Exception(Format(SCannotLoadClientLibrary, name));
+  if (!library) {
+    const char* const reason = dlerror();
+    throw Exception(
+        Format(SCannotLoadClientLibrary, name, reason ? reason : SNoClientLibraryNamed));
+  }
   return [library](const char* symbol) { return dlsym(library, symbol); };
 }
 

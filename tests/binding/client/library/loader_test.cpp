@@ -3,6 +3,7 @@
 #include <map>
 
 #include "binding/database_test_base.h"
+#include "support/paths.h"
 
 namespace xelvantis {
 namespace {
@@ -96,6 +97,23 @@ TEST(LibraryList, SharesLibrariesByNameAndSkipsRefusedOnes) {
   }
   list.Shutdown();
   EXPECT_EQ(notices, "ca");
+}
+
+// What the dynamic linker said comes after the name, then where to point it.
+TEST(ClientLibrary, ThatCannotBeLoadedIsNamedWithTheReasonAndTheWayToPointAtIt) {
+  const test::TTempDir dir;
+  const std::string text_file = dir / "libtext.so";
+  test::WriteFile(text_file, "not a library");
+  const std::string hint =
+      "; set LD_LIBRARY_PATH to the folder that holds it, or give its whole path as ClientLibrary";
+  const std::pair<std::string, std::string> cases[] = {
+      {"libnothing.so", "libnothing.so: cannot open shared object file: No such file or directory"},
+      {text_file, text_file + ": file too short"}};
+  for (const auto& [name, reason] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_RAISES(TGDS{name}, Exception,
+                  "Cannot load client library: " + name + " (" + reason + ")" + hint);
+  }
 }
 
 class MissingEntryPoint : public test::TDatabaseTestBase {
