@@ -5,6 +5,11 @@
 #include <bit>
 #include <utility>
 
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
+
+#include "crypto/cpu.h"
 #include "crypto/error.h"
 #include "crypto/random/system_random.h"
 #include "crypto/secret_marks.h"
@@ -64,6 +69,163 @@ int WindowBits(int exponent_bits) {
   if (exponent_bits <= 32) return 1;
   return exponent_bits <= 256 ? 4 : 5;
 }
+
+// All ones for the entry that is `index`, else zero, without a branch.
+TLimb EntryMask(TLimb entry, TLimb index) {
+  TLimb difference = entry ^ index;
+  difference = (difference | (0 - difference)) >> (kLimbBits - 1);  // 0 for the one wanted.
+  return limbs::MaskOf(difference ^ 1);
+}
+
+// base^exponent from the low `bits` bits of the exponent, for residues of `size` words each, given
+// the residue of 1, a product multiply(result, a, b) and gather(result, table, count, index),
+// which copies one of `count` residues out of the table and reads them all.
+template <class TMultiply, class TGather>
+void PowerInWindows(size_t size, const TLimb* one, const TLimb* base, TLimbView exponent,
+                    size_t bits, TLimb* result, const TMultiply& multiply, const TGather& gather) {
+  const auto window = static_cast<size_t>(WindowBits(static_cast<int>(bits)));
+  const size_t power_count = size_t{1} << window;
+  TLimbs powers(power_count * size);
+  const auto power = [&](size_t index) { return &powers[index * size]; };
+  std::copy(one, one + size, power(0));
+  std::copy(base, base + size, power(1));
+  for (size_t i = 2; i < power_count; ++i) multiply(power(i), power(i - 1), power(1));
+
+  const auto bit = [&](size_t index) -> TLimb {
+    const size_t limb = index / kLimbBits;
+    return index < bits && limb < exponent.size() ? exponent[limb] >> (index % kLimbBits) & 1 : 0;
+  };
+  TLimbs accumulator(power(0), power(1));
+  TLimbs entry(size);
+  for (size_t start = (bits + window - 1) / window * window; start > 0;) {
+    start -= window;
+    TLimb digit = 0;
+    for (size_t i = window; i-- > 0;) {
+      multiply(accumulator.data(), accumulator.data(), accumulator.data());
+      digit = digit << 1 | bit(start + i);
+    }
+    gather(entry.data(), powers.data(), power_count, digit);
+    multiply(accumulator.data(), accumulator.data(), entry.data());
+  }
+  std::copy(accumulator.begin(), accumulator.end(), result);
+}
+
+#ifdef __x86_64__
+// Residues modulo M of 16 limbs held in 20 digits of 52 bits, for the processor's 52-bit
+// multiply-add, with R = 2^1040. A product is only brought below 2M: for inputs below 2M it is
+// below (4M^2 + R * M) / R < 2M, as 4M < R, so no step needs a conditional subtraction, and the
+// one reduction below M comes at the end.
+constexpr size_t kDigitLimbs = 16;
+constexpr size_t kDigitCount = 20;
+constexpr unsigned kDigitBits = 52;
+constexpr TLimb kDigitMask = (TLimb{1} << kDigitBits) - 1;
+constexpr size_t kLanes = 4;
+constexpr size_t kVectors = kDigitCount / kLanes;
+
+using TDigits = std::array<TLimb, kDigitCount>;
+
+struct TDigitModulus {
+  TDigits Digits;
+  TDigits Next;          // Digits moved down by one: digit i is that of M at i + 1.
+  TLimb NegatedInverse;  // -1 / M modulo 2^52.
+};
+
+// The digits of a number of `count` limbs below 2^1040.
+void LimbsToDigits(TLimb* digits, const TLimb* limbs, size_t count) {
+  for (size_t i = 0; i < kDigitCount; ++i) {
+    const size_t limb = i * kDigitBits / kLimbBits, shift = i * kDigitBits % kLimbBits;
+    TLimb value = limb < count ? limbs[limb] >> shift : 0;
+    if (shift > kLimbBits - kDigitBits && limb + 1 < count) {
+      value |= limbs[limb + 1] << (kLimbBits - shift);
+    }
+    digits[i] = value & kDigitMask;
+  }
+}
+
+// The `count` limbs of a number in digits of 52 bits, of which the limbs hold every bit.
+void DigitsToLimbs(TLimb* limbs, size_t count, const TLimb* digits) {
+  std::fill(limbs, limbs + count, 0);
+  for (size_t i = 0; i < kDigitCount; ++i) {
+    const size_t limb = i * kDigitBits / kLimbBits, shift = i * kDigitBits % kLimbBits;
+    limbs[limb] |= digits[i] << shift;
+    if (shift > kLimbBits - kDigitBits) limbs[limb + 1] |= digits[i] >> (kLimbBits - shift);
+  }
+}
+
+[[gnu::target("avx512ifma,avx512vl"), gnu::always_inline]] inline __m256i LoadDigits(
+    const TLimb* digits) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(digits));
+}
+
+[[gnu::target("avx512ifma,avx512vl"), gnu::always_inline]] inline void StoreDigits(TLimb* digits,
+                                                                                   __m256i vector) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits), vector);
+}
+
+// a * b / 2^1040, below 2M for a and b below 2M, a digit of b at a time: the sum gains a * b_i and
+// the multiple y of M that clears its low digit, and moves down a digit. The low digit of the sum
+// is kept in a general register, where y is found without waiting on the vectors; lane 0 of the
+// vectors is never read.
+[[gnu::target("avx512ifma,avx512vl")]] void MultiplyDigits(const TDigitModulus& m, TLimb* result,
+                                                           const TLimb* a, const TLimb* b) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i a_low[kVectors], a_next[kVectors], m_low[kVectors], m_next[kVectors], sum[kVectors];
+  for (size_t k = 0; k < kVectors; ++k) {
+    a_low[k] = LoadDigits(a + k * kLanes);
+    m_low[k] = LoadDigits(&m.Digits[k * kLanes]);
+    m_next[k] = LoadDigits(&m.Next[k * kLanes]);
+    sum[k] = zero;
+  }
+  for (size_t k = 0; k < kVectors; ++k) {
+    a_next[k] = _mm256_alignr_epi64(k + 1 < kVectors ? a_low[k + 1] : zero, a_low[k], 1);
+  }
+  const auto low = [](TDoubleLimb product) { return static_cast<TLimb>(product) & kDigitMask; };
+  const auto high = [](TDoubleLimb product) { return static_cast<TLimb>(product >> kDigitBits); };
+  TLimb sum_low = 0;
+  for (size_t i = 0; i < kDigitCount; ++i) {
+    const TDoubleLimb a0b = TDoubleLimb{a[0]} * b[i], a1b = TDoubleLimb{a[1]} * b[i];
+    const TLimb low_digit = sum_low + low(a0b);
+    const TLimb y = low_digit * m.NegatedInverse & kDigitMask;
+    const TDoubleLimb m0y = TDoubleLimb{m.Digits[0]} * y, m1y = TDoubleLimb{m.Digits[1]} * y;
+    const TLimb carry = (low_digit + low(m0y)) >> kDigitBits;
+    sum_low = static_cast<TLimb>(_mm256_extract_epi64(sum[0], 1)) + low(a1b) + high(a0b) +
+              low(m1y) + high(m0y) + carry;
+    const __m256i bi = _mm256_set1_epi64x(static_cast<long long>(b[i]));
+    const __m256i yi = _mm256_set1_epi64x(static_cast<long long>(y));
+    for (size_t k = 0; k < kVectors; ++k) {
+      const __m256i from_a =
+          _mm256_madd52hi_epu64(_mm256_madd52lo_epu64(zero, a_next[k], bi), a_low[k], bi);
+      const __m256i from_m =
+          _mm256_madd52hi_epu64(_mm256_madd52lo_epu64(zero, m_next[k], yi), m_low[k], yi);
+      const __m256i moved = _mm256_alignr_epi64(k + 1 < kVectors ? sum[k + 1] : zero, sum[k], 1);
+      sum[k] = _mm256_add_epi64(moved, _mm256_add_epi64(from_a, from_m));
+    }
+  }
+  TDigits digits;
+  for (size_t k = 0; k < kVectors; ++k) StoreDigits(&digits[k * kLanes], sum[k]);
+  digits[0] = sum_low;
+  TLimb carry = 0;
+  for (size_t i = 0; i < kDigitCount; ++i) {
+    const TLimb digit = digits[i] + carry;
+    result[i] = digit & kDigitMask;
+    carry = digit >> kDigitBits;
+  }
+}
+
+[[gnu::target("avx512ifma,avx512vl")]] void GatherDigits(TLimb* result, const TLimb* table,
+                                                         size_t count, TLimb index) {
+  __m256i gathered[kVectors];
+  for (__m256i& vector : gathered) vector = _mm256_setzero_si256();
+  for (size_t entry = 0; entry < count; ++entry, table += kDigitCount) {
+    const __m256i take = _mm256_set1_epi64x(static_cast<long long>(EntryMask(entry, index)));
+    for (size_t k = 0; k < kVectors; ++k) {
+      gathered[k] =
+          _mm256_or_si256(gathered[k], _mm256_and_si256(LoadDigits(table + k * kLanes), take));
+    }
+  }
+  for (size_t k = 0; k < kVectors; ++k) StoreDigits(result + k * kLanes, gathered[k]);
+}
+#endif
 
 }  // namespace
 
@@ -164,9 +326,7 @@ struct TMontgomeryModulus::TSized {
 #pragma GCC unroll 16
     for (size_t i = 0; i < size; ++i) result[i] = 0;
     for (size_t entry = 0; entry < count; ++entry, table += size) {
-      TLimb difference = entry ^ index;
-      difference = (difference | (0 - difference)) >> (kLimbBits - 1);  // 0 for the one wanted.
-      const TLimb take = limbs::MaskOf(difference ^ 1);
+      const TLimb take = EntryMask(entry, index);
 #pragma GCC unroll 16
       for (size_t i = 0; i < size; ++i) result[i] |= table[i] & take;
     }
@@ -306,33 +466,56 @@ TBigInteger TMontgomeryModulus::Export(const TLimb* residue) const {
 
 void TMontgomeryModulus::SecretPower(TLimb* result, const TLimb* base, TLimbView exponent,
                                      size_t bits) const {
-  const size_t size = Size();
-  const auto window = static_cast<size_t>(WindowBits(static_cast<int>(bits)));
-  const size_t power_count = size_t{1} << window;
-  TLimbs powers(power_count * size);
-  const auto power = [&](size_t index) { return &powers[index * size]; };
-  Import(power(0), 1);
-  std::copy(base, base + size, power(1));
-  for (size_t i = 2; i < power_count; ++i) Multiply(power(i), power(i - 1), power(1));
-
-  const auto bit = [&](size_t index) -> TLimb {
-    const size_t limb = index / kLimbBits;
-    return index < bits && limb < exponent.size() ? exponent[limb] >> (index % kLimbBits) & 1 : 0;
-  };
-  TLimbs accumulator(power(0), power(1));
-  TLimbs entry(size);
-  for (size_t start = (bits + window - 1) / window * window; start > 0;) {
-    start -= window;
-    TLimb digit = 0;
-    for (size_t i = window; i-- > 0;) {
-      Square(accumulator.data(), accumulator.data());
-      digit = digit << 1 | bit(start + i);
-    }
-    kernels_->Gather(*this, entry.data(), powers.data(), power_count, digit);
-    Multiply(accumulator.data(), accumulator.data(), entry.data());
+#ifdef __x86_64__
+  if (Size() == kDigitLimbs && UseCpuFeature(cfMultiplyAdd52)) {
+    return SecretPowerInDigits(result, base, exponent, bits);
   }
-  std::copy(accumulator.begin(), accumulator.end(), result);
+#endif
+  TLimbs one(Size());
+  Import(one.data(), 1);
+  PowerInWindows(
+      Size(), one.data(), base, exponent, bits, result,
+      [this](TLimb* product, const TLimb* a, const TLimb* b) { Multiply(product, a, b); },
+      [this](TLimb* entry, const TLimb* table, size_t count, TLimb index) {
+        kernels_->Gather(*this, entry, table, count, index);
+      });
 }
+
+#ifdef __x86_64__
+// The residue x * 2^1024 becomes x * 2^1040 by a product with 2^1056 mod M, and comes back by one
+// with 2^1024 mod M, the residue of 1.
+void TMontgomeryModulus::SecretPowerInDigits(TLimb* result, const TLimb* base, TLimbView exponent,
+                                             size_t bits) const {
+  TDigitModulus m;
+  LimbsToDigits(m.Digits.data(), modulus_.Limbs().data(), kDigitLimbs);
+  std::copy(m.Digits.begin() + 1, m.Digits.end(), m.Next.begin());
+  m.Next.back() = 0;
+  m.NegatedInverse = negated_inverse_ & kDigitMask;
+  const auto multiply = [&m](TLimb* product, const TLimb* a, const TLimb* b) {
+    MultiplyDigits(m, product, a, b);
+  };
+
+  TLimbs limbs(kDigitLimbs);
+  limbs[0] = TLimb{1} << 32;
+  Multiply(limbs.data(), r_squared_.data(), limbs.data());  // 2^2048 * 2^32 / 2^1024.
+  TDigits into, out_of, one, power;
+  LimbsToDigits(into.data(), limbs.data(), kDigitLimbs);
+  Import(limbs.data(), 1);
+  LimbsToDigits(out_of.data(), limbs.data(), kDigitLimbs);
+  LimbsToDigits(power.data(), base, kDigitLimbs);
+  multiply(one.data(), out_of.data(), into.data());
+  multiply(power.data(), power.data(), into.data());
+  PowerInWindows(kDigitCount, one.data(), power.data(), exponent, bits, power.data(), multiply,
+                 GatherDigits);
+  multiply(power.data(), power.data(), out_of.data());
+
+  std::array<TLimb, kDigitLimbs + 1> wide;
+  DigitsToLimbs(wide.data(), wide.size(), power.data());
+  typename TSized<kDigitLimbs>::TScratch low;
+  std::copy(wide.begin(), wide.begin() + kDigitLimbs, low.begin());
+  TSized<kDigitLimbs>::ReduceOnce(*this, result, low, wide[kDigitLimbs]);
+}
+#endif
 
 TBigInteger TMontgomeryModulus::ModPow(const TBigInteger& base, const TBigInteger& exponent) const {
   TLimbs residue(Size());

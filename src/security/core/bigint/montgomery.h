@@ -71,6 +71,9 @@ class TMontgomeryModulus {
 
   static const TKernels* KernelsFor(size_t size);
 
+  // SecretPower for a modulus of 16 limbs, in the processor's 52-bit multiply-add.
+  void SecretPowerInDigits(TLimb* result, const TLimb* base, TLimbView exponent, size_t bits) const;
+
   TBigInteger modulus_;
   TLimb negated_inverse_;  // -1 / M modulo 2^64.
   TLimbs r_squared_;

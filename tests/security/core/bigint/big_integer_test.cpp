@@ -3,8 +3,10 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <random>
 #include <set>
 
+#include "crypto/cpu.h"
 #include "crypto/random/system_random.h"
 #include "crypto/vectors.h"
 #include "runtime/text/text.h"
@@ -127,6 +129,62 @@ TEST(BigInteger, AgreesWithPython) {
         seen.insert(operation);
       });
   EXPECT_EQ(seen.size(), operations.size());
+}
+
+// The primes of RSA-2048 are powered with the processor's 52-bit multiply-add where it has one;
+// both paths must give the residue that the variable-time power gives.
+TEST(BigInteger, SecretPowersAgreeOnBothProcessorPaths) {
+  if (!UseCpuFeature(cfMultiplyAdd52)) {
+    GTEST_SKIP() << "this processor has no 52-bit multiply-add (AVX-512 IFMA and VL), so only the "
+                    "portable path runs";
+  }
+  std::mt19937_64 generator(47);
+  const auto random = [&](size_t size) {
+    TLimbs limbs(size);
+    for (TLimb& limb : limbs) limb = generator();
+    return limbs;
+  };
+  const auto odd = [](TLimbs limbs) {
+    limbs[0] |= 1;
+    return TBigInteger(std::move(limbs));
+  };
+  const TLimb ones = std::numeric_limits<TLimb>::max();
+  std::vector<TBigInteger> moduli{
+      TBigInteger(TLimbs(16, ones)),  // Every digit at its largest.
+      TBigInteger(1).ShiftLeft(1024).Subtract(3),
+      TBigInteger(1).ShiftLeft(1023).Add(1),  // Only the top bit and 1.
+      TBigInteger(1).ShiftLeft(960).Add(1),   // The shortest of 16 limbs.
+  };
+  for (int i = 0; i < 60; ++i) {
+    TLimbs limbs = random(16);
+    if (i % 3 == 0) limbs.back() |= TLimb{0xC000'0000'0000'0000};  // The top bits set.
+    if (i % 3 == 1) limbs.back() >>= i % 64;
+    if (limbs.back() == 0) limbs.back() = 1;
+    moduli.push_back(odd(std::move(limbs)));
+  }
+  for (const TBigInteger& m : moduli) {
+    SCOPED_TRACE(m.ToStringRadix(16));
+    const TMontgomeryModulus modulus(m);
+    ASSERT_EQ(modulus.Size(), 16U);
+    const TBigInteger random_base = TBigInteger(random(16)).Mod(m);
+    for (const TBigInteger& base : {TBigInteger(0), TBigInteger(1), m.Subtract(1), random_base}) {
+      for (const TBigInteger& exponent :
+           {TBigInteger(0), TBigInteger(1), TBigInteger(TLimbs(16, ones)), TBigInteger(random(16)),
+            TBigInteger(random(3))}) {
+        const auto power = [&] {
+          TLimbs residue(modulus.Size());
+          modulus.Import(residue.data(), base);
+          modulus.SecretPower(residue.data(), residue.data(), exponent.Limbs(), 1024);
+          return modulus.Export(residue.data());
+        };
+        const TBigInteger expected = modulus.ModPow(base, exponent);
+        EXPECT_EQ(power(), expected);
+        AllowCpuFeatures(false);
+        EXPECT_EQ(power(), expected) << "on the portable path";
+        AllowCpuFeatures(true);
+      }
+    }
+  }
 }
 
 TEST(BigInteger, ReducesTheLargestValuesThatBarrettTakes) {
