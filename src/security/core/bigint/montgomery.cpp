@@ -77,12 +77,14 @@ TLimb EntryMask(TLimb entry, TLimb index) {
   return limbs::MaskOf(difference ^ 1);
 }
 
-// base^exponent from the low `bits` bits of the exponent, for residues of `size` words each, given
-// the residue of 1, a product multiply(result, a, b) and gather(result, table, count, index),
-// which copies one of `count` residues out of the table and reads them all.
-template <class TMultiply, class TGather>
-void PowerInWindows(size_t size, const TLimb* one, const TLimb* base, TLimbView exponent,
-                    size_t bits, TLimb* result, const TMultiply& multiply, const TGather& gather) {
+// base^exponent from the low `bits` bits of the exponent, for kParts residues side by side, of
+// `size` words in all, each with its own exponent. Given the residue of 1, a product
+// multiply(result, a, b) and gather(result, table, count, indices), which copies part p of entry
+// indices[p] of the `count` in the table and reads them all.
+template <size_t kParts, class TMultiply, class TGather>
+void PowerInWindows(size_t size, const TLimb* one, const TLimb* base,
+                    const std::array<TLimbView, kParts>& exponents, size_t bits, TLimb* result,
+                    const TMultiply& multiply, const TGather& gather) {
   const auto window = static_cast<size_t>(WindowBits(static_cast<int>(bits)));
   const size_t power_count = size_t{1} << window;
   TLimbs powers(power_count * size);
@@ -91,7 +93,7 @@ void PowerInWindows(size_t size, const TLimb* one, const TLimb* base, TLimbView 
   std::copy(base, base + size, power(1));
   for (size_t i = 2; i < power_count; ++i) multiply(power(i), power(i - 1), power(1));
 
-  const auto bit = [&](size_t index) -> TLimb {
+  const auto bit = [&](TLimbView exponent, size_t index) -> TLimb {
     const size_t limb = index / kLimbBits;
     return index < bits && limb < exponent.size() ? exponent[limb] >> (index % kLimbBits) & 1 : 0;
   };
@@ -99,12 +101,14 @@ void PowerInWindows(size_t size, const TLimb* one, const TLimb* base, TLimbView 
   TLimbs entry(size);
   for (size_t start = (bits + window - 1) / window * window; start > 0;) {
     start -= window;
-    TLimb digit = 0;
+    std::array<TLimb, kParts> digits{};
     for (size_t i = window; i-- > 0;) {
       multiply(accumulator.data(), accumulator.data(), accumulator.data());
-      digit = digit << 1 | bit(start + i);
+      for (size_t part = 0; part < kParts; ++part) {
+        digits[part] = digits[part] << 1 | bit(exponents[part], start + i);
+      }
     }
-    gather(entry.data(), powers.data(), power_count, digit);
+    gather(entry.data(), powers.data(), power_count, digits.data());
     multiply(accumulator.data(), accumulator.data(), entry.data());
   }
   std::copy(accumulator.begin(), accumulator.end(), result);
@@ -162,68 +166,101 @@ void DigitsToLimbs(TLimb* limbs, size_t count, const TLimb* digits) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits), vector);
 }
 
-// a * b / 2^1040, below 2M for a and b below 2M, a digit of b at a time: the sum gains a * b_i and
-// the multiple y of M that clears its low digit, and moves down a digit. The low digit of the sum
-// is kept in a general register, where y is found without waiting on the vectors; lane 0 of the
-// vectors is never read.
-[[gnu::target("avx512ifma,avx512vl")]] void MultiplyDigits(const TDigitModulus& m, TLimb* result,
-                                                           const TLimb* a, const TLimb* b) {
+// a * b / 2^1040, below 2M for a and b below 2M, for kParts products side by side, each with its
+// own modulus: the parts are independent chains, which the processor overlaps. A digit of b at a
+// time, the sum gains a * b_i and the multiple y of M that clears its low digit, and moves down a
+// digit. The low digit of the sum is kept in a general register, where y is found without waiting
+// on the vectors; lane 0 of the vectors is never read.
+template <size_t kParts>
+[[gnu::target("avx512ifma,avx512vl")]] void MultiplyDigits(const TDigitModulus* moduli,
+                                                           TLimb* result, const TLimb* a,
+                                                           const TLimb* b) {
   const __m256i zero = _mm256_setzero_si256();
-  __m256i a_low[kVectors], a_next[kVectors], m_low[kVectors], m_next[kVectors], sum[kVectors];
-  for (size_t k = 0; k < kVectors; ++k) {
-    a_low[k] = LoadDigits(a + k * kLanes);
-    m_low[k] = LoadDigits(&m.Digits[k * kLanes]);
-    m_next[k] = LoadDigits(&m.Next[k * kLanes]);
-    sum[k] = zero;
-  }
-  for (size_t k = 0; k < kVectors; ++k) {
-    a_next[k] = _mm256_alignr_epi64(k + 1 < kVectors ? a_low[k + 1] : zero, a_low[k], 1);
+  __m256i a_low[kParts][kVectors], a_next[kParts][kVectors], sum[kParts][kVectors];
+  TLimb sum_low[kParts];
+#pragma GCC unroll 2
+  for (size_t part = 0; part < kParts; ++part) {
+    const TLimb* factor = a + part * kDigitCount;
+#pragma GCC unroll 8
+    for (size_t k = 0; k < kVectors; ++k) {
+      a_low[part][k] = LoadDigits(factor + k * kLanes);
+      sum[part][k] = zero;
+    }
+#pragma GCC unroll 8
+    for (size_t k = 0; k < kVectors; ++k) {
+      a_next[part][k] =
+          _mm256_alignr_epi64(k + 1 < kVectors ? a_low[part][k + 1] : zero, a_low[part][k], 1);
+    }
+    sum_low[part] = 0;
   }
   const auto low = [](TDoubleLimb product) { return static_cast<TLimb>(product) & kDigitMask; };
   const auto high = [](TDoubleLimb product) { return static_cast<TLimb>(product >> kDigitBits); };
-  TLimb sum_low = 0;
   for (size_t i = 0; i < kDigitCount; ++i) {
-    const TDoubleLimb a0b = TDoubleLimb{a[0]} * b[i], a1b = TDoubleLimb{a[1]} * b[i];
-    const TLimb low_digit = sum_low + low(a0b);
-    const TLimb y = low_digit * m.NegatedInverse & kDigitMask;
-    const TDoubleLimb m0y = TDoubleLimb{m.Digits[0]} * y, m1y = TDoubleLimb{m.Digits[1]} * y;
-    const TLimb carry = (low_digit + low(m0y)) >> kDigitBits;
-    sum_low = static_cast<TLimb>(_mm256_extract_epi64(sum[0], 1)) + low(a1b) + high(a0b) +
-              low(m1y) + high(m0y) + carry;
-    const __m256i bi = _mm256_set1_epi64x(static_cast<long long>(b[i]));
-    const __m256i yi = _mm256_set1_epi64x(static_cast<long long>(y));
-    for (size_t k = 0; k < kVectors; ++k) {
-      const __m256i from_a =
-          _mm256_madd52hi_epu64(_mm256_madd52lo_epu64(zero, a_next[k], bi), a_low[k], bi);
-      const __m256i from_m =
-          _mm256_madd52hi_epu64(_mm256_madd52lo_epu64(zero, m_next[k], yi), m_low[k], yi);
-      const __m256i moved = _mm256_alignr_epi64(k + 1 < kVectors ? sum[k + 1] : zero, sum[k], 1);
-      sum[k] = _mm256_add_epi64(moved, _mm256_add_epi64(from_a, from_m));
+#pragma GCC unroll 2
+    for (size_t part = 0; part < kParts; ++part) {
+      const TDigitModulus& m = moduli[part];
+      const TLimb* factor = a + part * kDigitCount;
+      const TLimb digit = b[part * kDigitCount + i];
+      const TDoubleLimb a0b = TDoubleLimb{factor[0]} * digit;
+      const TDoubleLimb a1b = TDoubleLimb{factor[1]} * digit;
+      const TLimb low_digit = sum_low[part] + low(a0b);
+      // What the next low digit takes from the sum and from a, before y is known.
+      const TLimb next_low =
+          static_cast<TLimb>(_mm256_extract_epi64(sum[part][0], 1)) + low(a1b) + high(a0b);
+      const TLimb y = low_digit * m.NegatedInverse & kDigitMask;
+      const TDoubleLimb m0y = TDoubleLimb{m.Digits[0]} * y, m1y = TDoubleLimb{m.Digits[1]} * y;
+      const TLimb carry = (low_digit + low(m0y)) >> kDigitBits;
+      sum_low[part] = next_low + (low(m1y) + high(m0y) + carry);
+      const __m256i bi = _mm256_set1_epi64x(static_cast<long long>(digit));
+      const __m256i yi = _mm256_set1_epi64x(static_cast<long long>(y));
+#pragma GCC unroll 8
+      for (size_t k = 0; k < kVectors; ++k) {
+        const __m256i from_a = _mm256_madd52hi_epu64(
+            _mm256_madd52lo_epu64(zero, a_next[part][k], bi), a_low[part][k], bi);
+        const __m256i from_m =
+            _mm256_madd52hi_epu64(_mm256_madd52lo_epu64(zero, LoadDigits(&m.Next[k * kLanes]), yi),
+                                  LoadDigits(&m.Digits[k * kLanes]), yi);
+        const __m256i moved =
+            _mm256_alignr_epi64(k + 1 < kVectors ? sum[part][k + 1] : zero, sum[part][k], 1);
+        sum[part][k] = _mm256_add_epi64(moved, _mm256_add_epi64(from_a, from_m));
+      }
     }
   }
-  TDigits digits;
-  for (size_t k = 0; k < kVectors; ++k) StoreDigits(&digits[k * kLanes], sum[k]);
-  digits[0] = sum_low;
-  TLimb carry = 0;
-  for (size_t i = 0; i < kDigitCount; ++i) {
-    const TLimb digit = digits[i] + carry;
-    result[i] = digit & kDigitMask;
-    carry = digit >> kDigitBits;
+#pragma GCC unroll 2
+  for (size_t part = 0; part < kParts; ++part) {
+    TDigits digits;
+#pragma GCC unroll 8
+    for (size_t k = 0; k < kVectors; ++k) StoreDigits(&digits[k * kLanes], sum[part][k]);
+    digits[0] = sum_low[part];
+    TLimb carry = 0;
+    for (size_t i = 0; i < kDigitCount; ++i) {
+      const TLimb digit = digits[i] + carry;
+      result[part * kDigitCount + i] = digit & kDigitMask;
+      carry = digit >> kDigitBits;
+    }
   }
 }
 
+// Copies part p of entry indices[p] of the `count` in `table` into `result`, reading every entry.
+template <size_t kParts>
 [[gnu::target("avx512ifma,avx512vl")]] void GatherDigits(TLimb* result, const TLimb* table,
-                                                         size_t count, TLimb index) {
-  __m256i gathered[kVectors];
+                                                         size_t count, const TLimb* indices) {
+  constexpr size_t kEntryVectors = kParts * kVectors;
+  __m256i gathered[kEntryVectors];
   for (__m256i& vector : gathered) vector = _mm256_setzero_si256();
-  for (size_t entry = 0; entry < count; ++entry, table += kDigitCount) {
-    const __m256i take = _mm256_set1_epi64x(static_cast<long long>(EntryMask(entry, index)));
-    for (size_t k = 0; k < kVectors; ++k) {
-      gathered[k] =
-          _mm256_or_si256(gathered[k], _mm256_and_si256(LoadDigits(table + k * kLanes), take));
+  for (size_t entry = 0; entry < count; ++entry, table += kParts * kDigitCount) {
+#pragma GCC unroll 2
+    for (size_t part = 0; part < kParts; ++part) {
+      const __m256i take =
+          _mm256_set1_epi64x(static_cast<long long>(EntryMask(entry, indices[part])));
+#pragma GCC unroll 8
+      for (size_t k = part * kVectors; k < (part + 1) * kVectors; ++k) {
+        gathered[k] =
+            _mm256_or_si256(gathered[k], _mm256_and_si256(LoadDigits(table + k * kLanes), take));
+      }
     }
   }
-  for (size_t k = 0; k < kVectors; ++k) StoreDigits(result + k * kLanes, gathered[k]);
+  for (size_t k = 0; k < kEntryVectors; ++k) StoreDigits(result + k * kLanes, gathered[k]);
 }
 #endif
 
@@ -340,6 +377,7 @@ const TMontgomeryModulus::TKernels* TMontgomeryModulus::KernelsFor(size_t size) 
   if (size == 6) return &TSized<6>::kKernels;    // P-384.
   if (size == 9) return &TSized<9>::kKernels;    // P-521.
   if (size == 16) return &TSized<16>::kKernels;  // The primes of RSA-2048.
+  if (size == 32) return &TSized<32>::kKernels;  // Its modulus.
   return &TSized<kAnySize>::kKernels;
 }
 
@@ -466,54 +504,81 @@ TBigInteger TMontgomeryModulus::Export(const TLimb* residue) const {
 
 void TMontgomeryModulus::SecretPower(TLimb* result, const TLimb* base, TLimbView exponent,
                                      size_t bits) const {
+  const TPowerTask task{result, base, exponent, bits};
 #ifdef __x86_64__
   if (Size() == kDigitLimbs && UseCpuFeature(cfMultiplyAdd52)) {
-    return SecretPowerInDigits(result, base, exponent, bits);
+    return PowersInDigits<1>({this}, {task});
   }
 #endif
   TLimbs one(Size());
   Import(one.data(), 1);
-  PowerInWindows(
-      Size(), one.data(), base, exponent, bits, result,
+  PowerInWindows<1>(
+      Size(), one.data(), base, {exponent}, bits, result,
       [this](TLimb* product, const TLimb* a, const TLimb* b) { Multiply(product, a, b); },
-      [this](TLimb* entry, const TLimb* table, size_t count, TLimb index) {
-        kernels_->Gather(*this, entry, table, count, index);
+      [this](TLimb* entry, const TLimb* table, size_t count, const TLimb* indices) {
+        kernels_->Gather(*this, entry, table, count, indices[0]);
       });
+}
+
+void TMontgomeryModulus::SecretPowers(const TMontgomeryModulus& first, const TPowerTask& first_task,
+                                      const TMontgomeryModulus& second,
+                                      const TPowerTask& second_task) {
+#ifdef __x86_64__
+  if (first.Size() == kDigitLimbs && second.Size() == kDigitLimbs &&
+      first_task.Bits == second_task.Bits && UseCpuFeature(cfMultiplyAdd52)) {
+    return PowersInDigits<2>({&first, &second}, {first_task, second_task});
+  }
+#endif
+  first.SecretPower(first_task.Result, first_task.Base, first_task.Exponent, first_task.Bits);
+  second.SecretPower(second_task.Result, second_task.Base, second_task.Exponent, second_task.Bits);
 }
 
 #ifdef __x86_64__
 // The residue x * 2^1024 becomes x * 2^1040 by a product with 2^1056 mod M, and comes back by one
-// with 2^1024 mod M, the residue of 1.
-void TMontgomeryModulus::SecretPowerInDigits(TLimb* result, const TLimb* base, TLimbView exponent,
-                                             size_t bits) const {
-  TDigitModulus m;
-  LimbsToDigits(m.Digits.data(), modulus_.Limbs().data(), kDigitLimbs);
-  std::copy(m.Digits.begin() + 1, m.Digits.end(), m.Next.begin());
-  m.Next.back() = 0;
-  m.NegatedInverse = negated_inverse_ & kDigitMask;
-  const auto multiply = [&m](TLimb* product, const TLimb* a, const TLimb* b) {
-    MultiplyDigits(m, product, a, b);
-  };
-
+// with 2^1024 mod M, the residue of 1. Each part has its own modulus and task; all share the
+// number of bits.
+template <size_t kParts>
+void TMontgomeryModulus::PowersInDigits(const std::array<const TMontgomeryModulus*, kParts>& moduli,
+                                        const std::array<TPowerTask, kParts>& tasks) {
+  std::array<TDigitModulus, kParts> digit_moduli;
+  // Each holds the parts side by side.
+  std::array<TLimb, kParts * kDigitCount> into, out_of, one, power;
+  std::array<TLimbView, kParts> exponents;
   TLimbs limbs(kDigitLimbs);
-  limbs[0] = TLimb{1} << 32;
-  Multiply(limbs.data(), r_squared_.data(), limbs.data());  // 2^2048 * 2^32 / 2^1024.
-  TDigits into, out_of, one, power;
-  LimbsToDigits(into.data(), limbs.data(), kDigitLimbs);
-  Import(limbs.data(), 1);
-  LimbsToDigits(out_of.data(), limbs.data(), kDigitLimbs);
-  LimbsToDigits(power.data(), base, kDigitLimbs);
+  for (size_t part = 0; part < kParts; ++part) {
+    const TMontgomeryModulus& modulus = *moduli[part];
+    TDigitModulus& m = digit_moduli[part];
+    LimbsToDigits(m.Digits.data(), modulus.modulus_.Limbs().data(), kDigitLimbs);
+    std::copy(m.Digits.begin() + 1, m.Digits.end(), m.Next.begin());
+    m.Next.back() = 0;
+    m.NegatedInverse = modulus.negated_inverse_ & kDigitMask;
+
+    const size_t offset = part * kDigitCount;
+    std::fill(limbs.begin(), limbs.end(), 0);
+    limbs[0] = TLimb{1} << 32;
+    modulus.Multiply(limbs.data(), modulus.r_squared_.data(), limbs.data());  // 2^2048 * 2^32 / R.
+    LimbsToDigits(&into[offset], limbs.data(), kDigitLimbs);
+    modulus.Import(limbs.data(), 1);
+    LimbsToDigits(&out_of[offset], limbs.data(), kDigitLimbs);
+    LimbsToDigits(&power[offset], tasks[part].Base, kDigitLimbs);
+    exponents[part] = tasks[part].Exponent;
+  }
+  const auto multiply = [&digit_moduli](TLimb* product, const TLimb* a, const TLimb* b) {
+    MultiplyDigits<kParts>(digit_moduli.data(), product, a, b);
+  };
   multiply(one.data(), out_of.data(), into.data());
   multiply(power.data(), power.data(), into.data());
-  PowerInWindows(kDigitCount, one.data(), power.data(), exponent, bits, power.data(), multiply,
-                 GatherDigits);
+  PowerInWindows<kParts>(power.size(), one.data(), power.data(), exponents, tasks[0].Bits,
+                         power.data(), multiply, GatherDigits<kParts>);
   multiply(power.data(), power.data(), out_of.data());
 
-  std::array<TLimb, kDigitLimbs + 1> wide;
-  DigitsToLimbs(wide.data(), wide.size(), power.data());
-  typename TSized<kDigitLimbs>::TScratch low;
-  std::copy(wide.begin(), wide.begin() + kDigitLimbs, low.begin());
-  TSized<kDigitLimbs>::ReduceOnce(*this, result, low, wide[kDigitLimbs]);
+  for (size_t part = 0; part < kParts; ++part) {
+    std::array<TLimb, kDigitLimbs + 1> wide;
+    DigitsToLimbs(wide.data(), wide.size(), &power[part * kDigitCount]);
+    typename TSized<kDigitLimbs>::TScratch low;
+    std::copy(wide.begin(), wide.begin() + kDigitLimbs, low.begin());
+    TSized<kDigitLimbs>::ReduceOnce(*moduli[part], tasks[part].Result, low, wide[kDigitLimbs]);
+  }
 }
 #endif
 

@@ -162,25 +162,38 @@ TEST(BigInteger, SecretPowersAgreeOnBothProcessorPaths) {
     if (limbs.back() == 0) limbs.back() = 1;
     moduli.push_back(odd(std::move(limbs)));
   }
-  for (const TBigInteger& m : moduli) {
+  // Powers one at a time, and two at a time, with the other modulo the next modulus.
+  for (size_t index = 0; index < moduli.size(); ++index) {
+    const TBigInteger& m = moduli[index];
+    const TBigInteger& n = moduli[(index + 1) % moduli.size()];
     SCOPED_TRACE(m.ToStringRadix(16));
-    const TMontgomeryModulus modulus(m);
+    const TMontgomeryModulus modulus(m), other(n);
     ASSERT_EQ(modulus.Size(), 16U);
     const TBigInteger random_base = TBigInteger(random(16)).Mod(m);
+    const TBigInteger other_base = TBigInteger(random(16)).Mod(n);
+    const TBigInteger other_exponent(random(16));
+    const TBigInteger other_expected = other.ModPow(other_base, other_exponent);
     for (const TBigInteger& base : {TBigInteger(0), TBigInteger(1), m.Subtract(1), random_base}) {
       for (const TBigInteger& exponent :
            {TBigInteger(0), TBigInteger(1), TBigInteger(TLimbs(16, ones)), TBigInteger(random(16)),
             TBigInteger(random(3))}) {
-        const auto power = [&] {
-          TLimbs residue(modulus.Size());
+        const TBigInteger expected = modulus.ModPow(base, exponent);
+        for (const bool allowed : {true, false}) {
+          SCOPED_TRACE(allowed ? "on the processor's path" : "on the portable path");
+          AllowCpuFeatures(allowed);
+          TLimbs residue(16), other_residue(16);
           modulus.Import(residue.data(), base);
           modulus.SecretPower(residue.data(), residue.data(), exponent.Limbs(), 1024);
-          return modulus.Export(residue.data());
-        };
-        const TBigInteger expected = modulus.ModPow(base, exponent);
-        EXPECT_EQ(power(), expected);
-        AllowCpuFeatures(false);
-        EXPECT_EQ(power(), expected) << "on the portable path";
+          EXPECT_EQ(modulus.Export(residue.data()), expected);
+
+          modulus.Import(residue.data(), base);
+          other.Import(other_residue.data(), other_base);
+          TMontgomeryModulus::SecretPowers(
+              modulus, {residue.data(), residue.data(), exponent.Limbs(), 1024}, other,
+              {other_residue.data(), other_residue.data(), other_exponent.Limbs(), 1024});
+          EXPECT_EQ(modulus.Export(residue.data()), expected);
+          EXPECT_EQ(other.Export(other_residue.data()), other_expected);
+        }
         AllowCpuFeatures(true);
       }
     }
