@@ -215,14 +215,13 @@ template <size_t kParts>
       const __m256i yi = _mm256_set1_epi64x(static_cast<long long>(y));
 #pragma GCC unroll 8
       for (size_t k = 0; k < kVectors; ++k) {
-        const __m256i from_a = _mm256_madd52hi_epu64(
-            _mm256_madd52lo_epu64(zero, a_next[part][k], bi), a_low[part][k], bi);
-        const __m256i from_m =
-            _mm256_madd52hi_epu64(_mm256_madd52lo_epu64(zero, LoadDigits(&m.Next[k * kLanes]), yi),
-                                  LoadDigits(&m.Digits[k * kLanes]), yi);
         const __m256i moved =
             _mm256_alignr_epi64(k + 1 < kVectors ? sum[part][k + 1] : zero, sum[part][k], 1);
-        sum[part][k] = _mm256_add_epi64(moved, _mm256_add_epi64(from_a, from_m));
+        const __m256i with_a = _mm256_madd52hi_epu64(
+            _mm256_madd52lo_epu64(moved, a_next[part][k], bi), a_low[part][k], bi);
+        sum[part][k] = _mm256_madd52hi_epu64(
+            _mm256_madd52lo_epu64(with_a, LoadDigits(&m.Next[k * kLanes]), yi),
+            LoadDigits(&m.Digits[k * kLanes]), yi);
       }
     }
   }
