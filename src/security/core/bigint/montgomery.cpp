@@ -82,9 +82,9 @@ TLimb EntryMask(TLimb entry, TLimb index) {
 // multiply(result, a, b) and gather(result, table, count, indices), which copies part p of entry
 // indices[p] of the `count` in the table and reads them all.
 template <size_t kParts, class TMultiply, class TGather>
-void PowerInWindows(size_t size, const TLimb* one, const TLimb* base,
-                    const std::array<TLimbView, kParts>& exponents, size_t bits, TLimb* result,
-                    const TMultiply& multiply, const TGather& gather) {
+void PowerInWindows(size_t size, const TLimb* one, const TLimb* base, TLimb* result,
+                    const TMultiply& multiply, const TGather& gather,
+                    const std::array<TLimbView, kParts>& exponents, size_t bits) {
   const auto window = static_cast<size_t>(WindowBits(static_cast<int>(bits)));
   const size_t power_count = size_t{1} << window;
   TLimbs powers(power_count * size);
@@ -114,29 +114,63 @@ void PowerInWindows(size_t size, const TLimb* one, const TLimb* base,
   std::copy(accumulator.begin(), accumulator.end(), result);
 }
 
+// base^exponent for a public exponent, for residues of `size` words, given the residue of 1 and a
+// product multiply(result, a, b): the steps follow the exponent's bits.
+template <class TMultiply>
+void PowerByPublicBits(size_t size, const TLimb* one, const TLimb* base,
+                       const TBigInteger& exponent, TLimb* result, const TMultiply& multiply) {
+  const int window = WindowBits(exponent.BitCount());
+  const size_t power_count = size_t{1} << window;
+  TLimbs powers(power_count * size);
+  const auto power = [&](size_t index) { return &powers[index * size]; };
+  std::copy(one, one + size, power(0));
+  std::copy(base, base + size, power(1));
+  for (size_t i = 2; i < power_count; ++i) multiply(power(i), power(i - 1), power(1));
+
+  TLimbs accumulator(power(0), power(1));
+  size_t digit = 0;
+  for (int bit = exponent.BitCount() - 1; bit >= 0; --bit) {
+    multiply(accumulator.data(), accumulator.data(), accumulator.data());
+    digit = digit << 1 | exponent.TestBit(static_cast<size_t>(bit));
+    if (bit % window == 0 && digit != 0) {
+      multiply(accumulator.data(), accumulator.data(), power(std::exchange(digit, 0)));
+    }
+  }
+  std::copy(accumulator.begin(), accumulator.end(), result);
+}
+
+// A product by the modulus's kernels, which square faster than they multiply.
+auto ProductOf(const TMontgomeryModulus& modulus) {
+  return [&modulus](TLimb* product, const TLimb* a, const TLimb* b) {
+    if (a == b) return modulus.Square(product, a);
+    modulus.Multiply(product, a, b);
+  };
+}
+
 #ifdef __x86_64__
-// Residues modulo M of 16 limbs held in 20 digits of 52 bits, for the processor's 52-bit
-// multiply-add, with R = 2^1040. A product is only brought below 2M: for inputs below 2M it is
+constexpr size_t kSecretDigitLimbs = 16;  // The primes of RSA-2048.
+constexpr size_t kPublicDigitLimbs = 32;  // Its modulus.
+
+// Residues modulo M of L limbs held in 5L / 4 digits of 52 bits, for the processor's 52-bit
+// multiply-add, with R = 2^(65L). A product is only brought below 2M: for inputs below 2M it is
 // below (4M^2 + R * M) / R < 2M, as 4M < R, so no step needs a conditional subtraction, and the
 // one reduction below M comes at the end.
-constexpr size_t kDigitLimbs = 16;
-constexpr size_t kDigitCount = 20;
 constexpr unsigned kDigitBits = 52;
 constexpr TLimb kDigitMask = (TLimb{1} << kDigitBits) - 1;
 constexpr size_t kLanes = 4;
-constexpr size_t kVectors = kDigitCount / kLanes;
 
-using TDigits = std::array<TLimb, kDigitCount>;
+constexpr size_t DigitsFor(size_t limbs) { return limbs * 5 / 4; }
 
+template <size_t kCount>
 struct TDigitModulus {
-  TDigits Digits;
-  TDigits Next;          // Digits moved down by one: digit i is that of M at i + 1.
-  TLimb NegatedInverse;  // -1 / M modulo 2^52.
+  std::array<TLimb, kCount> Digits;
+  std::array<TLimb, kCount> Next;  // Digits moved down by one: digit i is that of M at i + 1.
+  TLimb NegatedInverse;            // -1 / M modulo 2^52.
 };
 
-// The digits of a number of `count` limbs below 2^1040.
-void LimbsToDigits(TLimb* digits, const TLimb* limbs, size_t count) {
-  for (size_t i = 0; i < kDigitCount; ++i) {
+// The `digit_count` digits of a number of `count` limbs.
+void LimbsToDigits(TLimb* digits, size_t digit_count, const TLimb* limbs, size_t count) {
+  for (size_t i = 0; i < digit_count; ++i) {
     const size_t limb = i * kDigitBits / kLimbBits, shift = i * kDigitBits % kLimbBits;
     TLimb value = limb < count ? limbs[limb] >> shift : 0;
     if (shift > kLimbBits - kDigitBits && limb + 1 < count) {
@@ -147,9 +181,9 @@ void LimbsToDigits(TLimb* digits, const TLimb* limbs, size_t count) {
 }
 
 // The `count` limbs of a number in digits of 52 bits, of which the limbs hold every bit.
-void DigitsToLimbs(TLimb* limbs, size_t count, const TLimb* digits) {
+void DigitsToLimbs(TLimb* limbs, size_t count, const TLimb* digits, size_t digit_count) {
   std::fill(limbs, limbs + count, 0);
-  for (size_t i = 0; i < kDigitCount; ++i) {
+  for (size_t i = 0; i < digit_count; ++i) {
     const size_t limb = i * kDigitBits / kLimbBits, shift = i * kDigitBits % kLimbBits;
     limbs[limb] |= digits[i] << shift;
     if (shift > kLimbBits - kDigitBits) limbs[limb + 1] |= digits[i] >> (kLimbBits - shift);
@@ -166,15 +200,17 @@ void DigitsToLimbs(TLimb* limbs, size_t count, const TLimb* digits) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(digits), vector);
 }
 
-// a * b / 2^1040, below 2M for a and b below 2M, for kParts products side by side, each with its
-// own modulus: the parts are independent chains, which the processor overlaps. A digit of b at a
-// time, the sum gains a * b_i and the multiple y of M that clears its low digit, and moves down a
-// digit. The low digit of the sum is kept in a general register, where y is found without waiting
-// on the vectors; lane 0 of the vectors is never read.
-template <size_t kParts>
-[[gnu::target("avx512ifma,avx512vl")]] void MultiplyDigits(const TDigitModulus* moduli,
+// a * b / R, below 2M for a and b below 2M, in kCount digits, for kParts products side by side,
+// each with its own modulus: the parts are independent chains, which the processor overlaps. A
+// digit of b at a time, the sum gains a * b_i and the multiple y of M that clears its low digit,
+// and moves down a digit. The low digit of the sum is kept in a general register, where y is found
+// without waiting on the vectors; lane 0 of the vectors is never read.
+template <size_t kCount, size_t kParts>
+[[gnu::target("avx512ifma,avx512vl")]] void MultiplyDigits(const TDigitModulus<kCount>* moduli,
                                                            TLimb* result, const TLimb* a,
                                                            const TLimb* b) {
+  constexpr size_t kDigitCount = kCount;
+  constexpr size_t kVectors = kCount / kLanes;
   const __m256i zero = _mm256_setzero_si256();
   __m256i a_low[kParts][kVectors], a_next[kParts][kVectors], sum[kParts][kVectors];
   TLimb sum_low[kParts];
@@ -198,7 +234,7 @@ template <size_t kParts>
   for (size_t i = 0; i < kDigitCount; ++i) {
 #pragma GCC unroll 2
     for (size_t part = 0; part < kParts; ++part) {
-      const TDigitModulus& m = moduli[part];
+      const TDigitModulus<kCount>& m = moduli[part];
       const TLimb* factor = a + part * kDigitCount;
       const TLimb digit = b[part * kDigitCount + i];
       const TDoubleLimb a0b = TDoubleLimb{factor[0]} * digit;
@@ -227,7 +263,7 @@ template <size_t kParts>
   }
 #pragma GCC unroll 2
   for (size_t part = 0; part < kParts; ++part) {
-    TDigits digits;
+    std::array<TLimb, kCount> digits;
 #pragma GCC unroll 8
     for (size_t k = 0; k < kVectors; ++k) StoreDigits(&digits[k * kLanes], sum[part][k]);
     digits[0] = sum_low[part];
@@ -241,9 +277,11 @@ template <size_t kParts>
 }
 
 // Copies part p of entry indices[p] of the `count` in `table` into `result`, reading every entry.
-template <size_t kParts>
+template <size_t kCount, size_t kParts>
 [[gnu::target("avx512ifma,avx512vl")]] void GatherDigits(TLimb* result, const TLimb* table,
                                                          size_t count, const TLimb* indices) {
+  constexpr size_t kDigitCount = kCount;
+  constexpr size_t kVectors = kCount / kLanes;
   constexpr size_t kEntryVectors = kParts * kVectors;
   __m256i gathered[kEntryVectors];
   for (__m256i& vector : gathered) vector = _mm256_setzero_si256();
@@ -503,29 +541,28 @@ TBigInteger TMontgomeryModulus::Export(const TLimb* residue) const {
 
 void TMontgomeryModulus::SecretPower(TLimb* result, const TLimb* base, TLimbView exponent,
                                      size_t bits) const {
-  const TPowerTask task{result, base, exponent, bits};
 #ifdef __x86_64__
-  if (Size() == kDigitLimbs && UseCpuFeature(cfMultiplyAdd52)) {
-    return PowersInDigits<1>({this}, {task});
+  if (Size() == kSecretDigitLimbs && UseCpuFeature(cfMultiplyAdd52)) {
+    return SecretPowersInDigits<1>({this}, {TPowerTask{result, base, exponent, bits}});
   }
 #endif
   TLimbs one(Size());
   Import(one.data(), 1);
   PowerInWindows<1>(
-      Size(), one.data(), base, {exponent}, bits, result,
-      [this](TLimb* product, const TLimb* a, const TLimb* b) { Multiply(product, a, b); },
+      Size(), one.data(), base, result, ProductOf(*this),
       [this](TLimb* entry, const TLimb* table, size_t count, const TLimb* indices) {
         kernels_->Gather(*this, entry, table, count, indices[0]);
-      });
+      },
+      {exponent}, bits);
 }
 
 void TMontgomeryModulus::SecretPowers(const TMontgomeryModulus& first, const TPowerTask& first_task,
                                       const TMontgomeryModulus& second,
                                       const TPowerTask& second_task) {
 #ifdef __x86_64__
-  if (first.Size() == kDigitLimbs && second.Size() == kDigitLimbs &&
+  if (first.Size() == kSecretDigitLimbs && second.Size() == kSecretDigitLimbs &&
       first_task.Bits == second_task.Bits && UseCpuFeature(cfMultiplyAdd52)) {
-    return PowersInDigits<2>({&first, &second}, {first_task, second_task});
+    return SecretPowersInDigits<2>({&first, &second}, {first_task, second_task});
   }
 #endif
   first.SecretPower(first_task.Result, first_task.Base, first_task.Exponent, first_task.Bits);
@@ -533,50 +570,67 @@ void TMontgomeryModulus::SecretPowers(const TMontgomeryModulus& first, const TPo
 }
 
 #ifdef __x86_64__
-// The residue x * 2^1024 becomes x * 2^1040 by a product with 2^1056 mod M, and comes back by one
-// with 2^1024 mod M, the residue of 1. Each part has its own modulus and task; all share the
-// number of bits.
 template <size_t kParts>
-void TMontgomeryModulus::PowersInDigits(const std::array<const TMontgomeryModulus*, kParts>& moduli,
-                                        const std::array<TPowerTask, kParts>& tasks) {
-  std::array<TDigitModulus, kParts> digit_moduli;
-  // Each holds the parts side by side.
-  std::array<TLimb, kParts * kDigitCount> into, out_of, one, power;
+void TMontgomeryModulus::SecretPowersInDigits(
+    const std::array<const TMontgomeryModulus*, kParts>& moduli,
+    const std::array<TPowerTask, kParts>& tasks) {
   std::array<TLimbView, kParts> exponents;
-  TLimbs limbs(kDigitLimbs);
+  std::array<const TLimb*, kParts> bases;
+  std::array<TLimb*, kParts> results;
+  for (size_t part = 0; part < kParts; ++part) {
+    exponents[part] = tasks[part].Exponent;
+    bases[part] = tasks[part].Base;
+    results[part] = tasks[part].Result;
+  }
+  const size_t bits = tasks[0].Bits;
+  InDigits<kSecretDigitLimbs, kParts>(moduli, bases, results, [&](auto&&... arguments) {
+    PowerInWindows<kParts>(arguments..., exponents, bits);
+  });
+}
+
+// The residue x * 2^(64L) becomes x * 2^(65L) by a product with 2^(66L) mod M, and comes back by
+// one with 2^(64L) mod M, the residue of 1.
+template <size_t kLimbCount, size_t kParts, class TPower>
+void TMontgomeryModulus::InDigits(const std::array<const TMontgomeryModulus*, kParts>& moduli,
+                                  const std::array<const TLimb*, kParts>& bases,
+                                  const std::array<TLimb*, kParts>& results, const TPower& power) {
+  constexpr size_t kCount = DigitsFor(kLimbCount);
+  std::array<TDigitModulus<kCount>, kParts> digit_moduli;
+  // Each holds the parts side by side.
+  std::array<TLimb, kParts * kCount> into, out_of, one, value;
+  TLimbs limbs(kLimbCount);
   for (size_t part = 0; part < kParts; ++part) {
     const TMontgomeryModulus& modulus = *moduli[part];
-    TDigitModulus& m = digit_moduli[part];
-    LimbsToDigits(m.Digits.data(), modulus.modulus_.Limbs().data(), kDigitLimbs);
+    TDigitModulus<kCount>& m = digit_moduli[part];
+    LimbsToDigits(m.Digits.data(), kCount, modulus.modulus_.Limbs().data(), kLimbCount);
     std::copy(m.Digits.begin() + 1, m.Digits.end(), m.Next.begin());
     m.Next.back() = 0;
     m.NegatedInverse = modulus.negated_inverse_ & kDigitMask;
 
-    const size_t offset = part * kDigitCount;
+    const size_t offset = part * kCount;
     std::fill(limbs.begin(), limbs.end(), 0);
-    limbs[0] = TLimb{1} << 32;
-    modulus.Multiply(limbs.data(), modulus.r_squared_.data(), limbs.data());  // 2^2048 * 2^32 / R.
-    LimbsToDigits(&into[offset], limbs.data(), kDigitLimbs);
+    limbs[2 * kLimbCount / kLimbBits] = TLimb{1} << (2 * kLimbCount % kLimbBits);
+    modulus.Multiply(limbs.data(), modulus.r_squared_.data(), limbs.data());  // R^2 2^(2L) / R.
+    LimbsToDigits(&into[offset], kCount, limbs.data(), kLimbCount);
     modulus.Import(limbs.data(), 1);
-    LimbsToDigits(&out_of[offset], limbs.data(), kDigitLimbs);
-    LimbsToDigits(&power[offset], tasks[part].Base, kDigitLimbs);
-    exponents[part] = tasks[part].Exponent;
+    LimbsToDigits(&out_of[offset], kCount, limbs.data(), kLimbCount);
+    LimbsToDigits(&value[offset], kCount, bases[part], kLimbCount);
   }
   const auto multiply = [&digit_moduli](TLimb* product, const TLimb* a, const TLimb* b) {
-    MultiplyDigits<kParts>(digit_moduli.data(), product, a, b);
+    MultiplyDigits<kCount, kParts>(digit_moduli.data(), product, a, b);
   };
   multiply(one.data(), out_of.data(), into.data());
-  multiply(power.data(), power.data(), into.data());
-  PowerInWindows<kParts>(power.size(), one.data(), power.data(), exponents, tasks[0].Bits,
-                         power.data(), multiply, GatherDigits<kParts>);
-  multiply(power.data(), power.data(), out_of.data());
+  multiply(value.data(), value.data(), into.data());
+  power(value.size(), one.data(), value.data(), value.data(), multiply,
+        GatherDigits<kCount, kParts>);
+  multiply(value.data(), value.data(), out_of.data());
 
   for (size_t part = 0; part < kParts; ++part) {
-    std::array<TLimb, kDigitLimbs + 1> wide;
-    DigitsToLimbs(wide.data(), wide.size(), &power[part * kDigitCount]);
-    typename TSized<kDigitLimbs>::TScratch low;
-    std::copy(wide.begin(), wide.begin() + kDigitLimbs, low.begin());
-    TSized<kDigitLimbs>::ReduceOnce(*moduli[part], tasks[part].Result, low, wide[kDigitLimbs]);
+    std::array<TLimb, kLimbCount + 1> wide;
+    DigitsToLimbs(wide.data(), wide.size(), &value[part * kCount], kCount);
+    typename TSized<kLimbCount>::TScratch low;
+    std::copy(wide.begin(), wide.begin() + kLimbCount, low.begin());
+    TSized<kLimbCount>::ReduceOnce(*moduli[part], results[part], low, wide[kLimbCount]);
   }
 }
 #endif
@@ -590,24 +644,17 @@ TBigInteger TMontgomeryModulus::ModPow(const TBigInteger& base, const TBigIntege
 
 void TMontgomeryModulus::PublicPower(TLimb* result, const TLimb* base,
                                      const TBigInteger& exponent) const {
-  const int window = WindowBits(exponent.BitCount());
-  const size_t power_count = size_t{1} << window;
-  TLimbs powers(power_count * Size());
-  const auto power = [&](size_t index) { return &powers[index * Size()]; };
-  Import(power(0), 1);
-  std::copy(base, base + Size(), power(1));
-  for (size_t i = 2; i < power_count; ++i) Multiply(power(i), power(i - 1), power(1));
-
-  TLimbs accumulator(power(0), power(1));
-  size_t digit = 0;
-  for (int bit = exponent.BitCount() - 1; bit >= 0; --bit) {
-    Square(accumulator.data(), accumulator.data());
-    digit = digit << 1 | exponent.TestBit(static_cast<size_t>(bit));
-    if (bit % window == 0 && digit != 0) {
-      Multiply(accumulator.data(), accumulator.data(), power(std::exchange(digit, 0)));
-    }
+#ifdef __x86_64__
+  if (Size() == kPublicDigitLimbs && UseCpuFeature(cfMultiplyAdd52)) {
+    return InDigits<kPublicDigitLimbs, 1>(
+        {this}, {base}, {result},
+        [&](size_t size, const TLimb* one, const TLimb* from, TLimb* to, const auto& multiply,
+            const auto&) { PowerByPublicBits(size, one, from, exponent, to, multiply); });
   }
-  std::copy(accumulator.begin(), accumulator.end(), result);
+#endif
+  TLimbs one(Size());
+  Import(one.data(), 1);
+  PowerByPublicBits(Size(), one.data(), base, exponent, result, ProductOf(*this));
 }
 
 }  // namespace xelvantis

@@ -87,8 +87,15 @@ class TMontgomeryModulus {
   // SecretPower for each of kParts moduli of 16 limbs, side by side in the processor's 52-bit
   // multiply-add.
   template <size_t kParts>
-  static void PowersInDigits(const std::array<const TMontgomeryModulus*, kParts>& moduli,
-                             const std::array<TPowerTask, kParts>& tasks);
+  static void SecretPowersInDigits(const std::array<const TMontgomeryModulus*, kParts>& moduli,
+                                   const std::array<TPowerTask, kParts>& tasks);
+  // Brings the bases, residues modulo moduli of kLimbCount limbs, into the processor's 52-bit
+  // digits, runs power(size, one, base, result, multiply, gather) on them side by side, and
+  // brings the results back.
+  template <size_t kLimbCount, size_t kParts, class TPower>
+  static void InDigits(const std::array<const TMontgomeryModulus*, kParts>& moduli,
+                       const std::array<const TLimb*, kParts>& bases,
+                       const std::array<TLimb*, kParts>& results, const TPower& power);
 
   TBigInteger modulus_;
   TLimb negated_inverse_;  // -1 / M modulo 2^64.

@@ -131,9 +131,9 @@ TEST(BigInteger, AgreesWithPython) {
   EXPECT_EQ(seen.size(), operations.size());
 }
 
-// The primes of RSA-2048 are powered with the processor's 52-bit multiply-add where it has one;
-// both paths must give the residue that the variable-time power gives.
-TEST(BigInteger, SecretPowersAgreeOnBothProcessorPaths) {
+// The primes of RSA-2048 and its modulus are powered with the processor's 52-bit multiply-add
+// where it has one; both paths must give the residue that the portable power gives.
+TEST(BigInteger, PowersAgreeOnBothProcessorPaths) {
   if (!UseCpuFeature(cfMultiplyAdd52)) {
     GTEST_SKIP() << "this processor has no 52-bit multiply-add (AVX-512 IFMA and VL), so only the "
                     "portable path runs";
@@ -149,19 +149,45 @@ TEST(BigInteger, SecretPowersAgreeOnBothProcessorPaths) {
     return TBigInteger(std::move(limbs));
   };
   const TLimb ones = std::numeric_limits<TLimb>::max();
-  std::vector<TBigInteger> moduli{
-      TBigInteger(TLimbs(16, ones)),  // Every digit at its largest.
-      TBigInteger(1).ShiftLeft(1024).Subtract(3),
-      TBigInteger(1).ShiftLeft(1023).Add(1),  // Only the top bit and 1.
-      TBigInteger(1).ShiftLeft(960).Add(1),   // The shortest of 16 limbs.
+  // Odd moduli of `size` limbs: the extremes, then random ones, some with the top bits set.
+  const auto moduli_of = [&](size_t size, int count) {
+    const size_t bits = size * kLimbBits;
+    std::vector<TBigInteger> moduli{
+        TBigInteger(TLimbs(size, ones)),  // Every digit at its largest.
+        TBigInteger(1).ShiftLeft(bits).Subtract(3),
+        TBigInteger(1).ShiftLeft(bits - 1).Add(1),   // Only the top bit and 1.
+        TBigInteger(1).ShiftLeft(bits - 64).Add(1),  // The shortest of `size` limbs.
+    };
+    for (int i = 0; i < count; ++i) {
+      TLimbs limbs = random(size);
+      if (i % 3 == 0) limbs.back() |= TLimb{0xC000'0000'0000'0000};
+      if (i % 3 == 1) limbs.back() >>= i % 64;
+      if (limbs.back() == 0) limbs.back() = 1;
+      moduli.push_back(odd(std::move(limbs)));
+    }
+    return moduli;
   };
-  for (int i = 0; i < 60; ++i) {
-    TLimbs limbs = random(16);
-    if (i % 3 == 0) limbs.back() |= TLimb{0xC000'0000'0000'0000};  // The top bits set.
-    if (i % 3 == 1) limbs.back() >>= i % 64;
-    if (limbs.back() == 0) limbs.back() = 1;
-    moduli.push_back(odd(std::move(limbs)));
+  const auto on_both_paths = [](const std::function<TBigInteger()>& power) {
+    const TBigInteger fast = power();
+    AllowCpuFeatures(false);
+    const TBigInteger portable = power();
+    AllowCpuFeatures(true);
+    return std::pair(fast, portable);
+  };
+  for (const TBigInteger& m : moduli_of(32, 20)) {
+    SCOPED_TRACE(m.ToStringRadix(16));
+    const TMontgomeryModulus modulus(m);
+    ASSERT_EQ(modulus.Size(), 32U);
+    for (const TBigInteger& base :
+         {TBigInteger(0), TBigInteger(1), m.Subtract(1), TBigInteger(random(32)).Mod(m)}) {
+      for (const TBigInteger& exponent : {TBigInteger(0), TBigInteger(1), TBigInteger(3),
+                                          TBigInteger(65537), TBigInteger(random(32))}) {
+        const auto [fast, portable] = on_both_paths([&] { return modulus.ModPow(base, exponent); });
+        EXPECT_EQ(fast, portable);
+      }
+    }
   }
+  const std::vector<TBigInteger> moduli = moduli_of(16, 60);
   // Powers one at a time, and two at a time, with the other modulo the next modulus.
   for (size_t index = 0; index < moduli.size(); ++index) {
     const TBigInteger& m = moduli[index];
