@@ -77,6 +77,18 @@ TLimb EntryMask(TLimb entry, TLimb index) {
   return limbs::MaskOf(difference ^ 1);
 }
 
+// The powers 0 to count - 1 of base, each of `size` words, by multiply(result, a, b).
+template <class TMultiply>
+TLimbs PowerTable(size_t size, const TLimb* one, const TLimb* base, size_t count,
+                  const TMultiply& multiply) {
+  TLimbs powers(count * size);
+  const auto power = [&](size_t index) { return &powers[index * size]; };
+  std::copy(one, one + size, power(0));
+  std::copy(base, base + size, power(1));
+  for (size_t i = 2; i < count; ++i) multiply(power(i), power(i - 1), power(1));
+  return powers;
+}
+
 // base^exponent from the low `bits` bits of the exponent, for kParts residues side by side, of
 // `size` words in all, each with its own exponent. Given the residue of 1, a product
 // multiply(result, a, b) and gather(result, table, count, indices), which copies part p of entry
@@ -87,11 +99,8 @@ void PowerInWindows(size_t size, const TLimb* one, const TLimb* base, TLimb* res
                     const std::array<TLimbView, kParts>& exponents, size_t bits) {
   const auto window = static_cast<size_t>(WindowBits(static_cast<int>(bits)));
   const size_t power_count = size_t{1} << window;
-  TLimbs powers(power_count * size);
+  const TLimbs powers = PowerTable(size, one, base, power_count, multiply);
   const auto power = [&](size_t index) { return &powers[index * size]; };
-  std::copy(one, one + size, power(0));
-  std::copy(base, base + size, power(1));
-  for (size_t i = 2; i < power_count; ++i) multiply(power(i), power(i - 1), power(1));
 
   const auto bit = [&](TLimbView exponent, size_t index) -> TLimb {
     const size_t limb = index / kLimbBits;
@@ -120,12 +129,8 @@ template <class TMultiply>
 void PowerByPublicBits(size_t size, const TLimb* one, const TLimb* base,
                        const TBigInteger& exponent, TLimb* result, const TMultiply& multiply) {
   const int window = WindowBits(exponent.BitCount());
-  const size_t power_count = size_t{1} << window;
-  TLimbs powers(power_count * size);
+  const TLimbs powers = PowerTable(size, one, base, size_t{1} << window, multiply);
   const auto power = [&](size_t index) { return &powers[index * size]; };
-  std::copy(one, one + size, power(0));
-  std::copy(base, base + size, power(1));
-  for (size_t i = 2; i < power_count; ++i) multiply(power(i), power(i - 1), power(1));
 
   TLimbs accumulator(power(0), power(1));
   size_t digit = 0;
