@@ -10,7 +10,7 @@
 namespace xelvantis {
 namespace {
 
-using TCpuFeatures = std::array<bool, cfWideMultiply + 1>;
+using TCpuFeatures = std::array<bool, cfMultiplyAdd52 + 1>;
 
 std::atomic<bool> features_allowed = true;
 
@@ -27,6 +27,10 @@ TCpuFeatures DetectFeatures() {
   present[cfSha] =
       __get_cpuid_count(kExtendedFeaturesLeaf, 0, &eax, &ebx, &ecx, &edx) && (ebx & bit_SHA);
   present[cfVector] = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+  // Also false where the system does not save the vector registers, or under valgrind, which
+  // hides AVX-512 from the programs that it runs.
+  present[cfMultiplyAdd52] =
+      __builtin_cpu_supports("avx512ifma") && __builtin_cpu_supports("avx512vl");
 #endif
   return present;
 }

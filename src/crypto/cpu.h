@@ -4,10 +4,11 @@ namespace xelvantis {
 
 // Groups of processor instructions for which an algorithm has a faster path.
 enum TCpuFeature {
-  cfAes,           // AES rounds and carry-less multiplication
-  cfSha,           // SHA-256 rounds
-  cfVector,        // 256-bit integer vectors, and rotations that keep their operand (BMI2)
-  cfWideMultiply,  // mulx, and adcx and adox for two carry chains at once
+  cfAes,            // AES rounds and carry-less multiplication
+  cfSha,            // SHA-256 rounds
+  cfVector,         // 256-bit integer vectors, and rotations that keep their operand (BMI2)
+  cfWideMultiply,   // mulx, and adcx and adox for two carry chains at once
+  cfMultiplyAdd52,  // 52-bit multiply-add on 256-bit vectors (AVX-512 IFMA and VL)
 };
 
 // Whether the processor has `feature` and its use is allowed.

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "crypto/vectors.h"
 #include "runtime/text/text.h"
 #include "security/core/curves/named_curves.h"
 #include "security/core/fails_with.h"
@@ -119,17 +120,20 @@ TEST(Key, SignsWithRsa) {
     SCOPED_TRACE(bits);
     TKeyPair pair(Format("RSA:%d", bits));
     EXPECT_EQ(pair.Public.GetBitCount(), bits);
-    pair.ExpectSignaturesBothWays(haNone, pmPKCS1, {});
-    pair.ExpectSignaturesBothWays(haSHA1, pmPKCS1, {"-rawin", "-digest", "sha1"});
-    pair.ExpectSignaturesBothWays(haSHA2_512, pmPKCS1, {"-rawin", "-digest", "sha512"});
-    pair.ExpectSignaturesBothWays(haSHA2_384, pmPSS,
-                                  {"-rawin", "-digest", "sha384", "-pkeyopt",
-                                   "rsa_padding_mode:pss", "-pkeyopt", "rsa_pss_saltlen:digest"});
-    pair.ExpectSignaturesBothWays(
-        haSHA2_256, pmPSS,
-        {"-rawin", "-digest", "sha256", "-pkeyopt", "rsa_padding_mode:pss", "-pkeyopt",
-         "rsa_pss_saltlen:0", "-pkeyopt", "rsa_mgf1_md:sha1"},
-        TScPSSParams{haSHA1, 0});
+    // The primes of 2048 bits are powered on a path of their own where the processor has one.
+    test::OnBothPaths([&] {
+      pair.ExpectSignaturesBothWays(haNone, pmPKCS1, {});
+      pair.ExpectSignaturesBothWays(haSHA1, pmPKCS1, {"-rawin", "-digest", "sha1"});
+      pair.ExpectSignaturesBothWays(haSHA2_512, pmPKCS1, {"-rawin", "-digest", "sha512"});
+      pair.ExpectSignaturesBothWays(haSHA2_384, pmPSS,
+                                    {"-rawin", "-digest", "sha384", "-pkeyopt",
+                                     "rsa_padding_mode:pss", "-pkeyopt", "rsa_pss_saltlen:digest"});
+      pair.ExpectSignaturesBothWays(
+          haSHA2_256, pmPSS,
+          {"-rawin", "-digest", "sha256", "-pkeyopt", "rsa_padding_mode:pss", "-pkeyopt",
+           "rsa_pss_saltlen:0", "-pkeyopt", "rsa_mgf1_md:sha1"},
+          TScPSSParams{haSHA1, 0});
+    });
   }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "security/core/bigint/big_integer.h"
 
 namespace xelvantis {
@@ -60,6 +62,17 @@ class TMontgomeryModulus {
   // power in its table is read for each window.
   void SecretPower(TLimb* result, const TLimb* base, TLimbView exponent, size_t bits) const;
 
+  // What SecretPower takes.
+  struct TPowerTask {
+    TLimb* Result;
+    const TLimb* Base;
+    TLimbView Exponent;
+    size_t Bits;
+  };
+  // SecretPower modulo `first` and modulo `second`, together where that is faster.
+  static void SecretPowers(const TMontgomeryModulus& first, const TPowerTask& first_task,
+                           const TMontgomeryModulus& second, const TPowerTask& second_task);
+
  private:
   using TKernel = void (*)(const TMontgomeryModulus&, TLimb*, const TLimb*, const TLimb*);
   struct TKernels {
@@ -70,6 +83,19 @@ class TMontgomeryModulus {
   struct TSized;
 
   static const TKernels* KernelsFor(size_t size);
+
+  // SecretPower for each of kParts moduli of 16 limbs, side by side in the processor's 52-bit
+  // multiply-add.
+  template <size_t kParts>
+  static void SecretPowersInDigits(const std::array<const TMontgomeryModulus*, kParts>& moduli,
+                                   const std::array<TPowerTask, kParts>& tasks);
+  // Brings the bases, residues modulo moduli of kLimbCount limbs, into the processor's 52-bit
+  // digits, runs power(size, one, base, result, multiply, gather) on them side by side, and
+  // brings the results back.
+  template <size_t kLimbCount, size_t kParts, class TPower>
+  static void InDigits(const std::array<const TMontgomeryModulus*, kParts>& moduli,
+                       const std::array<const TLimb*, kParts>& bases,
+                       const std::array<TLimb*, kParts>& results, const TPower& power);
 
   TBigInteger modulus_;
   TLimb negated_inverse_;  // -1 / M modulo 2^64.

@@ -111,14 +111,16 @@ TSecretBytes LimbsToBytes(TLimbView number, size_t size) {
   return data;
 }
 
-// number^d modulo the prime, for d that part of the private exponent, in fixed windows over the
-// prime's width: the number comes in plain limbs, the power goes out as a residue.
-void PowerModPrime(const TMontgomeryModulus& prime, const TBigInteger& exponent, TLimbView number,
-                   TLimbs& power) {
+// The task of raising the number to d modulo the prime, for d that part of the private exponent,
+// in fixed windows over the prime's width: the number comes in plain limbs, the power goes out as
+// a residue.
+TMontgomeryModulus::TPowerTask PowerModPrime(const TMontgomeryModulus& prime,
+                                             const TBigInteger& exponent, TLimbView number,
+                                             TLimbs& power) {
   power.resize(prime.Size());
   prime.ImportLimbs(power.data(), number);
-  prime.SecretPower(power.data(), power.data(), exponent.Limbs(),
-                    std::max(prime.Size(), exponent.Limbs().size()) * kLimbBits);
+  return {power.data(), power.data(), exponent.Limbs(),
+          std::max(prime.Size(), exponent.Limbs().size()) * kLimbBits};
 }
 
 }  // namespace
@@ -237,8 +239,8 @@ std::optional<TSecretBytes> TRsaKey::PrivateOperation(TByteView block) const {
 
   // m = mod_q + q * ((mod_p - mod_q) / q modulo p), which is below n.
   TLimbs mod_p, mod_q, mod_q_plain(key.Q.Size()), inverse(key.P.Size());
-  PowerModPrime(key.P, key.ExponentP, value, mod_p);
-  PowerModPrime(key.Q, key.ExponentQ, value, mod_q);
+  TMontgomeryModulus::SecretPowers(key.P, PowerModPrime(key.P, key.ExponentP, value, mod_p), key.Q,
+                                   PowerModPrime(key.Q, key.ExponentQ, value, mod_q));
   key.Q.ExportLimbs(mod_q_plain.data(), mod_q.data());
   key.P.ImportLimbs(inverse.data(), mod_q_plain);
   key.P.Subtract(mod_p.data(), mod_p.data(), inverse.data());

@@ -3,8 +3,10 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <random>
 #include <set>
 
+#include "crypto/cpu.h"
 #include "crypto/random/system_random.h"
 #include "crypto/vectors.h"
 #include "runtime/text/text.h"
@@ -127,6 +129,101 @@ TEST(BigInteger, AgreesWithPython) {
         seen.insert(operation);
       });
   EXPECT_EQ(seen.size(), operations.size());
+}
+
+// The primes of RSA-2048 and its modulus are powered with the processor's 52-bit multiply-add
+// where it has one; both paths must give the residue that the portable power gives.
+TEST(BigInteger, PowersAgreeOnBothProcessorPaths) {
+  if (!UseCpuFeature(cfMultiplyAdd52)) {
+    GTEST_SKIP() << "this processor has no 52-bit multiply-add (AVX-512 IFMA and VL), so only the "
+                    "portable path runs";
+  }
+  std::mt19937_64 generator(47);
+  const auto random = [&](size_t size) {
+    TLimbs limbs(size);
+    for (TLimb& limb : limbs) limb = generator();
+    return limbs;
+  };
+  const auto odd = [](TLimbs limbs) {
+    limbs[0] |= 1;
+    return TBigInteger(std::move(limbs));
+  };
+  const TLimb ones = std::numeric_limits<TLimb>::max();
+  // Odd moduli of `size` limbs: the extremes, then random ones, some with the top bits set.
+  const auto moduli_of = [&](size_t size, int count) {
+    const size_t bits = size * kLimbBits;
+    std::vector<TBigInteger> moduli{
+        TBigInteger(TLimbs(size, ones)),  // Every digit at its largest.
+        TBigInteger(1).ShiftLeft(bits).Subtract(3),
+        TBigInteger(1).ShiftLeft(bits - 1).Add(1),   // Only the top bit and 1.
+        TBigInteger(1).ShiftLeft(bits - 64).Add(1),  // The shortest of `size` limbs.
+    };
+    for (int i = 0; i < count; ++i) {
+      TLimbs limbs = random(size);
+      if (i % 3 == 0) limbs.back() |= TLimb{0xC000'0000'0000'0000};
+      if (i % 3 == 1) limbs.back() >>= i % 64;
+      if (limbs.back() == 0) limbs.back() = 1;
+      moduli.push_back(odd(std::move(limbs)));
+    }
+    return moduli;
+  };
+  const auto on_both_paths = [](const std::function<TBigInteger()>& power) {
+    const TBigInteger fast = power();
+    AllowCpuFeatures(false);
+    const TBigInteger portable = power();
+    AllowCpuFeatures(true);
+    return std::pair(fast, portable);
+  };
+  for (const TBigInteger& m : moduli_of(32, 20)) {
+    SCOPED_TRACE(m.ToStringRadix(16));
+    const TMontgomeryModulus modulus(m);
+    ASSERT_EQ(modulus.Size(), 32U);
+    for (const TBigInteger& base :
+         {TBigInteger(0), TBigInteger(1), m.Subtract(1), TBigInteger(random(32)).Mod(m)}) {
+      for (const TBigInteger& exponent : {TBigInteger(0), TBigInteger(1), TBigInteger(3),
+                                          TBigInteger(65537), TBigInteger(random(32))}) {
+        const auto [fast, portable] = on_both_paths([&] { return modulus.ModPow(base, exponent); });
+        EXPECT_EQ(fast, portable);
+      }
+    }
+  }
+  const std::vector<TBigInteger> moduli = moduli_of(16, 60);
+  // Powers one at a time, and two at a time, with the other modulo the next modulus.
+  for (size_t index = 0; index < moduli.size(); ++index) {
+    const TBigInteger& m = moduli[index];
+    const TBigInteger& n = moduli[(index + 1) % moduli.size()];
+    SCOPED_TRACE(m.ToStringRadix(16));
+    const TMontgomeryModulus modulus(m), other(n);
+    ASSERT_EQ(modulus.Size(), 16U);
+    const TBigInteger random_base = TBigInteger(random(16)).Mod(m);
+    const TBigInteger other_base = TBigInteger(random(16)).Mod(n);
+    const TBigInteger other_exponent(random(16));
+    const TBigInteger other_expected = other.ModPow(other_base, other_exponent);
+    for (const TBigInteger& base : {TBigInteger(0), TBigInteger(1), m.Subtract(1), random_base}) {
+      for (const TBigInteger& exponent :
+           {TBigInteger(0), TBigInteger(1), TBigInteger(TLimbs(16, ones)), TBigInteger(random(16)),
+            TBigInteger(random(3))}) {
+        const TBigInteger expected = modulus.ModPow(base, exponent);
+        for (const bool allowed : {true, false}) {
+          SCOPED_TRACE(allowed ? "on the processor's path" : "on the portable path");
+          AllowCpuFeatures(allowed);
+          TLimbs residue(16), other_residue(16);
+          modulus.Import(residue.data(), base);
+          modulus.SecretPower(residue.data(), residue.data(), exponent.Limbs(), 1024);
+          EXPECT_EQ(modulus.Export(residue.data()), expected);
+
+          modulus.Import(residue.data(), base);
+          other.Import(other_residue.data(), other_base);
+          TMontgomeryModulus::SecretPowers(
+              modulus, {residue.data(), residue.data(), exponent.Limbs(), 1024}, other,
+              {other_residue.data(), other_residue.data(), other_exponent.Limbs(), 1024});
+          EXPECT_EQ(modulus.Export(residue.data()), expected);
+          EXPECT_EQ(other.Export(other_residue.data()), other_expected);
+        }
+        AllowCpuFeatures(true);
+      }
+    }
+  }
 }
 
 TEST(BigInteger, ReducesTheLargestValuesThatBarrettTakes) {
