@@ -101,21 +101,21 @@ enter() {
     -o "lowerdir=$archives,upperdir=$run/archives-upper,workdir=$run/archives-work" \
     "$merged/var/cache/apt/archives"
   mount -t proc proc "$merged/proc"
-  mount --rbind /dev "$merged/dev"
+  mount --bind /dev "$merged/dev"
   mount -t devpts devpts "$merged/dev/pts" -o newinstance,ptmxmode=0666
   mount -t tmpfs shm "$merged/dev/shm"
-  mount --bind "$compiler_cache" "$merged/home/$user/.cache/ccache"
+  [[ -n $as_root ]] || mount --bind "$compiler_cache" "$merged/home/$user/.cache/ccache"
   mkdir -p "$merged/.old"
   cd "$merged"
   pivot_root . .old
   cd /
   umount -l /.old
   rmdir /.old
+  # Root keeps a compiler cache of its own in the copy, which goes with it.
   local as=(setpriv --reuid="$uid" --regid="$uid" --init-groups) home=/home/$user
   [[ -z $as_root ]] || as=() home=/root
   exec "${as[@]}" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME="$home" \
     USER="${as_root:-$user}" LANG=C.UTF-8 TERM=dumb CI="${CI-}" JOBS="${JOBS-}" \
-    CCACHE_DIR=/home/$user/.cache/ccache \
     /bin/bash -c 'cd ~/xelvantis && scripts/fresh.sh --inside "$@"' bash "$@"
 }
 
@@ -181,7 +181,7 @@ mkdir -p "$archives" "$roots/runs"
 [[ -d $compiler_cache ]] || { mkdir "$compiler_cache" && chown "$uid:$uid" "$compiler_cache"; }
 run=$(mktemp -d "$roots/runs/$release-XXXXXX")
 trap 'rm -rf "$run"' EXIT
-mkdir "$run"/{upper,work,merged,archives-upper,archives-work}
+mkdir -p "$run"/{upper,work,merged,archives-upper/partial,archives-work}
 
 # The new user, with sudo and no password, and the clone of this checkout's commit, in the copy,
 # before it is entered; the clone does not take what is not committed.
