@@ -26,8 +26,9 @@ all: packages-test ## install what is missing and build into build/release (PYTH
 packages-demo packages-test packages-check:
 	@scripts/install-packages.sh $(@:packages-%=%)
 
+# The demo's configuration looks for no peer of the tests or benchmarks, which its level lacks.
 demo: packages-demo ## build the module and run examples/demo.py on an embedded database
-	$(call configure,release)
+	$(call configure,demo)
 	$(call build,release) --target xelvantis gds
 	@# The README's first try, on the module of the build folder.
 	@rm -rf build/demo && scripts/firebird.sh root build/demo

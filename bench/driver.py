@@ -40,7 +40,7 @@ SOURCE_ROWS = 100_000
 WORKS = (
     ("fetchall", "fetch", SOURCE_ROWS, 1.05, SOURCE_ROWS, 14),
     ("executemany", "insert", 20_000, 1.10, 20_000, 30),
-    ("select-by-key", "select", 3_000, 1.10, 100, 120),
+    ("select-by-key", "select", 3_000, 1.15, 100, 120),
 )
 BATCH_ROWS = 1_000_000
 

@@ -79,12 +79,9 @@ endif()
 
 find_program(CCACHE ccache)
 if(CCACHE)
-  # Paths relative to the checkout let several checkouts share one cache. The cache hands the
-  # compiler those relative paths too; a build from a profile needs the same paths in both of its
-  # builds, whose folders differ, and keeps them whole (profile.cmake).
+  # Paths relative to the checkout let several checkouts share one cache.
   set(CMAKE_CXX_COMPILER_LAUNCHER
       env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${CCACHE})
-  set(XELVANTIS_WHOLE_PATHS_LAUNCHER env CCACHE_BASEDIR= ${CCACHE})
 endif()
 
 find_package(Threads REQUIRED)

@@ -1,8 +1,5 @@
-# Where the layers publish their headers. The module's training build shares the release build's
-# own, so that each header has one path in both, as the profile needs.
-if(NOT DEFINED XELVANTIS_INCLUDE)
-  set(XELVANTIS_INCLUDE ${PROJECT_BINARY_DIR}/include)
-endif()
+# Where the layers publish their headers.
+set(XELVANTIS_INCLUDE ${PROJECT_BINARY_DIR}/include)
 
 # src/ itself is on no include path. Each layer publishes a directory that holds only a link to its
 # own folder, so a file can include the layers that its library links and no others.

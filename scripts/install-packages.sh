@@ -26,12 +26,13 @@ packages() {
     make g++ cmake ninja-build ccache python3 python3-dev
     # pip install . in a virtual environment that sees Debian's setuptools
     python3-venv python3-setuptools "${wheel[@]}"
-    # The release tree's configuration looks for these, and the stand-in for Firebird's header
-    libgtest-dev libgmock-dev libssl-dev firebird-dev
+    # Firebird's header, for the stand-in client
+    firebird-dev
     # The database engine behind the stand-in client, and isql-fb, which creates a database
     "firebird$firebird-server-core" "firebird$firebird-utils"
   )
   local test=(
+    libgtest-dev libgmock-dev libssl-dev
     tzdata openssl ca-certificates gnutls-bin libnss3-tools
     python3-cryptography python3-cryptography-vectors
     microsocks tinyproxy-bin

@@ -25,24 +25,19 @@ run() {
   local status=0
   list=$(mktemp)
   passed=$(mktemp)
-  commands=$(mktemp -d)
-  trap 'rm -rf "$list" "$passed" "$commands"' EXIT
-  # The build's commands without the options of a build from a profile, whose counts only GCC
-  # reads.
+  trap 'rm -f "$list" "$passed"' EXIT
   python3 -c '
 import json, re, sys
 entries = json.load(open(sys.argv[1]))
 for entry in entries:
-    entry["command"] = re.sub(r" -(fprofile-\S+|Wno-missing-profile)", "", entry["command"])
     if re.search(sys.argv[2], entry["file"]):
-        print(entry["directory"], entry["command"], entry["file"], sep="\t")
-json.dump(entries, open(sys.argv[3] + "/compile_commands.json", "w"))' \
-    "$build/compile_commands.json" "$1" "$commands" | sort -t $'\t' -k 3,3 -u >"$list"
+        print(entry["directory"], entry["command"], entry["file"], sep="\t")' \
+    "$build/compile_commands.json" "$1" | sort -t $'\t' -k 3,3 -u >"$list"
   settings_digest=$( (clang-tidy --version && echo "$warnings" &&
     find . -name .clang-tidy -not -path './build/*' | sort | xargs cat) | sha256sum)
   # The checkout's path as a regular expression, for sed.
   checkout=$(printf '%s' "$PWD" | sed 's/[][\.*^$]/\\&/g')
-  export commands cache passed settings_digest checkout warnings
+  export build cache passed settings_digest checkout warnings
   export -f one
   echo "tidy: $(wc -l <"$list") sources"
   # shellcheck disable=SC2016 # expanded by that shell
@@ -66,7 +61,7 @@ one() {
     echo "$file" >>"$passed"
     return
   fi
-  output=$(clang-tidy -quiet -p "$commands" "${options[@]/#/-extra-arg=}" "$file" 2>&1) || status=$?
+  output=$(clang-tidy -quiet -p "$build" "${options[@]/#/-extra-arg=}" "$file" 2>&1) || status=$?
   output=$(grep -vE '^[0-9]+ warnings? generated\.$' <<<"$output" || true)
   [[ -z $output ]] || printf '%s\n' "$output"
   if ((status == 0)) && [[ -n $digest ]]; then touch "$cache/$digest"; fi
