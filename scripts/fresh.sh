@@ -161,51 +161,56 @@ if [[ ${1-} == --inside ]]; then
   exit
 fi
 
-as_root=
-if [[ ${1-} == --root ]]; then
-  as_root=root
+# Read whole before it runs, so that an edit of this file cannot change a run under way.
+main() {
+  as_root=
+  if [[ ${1-} == --root ]]; then
+    as_root=root
+    shift
+  fi
+  release=${1-}
+  [[ $release == bookworm || $release == trixie ]] || fail "the release is bookworm or trixie, not '$release'"
   shift
-fi
-release=${1-}
-[[ $release == bookworm || $release == trixie ]] || fail "the release is bookworm or trixie, not '$release'"
-shift
-(($#)) || fail "no step: demo, first-try or test"
-((EUID == 0)) || fail "needs root rights, to make the root and to enter it"
-added="git make sudo"
-root=$roots/$release-$(printf '%s\n' "$release" "$added" "minbase 1" | sha256sum | cut -c 1-16)
-make_root
+  (($#)) || fail "no step: demo, first-try or test"
+  ((EUID == 0)) || fail "needs root rights, to make the root and to enter it"
+  added="git make sudo"
+  root=$roots/$release-$(printf '%s\n' "$release" "$added" "minbase 1" | sha256sum | cut -c 1-16)
+  make_root
 
-archives=$roots/$release-archives # the packages that apt downloaded, for every run
-compiler_cache=$roots/ccache-$user
-mkdir -p "$archives" "$roots/runs"
-[[ -d $compiler_cache ]] || { mkdir "$compiler_cache" && chown "$uid:$uid" "$compiler_cache"; }
-run=$(mktemp -d "$roots/runs/$release-XXXXXX")
-trap 'rm -rf "$run"' EXIT
-mkdir -p "$run"/{upper,work,merged,archives-upper/partial,archives-work}
+  archives=$roots/$release-archives # the packages that apt downloaded, for every run
+  compiler_cache=$roots/ccache-$user
+  mkdir -p "$archives" "$roots/runs"
+  [[ -d $compiler_cache ]] || { mkdir "$compiler_cache" && chown "$uid:$uid" "$compiler_cache"; }
+  run=$(mktemp -d "$roots/runs/$release-XXXXXX")
+  trap 'umount "$run/merged" 2>/dev/null || true; rm -rf "$run"' EXIT
+  mkdir -p "$run"/{upper,work,merged,archives-upper/partial,archives-work}
 
-# The new user, with sudo and no password, and the clone of this checkout's commit, in the copy,
-# before it is entered; the clone does not take what is not committed.
-mount -t overlay overlay -o "lowerdir=$root,upperdir=$run/upper,workdir=$run/work" "$run/merged"
-{
+  # The new user, with sudo and no password, and the clone of this checkout's commit, in the copy,
+  # before it is entered; the clone does not take what is not committed.
+  mount -t overlay overlay -o "lowerdir=$root,upperdir=$run/upper,workdir=$run/work" "$run/merged"
   chroot "$run/merged" useradd --create-home --uid "$uid" --shell /bin/bash "$user"
   echo "$user ALL=(ALL) NOPASSWD: ALL" >"$run/merged/etc/sudoers.d/$user"
   printf '127.0.1.1\t%s\n' "$(hostname)" >>"$run/merged/etc/hosts"
-  home=$run/merged/home/$user
+  # The copy is thrown away: dpkg need not wait for each file to reach the disk.
+  echo force-unsafe-io >"$run/merged/etc/dpkg/dpkg.cfg.d/throwaway"
+  local home=$run/merged/home/$user
   [[ -z $as_root ]] || home=$run/merged/root
   git clone --quiet --no-hardlinks "$source" "$home/xelvantis"
   mkdir -p "$run/merged/home/$user/.cache/ccache"
   [[ -n $as_root ]] || chown -R "$uid:$uid" "$home"
-} || { umount "$run/merged"; fail "could not prepare the copy"; }
-umount "$run/merged"
+  umount "$run/merged"
 
-export -f enter inside fail
-export root run archives compiler_cache user uid as_root
-status=0
-unshare --mount --pid --fork bash -c 'set -euo pipefail; enter "$@"' bash "$release" "$@" || status=$?
+  export -f enter inside fail
+  export root run archives compiler_cache user uid as_root
+  status=0
+  unshare --mount --pid --fork bash -c 'set -euo pipefail; enter "$@"' bash "$release" "$@" || status=$?
 
-# Keeps what apt downloaded for the next run.
-(
-  flock 9
-  find "$run/archives-upper" -maxdepth 1 -name '*.deb' -exec mv -n -t "$archives" {} +
-) 9>"$archives.lock"
-exit "$status"
+  # Keeps what apt downloaded for the next run.
+  (
+    flock 9
+    find "$run/archives-upper" -maxdepth 1 -name '*.deb' -exec mv -n -t "$archives" {} +
+  ) 9>"$archives.lock"
+  exit "$status"
+}
+
+main "$@"
