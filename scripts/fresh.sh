@@ -140,6 +140,8 @@ inside() {
 packages() { dpkg -l | grep -c ^ii; }
 
 test_all() {
+  # The packages first, so that the log of the build holds only the compiler's words.
+  make packages-test
   mkdir -p build
   make test 2>&1 | tee build/test.log
   ((PIPESTATUS[0] == 0)) || exit 1
