@@ -15,7 +15,7 @@ ctest = ctest --test-dir build/$(1) --parallel $(JOBS) --output-on-failure --no-
 	$(if $(ONLY),--label-regex '^$(ONLY)$$')
 
 .NOTPARALLEL:
-.PHONY: all packages-demo packages-test packages-check demo test test-debian13 check check-format check-asan check-tsan check-pythons check-python
+.PHONY: all packages-demo packages-test packages-check demo test try-debian12 test-debian13 check check-format check-asan check-tsan check-pythons check-python
 .PHONY: check-readme debug pytest coverage format tidy bench fuzz clean help
 
 all: packages-test ## install what is missing and build into build/release (PYTHON=interpreter)
@@ -40,9 +40,14 @@ test: all ## run every test (ONLY=label for one folder)
 	@scripts/firebird.sh unpack
 	$(call ctest,release)
 
-test-debian13: ## build and run the tests in a Debian 13 root, on Firebird 4 (as root)
+# A new user with sudo, in a throwaway copy of a bare Debian root, on a clone of the commit.
+try-debian12: ## as root: make demo and the README's venv line and first try, on a fresh Debian 12
 	@scripts/install-packages.sh --only debootstrap
-	@JOBS=$(JOBS) scripts/debian13.sh
+	@JOBS=$(JOBS) scripts/fresh.sh bookworm demo first-try
+
+test-debian13: ## as root: the same, then make test, on a fresh Debian 13 and its Firebird 4
+	@scripts/install-packages.sh --only debootstrap
+	@JOBS=$(JOBS) scripts/fresh.sh trixie demo first-try test
 
 check: check-format tidy check-asan check-tsan check-pythons check-readme ## the layout, tidy, the sanitizers, other Pythons, the README's first try
 

@@ -93,10 +93,18 @@ CONF
   # Debian's Firebird 4 reads its settings from /etc/firebird/4.0 alone, and ignores a
   # firebird.conf in its root. In a mount namespace of its own, the server (and the making of its
   # security database) sees the root's file there instead; every other process, and every other
-  # server, keeps its own.
+  # server, keeps its own. A plain user makes the mount namespace in a user namespace of its own,
+  # where it is root, and whose files outside stay the user's.
   if [[ $version != 3.0 && ${FIREBIRD_CONF_BOUND-} != "$1" ]]; then
+    local isolate=(unshare --mount --propagation unchanged)
+    ((EUID == 0)) || isolate=(unshare --user --map-root-user --mount --propagation unchanged)
+    if ! "${isolate[@]}" true 2>/dev/null; then
+      echo "firebird.sh: cannot start a Firebird $version server: its settings need a mount" \
+        "namespace, which needs root or user namespaces (not in a chroot)" >&2
+      exit 1
+    fi
     # shellcheck disable=SC2016 # the inner shell expands its own arguments
-    exec env FIREBIRD_CONF_BOUND="$1" unshare --mount --propagation unchanged bash -c \
+    exec env FIREBIRD_CONF_BOUND="$1" "${isolate[@]}" bash -c \
       'mount --bind "$1/firebird.conf" "/etc/firebird/$2/firebird.conf" && exec "$3" serve "$1" "$4"' \
       bash "$1" "$version" "$(realpath "$0")" "$2"
   fi
