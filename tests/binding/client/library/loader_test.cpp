@@ -110,9 +110,11 @@ TEST(ClientLibrary, ThatCannotBeLoadedIsNamedWithTheReasonAndTheWayToPointAtIt) 
       {"libnothing.so", "libnothing.so: cannot open shared object file: No such file or directory"},
       {text_file, text_file + ": file too short"}};
   for (const auto& [name, reason] : cases) {
-    SCOPED_TRACE(name);
-    EXPECT_RAISES(TGDS{name}, Exception,
-                  "Cannot load client library: " + name + " (" + reason + ")" + hint);
+    // Clang 14 lets no lambda capture a structured binding.
+    const std::string& library = name;
+    SCOPED_TRACE(library);
+    EXPECT_RAISES(TGDS{library}, Exception,
+                  "Cannot load client library: " + library + " (" + reason + ")" + hint);
   }
 }
 
