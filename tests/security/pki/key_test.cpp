@@ -49,6 +49,10 @@ struct TKeyPair {
                                 const TArguments& options,
                                 const std::optional<TScPSSParams>& pss = {}) {
     TBytes theirs = Run({"-sign"}, kMessage, options);
+    // PKCS#1 v1.5 is deterministic: the blinded, windowed power must give OpenSSL's very bytes.
+    if (padding == pmPKCS1) {
+      EXPECT_EQ(Private.Sign(kMessage, hash, padding), theirs);
+    }
     EXPECT_TRUE(Public.VerifySign(kMessage, theirs, hash, padding, pss));
     EXPECT_FALSE(Public.VerifySign(AsBytes("another"), theirs, hash, padding, pss));
     theirs.pop_back();
