@@ -132,12 +132,9 @@ TEST(BigInteger, AgreesWithPython) {
 }
 
 // The primes of RSA-2048 and its modulus are powered with the processor's 52-bit multiply-add
-// where it has one; both paths must give the residue that the portable power gives.
-TEST(BigInteger, PowersAgreeOnBothProcessorPaths) {
-  if (!UseCpuFeature(cfMultiplyAdd52)) {
-    GTEST_SKIP() << "this processor has no 52-bit multiply-add (AVX-512 IFMA and VL), so only the "
-                    "portable path runs";
-  }
+// where it has one. Each path, the processor's (which is the portable one where it has none) and
+// the portable one, must give the power that Barrett's reduction gives.
+TEST(BigInteger, PowersAgreeWithBarrettsOnEveryProcessorPath) {
   std::mt19937_64 generator(47);
   const auto random = [&](size_t size) {
     TLimbs limbs(size);
@@ -174,6 +171,10 @@ TEST(BigInteger, PowersAgreeOnBothProcessorPaths) {
     AllowCpuFeatures(true);
     return std::pair(fast, portable);
   };
+  const auto barretts = [](const TBigInteger& base, const TBigInteger& exponent,
+                           const TBigInteger& m) {
+    return exponent.IsZero() ? TBigInteger(1) : TBarrettModulus(m).ModPow(base, exponent);
+  };
   for (const TBigInteger& m : moduli_of(32, 20)) {
     SCOPED_TRACE(m.ToStringRadix(16));
     const TMontgomeryModulus modulus(m);
@@ -183,7 +184,9 @@ TEST(BigInteger, PowersAgreeOnBothProcessorPaths) {
       for (const TBigInteger& exponent : {TBigInteger(0), TBigInteger(1), TBigInteger(3),
                                           TBigInteger(65537), TBigInteger(random(32))}) {
         const auto [fast, portable] = on_both_paths([&] { return modulus.ModPow(base, exponent); });
-        EXPECT_EQ(fast, portable);
+        const TBigInteger expected = barretts(base, exponent, m);
+        EXPECT_EQ(fast, expected);
+        EXPECT_EQ(portable, expected);
       }
     }
   }
@@ -198,12 +201,12 @@ TEST(BigInteger, PowersAgreeOnBothProcessorPaths) {
     const TBigInteger random_base = TBigInteger(random(16)).Mod(m);
     const TBigInteger other_base = TBigInteger(random(16)).Mod(n);
     const TBigInteger other_exponent(random(16));
-    const TBigInteger other_expected = other.ModPow(other_base, other_exponent);
+    const TBigInteger other_expected = barretts(other_base, other_exponent, n);
     for (const TBigInteger& base : {TBigInteger(0), TBigInteger(1), m.Subtract(1), random_base}) {
       for (const TBigInteger& exponent :
            {TBigInteger(0), TBigInteger(1), TBigInteger(TLimbs(16, ones)), TBigInteger(random(16)),
             TBigInteger(random(3))}) {
-        const TBigInteger expected = modulus.ModPow(base, exponent);
+        const TBigInteger expected = barretts(base, exponent, m);
         for (const bool allowed : {true, false}) {
           SCOPED_TRACE(allowed ? "on the processor's path" : "on the portable path");
           AllowCpuFeatures(allowed);
