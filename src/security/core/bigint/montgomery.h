@@ -6,6 +6,10 @@
 
 namespace xelvantis {
 
+namespace montgomery {
+struct TDigitPowers;
+}
+
 // Arithmetic modulo one odd number M on residues of Size() limbs in Montgomery form, where x is
 // held as x * R mod M with R = 2^(64 * Size()). Immutable, so threads may share one.
 //
@@ -74,6 +78,10 @@ class TMontgomeryModulus {
                            const TMontgomeryModulus& second, const TPowerTask& second_task);
 
  private:
+  // The powers in 52-bit digits (montgomery_paths.h) start from M's constants and end with its
+  // reduction.
+  friend struct montgomery::TDigitPowers;
+
   using TKernel = void (*)(const TMontgomeryModulus&, TLimb*, const TLimb*, const TLimb*);
   struct TKernels {
     TKernel Add, Subtract, Multiply, Square;
@@ -83,19 +91,6 @@ class TMontgomeryModulus {
   struct TSized;
 
   static const TKernels* KernelsFor(size_t size);
-
-  // SecretPower for each of kParts moduli of 16 limbs, side by side in the processor's 52-bit
-  // multiply-add.
-  template <size_t kParts>
-  static void SecretPowersInDigits(const std::array<const TMontgomeryModulus*, kParts>& moduli,
-                                   const std::array<TPowerTask, kParts>& tasks);
-  // Brings the bases, residues modulo moduli of kLimbCount limbs, into the processor's 52-bit
-  // digits, runs power(size, one, base, result, multiply, gather) on them side by side, and
-  // brings the results back.
-  template <size_t kLimbCount, size_t kParts, class TPower>
-  static void InDigits(const std::array<const TMontgomeryModulus*, kParts>& moduli,
-                       const std::array<const TLimb*, kParts>& bases,
-                       const std::array<TLimb*, kParts>& results, const TPower& power);
 
   TBigInteger modulus_;
   TLimb negated_inverse_;  // -1 / M modulo 2^64.
