@@ -1,5 +1,6 @@
 #include "security/core/bigint/big_integer.h"
 
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
@@ -9,10 +10,12 @@
 #include "crypto/cpu.h"
 #include "crypto/random/system_random.h"
 #include "crypto/vectors.h"
+#include "runtime/scope_exit.h"
 #include "runtime/text/text.h"
 #include "security/core/bigint/barrett.h"
 #include "security/core/bigint/binary_polynomial.h"
 #include "security/core/bigint/montgomery.h"
+#include "security/core/bigint/scalar_lanes.h"
 #include "security/core/bigint/wnaf.h"
 #include "security/core/fails_with.h"
 #include "support/process.h"
@@ -131,102 +134,182 @@ TEST(BigInteger, AgreesWithPython) {
   EXPECT_EQ(seen.size(), operations.size());
 }
 
-// The primes of RSA-2048 and its modulus are powered with the processor's 52-bit multiply-add
-// where it has one. Each path, the processor's (which is the portable one where it has none) and
-// the portable one, must give the power that Barrett's reduction gives.
-TEST(BigInteger, PowersAgreeWithBarrettsOnEveryProcessorPath) {
-  std::mt19937_64 generator(47);
-  const auto random = [&](size_t size) {
-    TLimbs limbs(size);
-    for (TLimb& limb : limbs) limb = generator();
-    return limbs;
-  };
-  const auto odd = [](TLimbs limbs) {
-    limbs[0] |= 1;
-    return TBigInteger(std::move(limbs));
-  };
-  const TLimb ones = std::numeric_limits<TLimb>::max();
-  // Odd moduli of `size` limbs: the extremes, then random ones, some with the top bits set.
-  const auto moduli_of = [&](size_t size, int count) {
-    const size_t bits = size * kLimbBits;
-    std::vector<TBigInteger> moduli{
-        TBigInteger(TLimbs(size, ones)),  // Every digit at its largest.
-        TBigInteger(1).ShiftLeft(bits).Subtract(3),
-        TBigInteger(1).ShiftLeft(bits - 1).Add(1),   // Only the top bit and 1.
-        TBigInteger(1).ShiftLeft(bits - 64).Add(1),  // The shortest of `size` limbs.
-    };
-    for (int i = 0; i < count; ++i) {
-      TLimbs limbs = random(size);
-      if (i % 3 == 0) limbs.back() |= TLimb{0xC000'0000'0000'0000};
-      if (i % 3 == 1) limbs.back() >>= i % 64;
-      if (limbs.back() == 0) limbs.back() = 1;
-      moduli.push_back(odd(std::move(limbs)));
-    }
-    return moduli;
-  };
-  const auto on_both_paths = [](const std::function<TBigInteger()>& power) {
-    const TBigInteger fast = power();
-    AllowCpuFeatures(false);
-    const TBigInteger portable = power();
-    AllowCpuFeatures(true);
-    return std::pair(fast, portable);
-  };
-  const auto barretts = [](const TBigInteger& base, const TBigInteger& exponent,
-                           const TBigInteger& m) {
-    return exponent.IsZero() ? TBigInteger(1) : TBarrettModulus(m).ModPow(base, exponent);
-  };
-  for (const TBigInteger& m : moduli_of(32, 20)) {
-    SCOPED_TRACE(m.ToStringRadix(16));
-    const TMontgomeryModulus modulus(m);
-    ASSERT_EQ(modulus.Size(), 32U);
-    for (const TBigInteger& base :
-         {TBigInteger(0), TBigInteger(1), m.Subtract(1), TBigInteger(random(32)).Mod(m)}) {
-      for (const TBigInteger& exponent : {TBigInteger(0), TBigInteger(1), TBigInteger(3),
-                                          TBigInteger(65537), TBigInteger(random(32))}) {
-        const auto [fast, portable] = on_both_paths([&] { return modulus.ModPow(base, exponent); });
-        const TBigInteger expected = barretts(base, exponent, m);
-        EXPECT_EQ(fast, expected);
-        EXPECT_EQ(portable, expected);
-      }
-    }
-  }
-  const std::vector<TBigInteger> moduli = moduli_of(16, 60);
-  // Powers one at a time, and two at a time, with the other modulo the next modulus.
-  for (size_t index = 0; index < moduli.size(); ++index) {
-    const TBigInteger& m = moduli[index];
-    const TBigInteger& n = moduli[(index + 1) % moduli.size()];
-    SCOPED_TRACE(m.ToStringRadix(16));
-    const TMontgomeryModulus modulus(m), other(n);
-    ASSERT_EQ(modulus.Size(), 16U);
-    const TBigInteger random_base = TBigInteger(random(16)).Mod(m);
-    const TBigInteger other_base = TBigInteger(random(16)).Mod(n);
-    const TBigInteger other_exponent(random(16));
-    const TBigInteger other_expected = barretts(other_base, other_exponent, n);
-    for (const TBigInteger& base : {TBigInteger(0), TBigInteger(1), m.Subtract(1), random_base}) {
-      for (const TBigInteger& exponent :
-           {TBigInteger(0), TBigInteger(1), TBigInteger(TLimbs(16, ones)), TBigInteger(random(16)),
-            TBigInteger(random(3))}) {
-        const TBigInteger expected = barretts(base, exponent, m);
-        for (const bool allowed : {true, false}) {
-          SCOPED_TRACE(allowed ? "on the processor's path" : "on the portable path");
-          AllowCpuFeatures(allowed);
-          TLimbs residue(16), other_residue(16);
-          modulus.Import(residue.data(), base);
-          modulus.SecretPower(residue.data(), residue.data(), exponent.Limbs(), 1024);
-          EXPECT_EQ(modulus.Export(residue.data()), expected);
+// A power and what Barrett's reduction gives.
+struct TPowerCase {
+  TBigInteger Modulus, Base, Exponent, Expected;
+};
 
-          modulus.Import(residue.data(), base);
-          other.Import(other_residue.data(), other_base);
-          TMontgomeryModulus::SecretPowers(
-              modulus, {residue.data(), residue.data(), exponent.Limbs(), 1024}, other,
-              {other_residue.data(), other_residue.data(), other_exponent.Limbs(), 1024});
-          EXPECT_EQ(modulus.Export(residue.data()), expected);
-          EXPECT_EQ(other.Export(other_residue.data()), other_expected);
+// The powers that take the 52-bit multiply-add where the processor has one: those modulo numbers
+// of RSA-2048's width, and those modulo numbers of its primes', each alone and with the next one
+// beside it.
+struct TPowerCases {
+  std::vector<TPowerCase> Public, Secret;
+};
+
+const TPowerCases& PowerCases() {
+  static const TPowerCases cases = [] {
+    std::mt19937_64 generator(47);
+    const auto random = [&](size_t size) {
+      TLimbs limbs(size);
+      for (TLimb& limb : limbs) limb = generator();
+      return limbs;
+    };
+    const TLimb ones = std::numeric_limits<TLimb>::max();
+    // Odd moduli of `size` limbs: the extremes, then random ones, some with the top bits set.
+    const auto moduli_of = [&](size_t size, int count) {
+      const size_t bits = size * kLimbBits;
+      std::vector<TBigInteger> moduli{
+          TBigInteger(TLimbs(size, ones)),  // Every digit at its largest.
+          TBigInteger(1).ShiftLeft(bits).Subtract(3),
+          TBigInteger(1).ShiftLeft(bits - 1).Add(1),   // Only the top bit and 1.
+          TBigInteger(1).ShiftLeft(bits - 64).Add(1),  // The shortest of `size` limbs.
+      };
+      for (int i = 0; i < count; ++i) {
+        TLimbs limbs = random(size);
+        if (i % 3 == 0) limbs.back() |= TLimb{0xC000'0000'0000'0000};
+        if (i % 3 == 1) limbs.back() >>= i % 64;
+        if (limbs.back() == 0) limbs.back() = 1;
+        limbs[0] |= 1;
+        moduli.emplace_back(std::move(limbs));
+      }
+      return moduli;
+    };
+    const auto power = [](const TBigInteger& m, const TBigInteger& base,
+                          const TBigInteger& exponent) {
+      return TPowerCase{
+          m, base, exponent,
+          exponent.IsZero() ? TBigInteger(1) : TBarrettModulus(m).ModPow(base, exponent)};
+    };
+    TPowerCases made;
+    for (const TBigInteger& m : moduli_of(32, 20)) {
+      for (const TBigInteger& base :
+           {TBigInteger(0), TBigInteger(1), m.Subtract(1), TBigInteger(random(32)).Mod(m)}) {
+        for (const TBigInteger& exponent : {TBigInteger(0), TBigInteger(1), TBigInteger(3),
+                                            TBigInteger(65537), TBigInteger(random(32))}) {
+          made.Public.push_back(power(m, base, exponent));
         }
-        AllowCpuFeatures(true);
       }
     }
+    for (const TBigInteger& m : moduli_of(16, 60)) {
+      const TBigInteger random_base = TBigInteger(random(16)).Mod(m);
+      for (const TBigInteger& base : {TBigInteger(0), TBigInteger(1), m.Subtract(1), random_base}) {
+        for (const TBigInteger& exponent :
+             {TBigInteger(0), TBigInteger(1), TBigInteger(TLimbs(16, ones)),
+              TBigInteger(random(16)), TBigInteger(random(3))}) {
+          made.Secret.push_back(power(m, base, exponent));
+        }
+      }
+    }
+    return made;
+  }();
+  return cases;
+}
+
+// The public class on the path that it chooses, with the processor's paths allowed or not, or the
+// powers in 52-bit digits through the given kernels.
+struct TPowerPath {
+  std::string Name;
+  bool ProcessorFeatures = true;
+  const montgomery::TDigitKernels* Kernels = nullptr;
+};
+
+// How many of the powers by a path differ from Barrett's, of how many, and the first of them.
+struct TComparison {
+  size_t Mismatches = 0, Count = 0;
+  std::string First;
+};
+
+TComparison CompareWithBarretts(const TPowerPath& path) {
+  using montgomery::TDigitPowers;
+  using TTask = TMontgomeryModulus::TPowerTask;
+  AllowCpuFeatures(path.ProcessorFeatures);
+  const TScopeExit restore([] { AllowCpuFeatures(true); });
+  const auto public_power = [&](const TMontgomeryModulus& m, TLimb* residue, TInt exponent) {
+    if (path.Kernels != nullptr) {
+      return TDigitPowers::PublicPower(*path.Kernels, m, residue, residue, exponent);
+    }
+    m.PublicPower(residue, residue, exponent);
+  };
+  // Modulo `m`, and where `n` is given, modulo `n` beside it.
+  const auto secret_powers = [&](const TMontgomeryModulus& m, const TTask& task,
+                                 const TMontgomeryModulus* n, const TTask* other) {
+    if (path.Kernels == nullptr) {
+      if (n == nullptr) return m.SecretPower(task.Result, task.Base, task.Exponent, task.Bits);
+      return TMontgomeryModulus::SecretPowers(m, task, *n, *other);
+    }
+    if (n == nullptr) return TDigitPowers::SecretPowers<1>(*path.Kernels, {&m}, {task});
+    TDigitPowers::SecretPowers<2>(*path.Kernels, {&m, n}, {task, *other});
+  };
+
+  TComparison comparison;
+  const auto compare = [&](const TMontgomeryModulus& m, const TLimbs& residue,
+                           const TPowerCase& c) {
+    ++comparison.Count;
+    if (m.Export(residue.data()) == c.Expected) return;
+    if (comparison.Mismatches++ == 0) {
+      comparison.First = c.Base.ToStringRadix(16) + " ^ " + c.Exponent.ToStringRadix(16) + " mod " +
+                         c.Modulus.ToStringRadix(16);
+    }
+  };
+  const TPowerCases& cases = PowerCases();
+  for (const TPowerCase& c : cases.Public) {
+    const TMontgomeryModulus m(c.Modulus);
+    TLimbs residue(m.Size());
+    m.Import(residue.data(), c.Base);
+    public_power(m, residue.data(), c.Exponent);
+    compare(m, residue, c);
   }
+  for (size_t index = 0; index < cases.Secret.size(); ++index) {
+    const TPowerCase& c = cases.Secret[index];
+    const TPowerCase& d = cases.Secret[(index + 1) % cases.Secret.size()];
+    const TMontgomeryModulus m(c.Modulus), n(d.Modulus);
+    TLimbs residue(m.Size()), other(n.Size());
+    const TTask task{residue.data(), residue.data(), c.Exponent.Limbs(), 1024};
+    const TTask other_task{other.data(), other.data(), d.Exponent.Limbs(), 1024};
+    m.Import(residue.data(), c.Base);
+    secret_powers(m, task, nullptr, nullptr);
+    compare(m, residue, c);
+
+    m.Import(residue.data(), c.Base);
+    n.Import(other.data(), d.Base);
+    secret_powers(m, task, &n, &other_task);
+    compare(m, residue, c);
+    compare(n, other, d);
+  }
+  std::printf("%s: %zu of %zu powers differ from Barrett's\n", path.Name.c_str(),
+              comparison.Mismatches, comparison.Count);
+  return comparison;
+}
+
+void ExpectAgreement(const TPowerPath& path) {
+  const TComparison comparison = CompareWithBarretts(path);
+  EXPECT_EQ(comparison.Mismatches, 0U) << "first " << comparison.First;
+}
+
+// The primes of RSA-2048 and its modulus are powered with the processor's 52-bit multiply-add
+// where it has one. Each path must give the power that Barrett's reduction gives.
+TEST(BigInteger, PowersAgreeWithBarrettsOnTheProcessorsPath) {
+  ExpectAgreement({UseCpuFeature(cfMultiplyAdd52)
+                       ? "the processor's path: IFMA by the processor"
+                       : "the processor's path: the 64-bit kernels, as it has no IFMA"});
+}
+
+TEST(BigInteger, PowersAgreeWithBarrettsOnThePortablePath) {
+  ExpectAgreement({.Name = "the portable path", .ProcessorFeatures = false});
+}
+
+// The kernels of the 52-bit multiply-add as the processor runs them, on a stand-in for its
+// instructions, which every processor runs.
+TEST(BigInteger, PowersAgreeWithBarrettsThroughTheIfmaKernelsOnAStandIn) {
+  ExpectAgreement({.Name = "IFMA by the stand-in", .Kernels = &test::kScalarDigitKernels});
+}
+
+// The comparison finds a fault in them: with one carry lost, most powers differ.
+TEST(BigInteger, BarrettsTellTheIfmaKernelsOnAStandInMissingACarry) {
+  const TComparison comparison =
+      CompareWithBarretts({.Name = "IFMA by the stand-in missing a carry",
+                           .Kernels = &test::kScalarDigitKernelsMissingACarry});
+  EXPECT_GT(comparison.Mismatches, comparison.Count / 2);
 }
 
 TEST(BigInteger, ReducesTheLargestValuesThatBarrettTakes) {
