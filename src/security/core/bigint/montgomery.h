@@ -1,7 +1,5 @@
 #pragma once
 
-#include <array>
-
 #include "security/core/bigint/big_integer.h"
 
 namespace xelvantis {
