@@ -80,9 +80,7 @@ class DatabaseTestCase(TestCase):
     remote = False
 
     def setUp(self):
-        database = os.path.join(private_folder(), "test.gdb")
-        subprocess.run([FIREBIRD, "create", database], env=TOOL_ENVIRONMENT, check=True)
-        self.keywords = dict(Database=database, ClientLibrary=CLIENT, User="SYSDBA", Charset="UTF8")
+        self.keywords = dict(Database=new_database(), ClientLibrary=CLIENT, User="SYSDBA", Charset="UTF8")
         if self.remote:
             self.server = Server()
             self.addCleanup(self.server.kill)
@@ -107,6 +105,25 @@ class DatabaseTestCase(TestCase):
     def value(self, expression, *parameters):
         sql = "select %s from rdb$database" % expression
         return self.cursor.execute(sql, parameters).fetchone()[0]
+
+
+def new_database(charset="UTF8"):
+    """The path of a new database whose default character set is `charset`."""
+    database = os.path.join(private_folder(), "test.gdb")
+    subprocess.run([FIREBIRD, "create", database, "default character set " + charset], env=TOOL_ENVIRONMENT, check=True)
+    return database
+
+
+def isql(database, sql):
+    """What Firebird's own tool prints for `sql`, reading text as UTF-8. The engine that it embeds
+    needs the database to itself."""
+    done = subprocess.run(
+        ["isql-fb", "-q", "-ch", "UTF8", "-user", "SYSDBA", database],
+        input=sql, env=TOOL_ENVIRONMENT, capture_output=True, text=True,
+    )
+    if done.returncode:
+        raise RuntimeError("isql-fb failed: " + done.stderr)
+    return done.stdout
 
 
 def close_quietly(connection):

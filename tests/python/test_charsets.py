@@ -1,5 +1,4 @@
 import contextlib
-import subprocess
 import unittest
 
 import support
@@ -46,6 +45,9 @@ STORED = [
     ("GB18030", "中文€", "D6 D0 CE C4 A2 E3"),
     ("NEXT", "Ça fait", "87 61 20 66 61 69 74"),
 ]
+
+# A character beyond U+FFFF.
+ASTRAL = "\U0001F600"
 
 MULTI_BYTE = {"SJIS_0208", "EUCJ_0208", "GB_2312", "BIG_5", "KSC_5601", "GBK", "CP943C", "GB18030"}
 
@@ -137,11 +139,10 @@ class CharacterSetTest(support.DatabaseTestCase):
                         self.assertEqual(rows, [(text,) * 3] * 4)
         # The engine's own tool, which needs the database to itself.
         self.connection.close()
-        listed = subprocess.run(
-            ["isql-fb", "-q", "-ch", "UTF8", "-user", "SYSDBA", self.keywords["Database"]],
-            input="".join("select '<' || S || '>' from V%d where ID = 1;" % number for number in range(len(STORED))),
-            env=support.TOOL_ENVIRONMENT, capture_output=True, text=True, check=True,
-        ).stdout
+        listed = support.isql(
+            self.keywords["Database"],
+            "".join("select '<' || S || '>' from V%d where ID = 1;" % number for number in range(len(STORED))),
+        )
         for charset, text, _ in STORED:
             self.assertIn("<%s>" % text, listed, charset)
 
@@ -246,13 +247,79 @@ class CharacterSetTest(support.DatabaseTestCase):
         # What lies stored, as the engine's own tool reads it, which needs the database to itself.
         cursor.connection.close()
         self.connection.close()
-        listed = subprocess.run(
-            ["isql-fb", "-q", "-ch", "UTF8", "-user", "SYSDBA", self.keywords["Database"]],
-            input="select ID, cast(S as varchar(12) character set octets) S, cast(B as varchar(12) character set octets) B from V;",
-            env=support.TOOL_ENVIRONMENT, capture_output=True, text=True, check=True,
-        ).stdout.split()
+        listed = support.isql(
+            self.keywords["Database"],
+            "select ID, cast(S as varchar(12) character set octets) S, cast(B as varchar(12) character set octets) B from V;",
+        ).split()
         self.assertEqual(listed[-3:], ["3", "E282AC", "E282AC"])
         self.assertEqual(listed.count("3"), 1, listed)
+
+    def test_a_character_beyond_u_ffff_is_kept_or_refused_whole_on_every_database(self):
+        # The columns, and a procedure that writes each.
+        columns = {
+            "U": "varchar(4) character set UTF8",
+            "F": "varchar(4) character set UNICODE_FSS",
+            "B": "blob sub_type text character set UNICODE_FSS",
+        }
+        writes = {
+            "execute": lambda cursor, column, id: cursor.execute("insert into V (ID, %s) values (?, ?)" % column, (id, ASTRAL)),
+            "executemany": lambda cursor, column, id: cursor.executemany("insert into V (ID, %s) values (?, ?)" % column, [(id, ASTRAL)]),
+            "named": lambda cursor, column, id: cursor.execute("insert into V (ID, %s) values (:id, :c)" % column, {"id": id, "c": ASTRAL}),
+            "callproc": lambda cursor, column, id: cursor.callproc("P" + column, id, ASTRAL),
+        }
+        refusal = "Characters beyond U+FFFF cannot be sent as UNICODE_FSS; set the character set to UTF8"
+
+        def expected(charset, column):
+            # Text sent as UNICODE_FSS cannot hold the character, nor can a UNICODE_FSS column that a
+            # connection without a set writes as it comes. UTF-8 the engine converts itself: Firebird 3
+            # keeps the character in a UNICODE_FSS column as a pair of surrogates, which read back as
+            # the character, and refuses it for such a parameter of a procedure.
+            if charset == "UNICODE_FSS" or (charset == "NONE" and column != "U"):
+                return "refused"
+            return "kept" if column == "U" else "either"
+
+        for default in ("UTF8", "NONE", "UNICODE_FSS"):
+            database = support.new_database(default)
+            keywords = dict(Database=database, DisablePooling=True)
+            with contextlib.closing(self.connect(**keywords)) as connection:
+                cursor = connection.cursor()
+                cursor.execute("create table V (ID integer, %s)" % ", ".join("%s %s" % item for item in columns.items()))
+                for column, type in columns.items():
+                    cursor.execute("create procedure P%s (ID integer, C %s) as begin insert into V (ID, %s) values (:ID, :C); end" % (column, type, column))
+                connection.commit()
+            cases, refused = {}, set()
+            for charset in ("NONE", "UNICODE_FSS", "UTF8"):
+                with contextlib.closing(self.connect(Charset=charset, **keywords)) as connection:
+                    cursor = connection.cursor()
+                    for column in columns:
+                        for write, call in writes.items():
+                            id = len(cases) + 1
+                            cases[id] = (charset, column, write)
+                            with self.subTest(default=default, charset=charset, column=column, write=write):
+                                try:
+                                    call(cursor, column, id)
+                                    outcome = "kept"
+                                except xelvantis.OperationalError as error:
+                                    refused.add(id)
+                                    outcome = str(error)
+                                rule = expected(charset, column)
+                                if rule == "kept":
+                                    self.assertEqual(outcome, "kept")
+                                elif rule == "refused":
+                                    self.assertIn(refusal, outcome)
+                    connection.commit()
+            # What lies stored, as the engine's own tool reads it: the character's UTF-8, or no row.
+            listed = support.isql(
+                database,
+                "set heading off; select ID, cast(coalesce(U, cast(F as varchar(4) character set UTF8),"
+                " cast(B as varchar(4) character set UTF8)) as varchar(16) character set OCTETS) from V;",
+            ).split()
+            stored = dict(zip(map(int, listed[::2]), listed[1::2]))
+            kept = {id: "F09F9880" for id in cases if id not in refused}
+            with self.subTest(default=default):
+                wrong = {cases[id]: stored.get(id) for id in set(stored) | set(kept) if stored.get(id) != kept.get(id)}
+                self.assertEqual(stored, kept, wrong)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -293,10 +293,9 @@ void TGDSConnection::OnlineDump(std::string_view file_name, bool overwrite,
 
 void TGDSConnection::CheckSendable(std::string_view text, int column_charset_id) const {
   const auto is_four_byte_lead = [](uint8_t byte) { return byte >= 0xF0; };
-  const bool converted = CharsetId() == kCharsetUnicodeFss && DBCharsetId() != kCharsetUnicodeFss &&
-                         DBCharsetId() != kCharsetNone;
-  const bool stored_as_is = CharsetId() == kCharsetNone && column_charset_id == kCharsetUnicodeFss;
-  if ((converted || stored_as_is) && std::any_of(text.begin(), text.end(), is_four_byte_lead)) {
+  const bool sent_as_fss = CharsetId() == kCharsetUnicodeFss ||
+                           (CharsetId() == kCharsetNone && column_charset_id == kCharsetUnicodeFss);
+  if (sent_as_fss && std::any_of(text.begin(), text.end(), is_four_byte_lead)) {
     throw Exception(SBeyondUnicodeFss);
   }
 }

@@ -137,11 +137,12 @@ class TGDSConnection : public TCRConnection {
   // The same for TTimeZoneUtils; empty when not connected.
   TZoneOffsetLookup ZoneOffsetLookup();
 
-  // Throws for text that the server would silently spoil: from a UNICODE_FSS connection it converts
-  // a character beyond U+FFFF to another character set by dropping the upper bits, and from a
-  // connection that names no set it stores one as it comes in a UNICODE_FSS column, which then
-  // reads as another character. `column_charset_id` is the set of the column that the text goes
-  // to, where that is known.
+  // Throws for a character beyond U+FFFF in text that goes as UNICODE_FSS, which cannot hold one:
+  // all text of a UNICODE_FSS connection, whatever the database's default set, and what a
+  // connection that names no set writes to a UNICODE_FSS column. The server would silently spoil
+  // it, dropping its upper bits as it converts the text to another set, or storing its bytes as
+  // they come, which then read as another character. `column_charset_id` is the set of the column
+  // that the text goes to, where that is known.
   void CheckSendable(std::string_view text, int column_charset_id = kCharsetNone) const;
   // `sql` as the client library takes it. Throws for a zero character, which would cut it short.
   std::string ClientSQL(std::string_view sql) const;

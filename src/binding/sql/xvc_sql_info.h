@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "access/sql/sql_info.h"
@@ -19,6 +20,8 @@ class TXVCSQLInfo : public TSQLInfo {
 
 // Whether the server reads `name`, in upper case, as something other than a name.
 bool IsReservedWord(std::string_view name);
+// The words of which it answers that, in order.
+std::span<const std::string_view> ReservedWords();
 
 // Whether `name` is an identifier without quotes, in any letter case.
 bool IsPlainIdentifier(std::string_view name);

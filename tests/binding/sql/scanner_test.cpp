@@ -85,11 +85,18 @@ TEST(TableScanner, FindsTablesAndPassesOverWhatIsNone) {
 TEST(SQLInfo, QuotesAReservedWordAndNoOtherPlainName) {
   const TXVCSQLInfo info(nullptr);
   const std::pair<const char*, const char*> cases[] = {
-      {"USER", R"("USER")"},      {"RDB$DB_KEY", R"("RDB$DB_KEY")"},
-      {"NULL", R"("NULL")"},      {"KEY", "KEY"},
-      {"USERS", "USERS"},         {"NAME_1", "NAME_1"},
-      {"user", R"("USER")"},      {"a b", R"("A B")"},
-      {R"("USER")", R"("USER")"}, {"ORDER.T", R"("ORDER".T)"},
+      {"USER", R"("USER")"},
+      {"RDB$DB_KEY", R"("RDB$DB_KEY")"},
+      {"NULL", R"("NULL")"},
+      {"KEY", "KEY"},
+      {"USERS", "USERS"},
+      {"NAME_1", "NAME_1"},
+      {"user", R"("USER")"},
+      {"a b", R"("A B")"},
+      {R"("USER")", R"("USER")"},
+      {"ORDER.T", R"("ORDER".T)"},
+      {"record_version", R"("RECORD_VERSION")"},
+      {"Comment", R"("COMMENT")"},
   };
   for (const auto& [name, expected] : cases) {
     EXPECT_EQ(info.NormalizeName(name, /*quote_names=*/false, /*unquoted=*/false), expected);

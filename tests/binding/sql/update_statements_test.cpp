@@ -1,9 +1,13 @@
 // The statements that write a changed record back, run on the real engine.
 
+#include <algorithm>
+
 #include "binding/array/xvc_array.h"
 #include "binding/database_test_base.h"
 #include "binding/sql/xvc_sql_generator.h"
+#include "binding/sql/xvc_sql_info.h"
 #include "runtime/format/format.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {
@@ -107,77 +111,85 @@ TEST_P(UpdateStatements, InsertUpdateAndDeleteTouchOnlyTheirRow) {
   EXPECT_EQ(Table(), "1a:one- 1c:it's- 2b:two3");
 }
 
-// A bare reserved word would name the current user, null or another column, or break the statement.
+// The reserved words that Firebird 3 still reads as names, which later versions reserve.
+// clang-format off
+constexpr std::string_view kNamesOnFirebird3[] = {
+    "BINARY", "COMMENT", "DECFLOAT", "INT128", "LATERAL", "LOCAL", "PUBLICATION", "RDB$ERROR",
+    "RDB$GET_CONTEXT", "RDB$GET_TRANSACTION_CN", "RDB$ROLE_IN_USE", "RDB$SET_CONTEXT",
+    "RDB$SYSTEM_PRIVILEGE", "RESETTING", "SCHEMA", "TIMEZONE_HOUR", "TIMEZONE_MINUTE", "UNBOUNDED",
+    "VARBINARY", "WINDOW", "WITHOUT",
+};
+// clang-format on
+
+// Each reserved word names a column of one table, and is its key in turn. A bare reserved word
+// would name the current user, null or another column, or break the statement.
 TEST_P(UpdateStatements, ANameThatIsAReservedWordTouchesOnlyItsRow) {
-  const char* const words[] = {"USER",
-                               "CURRENT_USER",
-                               "CURRENT_ROLE",
-                               "CURRENT_CONNECTION",
-                               "CURRENT_TRANSACTION",
-                               "NULL",
-                               "RDB$DB_KEY",
-                               "RDB$RECORD_VERSION",
-                               "UNKNOWN",
-                               "ORDER",
-                               "VALUE",
-                               "SELECT",
-                               "DATE",
-                               "TIME",
-                               "TIMESTAMP",
-                               "POSITION",
-                               "ROWS",
-                               "COUNT",
-                               "LEFT",
-                               "START",
-                               "END",
-                               "TABLE",
-                               "TRUE",
-                               "FALSE",
-                               "WHERE",
-                               "SET",
-                               "KEY",
-                               "ROW_COUNT",
-                               "SQLCODE",
-                               "INSERTING",
-                               "CURRENT_DATE",
-                               "YEAR",
-                               "TRIM",
-                               "WINDOW",
-                               "LOCAL",
-                               "INT128"};
-  for (const std::string word : words) {
-    // A text column named RDB$DB_KEY would be read as the row's own key.
-    const bool text = word != "RDB$DB_KEY";
-    const std::vector<std::string> keys = text ? std::vector<std::string>{"SYSDBA", "bob", "carol"}
-                                               : std::vector<std::string>{"1", "2", "3"};
+  std::vector<std::string> words(ReservedWords().begin(), ReservedWords().end());
+  for (const char* word : {"COMMENT", "RECORD_VERSION", "SCHEMA"}) {
+    if (!IsReservedWord(word)) words.emplace_back(word);
+  }
+  std::ranges::sort(words);
+  // A text column named RDB$DB_KEY would be read as the row's own key. In the others the rows
+  // hold the current user and two other names.
+  const auto is_text = [](std::string_view word) { return word != "RDB$DB_KEY"; };
+  const auto key = [&](std::string_view word, int row) {
+    return is_text(word) ? std::vector<std::string>{"SYSDBA", "bob", "carol"}[row]
+                         : std::to_string(row + 1);
+  };
+  std::vector<std::string> columns;
+  for (const std::string& word : words) {
+    columns.push_back(Format(R"("%s" %s)", word, is_text(word) ? "varchar(31)" : "integer"));
+  }
+  Define({Format("create table W (%s, V integer)", Join(columns, ", "))});
+  for (int row = 0; row < 3; ++row) {
+    std::vector<std::string> values;
+    for (const std::string& word : words) values.push_back("'" + key(word, row) + "'");
+    Execute(Format("insert into W values (%s, null)", Join(values, ", ")));
+  }
+
+  // The engine reads none of them as a name, but for those that Firebird 3 does not reserve.
+  std::vector<std::string> names;
+  for (const std::string& word : words) {
+    const std::string quoted = Format(R"(select "%s" from W order by 1)", word);
+    try {
+      if (Query(Format("select %s from W order by 1", word)) == Query(quoted)) {
+        names.push_back(word);
+      }
+    } catch (const EXVCError&) {
+    }
+  }
+  if (test::kFirebirdMajor == 3) {
+    EXPECT_THAT(names, testing::ElementsAreArray(kNamesOnFirebird3));
+  } else {
+    EXPECT_THAT(names, testing::IsEmpty());
+  }
+
+  const int value_field = static_cast<int>(words.size());
+  for (const std::string& word : words) {
     for (const bool quote_names : {false, true}) {
       SCOPED_TRACE(word + (quote_names ? " quoted" : ""));
-      const std::string table = '"' + word + '"';
-      Define({Format(R"(create table %s ("%s" %s primary key, V integer))", table, word,
-                     text ? "varchar(31)" : "integer")});
-      for (const std::string& key : keys)
-        Execute(Format("insert into %s values ('%s', null)", table, key));
-      Open(Format("select * from %s order by 1", table), word, 1);
+      Open("select * from W order by 1", word, 1);
       rows_->Command().SetProp(prQuoteNames, quote_names);
       const auto contents = [&] {
         return QueryValue(Format(R"(select list(K || ':' || coalesce(V, '-'), ' ') from
-                                    (select "%s" as K, V from %s order by 1))",
-                                 word, table))
+                                    (select "%s" as K, V from W order by 1))",
+                                 word))
             .AsString();
       };
-      Change(1, 7);
+      const std::string changed =
+          Format("%s:7 %s:- %s:-", key(word, 0), key(word, 1), key(word, 2));
+      Change(value_field, 7);
       EXPECT_EQ(Apply(_stUpdate), 1);
-      EXPECT_EQ(contents(), Format("%s:7 %s:- %s:-", keys[0], keys[1], keys[2]));
+      EXPECT_EQ(contents(), changed);
       const TQueryRows refreshed = ReadRows(*Statement(_stRefresh));
       ASSERT_EQ(refreshed.size(), 1);
       EXPECT_EQ(refreshed[0].back(), 7);
       EXPECT_EQ(Apply(_stDelete), 1);
-      EXPECT_EQ(contents(), Format("%s:- %s:-", keys[1], keys[2]));
-      Change(0, text ? "dave" : "4");
+      EXPECT_EQ(contents(), Format("%s:- %s:-", key(word, 1), key(word, 2)));
       EXPECT_EQ(Apply(_stInsert), 1);
-      EXPECT_EQ(contents(), Format("%s:- %s:- %s:7", keys[1], keys[2], text ? "dave" : "4"));
+      EXPECT_EQ(contents(), changed);
       rows_.reset();
-      Define({"drop table " + table});
+      Execute("update W set V = null");
     }
   }
 }
