@@ -226,12 +226,12 @@ bool MayServeAs(const TScCertificate& leaf, std::string_view purpose) {
          (purposes == nullptr || purposes->Allows(purpose));
 }
 
-// A wildcard inside an A-label would stand for part of an encoding, not of a name (RFC 6125,
-// section 6.4.3).
+// A wildcard inside an A-label, or one that stands for part of an A-label, would stand for part of
+// an encoding, not of a name (RFC 6125, section 6.4.3). Only the whole label may be wild there.
 bool MatchWildcardLabel(std::string_view label, std::string_view pattern) {
   const size_t star = pattern.find('*');
   if (star == std::string_view::npos) return SameText(label, pattern);
-  if (StartsText(pattern, "xn--")) return false;
+  if (StartsText(pattern, "xn--") || (pattern != "*" && StartsText(label, "xn--"))) return false;
   const std::string_view tail = pattern.substr(star + 1);
   return label.size() >= star + tail.size() &&
          SameText(label.substr(0, star), pattern.substr(0, star)) &&
