@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <thread>
 
 #include "crypto/random/generators.h"
@@ -283,7 +284,10 @@ TEST(Key, ServesTheForksOfAProcessWhoseThreadsSign) {
     }
     for (int i = 0; i < kForks; ++i) {
       const pid_t child = fork();
-      ASSERT_NE(child, -1);
+      if (child == -1) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        break;
+      }
       if (child == 0) {
         alarm(kChildSeconds);  // A hung child ends by the signal, which the parent sees.
         bool done = false;
