@@ -28,7 +28,7 @@ TScRandom::TScRandom() {
 }
 
 void TScRandom::Seed(TByteView data) {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(mutex_.Get());
   seeded_ = !data.empty();
   LoadRegister(data);
 }
@@ -39,7 +39,7 @@ void TScRandom::SeedFromStream(TStream& stream) {
 }
 
 void TScRandom::Random(TByteSpan buffer) {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(mutex_.Get());
   if (!seeded_) return FillRandom(buffer);
   Generate(buffer);
   Whiten(buffer);

@@ -4,6 +4,7 @@
 
 #include "crypto/cipher/legacy/blowfish.h"
 #include "crypto/random/system_random.h"
+#include "runtime/threads/per_process.h"
 
 namespace xelvantis {
 
@@ -30,7 +31,9 @@ class TScRandom : public IScRandom {
   void Whiten(TByteSpan bytes) { cipher_.EncodeAndResetIV(bytes); }
 
  private:
-  std::mutex mutex_;
+  // A forked child carries on from the state that it finds, under a lock of its own: a thread of
+  // the parent may have held this one at the fork.
+  TPerProcess<std::mutex> mutex_;
   TCipher_Blowfish cipher_;
   bool seeded_ = false;
   TSecret<std::array<uint8_t, sizeof(uint32_t)>> register_;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <optional>
 #include <tuple>
 
 #include "crypto/transport/messages.h"
@@ -32,34 +33,36 @@ int DefaultPortOf(std::string_view scheme) {
   return 0;
 }
 
-// Only digits that make 1 to 65535. The text is in the message, and never the URL, which may hold
-// a password.
-int PortFromText(std::string_view text) {
+// Only digits that make 1 to 65535.
+std::optional<int> PortFromText(std::string_view text) {
   int port = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
   if (error != std::errc() || end != text.data() + text.size() || text.starts_with('-') ||
       port < 1 || port > kMaxPort) {
-    throw SocketException(Format(kProxyPortInvalid, text));
+    return std::nullopt;
   }
   return port;
 }
 
-// Takes "[scheme://][credentials@]host[:port][/path]"; an IPv6 host stands in brackets.
+// Takes "[scheme://][credentials@]host[:port][/path]"; an IPv6 host stands in brackets, and an
+// empty port is the scheme's (RFC 3986, section 3.2.3). The credentials end at the last "@": a
+// password may hold any of "/?#@" unencoded. No message quotes the URL, for it may hold a password.
 TProxyAddress ParseProxyUrl(std::string_view url) {
   std::string_view scheme;
   if (const auto end = url.find("://"); end != url.npos) {
     scheme = url.substr(0, end);
     url.remove_prefix(end + 3);
   }
-  // The authority ends where the path, query or fragment begins, all of which may hold an "@".
-  url = url.substr(0, url.find_first_of("/?#"));
   if (const auto at = url.rfind('@'); at != url.npos) url.remove_prefix(at + 1);
+  url = url.substr(0, url.find_first_of("/?#"));
 
   const auto bracket = url.starts_with('[') ? url.find(']') : url.npos;
   const bool bracketed = bracket != url.npos;
   const auto colon = url.find(':', bracketed ? bracket : 0);
-  return {std::string(bracketed ? url.substr(1, bracket - 1) : url.substr(0, colon)),
-          colon == url.npos ? DefaultPortOf(scheme) : PortFromText(url.substr(colon + 1))};
+  const std::string_view port = colon == url.npos ? "" : url.substr(colon + 1);
+  const std::optional<int> number = port.empty() ? DefaultPortOf(scheme) : PortFromText(port);
+  if (!number) throw SocketException(std::string(kProxyUrlPortInvalid));
+  return {std::string(bracketed ? url.substr(1, bracket - 1) : url.substr(0, colon)), *number};
 }
 
 }  // namespace
@@ -131,7 +134,9 @@ bool THttpOptions::ReadLegacyProperty(std::string_view name, std::string_view va
   if (name == "HttpOptions.ProxyOptions.Hostname") {
     proxy.Hostname = value;
   } else if (name == "HttpOptions.ProxyOptions.Port") {
-    proxy.Port = PortFromText(value);
+    const std::optional<int> port = PortFromText(value);
+    if (!port) throw SocketException(Format(kProxyPortInvalid, value));
+    proxy.Port = *port;
   } else if (name == "HttpOptions.ProxyOptions.Username") {
     proxy.Username = value;
   } else if (name == "HttpOptions.ProxyOptions.Password") {

@@ -48,15 +48,19 @@ bool IsMainThread() { return gettid() == getpid(); }
 
 namespace {
 std::atomic<pid_t> current_process = 0;
+std::atomic<bool> renewal_registered = false;
 void RenewCurrentProcess() noexcept { current_process.store(getpid(), std::memory_order_relaxed); }
 }  // namespace
 
+// Without a static's guard, which a fork could leave taken in the child when another thread was
+// making it. Until the handler is registered, each call asks the system.
 pid_t CurrentProcess() {
-  static const bool renewed = [] {
+  if (const pid_t known = current_process.load(std::memory_order_relaxed); known != 0) return known;
+  if (!renewal_registered.exchange(true) &&
+      pthread_atfork(nullptr, nullptr, RenewCurrentProcess) == 0) {
     RenewCurrentProcess();
-    return pthread_atfork(nullptr, nullptr, RenewCurrentProcess) == 0;
-  }();
-  return renewed ? current_process.load(std::memory_order_relaxed) : getpid();
+  }
+  return getpid();
 }
 
 void SynchronizeMethod(const std::function<void()>& method) {

@@ -56,34 +56,64 @@ TEST(TransportOptions, AttachedProxyOptionsAreCopiedButNeverShared) {
   EXPECT_FALSE(copy_proxy.SystemProxyFound);
 }
 
+// The whole message of what GetSystemProxy raises, for the URL in socks_proxy.
+std::string ProxyFailure(const std::string& url) {
+  setenv("socks_proxy", url.c_str(), 1);
+  TProxyOptions proxy;
+  proxy.SystemProxyFound = true;
+  try {
+    proxy.GetSystemProxy();
+  } catch (const SocketException& error) {
+    return proxy.SystemProxyFound ? "found" : error.Message();
+  }
+  return "nothing raised";
+}
+
 TEST(SystemProxy, YieldsTheBareHostAndPort) {
   const std::pair<const char*, TProxyAddress> cases[] = {
       {"gate:80", {"gate", 80}},
       {"gate", {"gate", 0}},
+      {"gate:", {"gate", 0}},
       {"gate:65535", {"gate", 65535}},
       {"http://gate:8080/", {"gate", 8080}},
       {"HTTP://gate/", {"gate", 80}},
+      {"http://gate:/", {"gate", 80}},
       {"https://ann:x@gate", {"gate", 443}},
+      {"https://ann:x@gate:", {"gate", 443}},
       {"socks5h://gate", {"gate", 1080}},
+      {"socks5://gate:", {"gate", 1080}},
       {"other://gate", {"gate", 0}},
       {"socks5://ann:se:cret@gate:1080", {"gate", 1080}},
       {"http://[::1]:3128", {"::1", 3128}},
-      {"http://proxy.example:3128/a@b", {"proxy.example", 3128}},
-      {"http://ann@gate:3128?to=x@y", {"gate", 3128}},
+      {"http://[::1]:", {"::1", 80}},
+      {"http://[::1]", {"::1", 80}},
+      // Credentials end at the last "@", whatever they hold.
+      {"http://user:hunter2#x@proxy:3128", {"proxy", 3128}},
+      {"http://user:hun/ter2@proxy:3128/", {"proxy", 3128}},
+      {"http://user:hun?ter2@proxy:3128?x", {"proxy", 3128}},
+      {"http://user:hun@ter2@proxy:3128", {"proxy", 3128}},
+      {"http://us#er:x@proxy", {"proxy", 80}},
+      {"http://us/er:x@proxy:", {"proxy", 80}},
+      {"http://us?er@proxy#top", {"proxy", 80}},
+      {"socks5://us@er:pass@proxy", {"proxy", 1080}},
   };
   for (const auto& [value, expected] : cases) {
     setenv("socks_proxy", value, 1);
     EXPECT_EQ(TProxyOptions().GetSystemProxy(), expected) << value;
   }
-  // A port that cannot be meant is no reason to go elsewhere, nor to show the password.
-  for (const std::string port : {"web", "12ab", "", "0", "65536", "99999", "-1", "+80", " 80"}) {
-    setenv("socks_proxy", ("socks5://ann:secret@gate:" + port).c_str(), 1);
-    TProxyOptions proxy;
-    proxy.SystemProxyFound = true;
-    EXPECT_RAISES(proxy.GetSystemProxy(), SocketException,
-                  "The proxy's port \"" + port + "\" is invalid");
-    EXPECT_FALSE(proxy.SystemProxyFound);
+  // A port that cannot be meant is no reason to go elsewhere, nor to show any of the URL, which
+  // may hold a password.
+  constexpr std::string_view kInvalid = "The port of the proxy's URL is invalid";
+  for (const std::string credentials : {"ann:secret@", "ann:se#cret@", "ann:se/cret@",
+                                        "ann:se?cret@", "ann:se@cret@", "an#n:x@", ""}) {
+    for (const std::string port : {"web", "12ab", "0", "65536", "99999", "-1", "+80", " 80"}) {
+      EXPECT_EQ(ProxyFailure("socks5://" + credentials + "gate:" + port), kInvalid)
+          << credentials << port;
+    }
   }
+  // A password that a reading cut at the first delimiter would take for the port.
+  EXPECT_EQ(ProxyFailure("http://user:hunter2#x@proxy:3128x"), kInvalid);
+  EXPECT_EQ(ProxyFailure("http://user:hun/ter2@proxy:x/"), kInvalid);
 }
 
 TEST(SystemProxy, PrefersTheSchemeThenUpperCaseThenAll) {

@@ -8,6 +8,7 @@
 #include "runtime/errors/exception.h"
 #include "runtime/text/text.h"
 #include "runtime/threads/event.h"
+#include "runtime/threads/per_process.h"
 #include "runtime/time/date_time.h"
 #include "support/process.h"
 #include "support/raises.h"
@@ -65,6 +66,40 @@ TEST(Process, KnowsItsIdInTheChildOfAFork) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(CurrentProcess(), getpid());
+}
+
+// A thread holds the lock, having changed the value, while the process forks: the child takes a
+// fresh value and lock at once, and the parent keeps its own.
+TEST(PerProcess, AForkedChildTakesALockThatAThreadHeldAtTheFork) {
+  struct TGuarded {
+    std::mutex Mutex;
+    int Value = 0;
+  };
+  TPerProcess<TGuarded> guarded;
+  std::promise<void> locked;
+  std::promise<void> release;
+  std::jthread holder([&] {
+    const std::lock_guard lock(guarded.Get().Mutex);
+    guarded.Get().Value = 7;
+    locked.set_value();
+    release.get_future().wait();
+  });
+  locked.get_future().wait();
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    alarm(10);  // A hung child ends by the signal.
+    TGuarded& own = guarded.Get();
+    const std::lock_guard lock(own.Mutex);
+    _exit(own.Value == 0 ? 0 : 1);
+  }
+  release.set_value();
+  holder.join();
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::lock_guard lock(guarded.Get().Mutex);
+  EXPECT_EQ(guarded.Get().Value, 7);
 }
 
 TEST(Process, KnowsItsThreadAndZone) {

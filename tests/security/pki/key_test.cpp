@@ -1,6 +1,12 @@
 #include "security/pki/keys/key.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <thread>
+
+#include "crypto/random/generators.h"
 
 #include "crypto/vectors.h"
 #include "runtime/text/text.h"
@@ -250,6 +256,62 @@ TEST(Key, ServesManyThreads) {
       });
     }
   }
+}
+
+// A fork copies only the thread that calls it: a lock that another thread held at that moment would
+// stay held in the child for ever. Each child must sign and draw at once, whatever the parent's
+// threads were doing.
+TEST(Key, ServesTheForksOfAProcessWhoseThreadsSign) {
+  constexpr int kForks = 200;
+  constexpr unsigned kChildSeconds = 10;
+  const TScKey key = TKeyPair("RSA:2048").Private;
+  TScRandomLFSR shared;
+  shared.Seed(AsBytes("a seed"));
+  const auto sign_and_draw = [&] {
+    TBytes drawn(4096);  // Long enough that a fork often falls while the generator is locked.
+    shared.Random(drawn);
+    RandomSource().Random(TByteSpan(drawn).first(64));
+    return key.VerifySign(kMessage, key.Sign(kMessage, haNone, pmPKCS1), haNone, pmPKCS1);
+  };
+  std::vector<pid_t> children;
+  {
+    std::atomic<bool> stop = false;
+    std::array<std::jthread, 3> threads;
+    for (std::jthread& thread : threads) {
+      thread = std::jthread([&] {
+        while (!stop) EXPECT_TRUE(sign_and_draw());
+      });
+    }
+    for (int i = 0; i < kForks; ++i) {
+      const pid_t child = fork();
+      if (child == -1) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        break;
+      }
+      if (child == 0) {
+        alarm(kChildSeconds);  // A hung child ends by the signal, which the parent sees.
+        bool done = false;
+        try {
+          done = sign_and_draw();
+        } catch (...) {
+        }
+        _exit(done ? 0 : 1);
+      }
+      children.push_back(child);
+      std::this_thread::sleep_for(std::chrono::microseconds(500 + i % 7 * 300));
+    }
+    stop = true;
+  }
+  int hung = 0;
+  int failed = 0;
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    hung += WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM;
+    failed += !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+  }
+  EXPECT_EQ(hung, 0);
+  EXPECT_EQ(failed, 0);
 }
 
 }  // namespace

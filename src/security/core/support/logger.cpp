@@ -5,6 +5,7 @@
 
 #include "runtime/streams/stream.h"
 #include "runtime/threads/immortal.h"
+#include "runtime/threads/per_process.h"
 #include "runtime/time/date_time_text.h"
 
 namespace xelvantis {
@@ -49,8 +50,10 @@ void Log::ErrorFmt(TScLogger* logger, std::string_view format, TArguments argume
 
 void WriteToLogFile(std::string_view message) {
   constexpr char kFileName[] = ".\\log.log";
-  static std::mutex mutex;
-  const std::scoped_lock lock(mutex);
+  struct TLogFile {
+    TPerProcess<std::mutex> Mutex;  // A forked child's is its own.
+  };
+  const std::scoped_lock lock(Immortal<TLogFile>().Mutex.Get());
 
   std::error_code ignored;
   TFileStream file(kFileName,

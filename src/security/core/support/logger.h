@@ -6,6 +6,7 @@
 
 #include "runtime/errors/exception.h"
 #include "runtime/format/format.h"
+#include "runtime/threads/per_process.h"
 
 namespace xelvantis {
 
@@ -35,11 +36,12 @@ class TScLogger {
  private:
   template <class THandler, class... TArguments>
   void Dispatch(const THandler& handler, TArguments... arguments) {
-    const std::scoped_lock lock(mutex_);
+    const std::scoped_lock lock(mutex_.Get());
     if (handler) handler(*this, arguments...);
   }
 
-  std::recursive_mutex mutex_;
+  // A forked child keeps the handlers, under a lock of its own.
+  TPerProcess<std::recursive_mutex> mutex_;
 };
 
 // The logger of the process.

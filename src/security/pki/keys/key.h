@@ -15,7 +15,10 @@ class TRsaKey;
 // A public key, with or without its private half. A cheap value whose const operations may run on
 // many threads at once. Failures are EScError, and leave the key as it was.
 //
-// Only X25519 and Ed25519 run in constant time.
+// X25519, Ed25519 signing, ECDSA signing on the curves over a prime field, and RSA signing and
+// decryption take no branch and no memory index from a secret; the rest runs in variable time:
+// reading a private key, ECDSA signing on the binary curves, and ECDH and the making of keys on
+// every curve but 25519.
 class TScKey {
  public:
   // Loads DER, or the first key in a PEM text: a private key (PKCS #8, PKCS #1 or SEC 1) or a

@@ -1,7 +1,5 @@
 #include "security/pki/keys/rsa.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <mutex>
@@ -11,6 +9,7 @@
 #include "crypto/error.h"
 #include "crypto/random/system_random.h"
 #include "crypto/secret_marks.h"
+#include "runtime/threads/per_process.h"
 #include "security/core/algorithms/cipher_factory.h"
 
 namespace xelvantis {
@@ -131,44 +130,51 @@ class TRsaKey::TBlindingStock {
  public:
   // The residues of a fresh random r and of 1 / r.
   void Take(const TMontgomeryModulus& modulus, TLimbs& factor, TLimbs& inverse) {
-    const std::lock_guard lock(mutex_);
-    if (factors_.empty() || owner_ != getpid()) Refill(modulus);
-    factor = std::move(factors_.back());
-    inverse = std::move(inverses_.back());
-    factors_.pop_back();
-    inverses_.pop_back();
+    TFactors& factors = factors_.Get();
+    const std::lock_guard lock(factors.Mutex);
+    if (factors.Factors.empty()) Refill(modulus, factors);
+    factor = std::move(factors.Factors.back());
+    inverse = std::move(factors.Inverses.back());
+    factors.Factors.pop_back();
+    factors.Inverses.pop_back();
   }
 
  private:
   static constexpr size_t kBatch = 32;
 
+  struct TFactors {
+    std::mutex Mutex;
+    std::vector<TLimbs> Factors, Inverses;
+  };
+
   // With p_i = r_0 * ... * r_i, 1 / r_i is p_(i - 1) / p_i, and 1 / p_(i - 1) is r_i / p_i.
-  void Refill(const TMontgomeryModulus& modulus) {
+  static void Refill(const TMontgomeryModulus& modulus, TFactors& stock) {
     const size_t size = modulus.Size();
-    owner_ = getpid();
-    factors_.assign(kBatch, TLimbs(size));
-    inverses_.assign(kBatch, TLimbs(size));
+    std::vector<TLimbs>& factors = stock.Factors;
+    std::vector<TLimbs>& inverses = stock.Inverses;
+    factors.assign(kBatch, TLimbs(size));
+    inverses.assign(kBatch, TLimbs(size));
     std::vector<TLimbs> products(kBatch, TLimbs(size));
     for (size_t i = 0; i < kBatch; ++i) {
-      modulus.DrawResidue(factors_[i].data());
+      modulus.DrawResidue(factors[i].data());
       if (i == 0) {
-        products[i] = factors_[i];
+        products[i] = factors[i];
       } else {
-        modulus.Multiply(products[i].data(), products[i - 1].data(), factors_[i].data());
+        modulus.Multiply(products[i].data(), products[i - 1].data(), factors[i].data());
       }
     }
     TLimbs inverse(size);
     InvertSecret(modulus, products.back(), inverse);
     for (size_t i = kBatch; i-- > 1;) {
-      modulus.Multiply(inverses_[i].data(), inverse.data(), products[i - 1].data());
-      modulus.Multiply(inverse.data(), inverse.data(), factors_[i].data());
+      modulus.Multiply(inverses[i].data(), inverse.data(), products[i - 1].data());
+      modulus.Multiply(inverse.data(), inverse.data(), factors[i].data());
     }
-    inverses_[0] = inverse;
+    inverses[0] = inverse;
   }
 
-  std::mutex mutex_;
-  pid_t owner_ = 0;
-  std::vector<TLimbs> factors_, inverses_;
+  // A child's stock is its own, so that it neither repeats the parent's factors nor waits for a
+  // lock that a thread of the parent held at the fork.
+  TPerProcess<TFactors> factors_;
 };
 
 TRsaKey::TRsaKey(TDerReader& numbers)

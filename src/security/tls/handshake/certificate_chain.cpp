@@ -1,12 +1,14 @@
 #include "security/tls/handshake/certificate_chain.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "runtime/threads/immortal.h"
+#include "runtime/threads/per_process.h"
 #include "security/core/utils/text_utils.h"
 #include "security/pki/oids.h"
 #include "security/tls/socket/socket_address.h"
@@ -16,10 +18,26 @@ namespace {
 
 constexpr size_t kMinWildcardLabels = 3;
 
+// A forked child loads roots of its own: a thread of the parent may have been reading or loading
+// these, under a lock that nobody in the child would release.
 struct TSystemRoots {
   std::recursive_mutex Mutex;
   std::shared_ptr<TScStorage> Storage;
 };
+
+TSystemRoots& Roots() { return Immortal<TPerProcess<TSystemRoots>>().Get(); }
+
+// The folder of the roots loaded, for a forked child to load again; null for the default. Each is
+// kept for ever, so that a child may read it whatever the parent's threads were doing.
+std::atomic<const std::string*> roots_folder = nullptr;
+
+// Under the roots' lock.
+void RememberRootsFolder(const std::string* folder) {
+  const std::string* known = roots_folder.load(std::memory_order_acquire);
+  if (folder == nullptr || known == nullptr || *known != *folder) {
+    roots_folder.store(folder ? new std::string(*folder) : nullptr, std::memory_order_release);
+  }
+}
 
 // From the leaf upwards, for as long as an issuer was sent. A root that the peer sent proves
 // nothing, and is left out.
@@ -226,12 +244,12 @@ bool MayServeAs(const TScCertificate& leaf, std::string_view purpose) {
          (purposes == nullptr || purposes->Allows(purpose));
 }
 
-// A wildcard inside an A-label would stand for part of an encoding, not of a name (RFC 6125,
-// section 6.4.3).
+// A wildcard inside an A-label, or one that stands for part of an A-label, would stand for part of
+// an encoding, not of a name (RFC 6125, section 6.4.3). Only the whole label may be wild there.
 bool MatchWildcardLabel(std::string_view label, std::string_view pattern) {
   const size_t star = pattern.find('*');
   if (star == std::string_view::npos) return SameText(label, pattern);
-  if (StartsText(pattern, "xn--")) return false;
+  if (StartsText(pattern, "xn--") || (pattern != "*" && StartsText(label, "xn--"))) return false;
   const std::string_view tail = pattern.substr(star + 1);
   return label.size() >= star + tail.size() &&
          SameText(label.substr(0, star), pattern.substr(0, star)) &&
@@ -275,9 +293,14 @@ bool TScTLSCertificateChain::MatchHostName(std::string_view host, std::string_vi
 bool IsAddressLiteral(const std::string& host) { return ParseAddress(host, ivIPBoth).has_value(); }
 
 std::shared_ptr<TScStorage> SystemStorage() {
-  auto& roots = Immortal<TSystemRoots>();
+  auto& roots = Roots();
   const std::lock_guard lock(roots.Mutex);
-  if (!roots.Storage) LoadSystemTrustedStorage();
+  if (roots.Storage) return roots.Storage;
+  if (const std::string* folder = roots_folder.load(std::memory_order_acquire)) {
+    LoadSystemTrustedStorage(*folder);
+  } else {
+    LoadSystemTrustedStorage();
+  }
   return roots.Storage;
 }
 
@@ -292,15 +315,17 @@ void LoadSystemTrustedStorage(const std::string& folder) {
   } catch (const Exception&) {
     // Without a bundle there are no roots, and chains end untrusted.
   }
-  auto& roots = Immortal<TSystemRoots>();
+  auto& roots = Roots();
   const std::lock_guard lock(roots.Mutex);
   roots.Storage = std::move(storage);
+  RememberRootsFolder(&folder);
 }
 
 void FreeSystemTrustedStorage() {
-  auto& roots = Immortal<TSystemRoots>();
+  auto& roots = Roots();
   const std::lock_guard lock(roots.Mutex);
   roots.Storage.reset();
+  RememberRootsFolder(nullptr);
 }
 
 }  // namespace xelvantis

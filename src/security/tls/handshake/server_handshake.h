@@ -19,7 +19,8 @@ class TServerHandshakeLayer final : public THandshakeLayer {
     uint16_t LegacyVersion = 0;
     TScSSLCipherAlgorithms Suites;
     bool SignalsSecureRenegotiation = false;  // By the suite code that stands for the extension.
-    bool NullCompression = false;
+    bool NullCompression = false;             // Among the methods.
+    bool OnlyNullCompression = false;         // The one method.
   };
 
   bool Accepts(TScHandshakeType type) const override;

@@ -35,9 +35,10 @@ void TServerHandshakeLayer::ProcessClientHello(TMessageReader& message) {
   } while (!suites.AtEnd());
 
   // compression_methods<1..2^8-1>: a client may name any methods; those unknown here are passed
-  // over, and null is the one chosen (RFC 5246, section 7.4.1.2).
+  // over, and null is the one chosen (RFC 5246, section 7.4.1.2). One of TLS 1.3 names null alone.
   const TByteView methods = message.ReadBuf8(1, TMessageReader::kMax8);
   offer_.NullCompression = std::ranges::find(methods, kNullCompression) != methods.end();
+  offer_.OnlyNullCompression = methods.size() == 1 && methods[0] == kNullCompression;
 
   client_extensions_ = TTLSHelloExtensions::Parse(message, ebClientHello);
 }
@@ -58,6 +59,8 @@ void TServerHandshakeLayer::Negotiate() {
   NegotiateVersion();
   NegotiateFragmentLimits();
   if (IsTls13()) {
+    // Its methods MUST be the one null byte (RFC 8446, section 4.1.2).
+    AlertUnless(offer_.OnlyNullCompression, adIllegalParameter, seVerifyCompressAlgFailed);
     // A certificate's handshake MUST have signature_algorithms (RFC 8446, section 4.2.3).
     AlertUnless(schemes != nullptr, adMissingExtension, seMissingExtension);
     NegotiateKeyShare();

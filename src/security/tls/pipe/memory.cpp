@@ -5,6 +5,7 @@
 
 #include "foundation/base/errors.h"
 #include "runtime/threads/immortal.h"
+#include "runtime/threads/per_process.h"
 #include "security/tls/pipe/messages.h"
 
 namespace xelvantis {
@@ -41,7 +42,7 @@ void TScMemoryRefHelper::Read(TScMemoryRef source, int64_t start, TByteSpan buff
   CopyTo(Slice(source, start, std::ssize(buffer)), buffer);
 }
 
-TScMemoryPool& TScMemoryPool::Shared() { return Immortal<TScMemoryPool>(); }
+TScMemoryPool& TScMemoryPool::Shared() { return Immortal<TPerProcess<TScMemoryPool>>().Get(); }
 
 size_t TScMemoryPool::SizeClass(size_t size) {
   return std::lower_bound(kSizes.begin(), kSizes.end(), size) - kSizes.begin();

@@ -37,7 +37,7 @@ struct TScMemoryPiece {
 // Recycles blocks of four sizes, keeping up to 64 of each. Thread-safe.
 class TScMemoryPool {
  public:
-  // The process's pool, which outlives every pipe.
+  // The process's pool, which outlives every pipe. A forked child has one of its own.
   static TScMemoryPool& Shared();
 
   // A block of the smallest size that holds `min_size` bytes; above 65536, of exactly that many.

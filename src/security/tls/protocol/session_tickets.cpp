@@ -7,6 +7,7 @@
 #include "crypto/hash/sha.h"
 #include "crypto/random/system_random.h"
 #include "runtime/threads/immortal.h"
+#include "runtime/threads/per_process.h"
 #include "security/core/algorithms/cipher_factory.h"
 #include "security/core/suites/cipher_suites.h"
 
@@ -38,6 +39,7 @@ struct TTicketState {
 constexpr size_t kTicketSize = 2 * kKeySize + sizeof(TTicketState) + kMacSize;
 static_assert(kTicketSize == 192);
 
+// A forked child makes keys of its own.
 struct TProcessTicketKeys {
   std::mutex Mutex;
   TScTicketKey Current;
@@ -114,7 +116,7 @@ bool Decode(const TScSecurityOptions& options, TScNewSessionTicket& ticket,
 }  // namespace
 
 TScTicketKey GetTicketKeys(int64_t now) {
-  auto& keys = Immortal<TProcessTicketKeys>();
+  auto& keys = Immortal<TPerProcess<TProcessTicketKeys>>().Get();
   const std::lock_guard lock(keys.Mutex);
   if (keys.Current.Key.empty() || now - keys.RotationTime > kKeyLifetime) {
     TScTicketKey fresh{RandomBytes(kKeySize), TSecretBytes(kKeySize)};
@@ -126,7 +128,7 @@ TScTicketKey GetTicketKeys(int64_t now) {
 }
 
 TSecretBytes FindTicketKey(TByteView name) {
-  auto& keys = Immortal<TProcessTicketKeys>();
+  auto& keys = Immortal<TPerProcess<TProcessTicketKeys>>().Get();
   const std::lock_guard lock(keys.Mutex);
   for (const TScTicketKey* key : {&keys.Current, &keys.Previous}) {
     if (SameBytes(key->Name, name)) return key->Key;

@@ -6,19 +6,21 @@
 #include "foundation/base/errors.h"
 #include "runtime/format/format.h"
 #include "runtime/threads/immortal.h"
+#include "runtime/threads/per_process.h"
 #include "security/tls/threads/messages.h"
 
 namespace xelvantis {
 namespace {
 
+// A forked child keeps the handler, under a lock of its own.
 struct TReporter {
-  std::mutex mutex;
+  TPerProcess<std::mutex> mutex;
   TExceptionHandler handler;
 };
 
 void Report(const std::exception_ptr& error) {
   auto& reporter = Immortal<TReporter>();
-  std::unique_lock lock(reporter.mutex);
+  std::unique_lock lock(reporter.mutex.Get());
   const TExceptionHandler handler = reporter.handler;
   lock.unlock();
   try {
@@ -33,7 +35,7 @@ void Report(const std::exception_ptr& error) {
 
 void SetApplicationExceptionHandler(TExceptionHandler handler) {
   auto& reporter = Immortal<TReporter>();
-  const std::lock_guard lock(reporter.mutex);
+  const std::lock_guard lock(reporter.mutex.Get());
   reporter.handler.swap(handler);
 }
 

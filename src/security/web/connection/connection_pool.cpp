@@ -4,6 +4,7 @@
 
 #include "runtime/threads/event.h"
 #include "runtime/threads/immortal.h"
+#include "runtime/threads/per_process.h"
 #include "security/web/connection/messages.h"
 
 namespace xelvantis {
@@ -125,10 +126,15 @@ bool TScConnectionPool::Revalidate(TScSecureConnection& connection, bool always)
 
 std::shared_ptr<TScSecureConnection> TScConnectionPoolManager::GetConnection(
     const TScSecureConnectionParameters& parameters) {
-  return Immortal<TScConnectionPoolManager>().GetPool(parameters)->TakeConnection();
+  return Immortal<TPerProcess<TScConnectionPoolManager>>()
+      .Get()
+      .GetPool(parameters)
+      ->TakeConnection();
 }
 
-void TScConnectionPoolManager::Clear() { Immortal<TScConnectionPoolManager>().ClearPools(); }
+void TScConnectionPoolManager::Clear() {
+  Immortal<TPerProcess<TScConnectionPoolManager>>().Get().ClearPools();
+}
 
 std::shared_ptr<TScConnectionPool> TScConnectionPoolManager::GetPool(
     const TScSecureConnectionParameters& parameters) {

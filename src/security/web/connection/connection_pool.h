@@ -64,7 +64,8 @@ class TScConnectionPool : public std::enable_shared_from_this<TScConnectionPool>
 // Keeps one pool for each key, and validates them every 30 seconds on a thread of its own.
 class TScConnectionPoolManager {
  public:
-  // These two use the process's manager, which the first GetConnection makes.
+  // These two use the process's manager, which the first GetConnection makes. A forked child has
+  // one of its own: the parent's connections are not its to use.
   static std::shared_ptr<TScSecureConnection> GetConnection(
       const TScSecureConnectionParameters& parameters);
   static void Clear();

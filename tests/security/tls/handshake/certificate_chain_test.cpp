@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "security/core/fails_with.h"
 #include "security/tls/memory_end.h"
+#include "security/tls/openssl_peer.h"
 #include "security/tls/test_pki.h"
 
 namespace xelvantis::test {
@@ -249,8 +251,9 @@ TEST_F(CertificateChain, TheExtendedKeyUsageNamesWhichSideACertificateMayServe) 
 }
 
 // A leaf whose key may sign certificates claims what only an authority may (RFC 5280, section
-// 4.2.1.9), and a wildcard inside an A-label stands for part of an encoding (RFC 6125, section
-// 6.4.3); openssl's strict checks refuse both too. Beside each, the one that passes.
+// 4.2.1.9), and a wildcard inside an A-label, or for part of one, stands for part of an encoding
+// (RFC 6125, section 6.4.3); openssl's strict checks refuse both too. Beside each, the one that
+// passes.
 TEST_F(CertificateChain, ALeafThatMaySignCertificatesOrAWildcardInAnALabelIsRefused) {
   const std::string idn_host = "xn--x-1b3c148a.example.com";
   const std::string names = "subjectAltName = DNS:localhost";
@@ -258,6 +261,8 @@ TEST_F(CertificateChain, ALeafThatMaySignCertificatesOrAWildcardInAnALabelIsRefu
       {{names, "keyUsage = digitalSignature, keyCertSign"}, "localhost", seCertKeyUsageNotValid},
       {{names, "keyUsage = digitalSignature"}, "localhost", seSuccess},
       {{"subjectAltName = DNS:xn--*-1b3c148a.example.com"}, idn_host, seInvalidSubjectName},
+      {{"subjectAltName = DNS:x*.example.com"}, idn_host, seInvalidSubjectName},
+      {{"subjectAltName = DNS:*a.example.com"}, idn_host, seInvalidSubjectName},
       {{"subjectAltName = DNS:*.example.com"}, idn_host, seSuccess}};
   for (const auto& [extensions, host, error] : cases) {
     SCOPED_TRACE(extensions.back());
@@ -267,6 +272,39 @@ TEST_F(CertificateChain, ALeafThatMaySignCertificatesOrAWildcardInAnALabelIsRefu
               error == seSuccess);
     client_.HostName = host;
     EXPECT_EQ(Verdict({leaf.Certificate}), error);
+  }
+}
+
+// Only a wildcard that is the whole label stands for an A-label, for part of one is part of an
+// encoding (RFC 6125, section 6.4.3). A label like one but for its prefix is no A-label.
+// The same in a real handshake of TLS 1.3 with libssl's server.
+TEST_F(CertificateChain, AServerOfAPartialWildcardIsRefusedForAnALabel) {
+  const TIssuedCertificate leaf =
+      pki_.Factory.Issue(pki_.Root, {.Extensions = {"subjectAltName = DNS:x*.example.com"}});
+  const TOpenSslContext theirs = OpenSslContext(/*server=*/true, pki_.Root, &leaf);
+  client_.Protocols = {spTls13};
+  client_.HostName = "xbcher-kva.example.com";
+  TOpenSslLink plain(client_, theirs);
+  EXPECT_NO_THROW(plain.Connect());
+  EXPECT_EQ(plain.Ours.GetSessionInfo()->Protocol, spTls13);
+  client_.HostName = "xn--bcher-kva.example.com";
+  TOpenSslLink idn(client_, theirs);
+  EXPECT_FAILS_WITH(idn.Connect(), seInvalidSubjectName);
+}
+
+TEST(HostNames, OnlyAWholeLabelWildcardMatchesAnALabel) {
+  const std::string_view patterns[] = {"*.example.com", "x*.example.com", "*kva.example.com",
+                                       "*n--bcher-kva.example.com", "xn--*.example.com"};
+  const std::pair<std::string_view, std::array<bool, std::size(patterns)>> hosts[] = {
+      {"xn--bcher-kva.example.com", {true, false, false, false, false}},
+      {"XN--BCHER-KVA.example.com", {true, false, false, false, false}},
+      {"xn-bcher-kva.example.com", {true, true, true, false, false}},
+      {"an--bcher-kva.example.com", {true, false, true, true, false}}};
+  for (const auto& [host, matches] : hosts) {
+    for (size_t i = 0; i < std::size(patterns); ++i) {
+      EXPECT_EQ(TScTLSCertificateChain::MatchHostName(host, patterns[i]), matches[i])
+          << host << " " << patterns[i];
+    }
   }
 }
 

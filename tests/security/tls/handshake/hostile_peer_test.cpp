@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <numeric>
+
 #include "security/tls/handshake/handshake_layer.h"
 #include "security/tls/memory_end.h"
 #include "security/tls/protocol/key_derivation.h"
@@ -592,10 +594,13 @@ TEST_F(HostilePeer, AMessageHeaderThatAnnouncesTooMuchOrTheWrongKindIsRefusedAtO
 
 // The longest hello there can be: a full session id, 32,767 suites, all 255 compression methods
 // and 65,535 bytes of extensions, 131,396 bytes in nine records. Methods unknown here are passed
-// over and null is chosen; with only unknown ones the handshake fails as it must.
+// over and null is chosen; with only unknown ones the handshake fails as it must. Only a hello of
+// TLS 1.2 or older may name more than one.
 TEST_F(HostilePeer, TheLongestClientHelloWithEveryCompressionMethodIsAnsweredWithNull) {
+  TScSecurityOptions client = pki_.Client();
+  client.Protocols = {spTls12};
   const auto longest = [&](uint8_t first_method) {
-    THello hello(TMemoryEnd(pki_.Client()).Take()[0]);
+    THello hello(TMemoryEnd(client).Take()[0]);
     hello.SessionId = TBytes(32, 7);
     hello.Suites.resize(TMessageReader::kMax16 - 1, 0xFF);
     hello.Compression.clear();
@@ -629,14 +634,49 @@ TEST_F(HostilePeer, TheLongestClientHelloWithEveryCompressionMethodIsAnsweredWit
   EXPECT_EQ(server.Error, std::nullopt);
   const TRecords answer = server.Take();
   ASSERT_FALSE(answer.empty());
-  const THello chosen(answer[0], ebTls13ServerHello);
+  const THello chosen(answer[0]);
   EXPECT_EQ(chosen.Type, htServerHello);
+  EXPECT_EQ(chosen.Version, 0x0303);
   EXPECT_EQ(chosen.Compression, TBytes{0});
 
   TMemoryEnd without_null(pki_.Server());
   without_null.Give(longest(1));
   EXPECT_EQ(without_null.Alert, adHandshakeFailure);
   EXPECT_EQ(without_null.Error, seVerifyCompressAlgFailed);
+}
+
+// A hello of TLS 1.3 names the null method and nothing else (RFC 8446, section 4.1.2); one of TLS
+// 1.2 may name others beside it.
+TEST_F(HostilePeer, ATls13HelloNamesNoCompressionMethodButNull) {
+  TBytes every(TMessageReader::kMax8);
+  std::iota(every.begin(), every.end(), uint8_t{0});
+  const TBytes lists[] = {{0, 1}, {1, 0}, {0, 0}, every};
+  for (const TScSSLProtocol protocol : {spTls12, spTls13}) {
+    TScSecurityOptions client = pki_.Client();
+    client.Protocols = {protocol};
+    for (const TBytes& methods : lists) {
+      SCOPED_TRACE(testing::Message() << protocol << " " << methods.size() << " methods");
+      THello hello(TMemoryEnd(client).Take()[0]);
+      hello.Compression = methods;
+      TMemoryEnd server(pki_.Server());
+      server.Give({hello.Record(ebClientHello)});
+      if (protocol == spTls13) {
+        EXPECT_EQ(server.Alert, adIllegalParameter);
+        EXPECT_EQ(server.Error, seVerifyCompressAlgFailed);
+      } else {
+        EXPECT_EQ(server.Error, std::nullopt);
+        const TRecords answer = server.Take();
+        ASSERT_FALSE(answer.empty());
+        const THello chosen(answer[0]);
+        EXPECT_EQ(chosen.Type, htServerHello);
+        EXPECT_EQ(chosen.Compression, TBytes{0});
+      }
+    }
+  }
+  // The one null byte is what every handshake of TLS 1.3 sends.
+  TMemoryPair pair(pki_.Client(), pki_.Server());
+  EXPECT_TRUE(pair.Run());
+  EXPECT_EQ(pair.Server.Session().Protocol, spTls13);
 }
 
 // Four in a row pass, and the fifth is one too many.

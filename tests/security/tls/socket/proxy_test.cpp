@@ -150,7 +150,7 @@ TEST(Proxy, ACallerThatHandlesHttpProxiesGetsABareConnection) {
   // A port of the environment that cannot be meant fails the connection, not just the proxy.
   setenv("https_proxy", "http://127.0.0.1:99999/", 1);
   TCRVioTcp refused(&options, "", server.Host(), server.Port());
-  EXPECT_RAISES(refused.Connect(), SocketException, "The proxy's port \"99999\" is invalid");
+  EXPECT_RAISES(refused.Connect(), SocketException, "The port of the proxy's URL is invalid");
   EXPECT_FALSE(refused.GetConnected());
 }
 
