@@ -133,36 +133,37 @@ void CompareVerification(std::string_view name, double goal, const std::string& 
           }));
 }
 
+// Times a figure under its name, against its goal.
+using TRun = std::function<void(std::string_view name, double goal)>;
+
+TRun Signing(std::string kind, TScHashAlgorithm hash, const EVP_MD* digest) {
+  return
+      [=](std::string_view name, double goal) { CompareSigning(name, goal, kind, hash, digest); };
+}
+
+TRun Verification(std::string kind, TScHashAlgorithm hash, const EVP_MD* digest) {
+  return [=](std::string_view name, double goal) {
+    CompareVerification(name, goal, kind, hash, digest);
+  };
+}
+
 // A figure, and the goal of the ratio of our time to libcrypto's.
 struct TFigure {
   std::string_view Name;
   double Goal;
-  std::function<void(std::string_view name, double goal)> Run;
+  TRun Run;
 };
 
 const std::vector<TFigure>& KeyFigures() {
   static const std::vector<TFigure> figures = {
       {"x25519", 1.25, CompareAgreement},
-      {"ed25519-verify", 1.5,
-       [](auto name, double goal) { CompareVerification(name, goal, "ED25519", haNone, nullptr); }},
+      {"ed25519-verify", 1.5, Verification("ED25519", haNone, nullptr)},
       {"rsa2048-sign", 1.25, CompareRsaSigning},
       {"rsa2048-verify", 1.25, CompareRsaVerification},
-      {"p256-sign", 1.25,
-       [](auto name, double goal) {
-         CompareSigning(name, goal, "P-256", haSHA2_256, EVP_sha256());
-       }},
-      {"p384-sign", 1.25,
-       [](auto name, double goal) {
-         CompareSigning(name, goal, "P-384", haSHA2_384, EVP_sha384());
-       }},
-      {"p256-verify", 1.5,
-       [](auto name, double goal) {
-         CompareVerification(name, goal, "P-256", haSHA2_256, EVP_sha256());
-       }},
-      {"p384-verify", 1.5,
-       [](auto name, double goal) {
-         CompareVerification(name, goal, "P-384", haSHA2_384, EVP_sha384());
-       }},
+      {"p256-sign", 1.25, Signing("P-256", haSHA2_256, EVP_sha256())},
+      {"p384-sign", 1.25, Signing("P-384", haSHA2_384, EVP_sha384())},
+      {"p256-verify", 1.5, Verification("P-256", haSHA2_256, EVP_sha256())},
+      {"p384-verify", 1.5, Verification("P-384", haSHA2_384, EVP_sha384())},
   };
   return figures;
 }
@@ -172,10 +173,7 @@ const std::vector<TFigure>& PortableFigures() {
   constexpr double kNoGoal = std::numeric_limits<double>::infinity();
   static const std::vector<TFigure> figures = {
       {"x25519-portable", kNoGoal, CompareAgreement},
-      {"p256-verify-portable", kNoGoal,
-       [](auto name, double goal) {
-         CompareVerification(name, goal, "P-256", haSHA2_256, EVP_sha256());
-       }},
+      {"p256-verify-portable", kNoGoal, Verification("P-256", haSHA2_256, EVP_sha256())},
   };
   return figures;
 }
