@@ -1,20 +1,40 @@
-// Public-key operations against libcrypto, on the same keys.
+// Public-key operations against libcrypto, on the same keys. Each figure is timed twice: on the
+// processor's own paths, then in a second process with the AVX-512 paths off on both sides, named
+// with "-no-avx512"; on a processor without AVX-512 the two lines time the same paths. Figures
+// named on the command line run alone (`bench-keys rsa2048-verify`).
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "crypto/cpu.h"
 #include "harness.h"
 #include "security/pki/certificate_factory.h"
+#include "support/process.h"
 
 namespace xelvantis::bench {
 namespace {
 
 constexpr int kOperations = 100;
 const TBytes kMessage(64, 7);
+
+// libcrypto reads its capability mask once, as it loads, from OPENSSL_ia32cap (OPENSSL_ia32cap(3)):
+// after the colon, the bits to clear in the word of CPUID leaf 7, EBX in its low half and ECX in
+// its high half. These are AVX-512's: F, DQ, IFMA, PF, ER, CD, BW and VL in EBX; VBMI, VBMI2,
+// VNNI, BITALG and VPOPCNTDQ in ECX.
+constexpr char kPeerMask[] = "OPENSSL_ia32cap";
+constexpr std::string_view kPeerWithoutAvx512 = ":~0x00005842DC230000";
+// The suffix of the lines without AVX-512, and the flag of the process that times them.
+constexpr std::string_view kNoAvx512 = "-no-avx512";
+constexpr std::string_view kNoAvx512Flag = "--no-avx512";
 
 // One key, loaded by both libraries.
 struct TKeyPair {
@@ -55,18 +75,33 @@ void CompareAgreement(std::string_view name, double goal) {
           }));
 }
 
-void CompareRsaSigning() {
+void CompareRsaSigning(std::string_view name, double goal) {
   const TKeyPair key("RSA");
   const auto context = key.NewContext();
   EVP_PKEY_sign_init(context.get());
   EVP_PKEY_CTX_set_signature_md(context.get(), EVP_sha512());
   TBytes signature(256);
-  Compare("rsa2048-sign", 1.25,
+  Compare(name, goal,
           Repeat([&] { return !key.Ours.SignHash(kMessage, haSHA2_512, pmPKCS1).empty(); }),
           Repeat([&] {
             std::size_t size = signature.size();
             return EVP_PKEY_sign(context.get(), signature.data(), &size, kMessage.data(),
                                  kMessage.size()) == 1;
+          }));
+}
+
+// PKCS #1 v1.5 with SHA-512, as TLS 1.2 uses it, on the digest itself.
+void CompareRsaVerification(std::string_view name, double goal) {
+  const TKeyPair key("RSA");
+  const TBytes signature = key.Ours.SignHash(kMessage, haSHA2_512, pmPKCS1);
+  const auto context = key.NewContext();
+  EVP_PKEY_verify_init(context.get());
+  EVP_PKEY_CTX_set_signature_md(context.get(), EVP_sha512());
+  Compare(name, goal,
+          Repeat([&] { return key.Ours.VerifyHashSign(kMessage, signature, haSHA2_512, pmPKCS1); }),
+          Repeat([&] {
+            return EVP_PKEY_verify(context.get(), signature.data(), signature.size(),
+                                   kMessage.data(), kMessage.size()) == 1;
           }));
 }
 
@@ -98,22 +133,125 @@ void CompareVerification(std::string_view name, double goal, const std::string& 
           }));
 }
 
+// Times a figure under its name, against its goal.
+using TRun = std::function<void(std::string_view name, double goal)>;
+
+TRun Signing(std::string kind, TScHashAlgorithm hash, const EVP_MD* digest) {
+  return
+      [=](std::string_view name, double goal) { CompareSigning(name, goal, kind, hash, digest); };
+}
+
+TRun Verification(std::string kind, TScHashAlgorithm hash, const EVP_MD* digest) {
+  return [=](std::string_view name, double goal) {
+    CompareVerification(name, goal, kind, hash, digest);
+  };
+}
+
+// A figure, and the goal of the ratio of our time to libcrypto's.
+struct TFigure {
+  std::string_view Name;
+  double Goal;
+  TRun Run;
+};
+
+const std::vector<TFigure>& KeyFigures() {
+  static const std::vector<TFigure> figures = {
+      {"x25519", 1.25, CompareAgreement},
+      {"ed25519-verify", 1.5, Verification("ED25519", haNone, nullptr)},
+      {"rsa2048-sign", 1.25, CompareRsaSigning},
+      {"rsa2048-verify", 1.25, CompareRsaVerification},
+      {"p256-sign", 1.25, Signing("P-256", haSHA2_256, EVP_sha256())},
+      {"p384-sign", 1.25, Signing("P-384", haSHA2_384, EVP_sha384())},
+      {"p256-verify", 1.5, Verification("P-256", haSHA2_256, EVP_sha256())},
+      {"p384-verify", 1.5, Verification("P-384", haSHA2_384, EVP_sha384())},
+  };
+  return figures;
+}
+
+// The portable paths, for information: they have no goal.
+const std::vector<TFigure>& PortableFigures() {
+  constexpr double kNoGoal = std::numeric_limits<double>::infinity();
+  static const std::vector<TFigure> figures = {
+      {"x25519-portable", kNoGoal, CompareAgreement},
+      {"p256-verify-portable", kNoGoal, Verification("P-256", haSHA2_256, EVP_sha256())},
+  };
+  return figures;
+}
+
+// The figures to time: those named, or all when none is.
+class TSelection {
+ public:
+  explicit TSelection(std::vector<std::string> names) : names_(std::move(names)) {}
+
+  // Whether any of the figures is wanted, its name followed by `suffix`.
+  bool Wants(const std::vector<TFigure>& figures, std::string_view suffix = {}) const {
+    return std::any_of(figures.begin(), figures.end(),
+                       [&](const TFigure& figure) { return Has(NameOf(figure, suffix)); });
+  }
+
+  void Run(const std::vector<TFigure>& figures, std::string_view suffix = {}) const {
+    for (const TFigure& figure : figures) {
+      const std::string name = NameOf(figure, suffix);
+      if (Has(name)) figure.Run(name, figure.Goal);
+    }
+  }
+
+  const std::vector<std::string>& Names() const { return names_; }
+
+ private:
+  static std::string NameOf(const TFigure& figure, std::string_view suffix) {
+    return std::string(figure.Name) + std::string(suffix);
+  }
+
+  bool Has(std::string_view name) const {
+    return names_.empty() || std::find(names_.begin(), names_.end(), name) != names_.end();
+  }
+
+  std::vector<std::string> names_;
+};
+
+// The key figures without AVX-512, in a process of their own: ours through the library's switch,
+// libcrypto's through the mask that it reads as it loads.
+void RunWithoutAvx512(const TSelection& selection) {
+  if (!selection.Wants(KeyFigures(), kNoAvx512)) return;
+  test::TCommand command{
+      {std::filesystem::canonical("/proc/self/exe"), std::string(kNoAvx512Flag)}};
+  command.Arguments.insert(command.Arguments.end(), selection.Names().begin(),
+                           selection.Names().end());
+  command.Environment.push_back(std::string(kPeerMask) + '=' + std::string(kPeerWithoutAvx512));
+  std::fputs(test::RunCommand(command).c_str(), stdout);
+  std::fflush(stdout);
+}
+
 }  // namespace
 }  // namespace xelvantis::bench
 
-int main() {
+int main(int argc, char** argv) {
   using namespace xelvantis;
-  bench::CompareAgreement("x25519", 1.25);
-  bench::CompareVerification("ed25519-verify", 1.5, "ED25519", haNone, nullptr);
-  bench::CompareRsaSigning();
-  bench::CompareSigning("p256-sign", 2, "P-256", haSHA2_256, EVP_sha256());
-  bench::CompareSigning("p384-sign", 1.25, "P-384", haSHA2_384, EVP_sha384());
-  bench::CompareVerification("p256-verify", 1.5, "P-256", haSHA2_256, EVP_sha256());
-  bench::CompareVerification("p384-verify", 1.5, "P-384", haSHA2_384, EVP_sha384());
+  using namespace xelvantis::bench;
+  std::vector<std::string> names(argv + 1, argv + argc);
+  const bool without_avx512 = !names.empty() && names.front() == kNoAvx512Flag;
+  if (without_avx512) names.erase(names.begin());
+  for (const std::string& name : names) {
+    const TSelection alone({name});
+    Require(alone.Wants(KeyFigures()) || alone.Wants(KeyFigures(), kNoAvx512) ||
+                alone.Wants(PortableFigures()),
+            "No figure is named " + name);
+  }
+  const TSelection selection(std::move(names));
 
-  // The portable paths, for information: they have no goal.
-  constexpr double kNoGoal = std::numeric_limits<double>::infinity();
+  if (without_avx512) {
+    const char* mask = std::getenv(kPeerMask);
+    Require(mask != nullptr && mask == kPeerWithoutAvx512,
+            "libcrypto keeps its AVX-512 paths: run the figures without --no-avx512");
+    AllowAvx512(false);
+    selection.Run(KeyFigures(), kNoAvx512);
+    return 0;
+  }
+  std::printf("# the processor %s AVX-512's 52-bit multiply-add\n",
+              UseCpuFeature(cfMultiplyAdd52) ? "has" : "lacks");
+  selection.Run(KeyFigures());
+  RunWithoutAvx512(selection);
   AllowCpuFeatures(false);
-  bench::CompareAgreement("x25519-portable", kNoGoal);
-  bench::CompareVerification("p256-verify-portable", kNoGoal, "P-256", haSHA2_256, EVP_sha256());
+  selection.Run(PortableFigures());
 }

@@ -13,6 +13,9 @@ namespace {
 using TCpuFeatures = std::array<bool, cfMultiplyAdd52 + 1>;
 
 std::atomic<bool> features_allowed = true;
+std::atomic<bool> avx512_allowed = true;
+
+constexpr bool NeedsAvx512(TCpuFeature feature) { return feature == cfMultiplyAdd52; }
 
 TCpuFeatures DetectFeatures() {
   TCpuFeatures present{};
@@ -39,9 +42,12 @@ TCpuFeatures DetectFeatures() {
 
 bool UseCpuFeature(TCpuFeature feature) {
   static const TCpuFeatures present = DetectFeatures();
-  return present[feature] && features_allowed.load(std::memory_order_relaxed);
+  return present[feature] && features_allowed.load(std::memory_order_relaxed) &&
+         (!NeedsAvx512(feature) || avx512_allowed.load(std::memory_order_relaxed));
 }
 
 void AllowCpuFeatures(bool allowed) { features_allowed = allowed; }
+
+void AllowAvx512(bool allowed) { avx512_allowed = allowed; }
 
 }  // namespace xelvantis

@@ -18,4 +18,8 @@ bool UseCpuFeature(TCpuFeature feature);
 // machine. Both give the same results, so it may change at any time.
 void AllowCpuFeatures(bool allowed);
 
+// False leaves out only the paths that need AVX-512 (cfMultiplyAdd52), so that a processor that
+// has it can also be timed as one that has not. The two switches are independent of each other.
+void AllowAvx512(bool allowed);
+
 }  // namespace xelvantis

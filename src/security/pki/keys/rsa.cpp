@@ -226,6 +226,31 @@ std::optional<TBytes> TRsaKey::PublicOperation(TByteView block) const {
   return modulus_.ModPow(*number, exponent_).GetBytesPadded(static_cast<int>(Size()));
 }
 
+namespace {
+
+// Garner's step of the Chinese remainder theorem: from the residue of a modulo p and that of b
+// modulo q, the residue modulo n = p * q of the number m below n that is a modulo p and b modulo q,
+// m = b + q * ((a - b) / q modulo p); `inverse_of_q` is 1 / q modulo p, in plain limbs. Residues of
+// fixed width throughout, with no branch and no index from a or b.
+void RecombineCrt(TLimb* result, const TMontgomeryModulus& n, const TMontgomeryModulus& p,
+                  const TLimbs& mod_p, const TMontgomeryModulus& q, const TLimbs& mod_q,
+                  TLimbView inverse_of_q) {
+  TLimbs plain_b(q.Size()), h(p.Size()), term(p.Size()), other(n.Size());
+  q.ExportLimbs(plain_b.data(), mod_q.data());
+  p.ImportLimbs(term.data(), plain_b);
+  p.Subtract(h.data(), mod_p.data(), term.data());
+  p.ImportLimbs(term.data(), inverse_of_q);
+  p.Multiply(h.data(), h.data(), term.data());
+  p.ExportLimbs(h.data(), h.data());
+  n.ImportLimbs(result, h);
+  n.ImportLimbs(other.data(), q.Value().Limbs());
+  n.Multiply(result, result, other.data());
+  n.ImportLimbs(other.data(), plain_b);
+  n.Add(result, result, other.data());
+}
+
+}  // namespace
+
 // Blinded: the number c becomes c * r^e for a fresh random r, whose power to d is m * r, and m
 // comes from multiplying by 1 / r. Each half of the Chinese remainder theorem and all that joins
 // them work on residues of fixed width, and take no branch and no memory index from the key, from
@@ -243,21 +268,10 @@ std::optional<TSecretBytes> TRsaKey::PrivateOperation(TByteView block) const {
   modulus_.Multiply(value.data(), value.data(), given.data());
   modulus_.ExportLimbs(value.data(), value.data());
 
-  // m = mod_q + q * ((mod_p - mod_q) / q modulo p), which is below n.
-  TLimbs mod_p, mod_q, mod_q_plain(key.Q.Size()), inverse(key.P.Size());
+  TLimbs mod_p, mod_q;
   TMontgomeryModulus::SecretPowers(key.P, PowerModPrime(key.P, key.ExponentP, value, mod_p), key.Q,
                                    PowerModPrime(key.Q, key.ExponentQ, value, mod_q));
-  key.Q.ExportLimbs(mod_q_plain.data(), mod_q.data());
-  key.P.ImportLimbs(inverse.data(), mod_q_plain);
-  key.P.Subtract(mod_p.data(), mod_p.data(), inverse.data());
-  key.P.ImportLimbs(inverse.data(), key.InverseOfQ.Limbs());
-  key.P.Multiply(mod_p.data(), mod_p.data(), inverse.data());
-  key.P.ExportLimbs(mod_p.data(), mod_p.data());
-  modulus_.ImportLimbs(value.data(), mod_p);
-  modulus_.ImportLimbs(other.data(), key.Q.Value().Limbs());
-  modulus_.Multiply(value.data(), value.data(), other.data());
-  modulus_.ImportLimbs(other.data(), mod_q_plain);
-  modulus_.Add(value.data(), value.data(), other.data());
+  RecombineCrt(value.data(), modulus_, key.P, mod_p, key.Q, mod_q, key.InverseOfQ.Limbs());
   modulus_.Multiply(value.data(), value.data(), unblind.data());
 
   // A result that is right modulo only one of the primes would give that prime away.
