@@ -26,15 +26,16 @@ all: packages-test ## install what is missing and build into build/release (PYTH
 packages-demo packages-test packages-check:
 	@scripts/install-packages.sh $(@:packages-%=%)
 
-# The demo's configuration looks for no peer of the tests or benchmarks, which its level lacks.
-demo: packages-demo ## build the module and run examples/demo.py on an embedded database
+# The demo's configuration looks for no peer of the tests or benchmarks, which its level lacks. It
+# has a folder of its own, so that neither build undoes the other.
+demo: packages-demo ## build the module into build/demo and run examples/demo.py on an embedded database
 	$(call configure,demo)
-	$(call build,release) --target xelvantis gds
+	$(call build,demo) --target xelvantis gds
 	@# The README's first try, on the module of the build folder.
-	@rm -rf build/demo && scripts/firebird.sh root build/demo
-	@export FIREBIRD=$$PWD/build/demo FIREBIRD_LOCK=$$PWD/build/demo LD_LIBRARY_PATH=$$PWD/build/release/lib && \
-		scripts/firebird.sh create build/demo/demo.gdb && \
-		PYTHONPATH=build/release/lib $(INTERPRETER) examples/demo.py build/demo/demo.gdb
+	@rm -rf build/demo/engine && scripts/firebird.sh root build/demo/engine
+	@export FIREBIRD=$$PWD/build/demo/engine FIREBIRD_LOCK=$$PWD/build/demo/engine LD_LIBRARY_PATH=$$PWD/build/demo/lib && \
+		scripts/firebird.sh create build/demo/engine/demo.gdb && \
+		PYTHONPATH=build/demo/lib $(INTERPRETER) examples/demo.py build/demo/engine/demo.gdb
 
 test: all ## run every test (ONLY=label for one folder)
 	@scripts/firebird.sh unpack

@@ -24,9 +24,9 @@ if not importlib.util.find_spec("wheel"):
 
 class CMakeBuild(build_ext):
     def build_extension(self, extension):
-        # A folder as deep in the checkout as build/release, with the same generator and flags as
-        # make demo's, so that the compiler cache, whose paths are relative to the checkout, finds
-        # what make demo built.
+        # A folder as deep in the checkout as build/demo, with the same generator and flags as make
+        # demo's, so that the compiler cache, whose paths are relative to the checkout, finds what
+        # make demo built.
         build = Path(self.build_temp).resolve()
         configure = [
             "cmake", "-S", str(ROOT), "-B", str(build),

@@ -190,7 +190,7 @@ class CharacterSetTest(support.DatabaseTestCase):
         cursor = self.connect(Charset="WIN1252").cursor()
         cursor.execute('insert into "Tésté" values (?)', ("ü€",))
         self.assertEqual([column.name for column in cursor.execute('select W as "Wé€" from "Tésté"').description], ["Wé€"])
-        with self.raises(xelvantis.OperationalError, 'on table "Tésté"\rProblematic key value is ("W" = \'ü€\')'):
+        with self.raises(xelvantis.OperationalError, 'on table "Tésté"\nProblematic key value is ("W" = \'ü€\')'):
             cursor.execute('insert into "Tésté" values (?)', ("ü€",))
         self.assertEqual(cursor.callproc("UPPERED", ["àé"]), ("àé", "ÀÉ"))
 

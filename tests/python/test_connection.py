@@ -25,6 +25,15 @@ class ConnectTest(support.DatabaseTestCase):
                 xelvantis.connect(text, **self.keywords, **keywords)
             self.assertFalse(hasattr(caught.exception, "error_code"))
 
+    def test_a_bare_path_is_told_what_a_connect_string_is(self):
+        with self.assertRaises(xelvantis.XVCOperationalError) as caught:
+            xelvantis.connect("shop.gdb")
+        self.assertEqual(
+            str(caught.exception),
+            'Connection parameter at position 1 has no value: a connect string is name=value pairs separated by ";", '
+            'such as "Database=/data/shop.gdb"',
+        )
+
     def test_string_and_keywords_combine(self):
         connection = xelvantis.connect("Autocommit=False;TimeKind=UTC", dsn="", port="", pool_id=3, **self.keywords)
         self.assertTrue(connection.connectstring.startswith("Autocommit=False;TimeKind=UTC;dsn="))
@@ -264,6 +273,16 @@ class ErrorHandlerTest(support.DatabaseTestCase):
             (self.connection, cursor, xelvantis.XVCOperationalError, caught.exception),
             (self.connection, None, xelvantis.ProgrammingError, "invalid param type"),
         ])
+
+    def test_a_server_error_has_each_line_on_its_own(self):
+        seen = []
+        self.cursor.errorhandler = lambda connection, cursor, error_class, value: seen.append(str(value))
+        with self.assertRaises(xelvantis.XVCOperationalError) as caught:
+            self.cursor.execute("selct 1 from rdb$database")
+        lines = ["Dynamic SQL Error", "SQL error code = -104", "Token unknown - line 1, column 1", "selct"]
+        self.assertEqual(str(caught.exception).split("\n"), lines)
+        self.assertEqual(seen, [str(caught.exception)])
+        self.assertEqual(caught.exception.error_code, "-104")
 
     def test_may_raise_its_own_and_close_the_connection(self):
         def handler(connection, cursor, error_class, value):

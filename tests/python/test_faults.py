@@ -180,7 +180,7 @@ class FaultTest(support.DatabaseTestCase):
             self.connection.cursor,
             self.connection.commit,
         ):
-            with self.raises(xelvantis.OperationalError, "connection lost: close it and connect again"):
+            with self.raises(xelvantis.XVCOperationalError, "connection lost: close it and connect again"):
                 use()
         self.connection.rollback()
         self.connection.close()
@@ -191,9 +191,9 @@ class FaultTest(support.DatabaseTestCase):
     def test_a_lost_connection_refuses_the_rest_and_closes_quietly(self):
         self.insert(1)
         self.faults.fail("isc_dsql_fetch", 1, LOST)
-        with self.raises(xelvantis.OperationalError, "connection lost"):
+        with self.raises(xelvantis.XVCOperationalError, "connection lost"):
             self.cursor.execute("select * from T")
-        with self.raises(xelvantis.OperationalError, "connection lost"):
+        with self.raises(xelvantis.XVCOperationalError, "connection lost"):
             self.insert(2)
         self.connection.close()
         self.faults.reset()

@@ -131,8 +131,8 @@ class RoundTripTest(support.DatabaseTestCase):
                 self.cursor.executemany("insert into V (%s) values (?)" % column, [(text,), (text,)])
                 self.assertEqual(self.cursor.execute(octets % column).fetchall(), [(stored,)] * 3)
         for column, text, message in (
-            ("U", "éééé", "string right truncation\rexpected length 3, actual 4"),
-            ("C", "abcd", "string right truncation\rexpected length 3, actual 4"),
+            ("U", "éééé", "string right truncation\nexpected length 3, actual 4"),
+            ("C", "abcd", "string right truncation\nexpected length 3, actual 4"),
             ("W", "日", "Cannot transliterate character between character sets"),
             ("U", b"\xc3", "Malformed string"),
             ("W", b"\x80", "Malformed string"),

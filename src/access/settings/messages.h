@@ -3,8 +3,10 @@
 namespace xelvantis {
 
 inline constexpr char kConnectParamNameMissing[] = "Connection parameter name missing";
+// Most often a bare path or name, where a pair was meant.
 inline constexpr char kConnectParamValueMissing[] =
-    "Connection parameter at position %d has no value";
+    "Connection parameter at position %d has no value: a connect string is name=value pairs "
+    "separated by \";\", such as \"Database=/data/shop.gdb\"";
 inline constexpr char kConnectParamBadQuotes[] =
     "Connection parameter at position %d has a wrongly quoted value";
 inline constexpr char kConnectParamAddedTwice[] = "Connection parameter can't be added twice: %s";

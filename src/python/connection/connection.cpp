@@ -136,7 +136,7 @@ TCRConnection& TPythonConnection::Engine() {
   if (IsInherited()) RaisePythonErrorText(ecInterfaceError, SPyInheritedConnection);
   if (std::exchange(unproven_, false)) ProveSession();
   // Its answers would be another call's, or none: each call would fail in its own way.
-  if (Lost()) RaisePythonErrorText(ecOperationalError, SPyConnectionLost);
+  if (Lost()) RaisePythonErrorText(ecXVCOperationalError, SPyConnectionLost);
   return *engine_;
 }
 

@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "binding/client/xvc_error.h"
 #include "foundation/base/errors.h"
 #include "python/docs.h"
+#include "runtime/text/text.h"
 
 namespace xelvantis {
 namespace {
@@ -30,9 +32,16 @@ constexpr TErrorInfo kErrors[TPythonErrorType::kErrorCount] = {
     {"XVCOperationalError", ecOperationalError, docs::kOperationalError},
 };
 
+// The binding joins the lines of a server's error with a carriage return alone, which a terminal
+// prints each over the last: Python's text puts each on a line of its own.
+std::string MessageOf(const std::exception& error) {
+  if (dynamic_cast<const EXVCError*>(&error)) return ReplaceAll(error.what(), "\r", "\n");
+  return error.what();
+}
+
 PyRef CreateErrorValue(PyObject* error_class, const std::exception& error) {
-  PyRef value =
-      PyRef::Own(PyObject_CallFunctionObjArgs(error_class, PyText(error.what()).Get(), nullptr));
+  PyRef value = PyRef::Own(
+      PyObject_CallFunctionObjArgs(error_class, PyText(MessageOf(error)).Get(), nullptr));
   if (const auto* coded = dynamic_cast<const ECRError*>(&error)) {
     const PyRef code = PyText(std::to_string(coded->ErrorCode()));
     PyCheck(PyObject_SetAttrString(value.Get(), "error_code", code.Get()));
