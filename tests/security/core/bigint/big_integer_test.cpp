@@ -1,5 +1,6 @@
 #include "security/core/bigint/big_integer.h"
 
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
@@ -132,9 +133,13 @@ TEST(BigInteger, AgreesWithPython) {
 }
 
 // The primes of RSA-2048 and its modulus are powered with the processor's 52-bit multiply-add
-// where it has one. Each path, the processor's (which is the portable one where it has none) and
-// the portable one, must give the power that Barrett's reduction gives.
+// where it has one, and every size of RSA's with the wide multiply where it has that. Each path,
+// the processor's (which is the portable one where it has none) and the portable one, must give
+// the power that Barrett's reduction gives.
 TEST(BigInteger, PowersAgreeWithBarrettsOnEveryProcessorPath) {
+  std::printf("the processor's path: %s%s\n",
+              UseCpuFeature(cfWideMultiply) ? "the wide multiply (mulx, adcx, adox)" : "portable",
+              UseCpuFeature(cfMultiplyAdd52) ? ", and the 52-bit multiply-add" : "");
   std::mt19937_64 generator(47);
   const auto random = [&](size_t size) {
     TLimbs limbs(size);
@@ -175,18 +180,30 @@ TEST(BigInteger, PowersAgreeWithBarrettsOnEveryProcessorPath) {
                            const TBigInteger& m) {
     return exponent.IsZero() ? TBigInteger(1) : TBarrettModulus(m).ModPow(base, exponent);
   };
-  for (const TBigInteger& m : moduli_of(32, 20)) {
-    SCOPED_TRACE(m.ToStringRadix(16));
-    const TMontgomeryModulus modulus(m);
-    ASSERT_EQ(modulus.Size(), 32U);
-    for (const TBigInteger& base :
-         {TBigInteger(0), TBigInteger(1), m.Subtract(1), TBigInteger(random(32)).Mod(m)}) {
-      for (const TBigInteger& exponent : {TBigInteger(0), TBigInteger(1), TBigInteger(3),
-                                          TBigInteger(65537), TBigInteger(random(32))}) {
-        const auto [fast, portable] = on_both_paths([&] { return modulus.ModPow(base, exponent); });
-        const TBigInteger expected = barretts(base, exponent, m);
-        EXPECT_EQ(fast, expected);
-        EXPECT_EQ(portable, expected);
+  // RSA-2048's modulus, RSA-3072's modulus and primes, and sizes of no kernel of their own, with
+  // random exponents of up to `exponent_size` limbs.
+  struct TSizes {
+    size_t Size;
+    int Count;
+    size_t ExponentSize;
+  };
+  for (const auto& [size, count, exponent_size] :
+       {TSizes{32, 20, 32}, {24, 2, 4}, {48, 0, 2}, {2, 3, 2}, {3, 3, 3}, {17, 3, 4}}) {
+    for (const TBigInteger& m : moduli_of(size, count)) {
+      SCOPED_TRACE(m.ToStringRadix(16));
+      const TMontgomeryModulus modulus(m);
+      ASSERT_EQ(modulus.Size(), size);
+      for (const TBigInteger& base :
+           {TBigInteger(0), TBigInteger(1), m.Subtract(1), TBigInteger(random(size)).Mod(m)}) {
+        for (const TBigInteger& exponent :
+             {TBigInteger(0), TBigInteger(1), TBigInteger(3), TBigInteger(65537),
+              TBigInteger(random(exponent_size))}) {
+          const auto [fast, portable] =
+              on_both_paths([&] { return modulus.ModPow(base, exponent); });
+          const TBigInteger expected = barretts(base, exponent, m);
+          EXPECT_EQ(fast, expected);
+          EXPECT_EQ(portable, expected);
+        }
       }
     }
   }
