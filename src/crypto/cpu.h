@@ -18,4 +18,9 @@ bool UseCpuFeature(TCpuFeature feature);
 // machine. Both give the same results, so it may change at any time.
 void AllowCpuFeatures(bool allowed);
 
+// Takes `feature` as present, for checks that run under a tool that hides it from the processor's
+// identification but runs its instructions, as valgrind does with adcx and adox. Only for a
+// processor known to have it, before other threads use the library.
+void AssumeCpuFeature(TCpuFeature feature);
+
 }  // namespace xelvantis
