@@ -399,17 +399,21 @@ struct TMontgomeryModulus::TSized {
     ReduceOnce(m, result, digits, column.Low());
   }
 
-  // Copies residue `index` of the `count` in `table` into `result`, reading every one of them.
+  // Copies residue `index` of the `count` in `table` into `result`, reading every one of them. The
+  // residue gathers apart from `result`, which the compiler must otherwise take for part of the
+  // table, writing it back after each entry.
   static void Gather(const TMontgomeryModulus& m, TLimb* result, const TLimb* table, size_t count,
                      TLimb index) {
     const size_t size = SizeOf(m);
+    TScratch gathered;
 #pragma GCC unroll 16
-    for (size_t i = 0; i < size; ++i) result[i] = 0;
+    for (size_t i = 0; i < size; ++i) gathered[i] = 0;
     for (size_t entry = 0; entry < count; ++entry, table += size) {
       const TLimb take = EntryMask(entry, index);
 #pragma GCC unroll 16
-      for (size_t i = 0; i < size; ++i) result[i] |= table[i] & take;
+      for (size_t i = 0; i < size; ++i) gathered[i] |= table[i] & take;
     }
+    std::copy(gathered.begin(), gathered.begin() + static_cast<ptrdiff_t>(size), result);
   }
 
   static constexpr TKernels kKernels{Add, Subtract, Multiply<false>, Multiply<true>, Gather};
