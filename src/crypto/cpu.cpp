@@ -38,16 +38,22 @@ TCpuFeatures DetectFeatures() {
   return present;
 }
 
+TCpuFeatures& PresentFeatures() {
+  static TCpuFeatures present = DetectFeatures();
+  return present;
+}
+
 }  // namespace
 
 bool UseCpuFeature(TCpuFeature feature) {
-  static const TCpuFeatures present = DetectFeatures();
-  return present[feature] && features_allowed.load(std::memory_order_relaxed) &&
+  return PresentFeatures()[feature] && features_allowed.load(std::memory_order_relaxed) &&
          (!NeedsAvx512(feature) || avx512_allowed.load(std::memory_order_relaxed));
 }
 
 void AllowCpuFeatures(bool allowed) { features_allowed = allowed; }
 
 void AllowAvx512(bool allowed) { avx512_allowed = allowed; }
+
+void AssumeCpuFeature(TCpuFeature feature) { PresentFeatures()[feature] = true; }
 
 }  // namespace xelvantis

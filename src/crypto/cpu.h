@@ -22,4 +22,9 @@ void AllowCpuFeatures(bool allowed);
 // has it can also be timed as one that has not. The two switches are independent of each other.
 void AllowAvx512(bool allowed);
 
+// Takes `feature` as present, for checks that run under a tool that hides it from the processor's
+// identification but runs its instructions, as valgrind does with adcx and adox. Only for a
+// processor known to have it, before other threads use the library.
+void AssumeCpuFeature(TCpuFeature feature);
+
 }  // namespace xelvantis

@@ -10,6 +10,7 @@
 #include "crypto/random/system_random.h"
 #include "crypto/secret_marks.h"
 #include "security/core/bigint/montgomery_paths.h"
+#include "security/core/bigint/montgomery_wide.h"
 
 #ifdef __clang__
 // Unrolling is a hint here: some loops have no fixed count, and instrumented builds keep others.
@@ -166,26 +167,58 @@ struct TMontgomeryModulus::TSized {
     ReduceOnce(m, result, digits, column.Low());
   }
 
-  // Copies residue `index` of the `count` in `table` into `result`, reading every one of them.
+  // Copies residue `index` of the `count` in `table` into `result`, reading every one of them. The
+  // residue gathers apart from `result`, which the compiler must otherwise take for part of the
+  // table, writing it back after each entry.
   static void Gather(const TMontgomeryModulus& m, TLimb* result, const TLimb* table, size_t count,
                      TLimb index) {
     const size_t size = SizeOf(m);
+    TScratch gathered;
 #pragma GCC unroll 16
-    for (size_t i = 0; i < size; ++i) result[i] = 0;
+    for (size_t i = 0; i < size; ++i) gathered[i] = 0;
     for (size_t entry = 0; entry < count; ++entry, table += size) {
       const TLimb take = EntryMask(entry, index);
 #pragma GCC unroll 16
-      for (size_t i = 0; i < size; ++i) result[i] |= table[i] & take;
+      for (size_t i = 0; i < size; ++i) gathered[i] |= table[i] & take;
     }
+    std::copy(gathered.begin(), gathered.begin() + static_cast<ptrdiff_t>(size), result);
   }
 
   static constexpr TKernels kKernels{Add, Subtract, Multiply<false>, Multiply<true>, Gather};
+
+#ifdef __x86_64__
+  // The same product by the processor's wide multiply (montgomery_wide.h).
+  template <bool kSquare>
+  static void WideMultiply(const TMontgomeryModulus& m, TLimb* result, const TLimb* a,
+                           const TLimb* b) {
+    const size_t size = SizeOf(m);
+    std::array<TLimb, 2 * std::tuple_size_v<TScratch>> work;
+    const TLimb carry = montgomery_wide::Product<kSize, kSquare>(
+        work.data(), a, b, m.modulus_.Limbs().data(), m.negated_inverse_, size);
+    TScratch value;
+    std::copy(&work[size], &work[2 * size], value.begin());
+    ReduceOnce(m, result, value, carry);
+  }
+
+  static constexpr TKernels kWideKernels{Add, Subtract, WideMultiply<false>, WideMultiply<true>,
+                                         Gather};
+#endif
 };
 
-const TMontgomeryModulus::TKernels* TMontgomeryModulus::KernelsFor(size_t size) {
-  if (size == 4) return &TSized<4>::kKernels;    // P-256 and the order of Ed25519.
-  if (size == 6) return &TSized<6>::kKernels;    // P-384.
-  if (size == 9) return &TSized<9>::kKernels;    // P-521.
+// The curves' sizes keep the portable kernels: their own arithmetic does the bulk of their work.
+const TMontgomeryModulus::TKernels* TMontgomeryModulus::KernelsFor(size_t size, bool wide) {
+  if (size == 4) return wide ? nullptr : &TSized<4>::kKernels;  // P-256 and the order of Ed25519.
+  if (size == 6) return wide ? nullptr : &TSized<6>::kKernels;  // P-384.
+  if (size == 9) return wide ? nullptr : &TSized<9>::kKernels;  // P-521.
+#ifdef __x86_64__
+  if (wide) {
+    if (size == 16) return &TSized<16>::kWideKernels;
+    if (size == 32) return &TSized<32>::kWideKernels;
+    return &TSized<kAnySize>::kWideKernels;
+  }
+#else
+  if (wide) return nullptr;
+#endif
   if (size == 16) return &TSized<16>::kKernels;  // The primes of RSA-2048.
   if (size == 32) return &TSized<32>::kKernels;  // Its modulus.
   return &TSized<kAnySize>::kKernels;
@@ -210,7 +243,8 @@ TMontgomeryModulus::TMontgomeryModulus(TBigInteger modulus) : modulus_(std::move
       limbs::Divide(TBigInteger(1).ShiftLeft(2 * Size() * kLimbBits).Limbs(), modulus_.Limbs())
           .Remainder;
   r_squared_.resize(Size());
-  kernels_ = KernelsFor(Size());
+  kernels_ = KernelsFor(Size(), false);
+  wide_kernels_ = KernelsFor(Size(), true);
 }
 
 void TMontgomeryModulus::Import(TLimb* result, const TBigInteger& value) const {

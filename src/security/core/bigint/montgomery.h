@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crypto/cpu.h"
 #include "security/core/bigint/big_integer.h"
 
 namespace xelvantis {
@@ -35,16 +36,16 @@ class TMontgomeryModulus {
   void DrawResidue(TLimb* result) const;
 
   void Add(TLimb* result, const TLimb* a, const TLimb* b) const {
-    kernels_->Add(*this, result, a, b);
+    Kernels().Add(*this, result, a, b);
   }
   void Subtract(TLimb* result, const TLimb* a, const TLimb* b) const {
-    kernels_->Subtract(*this, result, a, b);
+    Kernels().Subtract(*this, result, a, b);
   }
   // a * b / R mod M. One of the two need not be below M.
   void Multiply(TLimb* result, const TLimb* a, const TLimb* b) const {
-    kernels_->Multiply(*this, result, a, b);
+    Kernels().Multiply(*this, result, a, b);
   }
-  void Square(TLimb* result, const TLimb* a) const { kernels_->Square(*this, result, a, a); }
+  void Square(TLimb* result, const TLimb* a) const { Kernels().Square(*this, result, a, a); }
 
   // The residue of 1 / value for a public number below M, in variable time. Raises
   // seValueHasNoInverse when the two share a factor.
@@ -88,12 +89,18 @@ class TMontgomeryModulus {
   template <size_t kSize>
   struct TSized;
 
-  static const TKernels* KernelsFor(size_t size);
+  // The portable kernels for residues of `size` limbs, or those for processors with the wide
+  // multiply, if any.
+  static const TKernels* KernelsFor(size_t size, bool wide);
+  const TKernels& Kernels() const {
+    return wide_kernels_ != nullptr && UseCpuFeature(cfWideMultiply) ? *wide_kernels_ : *kernels_;
+  }
 
   TBigInteger modulus_;
   TLimb negated_inverse_;  // -1 / M modulo 2^64.
   TLimbs r_squared_;
   const TKernels* kernels_;
+  const TKernels* wide_kernels_;  // Null where there are none.
 };
 
 }  // namespace xelvantis

@@ -141,9 +141,10 @@ struct TPowerCase {
 
 // The powers that take the 52-bit multiply-add where the processor has one: those modulo numbers
 // of RSA-2048's width, and those modulo numbers of its primes', each alone and with the next one
-// beside it.
+// beside it. Then powers modulo numbers of other sizes, which only the 64-bit kernels take:
+// RSA-3072's modulus and primes, and sizes of no kernel of their own.
 struct TPowerCases {
-  std::vector<TPowerCase> Public, Secret;
+  std::vector<TPowerCase> Public, Secret, OtherSizes;
 };
 
 const TPowerCases& PowerCases() {
@@ -197,6 +198,25 @@ const TPowerCases& PowerCases() {
              {TBigInteger(0), TBigInteger(1), TBigInteger(TLimbs(16, ones)),
               TBigInteger(random(16)), TBigInteger(random(3))}) {
           made.Secret.push_back(power(m, base, exponent));
+        }
+      }
+    }
+    // Sizes, how many random moduli of each, and the exponents' random limbs.
+    struct TSizes {
+      size_t Size;
+      int Count;
+      size_t ExponentSize;
+    };
+    for (const auto& [size, count, exponent_size] :
+         {TSizes{24, 2, 4}, {48, 0, 2}, {2, 3, 2}, {3, 3, 3}, {17, 3, 4}}) {
+      for (const TBigInteger& m : moduli_of(size, count)) {
+        for (const TBigInteger& base :
+             {TBigInteger(0), TBigInteger(1), m.Subtract(1), TBigInteger(random(size)).Mod(m)}) {
+          for (const TBigInteger& exponent :
+               {TBigInteger(0), TBigInteger(1), TBigInteger(3), TBigInteger(65537),
+                TBigInteger(random(exponent_size))}) {
+            made.OtherSizes.push_back(power(m, base, exponent));
+          }
         }
       }
     }
@@ -276,6 +296,14 @@ TComparison CompareWithBarretts(const TPowerPath& path) {
     compare(m, residue, c);
     compare(n, other, d);
   }
+  if (path.Kernels == nullptr) {
+    for (const TPowerCase& c : cases.OtherSizes) {
+      const TMontgomeryModulus m(c.Modulus);
+      TLimbs residue(m.Size());
+      m.Import(residue.data(), m.ModPow(c.Base, c.Exponent));
+      compare(m, residue, c);
+    }
+  }
   std::printf("%s: %zu of %zu powers differ from Barrett's\n", path.Name.c_str(),
               comparison.Mismatches, comparison.Count);
   return comparison;
@@ -287,11 +315,14 @@ void ExpectAgreement(const TPowerPath& path) {
 }
 
 // The primes of RSA-2048 and its modulus are powered with the processor's 52-bit multiply-add
-// where it has one. Each path must give the power that Barrett's reduction gives.
+// where it has one, and every size with the wide multiply where it has that. Each path must give
+// the power that Barrett's reduction gives.
 TEST(BigInteger, PowersAgreeWithBarrettsOnTheProcessorsPath) {
+  const std::string kernels = UseCpuFeature(cfWideMultiply) ? "the wide multiply (mulx, adcx, adox)"
+                                                            : "the portable 64-bit kernels";
   ExpectAgreement({UseCpuFeature(cfMultiplyAdd52)
-                       ? "the processor's path: IFMA by the processor"
-                       : "the processor's path: the 64-bit kernels, as it has no IFMA"});
+                       ? "the processor's path: IFMA by the processor, and " + kernels
+                       : "the processor's path: " + kernels + ", as it has no IFMA"});
 }
 
 TEST(BigInteger, PowersAgreeWithBarrettsOnThePortablePath) {
