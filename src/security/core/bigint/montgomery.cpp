@@ -71,11 +71,7 @@ int WindowBits(int exponent_bits) {
 }
 
 // All ones for the entry that is `index`, else zero, without a branch.
-TLimb EntryMask(TLimb entry, TLimb index) {
-  TLimb difference = entry ^ index;
-  difference = (difference | (0 - difference)) >> (kLimbBits - 1);  // 0 for the one wanted.
-  return limbs::MaskOf(difference ^ 1);
-}
+TLimb EntryMask(TLimb entry, TLimb index) { return limbs::MaskIfEqual(entry, index); }
 
 // The powers 0 to count - 1 of base, each of `size` words, by multiply(result, a, b).
 template <class TMultiply>
