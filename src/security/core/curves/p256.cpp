@@ -737,12 +737,12 @@ template <TPath kPath>
 using TGeneratorRow = std::array<TAffinePoint<kPath>, kGeneratorRowSize>;
 
 template <TPath kPath>
-const std::array<TGeneratorRow<kPath>, kDigitCount<kGeneratorDigitWidth>>& GeneratorRows() {
-  using TRows = std::array<TGeneratorRow<kPath>, kDigitCount<kGeneratorDigitWidth>>;
-  static const TRows rows = [] {
+const std::vector<TGeneratorRow<kPath>>& GeneratorRows() {
+  // On the heap, as the rows take 88 KiB.
+  static const auto rows = [] {
     std::vector<TPoint<kPath>> multiples;
     TPoint<kPath> base{Generator<kPath>().X, Generator<kPath>().Y, {kOne}};
-    for (size_t i = 0; i < std::tuple_size_v<TRows>; ++i) {
+    for (size_t i = 0; i < kDigitCount<kGeneratorDigitWidth>; ++i) {
       multiples.push_back(base);
       for (size_t j = 1; j < kGeneratorRowSize; ++j) {
         multiples.push_back(Add(multiples.back(), base));
@@ -751,7 +751,7 @@ const std::array<TGeneratorRow<kPath>, kDigitCount<kGeneratorDigitWidth>>& Gener
     }
     // No entry is the point at infinity, so every Z has an inverse.
     const auto affine = ToAffine(multiples);
-    TRows result;
+    std::vector<TGeneratorRow<kPath>> result(kDigitCount<kGeneratorDigitWidth>);
     for (size_t i = 0; i < affine.size(); ++i) {
       result[i / kGeneratorRowSize][i % kGeneratorRowSize] = affine[i];
     }
