@@ -1,8 +1,6 @@
-// The curves' work on secret scalars and seeds, and ECDSA signing with its key secret and the
-// nonce that it draws marked so by the library itself. Ed25519 signing is left out: its R and the
-// check of the public key are public although made from the seed, which memcheck cannot be told
-// from inside; the multiplication by the nonce that makes R is the one the public key's case
-// checks.
+// The curves' work on secret scalars and seeds: ECDSA signing on every curve over a prime field,
+// with its key secret and the nonce that it draws marked so by the library itself, X25519, and the
+// public key and signatures of Ed25519, which marks public what it makes public from the seed.
 
 #include "crypto/constant_time.h"
 #include "crypto/vectors.h"
@@ -15,9 +13,10 @@ namespace {
 T32Bytes Sample(unsigned seed) { return Load<T32Bytes>(SampleBytes(32, seed).data()); }
 
 // Signs a few hashes, of the order's length and longer, with a secret key.
-void SignWith(TScECName name, size_t hash_size) {
+void SignWith(TScECName name) {
   const auto owner = CreateCurve(name);
   const auto& curve = dynamic_cast<const TScECCryptographyBI&>(*owner);
+  const auto hash_size = static_cast<size_t>(curve.CoordinateSize);
   const TScECPrivateKey key = curve.CreatePrivateKey(SampleBytes(hash_size - 1, 5));
   const TLimbView limbs = PrivateKeyAs<TBigInteger>(key).Limbs();
   MarkSecret(limbs);
@@ -34,8 +33,17 @@ int main() {
   using namespace xelvantis;
   using namespace xelvantis::test;
   return CheckConstantTime({
-      {"ECDSA signing on P-256", [] { SignWith(secp256r1, 32); }},
-      {"ECDSA signing on P-384", [] { SignWith(secp384r1, 48); }},
+      {"ECDSA signing on secp160r1", [] { SignWith(secp160r1); }},
+      {"ECDSA signing on secp160r2", [] { SignWith(secp160r2); }},
+      {"ECDSA signing on secp160k1", [] { SignWith(secp160k1); }},
+      {"ECDSA signing on P-192", [] { SignWith(secp192r1); }},
+      {"ECDSA signing on secp192k1", [] { SignWith(secp192k1); }},
+      {"ECDSA signing on P-224", [] { SignWith(secp224r1); }},
+      {"ECDSA signing on secp224k1", [] { SignWith(secp224k1); }},
+      {"ECDSA signing on P-256", [] { SignWith(secp256r1); }},
+      {"ECDSA signing on secp256k1", [] { SignWith(secp256k1); }},
+      {"ECDSA signing on P-384", [] { SignWith(secp384r1); }},
+      {"ECDSA signing on P-521", [] { SignWith(secp521r1); }},
       {"X25519",
        [] {
          T32Bytes scalar = Sample(1);
@@ -49,6 +57,16 @@ int main() {
          MarkSecret(seed);
          T32Bytes key = Ed25519PublicKey(seed);
          MarkPublic(key);
+       }},
+      {"Ed25519 signing",
+       [] {
+         T32Bytes seed = Sample(3);
+         const T32Bytes key = Ed25519PublicKey(seed);
+         MarkSecret(seed);
+         for (const size_t size : {0, 64, 1000}) {
+           TBytes signature = Ed25519Sign(SampleBytes(size, 4), seed, key);
+           MarkPublic(signature);
+         }
        }},
   });
 }

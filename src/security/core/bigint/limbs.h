@@ -50,6 +50,14 @@ inline TLimb MaskOf(TLimb bit) {
   return mask;
 }
 
+// All ones when `value` is zero, else zero, without a branch.
+inline TLimb MaskIfZero(TLimb value) {
+  return MaskOf(((value | (0 - value)) >> (kLimbBits - 1)) ^ 1);
+}
+
+// All ones when a equals b, else zero, without a branch.
+inline TLimb MaskIfEqual(TLimb a, TLimb b) { return MaskIfZero(a ^ b); }
+
 void Trim(TLimbs& value);
 std::strong_ordering Compare(TLimbView a, TLimbView b);
 TLimbs Add(TLimbView a, TLimbView b);

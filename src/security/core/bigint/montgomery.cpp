@@ -19,7 +19,6 @@
 
 namespace xelvantis {
 
-using montgomery::EntryMask;
 using montgomery::TDigitPowers;
 
 namespace {
@@ -177,7 +176,7 @@ struct TMontgomeryModulus::TSized {
 #pragma GCC unroll 16
     for (size_t i = 0; i < size; ++i) gathered[i] = 0;
     for (size_t entry = 0; entry < count; ++entry, table += size) {
-      const TLimb take = EntryMask(entry, index);
+      const TLimb take = limbs::MaskIfEqual(entry, index);
 #pragma GCC unroll 16
       for (size_t i = 0; i < size; ++i) gathered[i] |= table[i] & take;
     }

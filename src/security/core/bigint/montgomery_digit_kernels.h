@@ -113,7 +113,7 @@ template <class TLanes, size_t kCount, size_t kParts>
   for (size_t entry = 0; entry < count; ++entry, table += kParts * kDigitCount) {
 #pragma GCC unroll 2
     for (size_t part = 0; part < kParts; ++part) {
-      const TVector take = TLanes::Broadcast(EntryMask(entry, indices[part]));
+      const TVector take = TLanes::Broadcast(limbs::MaskIfEqual(entry, indices[part]));
 #pragma GCC unroll 8
       for (size_t k = part * kVectors; k < (part + 1) * kVectors; ++k) {
         gathered[k] = TLanes::Or(gathered[k], TLanes::And(TLanes::Load(table + k * kLanes), take));

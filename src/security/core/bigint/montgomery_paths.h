@@ -13,13 +13,6 @@
 
 namespace xelvantis::montgomery {
 
-// All ones for the entry that is `index`, else zero, without a branch.
-inline TLimb EntryMask(TLimb entry, TLimb index) {
-  TLimb difference = entry ^ index;
-  difference = (difference | (0 - difference)) >> (kLimbBits - 1);  // 0 for the one wanted.
-  return limbs::MaskOf(difference ^ 1);
-}
-
 inline int WindowBits(int exponent_bits) {
   if (exponent_bits <= 32) return 1;
   return exponent_bits <= 256 ? 4 : 5;

@@ -2,6 +2,7 @@
 
 #include "crypto/error.h"
 #include "crypto/hash/sha.h"
+#include "crypto/secret_marks.h"
 #include "security/core/bigint/montgomery.h"
 #include "security/core/curve25519/curve25519.h"
 #include "security/core/curve25519/edwards.h"
@@ -79,11 +80,13 @@ T32Bytes Ed25519PublicKey(const T32Bytes& seed) {
 
 TBytes Ed25519Sign(TByteView message, const T32Bytes& seed, const T32Bytes& public_key) {
   const TDigest key = ExpandSeed(seed);
-  if (!ConstantTimeEquals(MultiplyBase(key.Low).Encode(), public_key)) {
-    throw EScError(seInvalidInputArgs);
-  }
+  // The key made from the seed and the signature's R are public, made from secrets.
+  const T32Bytes own_key = MultiplyBase(key.Low).Encode();
+  MarkAsPublic(own_key.data(), own_key.size());
+  if (!ConstantTimeEquals(own_key, public_key)) throw EScError(seInvalidInputArgs);
   TScalar nonce = TDigest{key.High, message}.Reduced();
   const T32Bytes r = MultiplyBase(std::bit_cast<T32Bytes>(nonce)).Encode();
+  MarkAsPublic(r.data(), r.size());
 
   // The challenge is public, so it may take the variable-time way into Montgomery form.
   TScalar challenge = TDigest{r, public_key, message}.Reduced();

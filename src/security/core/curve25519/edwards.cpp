@@ -97,7 +97,7 @@ TAddend LookUp(const TMultiples& row, int8_t digit) {
   const TLimb magnitude = (bits ^ negative) - negative;
   TAddend addend;
   for (size_t i = 0; i < row.size(); ++i) {
-    addend.Select(row[i], limbs::MaskOf(((magnitude ^ (i + 1)) - 1) >> (kLimbBits - 1)));
+    addend.Select(row[i], limbs::MaskIfEqual(magnitude, i + 1));
   }
   addend.Select(addend.Negated(), negative);
   return addend;

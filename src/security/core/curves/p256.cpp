@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <vector>
 
 #include "crypto/cpu.h"
@@ -15,6 +16,8 @@ namespace {
 using limbs::AddWithCarry;
 using limbs::High;
 using limbs::Low;
+using limbs::MaskIfEqual;
+using limbs::MaskIfZero;
 using limbs::MaskOf;
 using limbs::SubtractWithBorrow;
 
@@ -282,6 +285,19 @@ bool IsZero(const TResidue<kPath>& a) {
 }
 
 template <TPath kPath>
+TLimb MaskIfZero(const TResidue<kPath>& a) {
+  return MaskIfZero(a.Limbs[0] | a.Limbs[1] | a.Limbs[2] | a.Limbs[3]);
+}
+
+// Takes the value of `source` where `mask` is all ones, and keeps its own where it is zero.
+template <TPath kPath>
+[[gnu::always_inline]] inline void Select(TResidue<kPath>& target, const TResidue<kPath>& source,
+                                          TLimb mask) {
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 4; ++i) target.Limbs[i] ^= (target.Limbs[i] ^ source.Limbs[i]) & mask;
+}
+
+template <TPath kPath>
 TResidue<kPath> SquareTimes(TResidue<kPath> a, int count) {
   for (int i = 0; i < count; ++i) a = Square(a);
   return a;
@@ -331,11 +347,22 @@ TBigInteger Export(const TResidue<kPath>& residue) {
 template <TPath kPath>
 struct TPoint {
   TResidue<kPath> X, Y, Z;
+
+  void Select(const TPoint& other, TLimb mask) {
+    p256::Select(X, other.X, mask);
+    p256::Select(Y, other.Y, mask);
+    p256::Select(Z, other.Z, mask);
+  }
 };
 
 template <TPath kPath>
 struct TAffinePoint {
   TResidue<kPath> X, Y;
+
+  void Select(const TAffinePoint& other, TLimb mask) {
+    p256::Select(X, other.X, mask);
+    p256::Select(Y, other.Y, mask);
+  }
 };
 
 // With a = -3, 3 * (X - Z^2) * (X + Z^2) is 3x^2 + a in Jacobian terms. Infinity and a point with
@@ -418,10 +445,16 @@ TDigits Recode(const TElement& scalar, unsigned width) {
   return digits;
 }
 
+// The widths of the non-adjacent forms of a sum of products, and of the signed digits of a single
+// product by a secret scalar, with the number of multiples that each keeps of its point.
 constexpr unsigned kGeneratorWidth = 7;
 constexpr unsigned kPointWidth = 5;
 constexpr size_t kGeneratorTableSize = size_t{1} << (kGeneratorWidth - 2);
 constexpr size_t kPointTableSize = size_t{1} << (kPointWidth - 2);
+constexpr unsigned kGeneratorDigitWidth = 6;
+constexpr unsigned kPointDigitWidth = 4;
+constexpr size_t kGeneratorRowSize = size_t{1} << (kGeneratorDigitWidth - 1);
+constexpr size_t kPointRowSize = size_t{1} << (kPointDigitWidth - 1);
 
 // The curve's numbers as the table of named curves has them.
 struct TNumbers {
@@ -468,24 +501,41 @@ std::vector<TResidue<kPath>> InvertAll(const std::vector<TResidue<kPath>>& value
   return inverses;
 }
 
+// The affine forms of points none of which is at infinity, from a single inversion.
+template <TPath kPath>
+std::vector<TAffinePoint<kPath>> ToAffine(const std::vector<TPoint<kPath>>& points) {
+  std::vector<TResidue<kPath>> denominators(points.size());
+  for (size_t i = 0; i < points.size(); ++i) denominators[i] = points[i].Z;
+  const auto inverses = InvertAll(denominators);
+  std::vector<TAffinePoint<kPath>> result(points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    const auto square = Square(inverses[i]);
+    result[i] = {points[i].X * square, points[i].Y * (square * inverses[i])};
+  }
+  return result;
+}
+
+template <TPath kPath>
+const TAffinePoint<kPath>& Generator() {
+  static const TAffinePoint<kPath> generator{*ImportResidue<kPath>(Numbers().Gx),
+                                             *ImportResidue<kPath>(Numbers().Gy)};
+  return generator;
+}
+
 // G, 3G, ... 63G in affine coordinates.
 template <TPath kPath>
-const std::array<TAffinePoint<kPath>, kGeneratorTableSize>& GeneratorTable() {
-  static const auto table = [] {
-    const auto multiples = OddMultiples<kPath>(
-        {*ImportResidue<kPath>(Numbers().Gx), *ImportResidue<kPath>(Numbers().Gy)},
-        kGeneratorTableSize);
-    std::vector<TResidue<kPath>> denominators(kGeneratorTableSize);
-    for (size_t i = 0; i < kGeneratorTableSize; ++i) denominators[i] = multiples[i].Z;
-    const auto inverses = InvertAll(denominators);
-    std::array<TAffinePoint<kPath>, kGeneratorTableSize> result;
-    for (size_t i = 0; i < kGeneratorTableSize; ++i) {
-      const auto square = Square(inverses[i]);
-      result[i] = {multiples[i].X * square, multiples[i].Y * (square * inverses[i])};
-    }
-    return result;
-  }();
+const std::vector<TAffinePoint<kPath>>& GeneratorTable() {
+  static const auto table = ToAffine(OddMultiples(Generator<kPath>(), kGeneratorTableSize));
   return table;
+}
+
+// The affine form of a point, or the point at infinity.
+template <TPath kPath>
+TScECPointBI Normalize(const TPoint<kPath>& point) {
+  if (IsZero(point.Z)) return TScECPointBI();
+  const auto inverse = Invert(point.Z);
+  const auto square = Square(inverse);
+  return TScECPointBI(Export(point.X * square), Export(point.Y * (square * inverse)));
 }
 
 template <TPath kPath>
@@ -529,10 +579,7 @@ std::optional<TScECPointBI> SumOn(std::initializer_list<TScECProduct> products) 
       }
     }
   }
-  if (IsZero(sum.Z)) return TScECPointBI();
-  const auto inverse = Invert(sum.Z);
-  const auto square = Square(inverse);
-  return TScECPointBI(Export(sum.X * square), Export(sum.Y * (square * inverse)));
+  return Normalize(sum);
 }
 
 // Homogeneous projective coordinates, x = X / Z and y = Y / Z, where the neutral element is
@@ -542,14 +589,10 @@ template <TPath kPath>
 struct TProjectivePoint {
   TResidue<kPath> X, Y{kOne}, Z;
 
-  // Takes the value of `other` when `mask` is all ones, and stays when it is zero.
   void Select(const TProjectivePoint& other, TLimb mask) {
-    for (auto [mine, theirs] : {std::pair{&X, &other.X}, {&Y, &other.Y}, {&Z, &other.Z}}) {
-#pragma GCC unroll 4
-      for (size_t i = 0; i < 4; ++i) {
-        mine->Limbs[i] ^= (mine->Limbs[i] ^ theirs->Limbs[i]) & mask;
-      }
-    }
+    p256::Select(X, other.X, mask);
+    p256::Select(Y, other.Y, mask);
+    p256::Select(Z, other.Z, mask);
   }
 };
 
@@ -598,38 +641,50 @@ TProjectivePoint<kPath> DoubleComplete(const TProjectivePoint<kPath>& p) {
   return {x3 - yz * z3, y3, Twice(Twice(yz * t1))};
 }
 
-// The digits d, from -8 to 8, with scalar = sum of d * 16^i: a nibble of 8 or more becomes
-// nibble - 16 and carries one into the next.
-constexpr size_t kSignedDigits = 65;
-constexpr size_t kRowSize = 8;
+// The signed digits d of a scalar below 2^256 in base 2^kWidth, least significant first, with
+// scalar = sum of d * 2^(kWidth * i): a window of 2^(kWidth - 1) or more becomes window - 2^kWidth
+// and carries one into the next. Each digit lies from -2^(kWidth - 1) to 2^(kWidth - 1); the last
+// one takes the last carry.
+template <unsigned kWidth>
+constexpr size_t kDigitCount = 256 / kWidth + 1;
 
-std::array<int64_t, kSignedDigits> SignedDigits(const TElement& scalar) {
-  std::array<int64_t, kSignedDigits> digits{};
+template <unsigned kWidth>
+std::array<int64_t, kDigitCount<kWidth>> SignedDigits(const TElement& scalar) {
+  const std::array<TLimb, 5> k{scalar[0], scalar[1], scalar[2], scalar[3], 0};
+  constexpr TLimb kWindowMask = (TLimb{1} << kWidth) - 1;
+  std::array<int64_t, kDigitCount<kWidth>> digits{};
   TLimb carry = 0;
-  for (size_t i = 0; i + 1 < kSignedDigits; ++i) {
-    const TLimb value = (scalar[i / 16] >> (4 * (i % 16)) & 0xF) + carry;
-    carry = (value + 8) >> 4;
-    digits[i] = static_cast<int64_t>(value) - static_cast<int64_t>(carry << 4);
+  for (size_t i = 0; i < digits.size(); ++i) {
+    const size_t limb = kWidth * i / kLimbBits, shift = kWidth * i % kLimbBits;
+    TLimb window = k[limb] >> shift;
+    if (shift + kWidth > kLimbBits) window |= k[limb + 1] << (kLimbBits - shift);
+    const TLimb value = (window & kWindowMask) + carry;
+    carry = (value + (kWindowMask + 1) / 2) >> kWidth;
+    digits[i] = static_cast<int64_t>(value) - static_cast<int64_t>(carry << kWidth);
   }
-  digits[kSignedDigits - 1] = static_cast<int64_t>(carry);
   return digits;
 }
 
-// digit times the point whose first eight multiples `row` holds, from reading all of them: the
-// neutral element for 0, and the negated entry for a negative digit.
-template <TPath kPath>
-TProjectivePoint<kPath> Lookup(const std::array<TProjectivePoint<kPath>, kRowSize>& row,
-                               int64_t digit) {
+// digit times the point whose multiples 1 to kSize `row` holds, from reading all of them, the
+// entry negated for a negative digit. Digit 0 gives a point whose coordinates are as TEntry starts
+// them: the neutral element of projective coordinates, and nothing that an affine point can mean.
+template <class TEntry, size_t kSize>
+TEntry Lookup(const std::array<TEntry, kSize>& row, int64_t digit) {
   const TLimb negative = MaskOf(static_cast<TLimb>(digit) >> 63);
   const TLimb size = (static_cast<TLimb>(digit) ^ negative) - negative;
-  TProjectivePoint<kPath> result;
-  for (size_t j = 0; j < kRowSize; ++j) {
-    TLimb difference = size ^ (j + 1);
-    difference = (difference | (0 - difference)) >> 63;  // 0 exactly for the entry wanted.
-    result.Select(row[j], MaskOf(difference ^ 1));
+  // The entries' limbs in a row, which the compiler keeps in registers as it reads the table.
+  using TEntryLimbs = std::array<TLimb, sizeof(TEntry) / sizeof(TLimb)>;
+  TEntryLimbs taken{};
+  for (size_t j = 0; j < kSize; ++j) {
+    const TLimb mask = MaskIfEqual(size, j + 1);
+    const auto entry = std::bit_cast<TEntryLimbs>(row[j]);
+#pragma GCC unroll 12
+    for (size_t i = 0; i < taken.size(); ++i) taken[i] |= entry[i] & mask;
   }
-  TProjectivePoint<kPath> negated = result;
-  negated.Y = TResidue<kPath>() - result.Y;
+  auto result = std::bit_cast<TEntry>(taken);
+  result.Select(TEntry(), MaskIfZero(size));
+  TEntry negated = result;
+  negated.Y = decltype(result.Y)() - result.Y;
   result.Select(negated, negative);
   return result;
 }
@@ -645,13 +700,13 @@ TScECPointBI Normalize(const TProjectivePoint<kPath>& point) {
 // one addition of a looked up multiple for each signed digit.
 template <TPath kPath>
 TScECPointBI ProductInConstantTime(const TElement& scalar, const TAffinePoint<kPath>& point) {
-  std::array<TProjectivePoint<kPath>, kRowSize> row;
+  std::array<TProjectivePoint<kPath>, kPointRowSize> row;
   row[0] = {point.X, point.Y, {kOne}};
-  for (size_t j = 1; j < kRowSize; ++j) row[j] = AddComplete(row[j - 1], row[0]);
+  for (size_t j = 1; j < row.size(); ++j) row[j] = AddComplete(row[j - 1], row[0]);
 
-  auto digits = SignedDigits(scalar);
+  auto digits = SignedDigits<kPointDigitWidth>(scalar);
   TProjectivePoint<kPath> sum;
-  for (size_t i = kSignedDigits; i-- > 0;) {
+  for (size_t i = digits.size(); i-- > 0;) {
     for (int doubling = 0; doubling < 4; ++doubling) sum = DoubleComplete(sum);
     sum = AddComplete(sum, Lookup(row, digits[i]));
   }
@@ -659,41 +714,72 @@ TScECPointBI ProductInConstantTime(const TElement& scalar, const TAffinePoint<kP
   return Normalize(sum);
 }
 
-// Row i holds 1 to 8 times 16^i * G, normalised.
+// p + q for an affine q, or p itself where `keep` is all ones, with no branch: where p is the point
+// at infinity the sum is q, and where q is -p, Z = 0 makes it the point at infinity by itself. The
+// one case that it gets wrong, q = p, never arises in GeneratorSum.
 template <TPath kPath>
-const std::array<std::array<TProjectivePoint<kPath>, kRowSize>, kSignedDigits>& GeneratorRows() {
-  using TRows = std::array<std::array<TProjectivePoint<kPath>, kRowSize>, kSignedDigits>;
-  static const TRows rows = [] {
-    TRows result;
-    TProjectivePoint<kPath> base{
-        *ImportResidue<kPath>(Numbers().Gx), *ImportResidue<kPath>(Numbers().Gy), {kOne}};
-    for (auto& row : result) {
-      row[0] = base;
-      for (size_t j = 1; j < kRowSize; ++j) row[j] = AddComplete(row[j - 1], base);
-      for (int doubling = 0; doubling < 4; ++doubling) base = DoubleComplete(base);
+TPoint<kPath> AddAffine(const TPoint<kPath>& p, const TAffinePoint<kPath>& q, TLimb keep) {
+  const auto z2 = Square(p.Z);
+  const auto h = q.X * z2 - p.X;
+  const auto r = q.Y * (z2 * p.Z) - p.Y;
+  const auto hh = Square(h);
+  const auto hhh = hh * h;
+  const auto v = p.X * hh;
+  const auto x = Square(r) - hhh - Twice(v);
+  TPoint<kPath> sum{x, r * (v - x) - p.Y * hhh, p.Z * h};
+  sum.Select({q.X, q.Y, {kOne}}, MaskIfZero(p.Z));
+  sum.Select(p, keep);
+  return sum;
+}
+
+// Row i holds 1 to 2^(kGeneratorDigitWidth - 1) times 2^(kGeneratorDigitWidth * i) * G, affine.
+template <TPath kPath>
+using TGeneratorRow = std::array<TAffinePoint<kPath>, kGeneratorRowSize>;
+
+template <TPath kPath>
+const std::vector<TGeneratorRow<kPath>>& GeneratorRows() {
+  // On the heap, as the rows take 88 KiB.
+  static const auto rows = [] {
+    std::vector<TPoint<kPath>> multiples;
+    TPoint<kPath> base{Generator<kPath>().X, Generator<kPath>().Y, {kOne}};
+    for (size_t i = 0; i < kDigitCount<kGeneratorDigitWidth>; ++i) {
+      multiples.push_back(base);
+      for (size_t j = 1; j < kGeneratorRowSize; ++j) {
+        multiples.push_back(Add(multiples.back(), base));
+      }
+      for (unsigned doubling = 0; doubling < kGeneratorDigitWidth; ++doubling) base = Double(base);
     }
-    // No entry is the neutral element, so every Z has an inverse.
-    std::vector<TResidue<kPath>> denominators(kSignedDigits * kRowSize);
-    for (size_t i = 0; i < denominators.size(); ++i) {
-      denominators[i] = result[i / kRowSize][i % kRowSize].Z;
-    }
-    const auto inverses = InvertAll(denominators);
-    for (size_t i = 0; i < inverses.size(); ++i) {
-      auto& entry = result[i / kRowSize][i % kRowSize];
-      entry = {entry.X * inverses[i], entry.Y * inverses[i], {kOne}};
+    // No entry is the point at infinity, so every Z has an inverse.
+    const auto affine = ToAffine(multiples);
+    std::vector<TGeneratorRow<kPath>> result(kDigitCount<kGeneratorDigitWidth>);
+    for (size_t i = 0; i < affine.size(); ++i) {
+      result[i / kGeneratorRowSize][i % kGeneratorRowSize] = affine[i];
     }
     return result;
   }();
   return rows;
 }
 
-// scalar * G likewise, with no doubling: one addition for each digit, from its own row.
+// scalar * G with no doubling and no branch or memory index from the scalar: one addition for each
+// signed digit d_i, of d_i * 2^(w * i) * G from row i, in Jacobian coordinates (w is
+// kGeneratorDigitWidth).
+//
+// From the least significant digit up, the sum before digit i is s * G with |s| at most
+// 2^(w * i) * 2^(w - 1) / (2^w - 1), just over half of 2^(w * i), while the addend's multiple is
+// d_i * 2^(w * i) with d_i other than 0. So s - d_i * 2^(w * i) and s + d_i * 2^(w * i) are not 0,
+// and smaller than N in size, for every digit but the last. At the last one, the second is the
+// scalar, not 0 modulo N, and the first is 0 modulo N only for the scalar 2 * d_i * 2^(w * i) mod
+// N, whose last digit is not d_i for any d_i from 1 to 16. So the sum never meets its addend or the
+// addend's negation, and AddAffine masks the only cases left: the sum at infinity, as it is until
+// the first digit other than 0, and the digit 0.
 template <TPath kPath>
-TProjectivePoint<kPath> GeneratorSum(const TElement& scalar) {
+TPoint<kPath> GeneratorSum(const TElement& scalar) {
   const auto& rows = GeneratorRows<kPath>();
-  auto digits = SignedDigits(scalar);
-  TProjectivePoint<kPath> sum;
-  for (size_t i = 0; i < kSignedDigits; ++i) sum = AddComplete(sum, Lookup(rows[i], digits[i]));
+  auto digits = SignedDigits<kGeneratorDigitWidth>(scalar);
+  TPoint<kPath> sum;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    sum = AddAffine(sum, Lookup(rows[i], digits[i]), MaskIfZero(static_cast<TLimb>(digits[i])));
+  }
   Wipe(digits);
   return sum;
 }
@@ -703,11 +789,11 @@ TScECPointBI GeneratorProductInConstantTime(const TElement& scalar) {
   return Normalize(GeneratorSum<kPath>(scalar));
 }
 
-// The product of a scalar from 1 to n - 1 is never the neutral element, so Z has an inverse.
+// The product of a scalar from 1 to n - 1 is never the point at infinity, so Z has an inverse.
 template <TPath kPath>
 TLimbs GeneratorXOn(const TElement& scalar) {
-  const TProjectivePoint<kPath> sum = GeneratorSum<kPath>(scalar);
-  const TElement x = (sum.X * Invert(sum.Z) * TResidue<kPath>{{1}}).Limbs;
+  const TPoint<kPath> sum = GeneratorSum<kPath>(scalar);
+  const TElement x = (sum.X * Square(Invert(sum.Z)) * TResidue<kPath>{{1}}).Limbs;
   return TLimbs(x.begin(), x.end());
 }
 

@@ -73,9 +73,7 @@ class TScECCryptographyFp::TGroup {
       const TLimb digit = scalar[start / kLimbBits] >> (start % kLimbBits) & (kMultiples - 1);
       TProjective multiple{};
       for (size_t index = 0; index < kMultiples; ++index) {
-        TLimb difference = index ^ digit;
-        difference = (difference | (0 - difference)) >> (kLimbBits - 1);  // 0 for the one wanted.
-        multiple.Take(table[index], limbs::MaskOf(difference ^ 1), field_.Size());
+        multiple.Take(table[index], limbs::MaskIfEqual(index, digit), field_.Size());
       }
       sum = AddComplete(sum, multiple);
     }

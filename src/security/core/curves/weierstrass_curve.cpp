@@ -15,13 +15,9 @@ namespace {
 constexpr uint8_t kInfinityForm = 0;
 constexpr uint8_t kUncompressedForm = 4;
 
-struct TSignature {
-  TBigInteger R, S;
-};
-
 TBigInteger FromHex(std::string_view text) { return TBigInteger::CreateFromText(text, 16); }
 
-TBytes EncodeSignature(const TSignature& signature, bool ssh_format) {
+TBytes EncodeSignature(const TScECSignature& signature, bool ssh_format) {
   if (ssh_format) {
     TSSH2DataStream stream;
     stream.WriteMPInt(signature.R.GetBytes());
@@ -35,7 +31,7 @@ TBytes EncodeSignature(const TSignature& signature, bool ssh_format) {
   return compiler.Build();
 }
 
-TSignature DecodeSignature(TByteView data, bool ssh_format) {
+TScECSignature DecodeSignature(TByteView data, bool ssh_format) {
   if (ssh_format) {
     TSSH2DataReader reader(data);
     return {reader.ReadBigInteger(), reader.ReadBigInteger()};
@@ -181,34 +177,46 @@ TBytes TScECCryptographyBI::Sign(TByteView hash, const TScECPrivateKey& private_
                                  const TScCustomECPoint& /*public_key*/) const {
   const TMontgomeryModulus order(N);
   const size_t size = order.Size();
-  TLimbs key(size), message(size), nonce(size), plain(size), sum(size), inverse(size);
-  order.ImportLimbs(key.data(), PrivateKeyAs<TBigInteger>(private_key).Limbs());
+  TLimbs key(size), message(size), nonce(size), plain(size);
+  // At the width of N, or the key's own where it is longer, so that the work is the same for every
+  // key below N.
+  const TLimbView key_limbs = PrivateKeyAs<TBigInteger>(private_key).Limbs();
+  TLimbs padded(std::max(size, key_limbs.size()));
+  std::copy(key_limbs.begin(), key_limbs.end(), padded.begin());
+  order.ImportLimbs(key.data(), padded);
   order.Import(message.data(), HashToInteger(hash));
-  const TBigInteger exponent = N.Subtract(2);
 
-  TSignature signature;
+  TScECSignature signature;
   while (signature.R.IsZero() || signature.S.IsZero()) {
     order.DrawResidue(nonce.data());
     order.ExportLimbs(plain.data(), nonce.data());
     TLimb any = 0;
     for (const TLimb limb : plain) any |= limb;
-    TLimb is_zero = limbs::MaskOf(((any | (0 - any)) >> (kLimbBits - 1)) ^ 1);
+    TLimb is_zero = limbs::MaskIfZero(any);
     MarkAsPublic(&is_zero, sizeof(is_zero));
-    if (is_zero != 0) continue;
-
-    TLimbs x = SecretGeneratorX(plain);
-    MarkAsPublic(x.data(), x.size() * sizeof(TLimb));
-    signature.R = TBigInteger(std::move(x)).Mod(N);
-    order.Import(sum.data(), signature.R);
-    order.Multiply(sum.data(), sum.data(), key.data());
-    order.Add(sum.data(), sum.data(), message.data());
-    order.PublicPower(inverse.data(), nonce.data(), exponent);
-    order.Multiply(sum.data(), sum.data(), inverse.data());
-    order.ExportLimbs(plain.data(), sum.data());
-    MarkAsPublic(plain.data(), plain.size() * sizeof(TLimb));
-    signature.S = TBigInteger(plain);
+    if (is_zero == 0) signature = SignWithNonce(order, key.data(), message.data(), plain);
   }
   return EncodeSignature(signature, SSHSignatureFormat);
+}
+
+TScECSignature TScECCryptographyBI::SignWithNonce(const TMontgomeryModulus& order, const TLimb* key,
+                                                  const TLimb* message, TLimbView nonce) const {
+  const size_t size = order.Size();
+  TLimbs residue(size), sum(size), inverse(size), plain(size);
+  TLimbs x = SecretGeneratorX(nonce);
+  MarkAsPublic(x.data(), x.size() * sizeof(TLimb));
+  TScECSignature signature;
+  signature.R = TBigInteger(std::move(x)).Mod(N);
+  order.Import(sum.data(), signature.R);
+  order.Multiply(sum.data(), sum.data(), key);
+  order.Add(sum.data(), sum.data(), message);
+  order.ImportLimbs(residue.data(), nonce);
+  order.PublicPower(inverse.data(), residue.data(), N.Subtract(2));
+  order.Multiply(sum.data(), sum.data(), inverse.data());
+  order.ExportLimbs(plain.data(), sum.data());
+  MarkAsPublic(plain.data(), plain.size() * sizeof(TLimb));
+  signature.S = TBigInteger(plain);
+  return signature;
 }
 
 bool TScECCryptographyBI::Verify(TByteView hash, TByteView signature,

@@ -9,6 +9,8 @@
 
 namespace xelvantis {
 
+class TMontgomeryModulus;
+
 // A point in the projective coordinates of its curve's class. Z = 0 is the point at infinity, and
 // with Z = 1 the point is normalised: X and Y are its affine coordinates.
 class TScECPointBI final : public TScCustomECPoint {
@@ -31,6 +33,11 @@ class TScECPointBI final : public TScCustomECPoint {
 struct TScECProduct {
   const TBigInteger& Scalar;
   const TScECPointBI& Point;
+};
+
+// The two numbers of an ECDSA signature.
+struct TScECSignature {
+  TBigInteger R, S;
 };
 
 // Key agreement, the point codec of SEC 1 and ECDSA on a Weierstrass curve, whatever its field.
@@ -113,6 +120,11 @@ class TScECCryptographyBI : public TScCustomECCryptography {
   bool IsValidScalar(const TBigInteger& value) const { return value >= 1 && value < N; }
   TScECPointBI Multiply(const TBigInteger& scalar, const TScECPointBI& point) const;
   TBigInteger HashToInteger(TByteView hash) const;
+  // The signature of the hash's number `message` with the nonce k, a number from 1 to N - 1 in
+  // order.Size() limbs; `key` and `message` are residues modulo N. R or S may be 0, for which the
+  // caller draws another nonce.
+  TScECSignature SignWithNonce(const TMontgomeryModulus& order, const TLimb* key,
+                               const TLimb* message, TLimbView nonce) const;
 };
 
 }  // namespace xelvantis

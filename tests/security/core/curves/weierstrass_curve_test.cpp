@@ -196,7 +196,11 @@ TEST(Curves, MultiplyAPointOfOrderTwo) {
 }
 
 // P-256's own field code, on both of its paths, against the general group law: for the generator,
-// whose multiples come from a table, and another point, with the largest digits and carries.
+// whose multiples come from a table, and another point, with the largest digits and carries. The
+// generator's product adds one multiple of 64^i * G for each digit i of the scalar in base 64, so
+// among the scalars are those whose sum stays at infinity for the first digits or meets a digit 0
+// (multiples of powers of 64), and d * 2^253 mod N, whose top digit comes nearest to the sum of the
+// digits before it.
 TEST(Curves, MultiplyOnP256AsTheGroupLawDoes) {
   const TScECCryptographyFp curve(CurveParameters(secp256r1));
   const auto by_group_law = [&](const TBigInteger& k, const TScECPointBI& point) {
@@ -221,6 +225,16 @@ TEST(Curves, MultiplyOnP256AsTheGroupLawDoes) {
                                       curve.N.Subtract(top)};
   for (unsigned seed = 1; seed <= 4; ++seed) {
     scalars.push_back(TBigInteger::CreateFromBytes(test::SampleBytes(32, seed)).Mod(curve.N));
+  }
+  for (const auto& [factor, digit] :
+       {std::pair{1, 1}, {63, 1}, {1, 21}, {1, 41}, {63, 41}, {1, 42}, {15, 42}}) {
+    scalars.push_back(TBigInteger(factor).ShiftLeft(6 * digit));
+  }
+  // Every digit -32 but the last, 1.
+  scalars.push_back(TBigInteger::CreateFromText(
+      "7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7E0", 16));
+  for (int d = 1; d <= 16; ++d) {
+    scalars.push_back(TBigInteger(d).ShiftLeft(253).Mod(curve.N));
   }
   const TScECPointBI other = by_group_law(12345, curve.G);
   std::vector<std::pair<TBigInteger, TScECPointBI>> cases;
