@@ -2,7 +2,6 @@
 // allocator of its own.
 
 #include <cstdlib>
-#include <functional>
 #include <new>
 
 #include "binding/database_test_base.h"
