@@ -332,9 +332,12 @@ void TGDSConnection::HandleError(const EXVCError& error, bool raise_error) {
     if (!fail) throw EAbort();
     throw told;
   };
-  // Told as it is, a session that the client library has ended would read as the caller's fault.
-  if (connected_ && EXVCError::IsUnknownHandle(error.IscErrorCode())) {
-    raise(EXVCError(error.ErrorCode(), error.IscErrorCode(), Format(SSessionEnded, error.Message()),
+  // On a session held open, the library's words alone would read as one call's failure, or as the
+  // caller's fault, rather than the end of the session: what is lost is said first.
+  if (connected_ && EXVCError::IsLostConnection(error.IscErrorCode(), /*session_held=*/true)) {
+    const char* told =
+        EXVCError::IsUnknownHandle(error.IscErrorCode()) ? SSessionEnded : SSessionLost;
+    raise(EXVCError(error.ErrorCode(), error.IscErrorCode(), Format(told, error.Message()),
                     error.SqlErrorMessage(), error.SqlState()));
   }
   raise(error);

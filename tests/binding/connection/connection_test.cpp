@@ -287,7 +287,15 @@ TEST_P(Server, ChecksThePasswordAndItsDeathHarmsOnlyItsOwnConnections) {
   insert->Execute();
 
   server.Kill();
-  EXPECT_RAISES(insert->ExecuteBatch(2, 0), EXVCError, "connection");
+  // From the first call on, the session is said to be lost, in the library's words too.
+  EXPECT_THAT([&] { insert->ExecuteBatch(2, 0); },
+              testing::Throws<EXVCError>(testing::AllOf(
+                  testing::Property(&EXVCError::Message,
+                                    testing::MatchesRegex("connection lost: close it and connect "
+                                                          "again \\(.*connection.*\\)")),
+                  testing::Property(&EXVCError::IscErrorCode, testing::Truly([](int32_t code) {
+                    return EXVCError::IsLostConnection(code);
+                  })))));
   EXPECT_TRUE(connection_->ConnectionLost());
   EXPECT_RAISES(Transaction().Commit(), EXVCError, "connection");
   EXPECT_FALSE(connection_->CheckIsValid());
