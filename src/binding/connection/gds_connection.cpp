@@ -335,9 +335,9 @@ void TGDSConnection::HandleError(const EXVCError& error, bool raise_error) {
   // On a session held open, the library's words alone would read as one call's failure, or as the
   // caller's fault, rather than the end of the session: what is lost is said first.
   if (connected_ && EXVCError::IsLostConnection(error.IscErrorCode(), /*session_held=*/true)) {
-    const char* told =
+    const char* text =
         EXVCError::IsUnknownHandle(error.IscErrorCode()) ? SSessionEnded : SSessionLost;
-    raise(EXVCError(error.ErrorCode(), error.IscErrorCode(), Format(told, error.Message()),
+    raise(EXVCError(error.ErrorCode(), error.IscErrorCode(), Format(text, error.Message()),
                     error.SqlErrorMessage(), error.SqlState()));
   }
   raise(error);
