@@ -33,6 +33,7 @@ inline constexpr char SConnectionClosed[] = "Cannot perform this operation on an
 inline constexpr char SConnectionNotConnected[] = "Connection is not connected";
 inline constexpr char SSessionEnded[] =
     "connection lost: the client library ended the session (%s)";
+inline constexpr char SSessionLost[] = "connection lost: close it and connect again (%s)";
 inline constexpr char SNoConnectionsInTransaction[] = "There are no connections in the transaction";
 inline constexpr char SUnsupportedIsolationLevel[] = "Unsupported transaction isolation level";
 inline constexpr char STransactionNotAssigned[] = "Transaction not assigned";

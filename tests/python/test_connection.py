@@ -347,6 +347,43 @@ class ServerTest(support.DatabaseTestCase):
             """ % self.keywords
         )
 
+    WRITE_BLOB = "insert into B (ID, B) values (?, ?)"
+
+    def test_a_server_killed_between_calls_is_a_lost_connection_from_the_first_call(self):
+        first_calls = {
+            "execute": lambda connection, cursor: cursor.execute("select * from T"),
+            "executemany": lambda connection, cursor: cursor.executemany("insert into T (ID) values (?)", [8, 9]),
+            "a new cursor": lambda connection, cursor: connection.cursor().execute("select * from T"),
+            "commit": lambda connection, cursor: connection.commit(),
+            # A statement that stays prepared, with a BLOB parameter to send.
+            "a BLOB": lambda connection, cursor: cursor.execute(self.WRITE_BLOB, 2, b"b" * 100),
+        }
+        self.cursor.execute("create table B (ID integer, B blob)")
+        self.connection.commit()
+        sessions = {}
+        for autocommit in (False, True):
+            for name in first_calls:
+                connection = self.connect(Autocommit=autocommit)
+                cursor = connection.cursor()
+                if name == "a BLOB":
+                    cursor.execute(self.WRITE_BLOB, 1, b"a")
+                else:
+                    cursor.execute("select ID, cast('b' as blob) from T")
+                sessions[name, autocommit] = connection, cursor
+        self.server.kill()
+        for (name, autocommit), (connection, cursor) in sessions.items():
+            with self.subTest(call=name, autocommit=autocommit):
+                with self.raises(xelvantis.XVCOperationalError, "connection lost: close it and connect again") as caught:
+                    first_calls[name](connection, cursor)
+                # The library's own words follow.
+                self.assertGreater(len(str(caught.exception)), len("connection lost: close it and connect again\n"))
+                with self.raises(xelvantis.XVCOperationalError, "connection lost: close it and connect again"):
+                    cursor.execute("select * from T")
+                connection.rollback()
+                connection.close()
+        self.server.start()
+        self.assertEqual(self.committed(), [])
+
     def test_every_commit_that_returned_survives_a_crash_of_the_server(self):
         committed, failures = [], []
         enough = threading.Event()

@@ -4,6 +4,7 @@ import array
 import collections
 import datetime
 import gc
+import itertools
 import weakref
 
 import support
@@ -361,10 +362,17 @@ class FetchTest(support.DatabaseTestCase):
             " while (i < 20000) do begin insert into R values (:i, lpad(:i, 1000, 'a'), lpad(:i, 1000, 'b')); i = i + 1; end end"
         )
         self.connection.close()  # The engine lets one process at a time have the database.
+        # Each method fetches until the end, one row, some or all at a time.
+        methods = {
+            "fetchone": "while cursor.fetchone(): pass",
+            "next": "for row in cursor: pass",
+            "fetchmany": "while cursor.fetchmany(700): pass",
+            "fetchall": "cursor.fetchall()",
+        }
         # In a process of its own, whose end must go well too. Python's allocators fail from the
         # 5000th allocation of the fetch on, which is some hundreds of rows into it.
-        for autocommit in (False, True):
-            with self.subTest(autocommit=autocommit):
+        for (method, fetch), autocommit in itertools.product(methods.items(), (False, True)):
+            with self.subTest(method=method, autocommit=autocommit):
                 self.run_python(
                     """
                     import _testcapi, xelvantis
@@ -379,18 +387,19 @@ class FetchTest(support.DatabaseTestCase):
                     assert result > 30000, result
                     try:
                         _testcapi.set_nomemory(5000)
-                        cursor.fetchall()
+                        %s
                     except MemoryError:
                         _testcapi.remove_mem_hooks()
                     else:
                         raise AssertionError("no MemoryError")
+                    assert cursor.rownumber > 100, cursor.rownumber
                     assert mapped() - before < result / 4, (before, result, mapped())
-                    assert cursor.fetchall() == [] and cursor.fetchone() is None
+                    assert cursor.fetchone() is None and cursor.fetchmany() == [] and cursor.fetchall() == []
                     connection.commit()
                     assert connection.cursor().execute("select count(*) from R").fetchone() == (20000,)
                     cursor.close()
                     connection.close()
-                    """ % (autocommit, self.keywords)
+                    """ % (autocommit, self.keywords, fetch)
                 )
 
     def test_a_cycle_through_its_errorhandler_is_collected(self):

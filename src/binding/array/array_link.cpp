@@ -36,8 +36,9 @@ class TArrayCall {
   void Check(ISC_STATUS result) const {
     if (result == 0) return;
     const EXVCError error = gds_.GetErrorText(status_.data(), utf8_);
-    if (connection_) connection_->NoteError(error);
-    throw error;
+    if (!connection_) throw error;
+    connection_->NoteError(error);
+    throw connection_->ErrorAsTold(error);
   }
 
   TGDSConnection* connection_;

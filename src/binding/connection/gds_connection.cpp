@@ -325,18 +325,23 @@ void TGDSConnection::NoteError(const EXVCError& error) noexcept {
 void TGDSConnection::HandleError(const EXVCError& error, bool raise_error) {
   LastErrorCode = error.ErrorCode();
   NoteError(error);
-  const auto raise = [&](const EXVCError& told) {
-    bool fail = true;
-    if (raise_error) DoError(told, fail);
-    if (!fail) throw EAbort();
-    throw told;
-  };
-  // Told as it is, a session that the client library has ended would read as the caller's fault.
-  if (connected_ && EXVCError::IsUnknownHandle(error.IscErrorCode())) {
-    raise(EXVCError(error.ErrorCode(), error.IscErrorCode(), Format(SSessionEnded, error.Message()),
-                    error.SqlErrorMessage(), error.SqlState()));
+  const EXVCError told = ErrorAsTold(error);
+  bool fail = true;
+  if (raise_error) DoError(told, fail);
+  if (!fail) throw EAbort();
+  throw told;
+}
+
+// The library's words alone would read as one call's failure, or as the caller's fault, rather
+// than the end of the session.
+EXVCError TGDSConnection::ErrorAsTold(const EXVCError& error) const {
+  if (!connected_ || !EXVCError::IsLostConnection(error.IscErrorCode(), /*session_held=*/true)) {
+    return error;
   }
-  raise(error);
+  const char* text =
+      EXVCError::IsUnknownHandle(error.IscErrorCode()) ? SSessionEnded : SSessionLost;
+  return EXVCError(error.ErrorCode(), error.IscErrorCode(), Format(text, error.Message()),
+                   error.SqlErrorMessage(), error.SqlState());
 }
 
 }  // namespace xelvantis

@@ -169,8 +169,12 @@ class TGDSConnection : public TCRConnection {
   virtual void ProcessError(const ISC_STATUS* status, bool raise_error);
   // Whether an error has shown that the server is gone. Failures to clean up are not reported then.
   bool ConnectionLost() const { return lost_; }
-  // Marks the connection lost when `error` says so. For failures that do not pass ProcessError.
+  // Marks the connection lost when `error` says so. For failures that do not pass ProcessError,
+  // which then throw ErrorAsTold(error).
   void NoteError(const EXVCError& error) noexcept;
+  // `error` as the connection reports it: on a session held open, one that shows the session gone
+  // says so first, with the library's words after it.
+  EXVCError ErrorAsTold(const EXVCError& error) const;
   // For a session that no longer answers as it should, though no call has said that it is gone.
   void MarkLost() noexcept {
     lost_ = true;

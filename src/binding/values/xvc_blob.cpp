@@ -135,9 +135,10 @@ void TXVCBlob::Check(ISC_STATUS result) const {
       connection_
           ? gds_->GetErrorText(status_.data(), connection_->UseUnicode(), connection_->TextCodec())
           : gds_->GetErrorText(status_.data(), /*utf8=*/false);
+  if (!connection_) throw error;
   // Lost, the connection must not try to end its work on the server.
-  if (connection_) connection_->NoteError(error);
-  throw error;
+  connection_->NoteError(error);
+  throw connection_->ErrorAsTold(error);
 }
 
 void TXVCBlob::CheckHandles() const {

@@ -40,9 +40,9 @@ class TPythonCursor final : public TPythonDbObject {
   // Returns the procedure's parameters, inputs and outputs alike.
   std::vector<PyRef> CallProc(std::string_view name, const TPythonSequence& row);
 
-  // Null at the end.
+  // Null at the end. Running out of memory in either closes the result.
   PyRef FetchRow();
-  // A list of up to `count` rows. Running out of memory closes the result.
+  // A list of up to `count` rows.
   PyRef FetchRows(size_t count);
   // Makes `target` the next row to be fetched; false, and no move, when there is no such row.
   bool Scroll(int64_t target);
@@ -67,6 +67,10 @@ class TPythonCursor final : public TPythonDbObject {
   PyRef CursorObject() const override { return PyRef::Share(Self()); }
 
   TCRCommand& Command() const { return record_set_->GetCommand(); }
+  template <class Fetch>
+  PyRef DroppingResultOutOfMemory(Fetch fetch);
+  // FetchRow without closing the result.
+  PyRef CheckedNextRow();
   PyRef CollectRows(size_t count);
   void DropStatement();
   void PrepareQuery(std::string_view sql);

@@ -13,7 +13,38 @@ void TPythonCursor::CheckCanFetch() const {
   if (!returns_rows_) RaisePythonErrorText(ecProgrammingError, SCursorHasNoRows);
 }
 
+// Running out of memory drops the rest of the result, whose records are most of what the cursor
+// holds, so that the process and the connection have room again; later fetches give no rows, as
+// after a commit. Every fetch comes through here.
+template <class Fetch>
+PyRef TPythonCursor::DroppingResultOutOfMemory(Fetch fetch) {
+  try {
+    return fetch();
+  } catch (const std::bad_alloc&) {
+    CloseResult();
+    throw;
+  } catch (const EPythonError&) {
+    if (!PyErr_ExceptionMatches(PyExc_MemoryError)) throw;
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+    // Closing the result frees Python objects, which must not see the error.
+    PyErr_Fetch(&type, &value, &traceback);
+    const TScopeExit restore([&] { PyErr_Restore(type, value, traceback); });
+    CloseResult();
+    throw;
+  }
+}
+
 PyRef TPythonCursor::FetchRow() {
+  return DroppingResultOutOfMemory([this] { return CheckedNextRow(); });
+}
+
+PyRef TPythonCursor::FetchRows(size_t count) {
+  return DroppingResultOutOfMemory([this, count] { return CollectRows(count); });
+}
+
+PyRef TPythonCursor::CheckedNextRow() {
   CheckCanFetch();
   PyObject* row = NextRow();
   return row ? PyRef::Own(row) : PyRef();
@@ -39,28 +70,6 @@ PyObject* TPythonCursor::NextRow() {
   return row.Detach();
 }
 
-// Running out of memory drops the rest of the result, whose records are most of what the cursor
-// holds, so that the process and the connection have room again; later fetches give no rows, as
-// after a commit.
-PyRef TPythonCursor::FetchRows(size_t count) {
-  try {
-    return CollectRows(count);
-  } catch (const std::bad_alloc&) {
-    CloseResult();
-    throw;
-  } catch (const EPythonError&) {
-    if (!PyErr_ExceptionMatches(PyExc_MemoryError)) throw;
-    PyObject* type = nullptr;
-    PyObject* value = nullptr;
-    PyObject* traceback = nullptr;
-    // Closing the result frees Python objects, which must not see the error.
-    PyErr_Fetch(&type, &value, &traceback);
-    const TScopeExit restore([&] { PyErr_Restore(type, value, traceback); });
-    CloseResult();
-    throw;
-  }
-}
-
 PyRef TPythonCursor::CollectRows(size_t count) {
   const uint64_t generation = generation_;
   // The whole result is fetched ahead, so the rows that are left are known.
@@ -84,7 +93,7 @@ PyRef TPythonCursor::CollectRows(size_t count) {
   if (filled < size) PyCheck(PyList_SetSlice(rows.Get(), filled, size, nullptr));
   PyObject_GC_Track(rows.Get());
   for (count -= filled; count > 0 && !ended; --count) {
-    const PyRef row = FetchRow();
+    const PyRef row = CheckedNextRow();
     ended = !row;
     if (row) PyCheck(PyList_Append(rows.Get(), row.Get()));
   }

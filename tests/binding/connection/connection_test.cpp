@@ -2,6 +2,7 @@
 
 #include "binding/connection/connection_string_builder.h"
 #include "binding/database_test_base.h"
+#include "binding/values/xvc_blob.h"
 #include "runtime/text/text.h"
 
 namespace xelvantis {
@@ -285,10 +286,30 @@ TEST_P(Server, ChecksThePasswordAndItsDeathHarmsOnlyItsOwnConnections) {
   auto insert = NewCommand("INSERT INTO T VALUES (1)");
   insert->Prepare();
   insert->Execute();
+  // One whose next call is a BLOB's.
+  const auto writer = Dial(server, test::TFirebirdServer::kPassword);
+  writer->Connect();
+  writer->InternalTransaction().StartTransaction();
+  const auto blob = MakeRef<TXVCBlob>(writer.get(), &writer->InternalTransaction());
+  blob->SetCached(false);
+  blob->SetStreamed(true);
+  blob->CreateServerBlob();
 
   server.Kill();
-  EXPECT_RAISES(insert->ExecuteBatch(2, 0), EXVCError, "connection");
+  // From the first call on, the session is said to be lost, in the library's words too.
+  const auto lost = testing::Throws<EXVCError>(testing::AllOf(
+      testing::Property(&EXVCError::Message,
+                        testing::MatchesRegex("connection lost: close it and connect again "
+                                              "\\(.*connection.*\\)")),
+      testing::Property(&EXVCError::IscErrorCode, testing::Truly([](int32_t code) {
+        return EXVCError::IsLostConnection(code);
+      }))));
+  EXPECT_THAT([&] { insert->ExecuteBatch(2, 0); }, lost);
   EXPECT_TRUE(connection_->ConnectionLost());
+  EXPECT_THAT([&] { blob->Write(0, TBytes(300'000, 7)); }, lost);
+  EXPECT_TRUE(writer->ConnectionLost());
+  // Its transaction's work is lost, which its commit reports.
+  EXPECT_RAISES(writer->Disconnect(), EXVCError, "connection lost");
   EXPECT_RAISES(Transaction().Commit(), EXVCError, "connection");
   EXPECT_FALSE(connection_->CheckIsValid());
   insert.reset();

@@ -51,7 +51,13 @@ void TSQLDA::SetFormat(bool second_layout, bool utf8_names, const TCharsetCodec*
 void TSQLDA::AllocSQLDA(int count) {
   if (count < 0 || (Area() && count == Count())) return;
   Require(count <= INT16_MAX, "Too many parameters or columns");
-  storage_.assign(XSQLVAROffset(count, second_layout_) / sizeof(uint64_t), 0);
+  const size_t words = XSQLVAROffset(count, second_layout_) / sizeof(uint64_t);
+  // What can fail comes first: a failed allocation leaves the area as it was, and the next call
+  // of the same count does not take a half-made one for done. The entries move before the
+  // storage that they point into, and are made anew after it.
+  vars_.reserve(count);
+  storage_.reserve(words);
+  storage_.assign(words, 0);
   MakeVars(count);
   Area()->version = second_layout_ ? 2 : 1;
   Area()->sqln = Area()->sqld = static_cast<int16_t>(count);
@@ -61,21 +67,30 @@ bool TSQLDA::Assign(const TSQLDA& source) {
   const uint64_t* const old_storage = storage_.data();
   const bool same_format = second_layout_ == source.second_layout_ &&
                            utf8_names_ == source.utf8_names_ && names_codec_ == source.names_codec_;
-  second_layout_ = source.second_layout_;
-  utf8_names_ = source.utf8_names_;
-  names_codec_ = source.names_codec_;
+  // As in AllocSQLDA, a failed allocation changes nothing: a copy of other storage is made whole
+  // before it replaces this one.
+  vars_.reserve(source.Count());
   // Usually the area of the same statement again, whose size it has: copied in place.
   if (storage_.size() == source.storage_.size()) [[likely]] {
     std::copy(source.storage_.begin(), source.storage_.end(), storage_.begin());
   } else {
     storage_ = source.storage_;
   }
+  second_layout_ = source.second_layout_;
+  utf8_names_ = source.utf8_names_;
+  names_codec_ = source.names_codec_;
   // Entries of the same format in the same place are already right.
   const bool stayed = same_format && storage_.data() == old_storage && Count() == source.Count();
   if (!stayed) MakeVars(source.Count());
-  for (int i = 0; i < Count(); ++i) {
-    const std::string& alias = source.Vars(i).RelAlias;
-    if (!alias.empty() || !vars_[i].RelAlias.empty()) vars_[i].RelAlias = alias;
+  try {
+    for (int i = 0; i < Count(); ++i) {
+      const std::string& alias = source.Vars(i).RelAlias;
+      if (!alias.empty() || !vars_[i].RelAlias.empty()) vars_[i].RelAlias = alias;
+    }
+  } catch (...) {
+    // No alias of the statement before stays beside those of this one.
+    for (TSQLVARAccessor& entry : vars_) entry.RelAlias.clear();
+    throw;
   }
   return stayed;
 }

@@ -159,9 +159,11 @@ class TSQLDA {
   bool Utf8Names() const { return utf8_names_; }
 
   // Makes a zeroed area of `count` entries, unless it has that many already or `count` is negative.
+  // When it throws, the area is as it was.
   void AllocSQLDA(int count);
   // Makes this area a copy of `source`, layout and relation aliases included.
-  // True when the entries stayed where they were, so that what points at them still holds.
+  // True when the entries stayed where they were, so that what points at them still holds. When
+  // it throws, the area is as it was, or the copy without relation aliases.
   bool Assign(const TSQLDA& source);
   void FreeSQLDA();
 
@@ -185,7 +187,7 @@ class TSQLDA {
   }
 
  private:
-  // Entries over the first `count` of the storage.
+  // Entries over the first `count` of the storage. Allocates nothing where `vars_` has room.
   void MakeVars(int count);
   void Shrink(int count);
 
