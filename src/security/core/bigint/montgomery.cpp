@@ -242,8 +242,8 @@ TMontgomeryModulus::TMontgomeryModulus(TBigInteger modulus) : modulus_(std::move
       limbs::Divide(TBigInteger(1).ShiftLeft(2 * Size() * kLimbBits).Limbs(), modulus_.Limbs())
           .Remainder;
   r_squared_.resize(Size());
-  kernels_ = KernelsFor(Size(), false);
-  wide_kernels_ = KernelsFor(Size(), true);
+  kernels_ = KernelsFor(Size(), /*wide=*/false);
+  wide_kernels_ = KernelsFor(Size(), /*wide=*/true);
 }
 
 void TMontgomeryModulus::Import(TLimb* result, const TBigInteger& value) const {
