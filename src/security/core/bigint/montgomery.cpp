@@ -386,11 +386,25 @@ void TMontgomeryModulus::SecretPowers(const TMontgomeryModulus& first, const TPo
   second.SecretPower(second_task.Result, second_task.Base, second_task.Exponent, second_task.Bits);
 }
 
+// The power of one less in Montgomery form, x * R, times the base in plain limbs, b, is the power
+// in plain limbs, x * R * b / R: the last product takes it out of the form as it goes.
 TBigInteger TMontgomeryModulus::ModPow(const TBigInteger& base, const TBigInteger& exponent) const {
-  TLimbs residue(Size());
+  const size_t size = Size();
+  TLimbs residue(size), plain(size);
+  if (exponent.IsZero()) {
+    Import(residue.data(), 1);
+    return Export(residue.data());
+  }
   Import(residue.data(), base);
-  PublicPower(residue.data(), residue.data(), exponent);
-  return Export(residue.data());
+  // One factor of the product need not be below M, only below R.
+  if (!base.IsNegative() && base.Limbs().size() <= size) {
+    std::copy(base.Limbs().begin(), base.Limbs().end(), plain.begin());
+  } else {
+    ExportLimbs(plain.data(), residue.data());
+  }
+  PublicPower(residue.data(), residue.data(), exponent.Subtract(1));
+  Multiply(plain.data(), residue.data(), plain.data());
+  return TBigInteger(std::move(plain));
 }
 
 void TMontgomeryModulus::PublicPower(TLimb* result, const TLimb* base,
@@ -400,9 +414,8 @@ void TMontgomeryModulus::PublicPower(TLimb* result, const TLimb* base,
     return TDigitPowers::PublicPower(montgomery::kIfmaDigitKernels, *this, result, base, exponent);
   }
 #endif
-  TLimbs one(Size());
-  Import(one.data(), 1);
-  montgomery::PowerByPublicBits(Size(), one.data(), base, exponent, result, ProductOf(*this));
+  if (exponent.IsZero()) return Import(result, 1);
+  montgomery::PowerByPublicBits(Size(), base, exponent, result, ProductOf(*this));
 }
 
 }  // namespace xelvantis

@@ -107,7 +107,11 @@ void TDigitPowers::PublicPower(const TDigitKernels& kernels, const TMontgomeryMo
   InDigits<kPublicDigitLimbs, 1>(
       kernels.PublicMultiply, {&modulus}, {base}, {result},
       [&](size_t size, const TLimb* one, const TLimb* from, TLimb* to, const auto& multiply) {
-        PowerByPublicBits(size, one, from, exponent, to, multiply);
+        if (exponent.IsZero()) {
+          std::copy(one, one + size, to);
+        } else {
+          PowerByPublicBits(size, from, exponent, to, multiply);
+        }
       });
 }
 

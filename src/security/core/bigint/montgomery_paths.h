@@ -64,20 +64,27 @@ void PowerInWindows(size_t size, const TLimb* one, const TLimb* base, TLimb* res
   std::copy(accumulator.begin(), accumulator.end(), result);
 }
 
-// base^exponent for a public exponent, for residues of `size` words, given the residue of 1 and a
-// product multiply(result, a, b): the steps follow the exponent's bits.
+// base^exponent for a public exponent above zero, for residues of `size` words, given a product
+// multiply(result, a, b): the steps follow the exponent's bits. The top window, whose highest bit
+// is set, starts the accumulator, so no product is spent on the residue of 1.
 template <class TMultiply>
-void PowerByPublicBits(size_t size, const TLimb* one, const TLimb* base,
-                       const TBigInteger& exponent, TLimb* result, const TMultiply& multiply) {
-  const int window = WindowBits(exponent.BitCount());
-  const TLimbs powers = PowerTable(size, one, base, size_t{1} << window, multiply);
+void PowerByPublicBits(size_t size, const TLimb* base, const TBigInteger& exponent, TLimb* result,
+                       const TMultiply& multiply) {
+  const int bits = exponent.BitCount();
+  const int window = WindowBits(bits);
+  // Power 0 is never read: a window of zeros multiplies by nothing.
+  const TLimbs powers = PowerTable(size, base, base, size_t{1} << window, multiply);
   const auto power = [&](size_t index) { return &powers[index * size]; };
+  const auto bit_at = [&](int bit) { return size_t{exponent.TestBit(static_cast<size_t>(bit))}; };
 
-  TLimbs accumulator(power(0), power(1));
+  int bit = (bits - 1) / window * window;  // The lowest bit of the top window.
   size_t digit = 0;
-  for (int bit = exponent.BitCount() - 1; bit >= 0; --bit) {
+  for (int i = bits - 1; i >= bit; --i) digit = digit << 1 | bit_at(i);
+  TLimbs accumulator(power(digit), power(digit) + size);
+  digit = 0;
+  while (bit-- > 0) {
     multiply(accumulator.data(), accumulator.data(), accumulator.data());
-    digit = digit << 1 | exponent.TestBit(static_cast<size_t>(bit));
+    digit = digit << 1 | bit_at(bit);
     if (bit % window == 0 && digit != 0) {
       multiply(accumulator.data(), accumulator.data(), power(std::exchange(digit, 0)));
     }

@@ -210,8 +210,11 @@ const TPowerCases& PowerCases() {
     for (const auto& [size, count, exponent_size] :
          {TSizes{24, 2, 4}, {48, 0, 2}, {2, 3, 2}, {3, 3, 3}, {17, 3, 4}}) {
       for (const TBigInteger& m : moduli_of(size, count)) {
+        // ModPow takes any base: M itself, one of as many limbs above M, a longer one and a
+        // negative one as well.
         for (const TBigInteger& base :
-             {TBigInteger(0), TBigInteger(1), m.Subtract(1), TBigInteger(random(size)).Mod(m)}) {
+             {TBigInteger(0), TBigInteger(1), m.Subtract(1), TBigInteger(random(size)).Mod(m), m,
+              TBigInteger(TLimbs(size, ones)), m.Multiply(m).Add(2), m.Add(2).Negate()}) {
           for (const TBigInteger& exponent :
                {TBigInteger(0), TBigInteger(1), TBigInteger(3), TBigInteger(65537),
                 TBigInteger(random(exponent_size))}) {
@@ -296,12 +299,15 @@ TComparison CompareWithBarretts(const TPowerPath& path) {
     compare(m, residue, c);
     compare(n, other, d);
   }
+  // ModPow, which ends on a product by the base in plain limbs, on every size.
   if (path.Kernels == nullptr) {
-    for (const TPowerCase& c : cases.OtherSizes) {
-      const TMontgomeryModulus m(c.Modulus);
-      TLimbs residue(m.Size());
-      m.Import(residue.data(), m.ModPow(c.Base, c.Exponent));
-      compare(m, residue, c);
+    for (const auto* group : {&cases.Public, &cases.OtherSizes}) {
+      for (const TPowerCase& c : *group) {
+        const TMontgomeryModulus m(c.Modulus);
+        TLimbs residue(m.Size());
+        m.Import(residue.data(), m.ModPow(c.Base, c.Exponent));
+        compare(m, residue, c);
+      }
     }
   }
   std::printf("%s: %zu of %zu powers differ from Barrett's\n", path.Name.c_str(),
