@@ -273,6 +273,11 @@ TEST(Key, ServesTheForksOfAProcessWhoseThreadsSign) {
     RandomSource().Random(TByteSpan(drawn).first(64));
     return key.VerifySign(kMessage, key.Sign(kMessage, haNone, pmPKCS1), haNone, pmPKCS1);
   };
+  // What the library makes on its first use, such as the system's random source, is made before
+  // the threads start: a fork while another thread is still making a static leaves the child
+  // waiting for it for ever, which no lock of the library can prevent. Locks held across calls are
+  // what this test is about.
+  ASSERT_TRUE(sign_and_draw());
   std::vector<pid_t> children;
   {
     std::atomic<bool> stop = false;
