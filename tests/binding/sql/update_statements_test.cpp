@@ -111,7 +111,7 @@ TEST_P(UpdateStatements, InsertUpdateAndDeleteTouchOnlyTheirRow) {
   EXPECT_EQ(Table(), "1a:one- 1c:it's- 2b:two3");
 }
 
-// The reserved words that Firebird 3 still reads as names, which later versions reserve.
+// The reserved words that Firebird 3 still reads as names, and those that Firebird 4 does.
 // clang-format off
 constexpr std::string_view kNamesOnFirebird3[] = {
     "BINARY", "COMMENT", "DECFLOAT", "INT128", "LATERAL", "LOCAL", "PUBLICATION", "RDB$ERROR",
@@ -120,6 +120,7 @@ constexpr std::string_view kNamesOnFirebird3[] = {
     "VARBINARY", "WINDOW", "WITHOUT",
 };
 // clang-format on
+constexpr std::string_view kNamesOnFirebird4[] = {"COMMENT", "SCHEMA"};
 
 // Each reserved word names a column of one table, and is its key in turn. A bare reserved word
 // would name the current user, null or another column, or break the statement.
@@ -147,7 +148,7 @@ TEST_P(UpdateStatements, ANameThatIsAReservedWordTouchesOnlyItsRow) {
     Execute(Format("insert into W values (%s, null)", Join(values, ", ")));
   }
 
-  // The engine reads none of them as a name, but for those that Firebird 3 does not reserve.
+  // The engine reads none of them as a name, but for those that its version does not reserve.
   std::vector<std::string> names;
   for (const std::string& word : words) {
     const std::string quoted = Format(R"(select "%s" from W order by 1)", word);
@@ -161,7 +162,7 @@ TEST_P(UpdateStatements, ANameThatIsAReservedWordTouchesOnlyItsRow) {
   if (test::kFirebirdMajor == 3) {
     EXPECT_THAT(names, testing::ElementsAreArray(kNamesOnFirebird3));
   } else {
-    EXPECT_THAT(names, testing::IsEmpty());
+    EXPECT_THAT(names, testing::ElementsAreArray(kNamesOnFirebird4));
   }
 
   const int value_field = static_cast<int>(words.size());
