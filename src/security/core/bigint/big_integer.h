@@ -140,4 +140,8 @@ class TBigInteger {
   bool negative_ = false;  // Never set for zero.
 };
 
+// The low `size` bytes of the number, big-endian, whatever its value: no branch and no index
+// comes from the limbs, and a zero limb at the top is allowed.
+TSecretBytes LimbsToBytes(TLimbView number, size_t size);
+
 }  // namespace xelvantis

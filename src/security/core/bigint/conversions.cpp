@@ -83,10 +83,13 @@ TSecretBytes TBigInteger::GetSecretBytes(int length) const {
   if (length == kShortest) length = std::max(needed, 1);
   if (needed > length) throw EScError(seInvalidInputArgs);
 
-  TSecretBytes data(static_cast<size_t>(length));
-  for (size_t i = 0; i < std::min(data.size(), limbs_.size() * sizeof(TLimb)); ++i) {
-    data[data.size() - 1 - i] =
-        static_cast<uint8_t>(limbs_[i / sizeof(TLimb)] >> i % sizeof(TLimb) * 8);
+  return LimbsToBytes(limbs_, static_cast<size_t>(length));
+}
+
+TSecretBytes LimbsToBytes(TLimbView number, size_t size) {
+  TSecretBytes data(size);
+  for (size_t i = 0; i < std::min(size, number.size() * sizeof(TLimb)); ++i) {
+    data[size - 1 - i] = static_cast<uint8_t>(number[i / sizeof(TLimb)] >> i % sizeof(TLimb) * 8);
   }
   return data;
 }

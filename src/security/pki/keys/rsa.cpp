@@ -101,15 +101,6 @@ void InvertSecret(const TMontgomeryModulus& modulus, const TLimbs& residue, TLim
   modulus.Multiply(inverse.data(), inverse.data(), mask.data());
 }
 
-// The Size() bytes of a number of that many limbs or more, big-endian, whatever its value.
-TSecretBytes LimbsToBytes(TLimbView number, size_t size) {
-  TSecretBytes data(size);
-  for (size_t i = 0; i < std::min(size, number.size() * sizeof(TLimb)); ++i) {
-    data[size - 1 - i] = static_cast<uint8_t>(number[i / sizeof(TLimb)] >> i % sizeof(TLimb) * 8);
-  }
-  return data;
-}
-
 // The task of raising the number to d modulo the prime, for d that part of the private exponent,
 // in fixed windows over the prime's width: the number comes in plain limbs, the power goes out as
 // a residue.

@@ -1,6 +1,8 @@
 #include "security/tls/protocol/key_exchange.h"
 
 #include "crypto/random/system_random.h"
+#include "crypto/secret_marks.h"
+#include "security/core/bigint/montgomery.h"
 #include "security/core/codec/der.h"
 #include "security/core/suites/cipher_suites.h"
 #include "security/core/support/dh_primes.h"
@@ -65,12 +67,31 @@ TEphemeralKey::TEphemeralKey(TBigInteger prime, const TBigInteger& generator)
   GenerateInField(generator);
 }
 
+// The exponent is drawn straight into limbs and never becomes a TBigInteger, whose making and
+// arithmetic follow its value; the constant-time checks follow it from the draw.
 void TEphemeralKey::GenerateInField(const TBigInteger& generator) {
-  TSecretBytes random(ExponentSize(prime_));
-  FillRandom(random);
-  random[0] = (random[0] & 0x7F) | 0x40;  // Every exponent takes as many steps.
-  exponent_ = TBigInteger::CreateFromBytes(random);
-  public_value_ = generator.ModPow(exponent_, prime_).GetBytesPadded(prime_.ByteCount());
+  exponent_.assign(ExponentSize(prime_) / sizeof(TLimb), 0);
+  const TByteSpan bytes(reinterpret_cast<uint8_t*>(exponent_.data()),
+                        exponent_.size() * sizeof(TLimb));
+  FillRandom(bytes);
+  MarkAsSecret(bytes.data(), bytes.size());
+  // Every exponent is one bit shorter than its limbs and none is short.
+  constexpr TLimb kTopBit = TLimb{1} << (kLimbBits - 2);
+  exponent_.back() = (exponent_.back() & (2 * kTopBit - 1)) | kTopBit;
+  TLimbs power = Power(generator);
+  MarkAsPublic(power.data(), power.size() * sizeof(TLimb));
+  public_value_ = TBigInteger(std::move(power)).GetBytesPadded(prime_.ByteCount());
+}
+
+// base^exponent modulo the prime, in plain limbs as many as the prime's. The steps follow the
+// exponent's fixed width, not its value.
+TLimbs TEphemeralKey::Power(const TBigInteger& base) const {
+  const TMontgomeryModulus field(prime_);
+  TLimbs power(field.Size());
+  field.Import(power.data(), base);
+  field.SecretPower(power.data(), power.data(), exponent_, exponent_.size() * kLimbBits);
+  field.ExportLimbs(power.data(), power.data());
+  return power;
 }
 
 void TEphemeralKey::RequireInField(const TBigInteger& value) const {
@@ -87,9 +108,14 @@ TSecretBytes TEphemeralKey::SharedSecret(TByteView peer_value) const {
   }
   const TBigInteger value = TBigInteger::CreateFromBytes(peer_value);
   RequireInField(value);
-  const TBigInteger secret = value.ModPow(exponent_, prime_);
-  AlertUnless(secret > 1, adIllegalParameter, seIllegalKeyShareParameters);
-  return secret.GetSecretBytes(prime_.ByteCount());
+  const TLimbs secret = Power(value);
+  // Whether the secret is 0 or 1, found without a branch on it; only the outcome is public.
+  TLimb high = secret[0] >> 1;
+  for (size_t i = 1; i < secret.size(); ++i) high |= secret[i];
+  const TLimb trivial = limbs::MaskIfZero(high);
+  MarkAsPublic(&trivial, sizeof(trivial));
+  AlertUnless(trivial == 0, adIllegalParameter, seIllegalKeyShareParameters);
+  return LimbsToBytes(secret, static_cast<size_t>(prime_.ByteCount()));
 }
 
 TSecretBytes TEphemeralKey::PreMasterSecret(TByteView peer_value) const {

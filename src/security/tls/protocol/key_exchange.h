@@ -38,11 +38,12 @@ class TEphemeralKey {
  private:
   void GenerateInField(const TBigInteger& generator);
   void RequireInField(const TBigInteger& value) const;
+  TLimbs Power(const TBigInteger& base) const;
   bool OnCurve() const { return prime_.IsZero(); }
 
   TScKey curve_key_;
   TBigInteger prime_;
-  TBigInteger exponent_;
+  TLimbs exponent_;  // In a field: a secret of fixed width.
   TBytes public_value_;
 };
 

@@ -1,5 +1,7 @@
 #include "security/tls/protocol/key_exchange.h"
 
+#include "security/tls/wire/alerts.h"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -28,6 +30,30 @@ TEST(KeyExchange, AFieldSecretKeepsItsLeadingZeroOnlyInTls13) {
     return;
   }
   FAIL() << "no secret started with a zero byte";
+}
+
+// A peer that picks a field with small subgroups can send a member of one, of order 3 here, so that
+// a third of the secrets it forces are 1; those are refused, and the rest agree.
+TEST(KeyExchange, AFieldSecretOfOneIsRefused) {
+  const TBigInteger prime = TBigInteger(1).ShiftLeft(127).SubtractInt(1);
+  constexpr size_t kPrimeSize = 16;
+  const TBigInteger peer = TBigInteger(5).ModPow(prime.SubtractInt(1).Divide(3), prime);
+  ASSERT_NE(peer, 1);
+  int refused = 0, agreed = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const TEphemeralKey ours(prime, 3);
+    try {
+      const TSecretBytes shared = ours.SharedSecret(peer.GetBytesPadded(kPrimeSize));
+      EXPECT_GT(TBigInteger::CreateFromBytes(shared), 1);
+      ++agreed;
+    } catch (const EScAlertError& error) {
+      EXPECT_EQ(error.Description, adIllegalParameter);
+      EXPECT_EQ(error.ErrorCode, seIllegalKeyShareParameters);
+      ++refused;
+    }
+  }
+  EXPECT_GT(refused, 10);
+  EXPECT_GT(agreed, 10);
 }
 
 }  // namespace
