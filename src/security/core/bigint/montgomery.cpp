@@ -195,7 +195,7 @@ struct TMontgomeryModulus::TSized {
     const TLimb carry = montgomery_wide::Product<kSize, kSquare>(
         work.data(), a, b, m.modulus_.Limbs().data(), m.negated_inverse_, size);
     TScratch value;
-    std::copy(&work[size], &work[2 * size], value.begin());
+    std::copy(work.data() + size, work.data() + 2 * size, value.begin());
     ReduceOnce(m, result, value, carry);
   }
 
