@@ -58,10 +58,12 @@ check-readme: demo
 check-format: packages-check
 	@clang-format --dry-run --Werror $(SOURCES)
 
+# The sanitizer's own allocator keeps locks of its own that a fork can leave held in the child, so
+# the test of forks while threads sign runs in the plain and thread-sanitizer builds alone.
 check-asan: packages-check
 	$(call configure,asan)
 	$(call build,asan) --target test-programs
-	$(call ctest,asan)
+	$(call ctest,asan) --exclude-regex '^Key\.ServesTheForksOfAProcessWhoseThreadsSign$$'
 
 check-tsan: packages-check
 	$(call configure,tsan)

@@ -27,15 +27,21 @@ struct TSystemRoots {
 
 TSystemRoots& Roots() { return Immortal<TPerProcess<TSystemRoots>>().Get(); }
 
-// The folder of the roots loaded, for a forked child to load again; null for the default. Each is
-// kept for ever, so that a child may read it whatever the parent's threads were doing.
-std::atomic<const std::string*> roots_folder = nullptr;
+// A folder of roots loaded, for a forked child to load again: empty for the default. Each is kept
+// for ever, and holds the one before it, so that a child may read the last whatever the parent's
+// threads were doing.
+struct TRootsFolder {
+  std::optional<std::string> Folder;
+  const TRootsFolder* Earlier;
+};
+std::atomic<const TRootsFolder*> roots_folder = nullptr;
 
-// Under the roots' lock.
+// Under the roots' lock; null for the default.
 void RememberRootsFolder(const std::string* folder) {
-  const std::string* known = roots_folder.load(std::memory_order_acquire);
-  if (folder == nullptr || known == nullptr || *known != *folder) {
-    roots_folder.store(folder ? new std::string(*folder) : nullptr, std::memory_order_release);
+  const TRootsFolder* known = roots_folder.load(std::memory_order_acquire);
+  const std::optional<std::string> wanted = folder ? std::optional(*folder) : std::nullopt;
+  if (known == nullptr ? wanted.has_value() : known->Folder != wanted) {
+    roots_folder.store(new TRootsFolder{wanted, known}, std::memory_order_release);
   }
 }
 
@@ -296,8 +302,9 @@ std::shared_ptr<TScStorage> SystemStorage() {
   auto& roots = Roots();
   const std::lock_guard lock(roots.Mutex);
   if (roots.Storage) return roots.Storage;
-  if (const std::string* folder = roots_folder.load(std::memory_order_acquire)) {
-    LoadSystemTrustedStorage(*folder);
+  const TRootsFolder* known = roots_folder.load(std::memory_order_acquire);
+  if (known != nullptr && known->Folder.has_value()) {
+    LoadSystemTrustedStorage(*known->Folder);
   } else {
     LoadSystemTrustedStorage();
   }
