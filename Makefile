@@ -58,17 +58,20 @@ check-readme: demo
 check-format: packages-check
 	@clang-format --dry-run --Werror $(SOURCES)
 
-# The sanitizer's own allocator keeps locks of its own that a fork can leave held in the child, so
-# the test of forks while threads sign runs in the plain and thread-sanitizer builds alone.
+# The sanitizers' own allocators (GCC 12's) take locks that a fork can leave held in the child, where
+# a child of the test of forks while threads sign then waits for ever. That test runs in the plain
+# builds; the sanitizers check the child's locks with the test that forks while a thread holds one.
+fork_while_signing = --exclude-regex '^Key\.ServesTheForksOfAProcessWhoseThreadsSign$$'
+
 check-asan: packages-check
 	$(call configure,asan)
 	$(call build,asan) --target test-programs
-	$(call ctest,asan) --exclude-regex '^Key\.ServesTheForksOfAProcessWhoseThreadsSign$$'
+	$(call ctest,asan) $(fork_while_signing)
 
 check-tsan: packages-check
 	$(call configure,tsan)
 	$(call build,tsan) --target thread-tests
-	$(call ctest,tsan) --tests-regex Thread
+	$(call ctest,tsan) --tests-regex Thread $(fork_while_signing)
 
 check-pythons: packages-check
 	@pythons=$$(scripts/other-pythons.sh) && for python in $$pythons; do \
