@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <vector>
 
 #include "crypto/cpu.h"
 #include "security/core/bigint/montgomery.h"
 #include "security/core/bigint/wide_product.h"
 #include "security/core/curves/named_curves.h"
+#include "security/core/curves/signed_windows.h"
 
 namespace xelvantis::p256 {
 namespace {
@@ -641,53 +641,8 @@ TProjectivePoint<kPath> DoubleComplete(const TProjectivePoint<kPath>& p) {
   return {x3 - yz * z3, y3, Twice(Twice(yz * t1))};
 }
 
-// The signed digits d of a scalar below 2^256 in base 2^kWidth, least significant first, with
-// scalar = sum of d * 2^(kWidth * i): a window of 2^(kWidth - 1) or more becomes window - 2^kWidth
-// and carries one into the next. Each digit lies from -2^(kWidth - 1) to 2^(kWidth - 1); the last
-// one takes the last carry.
 template <unsigned kWidth>
-constexpr size_t kDigitCount = 256 / kWidth + 1;
-
-template <unsigned kWidth>
-std::array<int64_t, kDigitCount<kWidth>> SignedDigits(const TElement& scalar) {
-  const std::array<TLimb, 5> k{scalar[0], scalar[1], scalar[2], scalar[3], 0};
-  constexpr TLimb kWindowMask = (TLimb{1} << kWidth) - 1;
-  std::array<int64_t, kDigitCount<kWidth>> digits{};
-  TLimb carry = 0;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    const size_t limb = kWidth * i / kLimbBits, shift = kWidth * i % kLimbBits;
-    TLimb window = k[limb] >> shift;
-    if (shift + kWidth > kLimbBits) window |= k[limb + 1] << (kLimbBits - shift);
-    const TLimb value = (window & kWindowMask) + carry;
-    carry = (value + (kWindowMask + 1) / 2) >> kWidth;
-    digits[i] = static_cast<int64_t>(value) - static_cast<int64_t>(carry << kWidth);
-  }
-  return digits;
-}
-
-// digit times the point whose multiples 1 to kSize `row` holds, from reading all of them, the
-// entry negated for a negative digit. Digit 0 gives a point whose coordinates are as TEntry starts
-// them: the neutral element of projective coordinates, and nothing that an affine point can mean.
-template <class TEntry, size_t kSize>
-TEntry Lookup(const std::array<TEntry, kSize>& row, int64_t digit) {
-  const TLimb negative = MaskOf(static_cast<TLimb>(digit) >> 63);
-  const TLimb size = (static_cast<TLimb>(digit) ^ negative) - negative;
-  // The entries' limbs in a row, which the compiler keeps in registers as it reads the table.
-  using TEntryLimbs = std::array<TLimb, sizeof(TEntry) / sizeof(TLimb)>;
-  TEntryLimbs taken{};
-  for (size_t j = 0; j < kSize; ++j) {
-    const TLimb mask = MaskIfEqual(size, j + 1);
-    const auto entry = std::bit_cast<TEntryLimbs>(row[j]);
-#pragma GCC unroll 12
-    for (size_t i = 0; i < taken.size(); ++i) taken[i] |= entry[i] & mask;
-  }
-  auto result = std::bit_cast<TEntry>(taken);
-  result.Select(TEntry(), MaskIfZero(size));
-  TEntry negated = result;
-  negated.Y = decltype(result.Y)() - result.Y;
-  result.Select(negated, negative);
-  return result;
-}
+constexpr size_t kDigitCount = kSignedDigitCount<kWidth, 256>;
 
 template <TPath kPath>
 TScECPointBI Normalize(const TProjectivePoint<kPath>& point) {
@@ -704,7 +659,7 @@ TScECPointBI ProductInConstantTime(const TElement& scalar, const TAffinePoint<kP
   row[0] = {point.X, point.Y, {kOne}};
   for (size_t j = 1; j < row.size(); ++j) row[j] = AddComplete(row[j - 1], row[0]);
 
-  auto digits = SignedDigits<kPointDigitWidth>(scalar);
+  auto digits = SignedDigits<kPointDigitWidth, 256>(scalar);
   TProjectivePoint<kPath> sum;
   for (size_t i = digits.size(); i-- > 0;) {
     for (int doubling = 0; doubling < 4; ++doubling) sum = DoubleComplete(sum);
@@ -775,7 +730,7 @@ const std::vector<TGeneratorRow<kPath>>& GeneratorRows() {
 template <TPath kPath>
 TPoint<kPath> GeneratorSum(const TElement& scalar) {
   const auto& rows = GeneratorRows<kPath>();
-  auto digits = SignedDigits<kGeneratorDigitWidth>(scalar);
+  auto digits = SignedDigits<kGeneratorDigitWidth, 256>(scalar);
   TPoint<kPath> sum;
   for (size_t i = 0; i < digits.size(); ++i) {
     sum = AddAffine(sum, Lookup(rows[i], digits[i]), MaskIfZero(static_cast<TLimb>(digits[i])));
