@@ -4,33 +4,44 @@
 #include <array>
 #include <vector>
 
-#include "security/core/curves/named_curves.h"
+#include "security/core/curves/jacobian.h"
 #include "security/core/curves/scalar_multiplication.h"
 #include "security/core/curves/signed_windows.h"
 
 namespace xelvantis::p521 {
 namespace {
 
+using jacobian::Add;
+using jacobian::AddAffine;
+using jacobian::Double;
+using jacobian::Normalize;
+using jacobian::ToAffine;
 using limbs::Low;
 using limbs::MaskIfEqual;
+
+const jacobian::TCurveNumbers& Numbers() {
+  static const jacobian::TCurveNumbers numbers(secp521r1);
+  return numbers;
+}
 
 // An integer modulo p = 2^521 - 1 as nine digits, digit i worth 2^(58 * i). A reduced digit has 58
 // bits and the last one 57, but the field's operations take digits of up to 61 bits and give digits
 // of at most 2^58 + 2^12, the last one below 2^57: the headroom lets a product gather its columns
 // in 128 bits without a carry, and a sum or difference take one pass of carries.
+constexpr size_t kBits = 521;
 constexpr size_t kDigits = 9;
 constexpr unsigned kDigitBits = 58;
-constexpr unsigned kTopBits = 521 - kDigitBits * (kDigits - 1);
+constexpr unsigned kTopBits = kBits - kDigitBits * (kDigits - 1);
 constexpr TLimb kDigitMask = (TLimb{1} << kDigitBits) - 1;
 constexpr TLimb kTopMask = (TLimb{1} << kTopBits) - 1;
-constexpr size_t kBits = 521;
 
 using TElement = std::array<TLimb, kDigits>;
 // A number below 2^576 in 64-bit limbs, least significant first.
 using TPlain = std::array<TLimb, kDigits>;
 
-// One pass of carries over digits of up to 63 bits; 2^521 = 1 sends the last carry to the first.
-[[gnu::always_inline]] inline TElement Carry(TElement x) {
+// One pass of carries over digits of up to 63 bits, in which 2^521 = 1 sends the last digit's
+// carry to the first.
+[[gnu::always_inline]] inline void CarryAround(TElement& x) {
 #pragma GCC unroll 8
   for (size_t i = 0; i + 1 < kDigits; ++i) {
     x[i + 1] += x[i] >> kDigitBits;
@@ -38,6 +49,11 @@ using TPlain = std::array<TLimb, kDigits>;
   }
   x[0] += x[kDigits - 1] >> kTopBits;
   x[kDigits - 1] &= kTopMask;
+}
+
+// The digits of a sum or difference, which that pass and one more carry bring down.
+[[gnu::always_inline]] inline TElement Carry(TElement x) {
+  CarryAround(x);
   x[1] += x[0] >> kDigitBits;
   x[0] &= kDigitMask;
   return x;
@@ -110,15 +126,8 @@ constexpr TElement kTwicePrime = {2 * kDigitMask, 2 * kDigitMask, 2 * kDigitMask
 // The value below p, in reduced digits: two passes of carries leave a value below 2^521, of which
 // only p itself, all ones, is too large.
 TElement Canonical(TElement x) {
-  for (int pass = 0; pass < 2; ++pass) {
-#pragma GCC unroll 8
-    for (size_t i = 0; i + 1 < kDigits; ++i) {
-      x[i + 1] += x[i] >> kDigitBits;
-      x[i] &= kDigitMask;
-    }
-    x[0] += x[kDigits - 1] >> kTopBits;
-    x[kDigits - 1] &= kTopMask;
-  }
+  CarryAround(x);
+  CarryAround(x);
   TLimb is_prime = MaskIfEqual(x[kDigits - 1], kTopMask);
   for (size_t i = 0; i + 1 < kDigits; ++i) is_prime &= MaskIfEqual(x[i], kDigitMask);
   for (TLimb& digit : x) digit &= ~is_prime;
@@ -218,25 +227,6 @@ TResidue Invert(const TResidue& a) {
   return SquareTimes(ones519, 2) * a;
 }
 
-// The curve's numbers as the table of named curves has them.
-struct TNumbers {
-  TBigInteger P, A, B, N, Gx, Gy;
-};
-
-const TNumbers& Numbers() {
-  static const TNumbers numbers = [] {
-    const TScECParameters& row = CurveParameters(secp521r1);
-    const auto number = [](std::string_view hex) { return TBigInteger::CreateFromText(hex, 16); };
-    return TNumbers{number(row.P), number(row.A),  number(row.B),
-                    number(row.N), number(row.Gx), number(row.Gy)};
-  }();
-  return numbers;
-}
-
-bool IsGenerator(const TScECPointBI& point) {
-  return point.X == Numbers().Gx && point.Y == Numbers().Gy;
-}
-
 // A number from 0 to 2^521 - 1 in nine limbs.
 std::optional<TPlain> ImportPlain(const TBigInteger& value) {
   if (value.IsNegative() || value.BitCount() > static_cast<int>(kBits)) return std::nullopt;
@@ -277,62 +267,6 @@ struct TAffinePoint {
   }
 };
 
-// With a = -3, 3 * (X - Z^2) * (X + Z^2) is 3x^2 + a in Jacobian terms. Infinity and a point with
-// y = 0 give Z = 0 by themselves.
-TPoint Double(const TPoint& p) {
-  const auto delta = Square(p.Z);
-  const auto gamma = Square(p.Y);
-  const auto beta = Twice(Twice(p.X * gamma));
-  const auto product = (p.X - delta) * (p.X + delta);
-  const auto alpha = Twice(product) + product;
-  const auto x = Square(alpha) - Twice(beta);
-  const auto z = Square(p.Y + p.Z) - gamma - delta;
-  return {x, alpha * (beta - x) - Twice(Twice(Twice(Square(gamma)))), z};
-}
-
-// p + q, with branches for the point at infinity and for equal and opposite points: for public
-// points alone.
-TPoint Add(const TPoint& p, const TPoint& q) {
-  if (IsZero(p.Z)) return q;
-  if (IsZero(q.Z)) return p;
-  const auto pz2 = Square(p.Z);
-  const auto qz2 = Square(q.Z);
-  const auto u1 = p.X * qz2, s1 = p.Y * (qz2 * q.Z);
-  const auto h = q.X * pz2 - u1;
-  const auto r = q.Y * (pz2 * p.Z) - s1;
-  if (IsZero(h)) return IsZero(r) ? Double(p) : TPoint();
-  const auto hh = Square(h);
-  const auto hhh = hh * h;
-  const auto v = u1 * hh;
-  const auto x = Square(r) - hhh - Twice(v);
-  return {x, r * (v - x) - s1 * hhh, p.Z * q.Z * h};
-}
-
-// p + q for an affine q, or p itself where `keep` is all ones, with no branch: where p is the point
-// at infinity the sum is q, and where q is -p, Z = 0 makes it the point at infinity by itself. The
-// one case that it gets wrong, q = p, never arises in GeneratorSum.
-TPoint AddAffine(const TPoint& p, const TAffinePoint& q, TLimb keep) {
-  const auto z2 = Square(p.Z);
-  const auto h = q.X * z2 - p.X;
-  const auto r = q.Y * (z2 * p.Z) - p.Y;
-  const auto hh = Square(h);
-  const auto hhh = hh * h;
-  const auto v = p.X * hh;
-  const auto x = Square(r) - hhh - Twice(v);
-  TPoint sum{x, r * (v - x) - p.Y * hhh, p.Z * h};
-  sum.Select({q.X, q.Y, kOne}, MaskIfZero(p.Z));
-  sum.Select(p, keep);
-  return sum;
-}
-
-// The affine form of a point, or the point at infinity.
-TScECPointBI Normalize(const TPoint& point) {
-  if (IsZero(point.Z)) return TScECPointBI();
-  const auto inverse = Invert(point.Z);
-  const auto square = Square(inverse);
-  return TScECPointBI(Export(point.X * square), Export(point.Y * (square * inverse)));
-}
-
 // The group law in the form that SumByWnaf takes, for sums of public products.
 struct TGroup {
   using TPoint = p521::TPoint;
@@ -340,13 +274,10 @@ struct TGroup {
   static TPoint Import(const TScECPointBI& point) {
     return {*ImportResidue(point.X), *ImportResidue(point.Y), kOne};
   }
-  static TScECPointBI Export(const TPoint& point) { return Normalize(point); }
-  static TPoint Add(const TPoint& p, const TPoint& q) { return p521::Add(p, q); }
-  static TPoint Double(const TPoint& p) { return p521::Double(p); }
-  static TPoint Negate(TPoint p) {
-    p.Y = TResidue() - p.Y;
-    return p;
-  }
+  static TScECPointBI Export(const TPoint& point) { return jacobian::Normalize(point); }
+  static TPoint Add(const TPoint& p, const TPoint& q) { return jacobian::Add(p, q); }
+  static TPoint Double(const TPoint& p) { return jacobian::Double(p); }
+  static TPoint Negate(const TPoint& p) { return jacobian::Negate(p); }
   static TPoint AsAddend(const TPoint& p) { return p; }
 };
 
@@ -356,23 +287,6 @@ constexpr unsigned kGeneratorDigitWidth = 5;
 constexpr size_t kGeneratorDigits = kSignedDigitCount<kGeneratorDigitWidth, kBits>;
 constexpr size_t kGeneratorRowSize = size_t{1} << (kGeneratorDigitWidth - 1);
 using TGeneratorRow = std::array<TAffinePoint, kGeneratorRowSize>;
-
-// The affine forms of points none of which is at infinity, from a single inversion.
-std::vector<TAffinePoint> ToAffine(const std::vector<TPoint>& points) {
-  std::vector<TResidue> prefix(points.size());
-  for (size_t i = 0; i < points.size(); ++i) {
-    prefix[i] = i > 0 ? prefix[i - 1] * points[i].Z : points[i].Z;
-  }
-  auto inverse = Invert(prefix.back());
-  std::vector<TAffinePoint> result(points.size());
-  for (size_t i = points.size(); i-- > 0;) {
-    const TResidue z_inverse = i > 0 ? inverse * prefix[i - 1] : inverse;
-    inverse = inverse * points[i].Z;
-    const auto square = Square(z_inverse);
-    result[i] = {points[i].X * square, points[i].Y * (square * z_inverse)};
-  }
-  return result;
-}
 
 // Row i holds 1 to 16 times 2^(5i) * G, affine, in digits that are reduced. Made on first use, from
 // public numbers alone.
@@ -389,7 +303,7 @@ const std::vector<TGeneratorRow>& GeneratorRows() {
       for (unsigned doubling = 0; doubling < kGeneratorDigitWidth; ++doubling) base = Double(base);
     }
     // No entry is the point at infinity, so every Z has an inverse.
-    const auto affine = ToAffine(multiples);
+    const auto affine = ToAffine<TAffinePoint>(multiples);
     std::vector<TGeneratorRow> result(kGeneratorDigits);
     for (size_t i = 0; i < affine.size(); ++i) {
       TAffinePoint& entry = result[i / kGeneratorRowSize][i % kGeneratorRowSize];
@@ -417,7 +331,7 @@ TPoint GeneratorSum(const TPlain& scalar) {
   TPoint sum;
   for (size_t i = 0; i < digits.size(); ++i) {
     sum = AddAffine(sum, Lookup(rows[i], digits[i]),
-                    limbs::MaskIfZero(static_cast<TLimb>(digits[i])));
+                    limbs::MaskIfZero(static_cast<TLimb>(digits[i])), kOne);
   }
   Wipe(digits);
   return sum;
@@ -426,7 +340,7 @@ TPoint GeneratorSum(const TPlain& scalar) {
 std::optional<TScECPointBI> ProductOn(const TScECProduct& product) {
   const auto scalar = ImportPlain(product.Scalar);
   if (!scalar || !product.Point.IsNormalized()) return std::nullopt;
-  if (IsGenerator(product.Point)) return Normalize(GeneratorSum(*scalar));
+  if (Numbers().IsGenerator(product.Point)) return Normalize(GeneratorSum(*scalar));
   if (!ImportResidue(product.Point.X) || !ImportResidue(product.Point.Y)) return std::nullopt;
   return SumByWnaf(TGroup(), {product});
 }
@@ -435,8 +349,7 @@ std::optional<TScECPointBI> ProductOn(const TScECProduct& product) {
 
 bool IsCurve(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b,
              const TBigInteger& n) {
-  const TNumbers& numbers = Numbers();
-  return p == numbers.P && a == numbers.A && b == numbers.B && n == numbers.N;
+  return Numbers().IsCurve(p, a, b, n);
 }
 
 // The product of a scalar from 1 to n - 1 is never the point at infinity, so Z has an inverse.
