@@ -23,7 +23,6 @@ using jacobian::ToAffine;
 using limbs::AddWithCarry;
 using limbs::High;
 using limbs::Low;
-using limbs::MaskIfEqual;
 using limbs::MaskIfZero;
 using limbs::MaskOf;
 using limbs::SubtractWithBorrow;

@@ -257,12 +257,11 @@ TEST(Curves, MultiplyOnTheirOwnCodeAsTheGroupLawDoes) {
                                         {1, last},
                                         {15, last}}) {
       scalars.push_back(
-          TBigInteger(factor).ShiftLeft(static_cast<size_t>(width * digit)).Mod(curve.N));
+          TBigInteger(factor).ShiftLeft(own.Width * static_cast<size_t>(digit)).Mod(curve.N));
     }
     // Where the sum before the last digit d is d * 2^(w * last) less N.
     for (int d = 1; d <= 1 << (width - 1); ++d) {
-      scalars.push_back(
-          TBigInteger(2 * d).ShiftLeft(static_cast<size_t>(width * last)).Mod(curve.N));
+      scalars.push_back(TBigInteger(2 * d).ShiftLeft(own.Width * (own.Digits - 1)).Mod(curve.N));
     }
     const TScECPointBI other = ByGroupLaw(curve, 12345, curve.G);
     std::vector<std::pair<TBigInteger, TScECPointBI>> expected;
