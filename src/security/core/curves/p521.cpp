@@ -25,9 +25,10 @@ const jacobian::TCurveNumbers& Numbers() {
 }
 
 // An integer modulo p = 2^521 - 1 as nine digits, digit i worth 2^(58 * i). A reduced digit has 58
-// bits and the last one 57, but the field's operations take digits of up to 61 bits and give digits
-// of at most 2^58 + 2^12, the last one below 2^57: the headroom lets a product gather its columns
-// in 128 bits without a carry, and a sum or difference take one pass of carries.
+// bits and the last one 57. Every operation gives digits of at most 2^58 + 2^12, the last one below
+// 2^57, which a difference can take off 2p digit by digit; a product takes digits of up to 61 bits.
+// The headroom lets a product gather its columns in 128 bits without a carry, and a sum or
+// difference settle in one pass of carries.
 constexpr size_t kBits = 521;
 constexpr size_t kDigits = 9;
 constexpr unsigned kDigitBits = 58;
@@ -298,8 +299,9 @@ const std::vector<TGeneratorRow>& GeneratorRows() {
     TPoint base{*ImportResidue(Numbers().Gx), *ImportResidue(Numbers().Gy), kOne};
     for (size_t i = 0; i < kGeneratorDigits; ++i) {
       multiples.push_back(base);
-      for (size_t j = 1; j < kGeneratorRowSize; ++j)
+      for (size_t j = 1; j < kGeneratorRowSize; ++j) {
         multiples.push_back(Add(multiples.back(), base));
+      }
       for (unsigned doubling = 0; doubling < kGeneratorDigitWidth; ++doubling) base = Double(base);
     }
     // No entry is the point at infinity, so every Z has an inverse.
@@ -322,7 +324,7 @@ const std::vector<TGeneratorRow>& GeneratorRows() {
 // meets its addend only where s - d_i * 2^(5i), which is not 0 and at most 2^(5i) * 16.52 in
 // size, is a multiple of N. That needs 5i + 4 bits at least 520, N's length less one: only the last
 // digit, i = 104, whose d_i is 1 or 2. There s + d_i * 2^520 is the scalar, and s - d_i * 2^520 is
-// a multiple of N only for a scalar of d_i * 2^521 mod N, which is below 2^262 and so has a last
+// a multiple of N only for a scalar of d_i * 2^521 mod N, which is below 2^260 and so has a last
 // digit of 0. AddAffine masks the cases that are left: the sum at infinity, as it is until the
 // first digit other than 0, and the digit 0.
 TPoint GeneratorSum(const TPlain& scalar) {
