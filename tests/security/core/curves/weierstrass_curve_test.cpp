@@ -300,6 +300,38 @@ TEST(Curves, CheckOwnCodeSignaturesWhoseProductsMeet) {
   }
 }
 
+// NIST's signing cases over the prime curves: each key's public point, and the r that each nonce
+// gives, the x of the nonce's product by the generator, which P-256 and P-521 take from a table.
+TEST(Curves, MatchNistKeysAndNonceProducts) {
+  const std::map<std::string, TScECName> curves = {{"P-192", secp192r1},
+                                                   {"P-224", secp224r1},
+                                                   {"P-256", secp256r1},
+                                                   {"P-384", secp384r1},
+                                                   {"P-521", secp521r1}};
+  std::map<TScECName, std::unique_ptr<TScCustomECCryptography>> owners;
+  size_t checked = 0;
+  const test::TVectorKeys keys = {{"msg", "d", "qx", "qy", "k", "r", "s"}};
+  test::ForEachVector("asymmetric/ECDSA/FIPS_186-3/SigGen.txt", keys, [&](const auto& vector) {
+    const auto name = curves.find(vector.Section.substr(0, vector.Section.find(',')));
+    if (name == curves.end()) return;
+    auto& owner = owners[name->second];
+    if (!owner) owner = CreateCurve(name->second);
+    const auto& curve = dynamic_cast<const TScECCryptographyBI&>(*owner);
+    const auto number = [&](const char* key) {
+      return TBigInteger::CreateFromText(vector.Text(key), 16);
+    };
+    const TScECPointBI point(number("qx"), number("qy"));
+    test::OnBothPaths([&] {
+      EXPECT_TRUE(
+          curve.GetPublicKey(curve.CreatePrivateKey(number("d").GetBytes()))->Equals(point));
+      const TBigInteger x = PointAs<TScECPointBI>(*curve.MultiplyPoint(curve.G, number("k"))).X;
+      EXPECT_EQ(x.Mod(curve.N), number("r"));
+    });
+    ++checked;
+  });
+  EXPECT_EQ(checked, 375U);
+}
+
 // NIST's signature checks over every prime and binary curve that it covers, with hashes shorter and
 // longer than the order, so that only the hash's leftmost bits count.
 TEST(Curves, PassNistSignatureChecks) {
