@@ -147,6 +147,49 @@ TRun Verification(std::string kind, TScHashAlgorithm hash, const EVP_MD* digest)
   };
 }
 
+// ECDSA on the digest itself, with libcrypto's context made once, as a TLS stack calls it.
+void CompareDigestSigning(std::string_view name, double goal, const std::string& kind,
+                          TScHashAlgorithm hash, const EVP_MD* digest) {
+  const TKeyPair key(kind);
+  const auto context = key.NewContext();
+  EVP_PKEY_sign_init(context.get());
+  EVP_PKEY_CTX_set_signature_md(context.get(), digest);
+  TBytes signature(256);
+  Compare(name, goal, Repeat([&] { return !key.Ours.SignHash(kMessage, hash, pmNone).empty(); }),
+          Repeat([&] {
+            std::size_t size = signature.size();
+            return EVP_PKEY_sign(context.get(), signature.data(), &size, kMessage.data(),
+                                 kMessage.size()) == 1;
+          }));
+}
+
+void CompareDigestVerification(std::string_view name, double goal, const std::string& kind,
+                               TScHashAlgorithm hash, const EVP_MD* digest) {
+  const TKeyPair key(kind);
+  const TBytes signature = key.Ours.SignHash(kMessage, hash, pmNone);
+  const auto context = key.NewContext();
+  EVP_PKEY_verify_init(context.get());
+  EVP_PKEY_CTX_set_signature_md(context.get(), digest);
+  Compare(name, goal,
+          Repeat([&] { return key.Ours.VerifyHashSign(kMessage, signature, hash, pmNone); }),
+          Repeat([&] {
+            return EVP_PKEY_verify(context.get(), signature.data(), signature.size(),
+                                   kMessage.data(), kMessage.size()) == 1;
+          }));
+}
+
+TRun DigestSigning(std::string kind, TScHashAlgorithm hash, const EVP_MD* digest) {
+  return [=](std::string_view name, double goal) {
+    CompareDigestSigning(name, goal, kind, hash, digest);
+  };
+}
+
+TRun DigestVerification(std::string kind, TScHashAlgorithm hash, const EVP_MD* digest) {
+  return [=](std::string_view name, double goal) {
+    CompareDigestVerification(name, goal, kind, hash, digest);
+  };
+}
+
 // A figure, and the goal of the ratio of our time to libcrypto's.
 struct TFigure {
   std::string_view Name;
@@ -164,6 +207,11 @@ const std::vector<TFigure>& KeyFigures() {
       {"p384-sign", 1.25, Signing("P-384", haSHA2_384, EVP_sha384())},
       {"p256-verify", 1.5, Verification("P-256", haSHA2_256, EVP_sha256())},
       {"p384-verify", 1.5, Verification("P-384", haSHA2_384, EVP_sha384())},
+      // P-521, on the message and on its digest.
+      {"p521-sign", 1.25, Signing("P-521", haSHA2_512, EVP_sha512())},
+      {"p521-verify", 1.25, Verification("P-521", haSHA2_512, EVP_sha512())},
+      {"p521-sign-digest", 1.25, DigestSigning("P-521", haSHA2_512, EVP_sha512())},
+      {"p521-verify-digest", 1.25, DigestVerification("P-521", haSHA2_512, EVP_sha512())},
   };
   return figures;
 }

@@ -2,21 +2,27 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <vector>
 
 #include "crypto/cpu.h"
 #include "security/core/bigint/montgomery.h"
 #include "security/core/bigint/wide_product.h"
-#include "security/core/curves/named_curves.h"
+#include "security/core/curves/jacobian.h"
+#include "security/core/curves/signed_windows.h"
 
 namespace xelvantis::p256 {
 namespace {
 
+using jacobian::Add;
+using jacobian::AddAffine;
+using jacobian::Combine;
+using jacobian::Double;
+using jacobian::Negate;
+using jacobian::Normalize;
+using jacobian::ToAffine;
 using limbs::AddWithCarry;
 using limbs::High;
 using limbs::Low;
-using limbs::MaskIfEqual;
 using limbs::MaskIfZero;
 using limbs::MaskOf;
 using limbs::SubtractWithBorrow;
@@ -365,56 +371,11 @@ struct TAffinePoint {
   }
 };
 
-// With a = -3, 3 * (X - Z^2) * (X + Z^2) is 3x^2 + a in Jacobian terms. Infinity and a point with
-// y = 0 give Z = 0 by themselves.
-template <TPath kPath>
-TPoint<kPath> Double(const TPoint<kPath>& p) {
-  const auto delta = Square(p.Z);
-  const auto gamma = Square(p.Y);
-  const auto beta = Twice(Twice(p.X * gamma));
-  const auto product = (p.X - delta) * (p.X + delta);
-  const auto alpha = Twice(product) + product;
-  const auto x = Square(alpha) - Twice(beta);
-  const auto z = Square(p.Y + p.Z) - gamma - delta;
-  return {x, alpha * (beta - x) - Twice(Twice(Twice(Square(gamma)))), z};
-}
-
-// The rest of an addition once both points are over one denominator: u1 = x1 * z^2, s1 = y1 * z^3
-// and likewise for the second point; `z` is the product of the two Z.
-template <TPath kPath>
-TPoint<kPath> Combine(const TPoint<kPath>& p, const TResidue<kPath>& u1, const TResidue<kPath>& s1,
-                      const TResidue<kPath>& u2, const TResidue<kPath>& s2,
-                      const TResidue<kPath>& z) {
-  const auto h = u2 - u1;
-  const auto r = s2 - s1;
-  if (IsZero(h)) return IsZero(r) ? Double(p) : TPoint<kPath>();
-  const auto hh = Square(h);
-  const auto hhh = hh * h;
-  const auto v = u1 * hh;
-  const auto x = Square(r) - hhh - Twice(v);
-  return {x, r * (v - x) - s1 * hhh, z * h};
-}
-
-template <TPath kPath>
-TPoint<kPath> Add(const TPoint<kPath>& p, const TPoint<kPath>& q) {
-  if (IsZero(p.Z)) return q;
-  if (IsZero(q.Z)) return p;
-  const auto pz2 = Square(p.Z);
-  const auto qz2 = Square(q.Z);
-  return Combine(p, p.X * qz2, p.Y * (qz2 * q.Z), q.X * pz2, q.Y * (pz2 * p.Z), p.Z * q.Z);
-}
-
 template <TPath kPath>
 TPoint<kPath> Add(const TPoint<kPath>& p, const TAffinePoint<kPath>& q) {
   if (IsZero(p.Z)) return {q.X, q.Y, {kOne}};
   const auto pz2 = Square(p.Z);
   return Combine(p, p.X, p.Y, q.X * pz2, q.Y * (pz2 * p.Z), p.Z);
-}
-
-template <class TAnyPoint>
-TAnyPoint Negate(TAnyPoint p) {
-  p.Y = decltype(p.Y)() - p.Y;
-  return p;
 }
 
 // The width-w non-adjacent form, least significant digit first: each digit is zero or odd, below
@@ -456,23 +417,9 @@ constexpr unsigned kPointDigitWidth = 4;
 constexpr size_t kGeneratorRowSize = size_t{1} << (kGeneratorDigitWidth - 1);
 constexpr size_t kPointRowSize = size_t{1} << (kPointDigitWidth - 1);
 
-// The curve's numbers as the table of named curves has them.
-struct TNumbers {
-  TBigInteger P, A, B, N, Gx, Gy;
-};
-
-const TNumbers& Numbers() {
-  static const TNumbers numbers = [] {
-    const TScECParameters& row = CurveParameters(secp256r1);
-    const auto number = [](std::string_view hex) { return TBigInteger::CreateFromText(hex, 16); };
-    return TNumbers{number(row.P), number(row.A),  number(row.B),
-                    number(row.N), number(row.Gx), number(row.Gy)};
-  }();
+const jacobian::TCurveNumbers& Numbers() {
+  static const jacobian::TCurveNumbers numbers(secp256r1);
   return numbers;
-}
-
-bool IsGenerator(const TScECPointBI& point) {
-  return point.X == Numbers().Gx && point.Y == Numbers().Gy;
 }
 
 // The odd multiples of `point`, from 1 to 2 * size - 1 times, in Jacobian coordinates.
@@ -485,36 +432,6 @@ std::vector<TPoint<kPath>> OddMultiples(const TAffinePoint<kPath>& point, size_t
   return multiples;
 }
 
-// The inverses of values none of which is zero, from a single inversion: the products of the first
-// i values, and one inverse that is peeled off backwards.
-template <TPath kPath>
-std::vector<TResidue<kPath>> InvertAll(const std::vector<TResidue<kPath>>& values) {
-  std::vector<TResidue<kPath>> prefix(values.size()), inverses(values.size());
-  for (size_t i = 0; i < values.size(); ++i) {
-    prefix[i] = i > 0 ? prefix[i - 1] * values[i] : values[i];
-  }
-  auto inverse = Invert(prefix.back());
-  for (size_t i = values.size(); i-- > 0;) {
-    inverses[i] = i > 0 ? inverse * prefix[i - 1] : inverse;
-    inverse = inverse * values[i];
-  }
-  return inverses;
-}
-
-// The affine forms of points none of which is at infinity, from a single inversion.
-template <TPath kPath>
-std::vector<TAffinePoint<kPath>> ToAffine(const std::vector<TPoint<kPath>>& points) {
-  std::vector<TResidue<kPath>> denominators(points.size());
-  for (size_t i = 0; i < points.size(); ++i) denominators[i] = points[i].Z;
-  const auto inverses = InvertAll(denominators);
-  std::vector<TAffinePoint<kPath>> result(points.size());
-  for (size_t i = 0; i < points.size(); ++i) {
-    const auto square = Square(inverses[i]);
-    result[i] = {points[i].X * square, points[i].Y * (square * inverses[i])};
-  }
-  return result;
-}
-
 template <TPath kPath>
 const TAffinePoint<kPath>& Generator() {
   static const TAffinePoint<kPath> generator{*ImportResidue<kPath>(Numbers().Gx),
@@ -525,17 +442,9 @@ const TAffinePoint<kPath>& Generator() {
 // G, 3G, ... 63G in affine coordinates.
 template <TPath kPath>
 const std::vector<TAffinePoint<kPath>>& GeneratorTable() {
-  static const auto table = ToAffine(OddMultiples(Generator<kPath>(), kGeneratorTableSize));
+  static const auto table =
+      ToAffine<TAffinePoint<kPath>>(OddMultiples(Generator<kPath>(), kGeneratorTableSize));
   return table;
-}
-
-// The affine form of a point, or the point at infinity.
-template <TPath kPath>
-TScECPointBI Normalize(const TPoint<kPath>& point) {
-  if (IsZero(point.Z)) return TScECPointBI();
-  const auto inverse = Invert(point.Z);
-  const auto square = Square(inverse);
-  return TScECPointBI(Export(point.X * square), Export(point.Y * (square * inverse)));
 }
 
 template <TPath kPath>
@@ -551,7 +460,7 @@ std::optional<TScECPointBI> SumOn(std::initializer_list<TScECProduct> products) 
     const auto scalar = Import(product.Scalar);
     if (!scalar || !product.Point.IsNormalized()) return std::nullopt;
     TTerm& term = terms.emplace_back();
-    if (IsGenerator(product.Point)) {
+    if (Numbers().IsGenerator(product.Point)) {
       term.Digits = Recode(*scalar, kGeneratorWidth);
       term.Generator = GeneratorTable<kPath>().data();
       continue;
@@ -641,53 +550,8 @@ TProjectivePoint<kPath> DoubleComplete(const TProjectivePoint<kPath>& p) {
   return {x3 - yz * z3, y3, Twice(Twice(yz * t1))};
 }
 
-// The signed digits d of a scalar below 2^256 in base 2^kWidth, least significant first, with
-// scalar = sum of d * 2^(kWidth * i): a window of 2^(kWidth - 1) or more becomes window - 2^kWidth
-// and carries one into the next. Each digit lies from -2^(kWidth - 1) to 2^(kWidth - 1); the last
-// one takes the last carry.
 template <unsigned kWidth>
-constexpr size_t kDigitCount = 256 / kWidth + 1;
-
-template <unsigned kWidth>
-std::array<int64_t, kDigitCount<kWidth>> SignedDigits(const TElement& scalar) {
-  const std::array<TLimb, 5> k{scalar[0], scalar[1], scalar[2], scalar[3], 0};
-  constexpr TLimb kWindowMask = (TLimb{1} << kWidth) - 1;
-  std::array<int64_t, kDigitCount<kWidth>> digits{};
-  TLimb carry = 0;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    const size_t limb = kWidth * i / kLimbBits, shift = kWidth * i % kLimbBits;
-    TLimb window = k[limb] >> shift;
-    if (shift + kWidth > kLimbBits) window |= k[limb + 1] << (kLimbBits - shift);
-    const TLimb value = (window & kWindowMask) + carry;
-    carry = (value + (kWindowMask + 1) / 2) >> kWidth;
-    digits[i] = static_cast<int64_t>(value) - static_cast<int64_t>(carry << kWidth);
-  }
-  return digits;
-}
-
-// digit times the point whose multiples 1 to kSize `row` holds, from reading all of them, the
-// entry negated for a negative digit. Digit 0 gives a point whose coordinates are as TEntry starts
-// them: the neutral element of projective coordinates, and nothing that an affine point can mean.
-template <class TEntry, size_t kSize>
-TEntry Lookup(const std::array<TEntry, kSize>& row, int64_t digit) {
-  const TLimb negative = MaskOf(static_cast<TLimb>(digit) >> 63);
-  const TLimb size = (static_cast<TLimb>(digit) ^ negative) - negative;
-  // The entries' limbs in a row, which the compiler keeps in registers as it reads the table.
-  using TEntryLimbs = std::array<TLimb, sizeof(TEntry) / sizeof(TLimb)>;
-  TEntryLimbs taken{};
-  for (size_t j = 0; j < kSize; ++j) {
-    const TLimb mask = MaskIfEqual(size, j + 1);
-    const auto entry = std::bit_cast<TEntryLimbs>(row[j]);
-#pragma GCC unroll 12
-    for (size_t i = 0; i < taken.size(); ++i) taken[i] |= entry[i] & mask;
-  }
-  auto result = std::bit_cast<TEntry>(taken);
-  result.Select(TEntry(), MaskIfZero(size));
-  TEntry negated = result;
-  negated.Y = decltype(result.Y)() - result.Y;
-  result.Select(negated, negative);
-  return result;
-}
+constexpr size_t kDigitCount = kSignedDigitCount<kWidth, 256>;
 
 template <TPath kPath>
 TScECPointBI Normalize(const TProjectivePoint<kPath>& point) {
@@ -704,7 +568,7 @@ TScECPointBI ProductInConstantTime(const TElement& scalar, const TAffinePoint<kP
   row[0] = {point.X, point.Y, {kOne}};
   for (size_t j = 1; j < row.size(); ++j) row[j] = AddComplete(row[j - 1], row[0]);
 
-  auto digits = SignedDigits<kPointDigitWidth>(scalar);
+  auto digits = SignedDigits<kPointDigitWidth, 256>(scalar);
   TProjectivePoint<kPath> sum;
   for (size_t i = digits.size(); i-- > 0;) {
     for (int doubling = 0; doubling < 4; ++doubling) sum = DoubleComplete(sum);
@@ -712,24 +576,6 @@ TScECPointBI ProductInConstantTime(const TElement& scalar, const TAffinePoint<kP
   }
   Wipe(digits);
   return Normalize(sum);
-}
-
-// p + q for an affine q, or p itself where `keep` is all ones, with no branch: where p is the point
-// at infinity the sum is q, and where q is -p, Z = 0 makes it the point at infinity by itself. The
-// one case that it gets wrong, q = p, never arises in GeneratorSum.
-template <TPath kPath>
-TPoint<kPath> AddAffine(const TPoint<kPath>& p, const TAffinePoint<kPath>& q, TLimb keep) {
-  const auto z2 = Square(p.Z);
-  const auto h = q.X * z2 - p.X;
-  const auto r = q.Y * (z2 * p.Z) - p.Y;
-  const auto hh = Square(h);
-  const auto hhh = hh * h;
-  const auto v = p.X * hh;
-  const auto x = Square(r) - hhh - Twice(v);
-  TPoint<kPath> sum{x, r * (v - x) - p.Y * hhh, p.Z * h};
-  sum.Select({q.X, q.Y, {kOne}}, MaskIfZero(p.Z));
-  sum.Select(p, keep);
-  return sum;
 }
 
 // Row i holds 1 to 2^(kGeneratorDigitWidth - 1) times 2^(kGeneratorDigitWidth * i) * G, affine.
@@ -750,7 +596,7 @@ const std::vector<TGeneratorRow<kPath>>& GeneratorRows() {
       for (unsigned doubling = 0; doubling < kGeneratorDigitWidth; ++doubling) base = Double(base);
     }
     // No entry is the point at infinity, so every Z has an inverse.
-    const auto affine = ToAffine(multiples);
+    const auto affine = ToAffine<TAffinePoint<kPath>>(multiples);
     std::vector<TGeneratorRow<kPath>> result(kDigitCount<kGeneratorDigitWidth>);
     for (size_t i = 0; i < affine.size(); ++i) {
       result[i / kGeneratorRowSize][i % kGeneratorRowSize] = affine[i];
@@ -775,10 +621,11 @@ const std::vector<TGeneratorRow<kPath>>& GeneratorRows() {
 template <TPath kPath>
 TPoint<kPath> GeneratorSum(const TElement& scalar) {
   const auto& rows = GeneratorRows<kPath>();
-  auto digits = SignedDigits<kGeneratorDigitWidth>(scalar);
+  auto digits = SignedDigits<kGeneratorDigitWidth, 256>(scalar);
   TPoint<kPath> sum;
   for (size_t i = 0; i < digits.size(); ++i) {
-    sum = AddAffine(sum, Lookup(rows[i], digits[i]), MaskIfZero(static_cast<TLimb>(digits[i])));
+    sum = AddAffine(sum, Lookup(rows[i], digits[i]), MaskIfZero(static_cast<TLimb>(digits[i])),
+                    TResidue<kPath>{kOne});
   }
   Wipe(digits);
   return sum;
@@ -801,7 +648,7 @@ template <TPath kPath>
 std::optional<TScECPointBI> ProductOn(const TScECProduct& product) {
   const auto scalar = Import(product.Scalar);
   if (!scalar || !product.Point.IsNormalized()) return std::nullopt;
-  if (IsGenerator(product.Point)) return GeneratorProductInConstantTime<kPath>(*scalar);
+  if (Numbers().IsGenerator(product.Point)) return GeneratorProductInConstantTime<kPath>(*scalar);
   const auto x = ImportResidue<kPath>(product.Point.X);
   const auto y = ImportResidue<kPath>(product.Point.Y);
   if (!x || !y) return std::nullopt;
@@ -812,8 +659,7 @@ std::optional<TScECPointBI> ProductOn(const TScECProduct& product) {
 
 bool IsCurve(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b,
              const TBigInteger& n) {
-  const TNumbers& numbers = Numbers();
-  return p == numbers.P && a == numbers.A && b == numbers.B && n == numbers.N;
+  return Numbers().IsCurve(p, a, b, n);
 }
 
 TBigInteger InvertModOrder(const TBigInteger& value) {

@@ -5,6 +5,7 @@
 
 #include "security/core/bigint/montgomery.h"
 #include "security/core/curves/p256.h"
+#include "security/core/curves/p521.h"
 #include "security/core/curves/scalar_multiplication.h"
 
 namespace xelvantis {
@@ -174,7 +175,7 @@ void TScECCryptographyFp::Prepare() {
     throw EScError(seWrongEllipticCurvesParameters);
   }
   group_ = std::make_shared<TGroup>(P, A, B);
-  is_p256_ = p256::IsCurve(P, A, B, N);
+  own_code_ = p256::IsCurve(P, A, B, N) ? ocP256 : p521::IsCurve(P, A, B, N) ? ocP521 : ocNone;
 }
 
 const TScECCryptographyFp::TGroup& TScECCryptographyFp::Group() const {
@@ -210,18 +211,25 @@ bool TScECCryptographyFp::IsPointOnCurve(const TScECPointBI& point) const {
 }
 
 TBigInteger TScECCryptographyFp::InvertModOrder(const TBigInteger& value) const {
-  return is_p256_ ? p256::InvertModOrder(value) : TScECCryptographyBI::InvertModOrder(value);
+  return own_code_ == ocP256 ? p256::InvertModOrder(value)
+                             : TScECCryptographyBI::InvertModOrder(value);
 }
 
 TLimbs TScECCryptographyFp::SecretGeneratorX(TLimbView scalar) const {
-  return is_p256_ ? p256::SecretGeneratorX(scalar) : Group().ProductX(scalar, G);
+  switch (own_code_) {
+    case ocP256: return p256::SecretGeneratorX(scalar);
+    case ocP521: return p521::SecretGeneratorX(scalar);
+    case ocNone: break;
+  }
+  return Group().ProductX(scalar, G);
 }
 
 TScECPointBI TScECCryptographyFp::SumOfProducts(
     std::initializer_list<TScECProduct> products) const {
-  if (is_p256_) {
-    if (auto sum = p256::SumOfProducts(products)) return *std::move(sum);
-  }
+  std::optional<TScECPointBI> sum;
+  if (own_code_ == ocP256) sum = p256::SumOfProducts(products);
+  if (own_code_ == ocP521) sum = p521::SumOfProducts(products);
+  if (sum) return *std::move(sum);
   return SumByWnaf(Group(), products);
 }
 

@@ -32,7 +32,8 @@ class TScECCryptographyFp final : public TScECCryptographyBI {
   const TGroup& Group() const;
 
   std::shared_ptr<const TGroup> group_;
-  bool is_p256_ = false;  // Whether the curve's own field code serves the products.
+  // The curve whose own field code serves the products, if any.
+  enum TOwnCode { ocNone, ocP256, ocP521 } own_code_ = ocNone;
 };
 
 }  // namespace xelvantis

@@ -195,75 +195,141 @@ TEST(Curves, MultiplyAPointOfOrderTwo) {
   EXPECT_FAILS_WITH(curve.MultiplyPoint(point, TBigInteger(1000)), sePointInfinitive);
 }
 
-// P-256's own field code, on both of its paths, against the general group law: for the generator,
-// whose multiples come from a table, and another point, with the largest digits and carries. The
-// generator's product adds one multiple of 64^i * G for each digit i of the scalar in base 64, so
-// among the scalars are those whose sum stays at infinity for the first digits or meets a digit 0
-// (multiples of powers of 64), and d * 2^253 mod N, whose top digit comes nearest to the sum of the
-// digits before it.
-TEST(Curves, MultiplyOnP256AsTheGroupLawDoes) {
-  const TScECCryptographyFp curve(CurveParameters(secp256r1));
-  const auto by_group_law = [&](const TBigInteger& k, const TScECPointBI& point) {
-    TScECPointBI sum;
-    for (int bit = k.BitCount(); bit-- > 0;) {
-      curve.DoublePoint(sum, sum);
-      if (k.TestBit(static_cast<size_t>(bit))) curve.AddPoints(sum, point, sum);
+// scalar * point by the general group law, one bit at a time.
+TScECPointBI ByGroupLaw(const TScECCryptographyBI& curve, const TBigInteger& k,
+                        const TScECPointBI& point) {
+  TScECPointBI sum;
+  for (int bit = k.BitCount(); bit-- > 0;) {
+    curve.DoublePoint(sum, sum);
+    if (k.TestBit(static_cast<size_t>(bit))) curve.AddPoints(sum, point, sum);
+  }
+  curve.NormalizePoint(sum);
+  return sum;
+}
+
+// A curve's own field code, on both paths, against the general group law: for the generator, whose
+// multiples come from a table, and another point. The generator's product adds one multiple of
+// 2^(w * i) * G for each signed digit i of the scalar in base 2^w, so among the scalars are those
+// whose sum stays at infinity for the first digits or meets a digit 0 (multiples of powers of
+// 2^w), every digit -2^(w - 1), and those whose last digits come nearest to the sum of the digits
+// before them.
+struct TOwnCodeCase {
+  TScECName Curve;
+  unsigned Width;        // Of the generator's digits.
+  size_t Digits;         // Their number.
+  std::string_view Low;  // Every digit -2^(w - 1) but the last, 1.
+};
+
+TEST(Curves, MultiplyOnTheirOwnCodeAsTheGroupLawDoes) {
+  const TOwnCodeCase cases[] = {
+      {secp256r1, 6, 43, "7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7E0"},
+      {secp521r1, 5, 105,
+       "7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF"
+       "7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDF0"}};
+  for (const TOwnCodeCase& own : cases) {
+    const TScECCryptographyFp curve(CurveParameters(own.Curve));
+    const auto width = static_cast<int>(own.Width);
+    const auto last = static_cast<int>(own.Digits) - 1;
+    const TBigInteger top = TBigInteger(1).ShiftLeft(static_cast<size_t>(curve.N.BitCount() - 1));
+    const TBigInteger radix = TBigInteger(1).ShiftLeft(own.Width);
+    std::vector<TBigInteger> scalars = {1,
+                                        2,
+                                        radix.Subtract(1),
+                                        radix,
+                                        radix.Add(1),
+                                        top,
+                                        top.Subtract(1),
+                                        curve.N.Subtract(1),
+                                        curve.N.Subtract(2),
+                                        curve.N.Subtract(top),
+                                        TBigInteger::CreateFromText(own.Low, 16)};
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+      scalars.push_back(TBigInteger::CreateFromBytes(
+                            test::SampleBytes(static_cast<size_t>(curve.CoordinateSize), seed))
+                            .Mod(curve.N));
     }
-    curve.NormalizePoint(sum);
-    return sum;
-  };
-  const TBigInteger top = TBigInteger(1).ShiftLeft(255);
-  std::vector<TBigInteger> scalars = {1,
-                                      2,
-                                      63,
-                                      64,
-                                      65,
-                                      top,
-                                      top.Subtract(1),
-                                      curve.N.Subtract(1),
-                                      curve.N.Subtract(2),
-                                      curve.N.Subtract(top)};
-  for (unsigned seed = 1; seed <= 4; ++seed) {
-    scalars.push_back(TBigInteger::CreateFromBytes(test::SampleBytes(32, seed)).Mod(curve.N));
-  }
-  for (const auto& [factor, digit] :
-       {std::pair{1, 1}, {63, 1}, {1, 21}, {1, 41}, {63, 41}, {1, 42}, {15, 42}}) {
-    scalars.push_back(TBigInteger(factor).ShiftLeft(6 * digit));
-  }
-  // Every digit -32 but the last, 1.
-  scalars.push_back(TBigInteger::CreateFromText(
-      "7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7E0", 16));
-  for (int d = 1; d <= 16; ++d) {
-    scalars.push_back(TBigInteger(d).ShiftLeft(253).Mod(curve.N));
-  }
-  const TScECPointBI other = by_group_law(12345, curve.G);
-  std::vector<std::pair<TBigInteger, TScECPointBI>> cases;
-  for (const TScECPointBI& point : {curve.G, other}) {
-    for (const TBigInteger& k : scalars) cases.emplace_back(k, by_group_law(k, point));
-  }
-  test::OnBothPaths([&] {
-    for (size_t i = 0; i < cases.size(); ++i) {
-      const TScECPointBI& point = i < scalars.size() ? curve.G : other;
-      EXPECT_TRUE(curve.MultiplyPoint(point, cases[i].first)->Equals(cases[i].second)) << i;
+    const int most = (1 << width) - 1;
+    for (const auto& [factor, digit] : {std::pair{1, 1},
+                                        {most, 1},
+                                        {1, last / 2},
+                                        {1, last - 1},
+                                        {most, last - 1},
+                                        {1, last},
+                                        {15, last}}) {
+      scalars.push_back(
+          TBigInteger(factor).ShiftLeft(own.Width * static_cast<size_t>(digit)).Mod(curve.N));
     }
-  });
+    // Where the sum before the last digit d is d * 2^(w * last) less N.
+    for (int d = 1; d <= 1 << (width - 1); ++d) {
+      scalars.push_back(TBigInteger(2 * d).ShiftLeft(own.Width * (own.Digits - 1)).Mod(curve.N));
+    }
+    const TScECPointBI other = ByGroupLaw(curve, 12345, curve.G);
+    std::vector<std::pair<TBigInteger, TScECPointBI>> expected;
+    for (const TScECPointBI& point : {curve.G, other}) {
+      for (const TBigInteger& k : scalars) expected.emplace_back(k, ByGroupLaw(curve, k, point));
+    }
+    test::OnBothPaths([&] {
+      for (size_t i = 0; i < expected.size(); ++i) {
+        const TScECPointBI& point = i < scalars.size() ? curve.G : other;
+        EXPECT_TRUE(curve.MultiplyPoint(point, expected[i].first)->Equals(expected[i].second))
+            << own.Curve << ' ' << i;
+      }
+    });
+  }
 }
 
 // Signatures whose two products are equal, so that the sum's additions meet equal points and must
 // double, and, against the negated key, opposite points, which cancel to the point at infinity.
-TEST(Curves, CheckP256SignaturesWhoseProductsMeet) {
-  const TScECCryptographyFp curve(CurveParameters(secp256r1));
-  // With the key 1 and the hash r, u1 = u2 = k / 2 for the nonce k.
-  const TBigInteger k = TBigInteger::CreateFromBytes(test::SampleBytes(32)).Mod(curve.N);
-  const TBigInteger r = PointAs<TScECPointBI>(*curve.MultiplyPoint(curve.G, k)).X.Mod(curve.N);
-  const TBigInteger s = k.ModInverse(curve.N).Multiply(r.Add(r)).Mod(curve.N);
-  const TBytes hash = r.GetBytesPadded(32);
-  const TBytes signature = DerSignature(r, s);
-  const TScECPointBI negated(curve.G.X, curve.P.Subtract(curve.G.Y));
-  test::OnBothPaths([&] {
-    EXPECT_TRUE(curve.Verify(hash, signature, curve.G));
-    EXPECT_FALSE(curve.Verify(hash, signature, negated));
+TEST(Curves, CheckOwnCodeSignaturesWhoseProductsMeet) {
+  for (const TScECName name : {secp256r1, secp521r1}) {
+    const TScECCryptographyFp curve(CurveParameters(name));
+    const auto size = static_cast<size_t>(curve.CoordinateSize);
+    // With the key 1 and the hash r, u1 = u2 = k / 2 for the nonce k.
+    const TBigInteger k = TBigInteger::CreateFromBytes(test::SampleBytes(size)).Mod(curve.N);
+    const TBigInteger r = PointAs<TScECPointBI>(*curve.MultiplyPoint(curve.G, k)).X.Mod(curve.N);
+    const TBigInteger s = k.ModInverse(curve.N).Multiply(r.Add(r)).Mod(curve.N);
+    // P-521's hash is cut to N's 521 bits, so r takes the place of its leftmost ones.
+    const TBytes hash = r.ShiftLeft(8 * size - static_cast<size_t>(curve.N.BitCount()))
+                            .GetBytesPadded(static_cast<int>(size));
+    const TBytes signature = DerSignature(r, s);
+    const TScECPointBI negated(curve.G.X, curve.P.Subtract(curve.G.Y));
+    test::OnBothPaths([&] {
+      EXPECT_TRUE(curve.Verify(hash, signature, curve.G)) << name;
+      EXPECT_FALSE(curve.Verify(hash, signature, negated)) << name;
+    });
+  }
+}
+
+// NIST's signing cases over the prime curves: each key's public point, and the r that each nonce
+// gives, the x of the nonce's product by the generator, which P-256 and P-521 take from a table.
+TEST(Curves, MatchNistKeysAndNonceProducts) {
+  const std::map<std::string, TScECName> curves = {{"P-192", secp192r1},
+                                                   {"P-224", secp224r1},
+                                                   {"P-256", secp256r1},
+                                                   {"P-384", secp384r1},
+                                                   {"P-521", secp521r1}};
+  std::map<TScECName, std::unique_ptr<TScCustomECCryptography>> owners;
+  size_t checked = 0;
+  const test::TVectorKeys keys = {{"msg", "d", "qx", "qy", "k", "r", "s"}};
+  test::ForEachVector("asymmetric/ECDSA/FIPS_186-3/SigGen.txt", keys, [&](const auto& vector) {
+    const auto name = curves.find(vector.Section.substr(0, vector.Section.find(',')));
+    if (name == curves.end()) return;
+    auto& owner = owners[name->second];
+    if (!owner) owner = CreateCurve(name->second);
+    const auto& curve = dynamic_cast<const TScECCryptographyBI&>(*owner);
+    const auto number = [&](const char* key) {
+      return TBigInteger::CreateFromText(vector.Text(key), 16);
+    };
+    const TScECPointBI point(number("qx"), number("qy"));
+    test::OnBothPaths([&] {
+      EXPECT_TRUE(
+          curve.GetPublicKey(curve.CreatePrivateKey(number("d").GetBytes()))->Equals(point));
+      const TBigInteger x = PointAs<TScECPointBI>(*curve.MultiplyPoint(curve.G, number("k"))).X;
+      EXPECT_EQ(x.Mod(curve.N), number("r"));
+    });
+    ++checked;
   });
+  EXPECT_EQ(checked, 375U);
 }
 
 // NIST's signature checks over every prime and binary curve that it covers, with hashes shorter and
@@ -302,8 +368,9 @@ TEST(Curves, PassNistSignatureChecks) {
     const auto check = [&] {
       ASSERT_EQ(curve->Verify(hash, DerSignature(number("r"), number("s")), key), expected);
     };
-    // P-256 has a faster path of its own where the processor allows it.
-    section.starts_with("P-256") ? test::OnBothPaths(check) : check();
+    // P-256 and P-521 have faster paths of their own where the processor allows them.
+    section.starts_with("P-256") || section.starts_with("P-521") ? test::OnBothPaths(check)
+                                                                 : check();
     ++(expected ? passed : failed);
   });
   EXPECT_GT(passed, 200U);

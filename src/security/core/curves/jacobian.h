@@ -1,0 +1,135 @@
+#pragma once
+
+#include <vector>
+
+#include "security/core/curves/named_curves.h"
+#include "security/core/curves/weierstrass_curve.h"
+
+// The group law of a curve y^2 = x^3 - 3x + b in Jacobian coordinates, x = X / Z^2 and y = Y / Z^3,
+// for the curves that have field code of their own. A residue type R has +, -, *, Square, Twice,
+// IsZero, MaskIfZero, Invert and Export, found beside it. A point type has X, Y and Z of type R and
+// Select(other, mask), which takes `other` where `mask` is all ones, and starts at infinity, Z = 0;
+// an affine point type has X and Y.
+namespace xelvantis::jacobian {
+
+// With a = -3, 3 * (X - Z^2) * (X + Z^2) is 3x^2 + a in Jacobian terms. Infinity and a point with
+// y = 0 give Z = 0 by themselves.
+template <class TPoint>
+TPoint Double(const TPoint& p) {
+  const auto delta = Square(p.Z);
+  const auto gamma = Square(p.Y);
+  const auto beta = Twice(Twice(p.X * gamma));
+  const auto product = (p.X - delta) * (p.X + delta);
+  const auto alpha = Twice(product) + product;
+  const auto x = Square(alpha) - Twice(beta);
+  const auto z = Square(p.Y + p.Z) - gamma - delta;
+  return {x, alpha * (beta - x) - Twice(Twice(Twice(Square(gamma)))), z};
+}
+
+// The rest of an addition once both points are over one denominator: u1 = x1 * z^2, s1 = y1 * z^3
+// and likewise for the second point; `z` is the product of the two Z.
+template <class TPoint, class TResidue>
+TPoint Combine(const TPoint& p, const TResidue& u1, const TResidue& s1, const TResidue& u2,
+               const TResidue& s2, const TResidue& z) {
+  const auto h = u2 - u1;
+  const auto r = s2 - s1;
+  if (IsZero(h)) return IsZero(r) ? Double(p) : TPoint();
+  const auto hh = Square(h);
+  const auto hhh = hh * h;
+  const auto v = u1 * hh;
+  const auto x = Square(r) - hhh - Twice(v);
+  return {x, r * (v - x) - s1 * hhh, z * h};
+}
+
+// p + q, with branches for the point at infinity and for equal and opposite points.
+template <class TPoint>
+TPoint Add(const TPoint& p, const TPoint& q) {
+  if (IsZero(p.Z)) return q;
+  if (IsZero(q.Z)) return p;
+  const auto pz2 = Square(p.Z);
+  const auto qz2 = Square(q.Z);
+  return Combine(p, p.X * qz2, p.Y * (qz2 * q.Z), q.X * pz2, q.Y * (pz2 * p.Z), p.Z * q.Z);
+}
+
+// p + q for an affine q, or p itself where `keep` is all ones, with no branch: where p is the point
+// at infinity the sum is q, and where q is -p, Z = 0 makes it the point at infinity by itself. The
+// one case that it gets wrong, q = p, is the caller's to rule out. `one` is the field's 1.
+template <class TPoint, class TAffinePoint, class TResidue>
+TPoint AddAffine(const TPoint& p, const TAffinePoint& q, TLimb keep, const TResidue& one) {
+  const auto z2 = Square(p.Z);
+  const auto h = q.X * z2 - p.X;
+  const auto r = q.Y * (z2 * p.Z) - p.Y;
+  const auto hh = Square(h);
+  const auto hhh = hh * h;
+  const auto v = p.X * hh;
+  const auto x = Square(r) - hhh - Twice(v);
+  TPoint sum{x, r * (v - x) - p.Y * hhh, p.Z * h};
+  sum.Select({q.X, q.Y, one}, MaskIfZero(p.Z));
+  sum.Select(p, keep);
+  return sum;
+}
+
+template <class TAnyPoint>
+TAnyPoint Negate(TAnyPoint p) {
+  p.Y = decltype(p.Y)() - p.Y;
+  return p;
+}
+
+// The inverses of values none of which is zero, from a single inversion: the products of the first
+// i values, and one inverse that is peeled off backwards.
+template <class TResidue>
+std::vector<TResidue> InvertAll(const std::vector<TResidue>& values) {
+  std::vector<TResidue> prefix(values.size()), inverses(values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    prefix[i] = i > 0 ? prefix[i - 1] * values[i] : values[i];
+  }
+  auto inverse = Invert(prefix.back());
+  for (size_t i = values.size(); i-- > 0;) {
+    inverses[i] = i > 0 ? inverse * prefix[i - 1] : inverse;
+    inverse = inverse * values[i];
+  }
+  return inverses;
+}
+
+// The affine forms of points none of which is at infinity, from a single inversion.
+template <class TAffinePoint, class TPoint>
+std::vector<TAffinePoint> ToAffine(const std::vector<TPoint>& points) {
+  std::vector<decltype(TPoint().Z)> denominators(points.size());
+  for (size_t i = 0; i < points.size(); ++i) denominators[i] = points[i].Z;
+  const auto inverses = InvertAll(denominators);
+  std::vector<TAffinePoint> result(points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    const auto square = Square(inverses[i]);
+    result[i] = {points[i].X * square, points[i].Y * (square * inverses[i])};
+  }
+  return result;
+}
+
+// The affine form of a point, or the point at infinity.
+template <class TPoint>
+TScECPointBI Normalize(const TPoint& point) {
+  if (IsZero(point.Z)) return TScECPointBI();
+  const auto inverse = Invert(point.Z);
+  const auto square = Square(inverse);
+  return TScECPointBI(Export(point.X * square), Export(point.Y * (square * inverse)));
+}
+
+// A named curve's numbers as the table of named curves has them.
+struct TCurveNumbers {
+  explicit TCurveNumbers(TScECName name) {
+    const TScECParameters& row = CurveParameters(name);
+    const auto number = [](std::string_view hex) { return TBigInteger::CreateFromText(hex, 16); };
+    P = number(row.P), A = number(row.A), B = number(row.B), N = number(row.N);
+    Gx = number(row.Gx), Gy = number(row.Gy);
+  }
+
+  bool IsCurve(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b,
+               const TBigInteger& n) const {
+    return p == P && a == A && b == B && n == N;
+  }
+  bool IsGenerator(const TScECPointBI& point) const { return point.X == Gx && point.Y == Gy; }
+
+  TBigInteger P, A, B, N, Gx, Gy;
+};
+
+}  // namespace xelvantis::jacobian

@@ -1,0 +1,379 @@
+#include "security/core/curves/p521.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "security/core/curves/jacobian.h"
+#include "security/core/curves/scalar_multiplication.h"
+#include "security/core/curves/signed_windows.h"
+
+namespace xelvantis::p521 {
+namespace {
+
+using jacobian::Add;
+using jacobian::AddAffine;
+using jacobian::Double;
+using jacobian::Normalize;
+using jacobian::ToAffine;
+using limbs::Low;
+using limbs::MaskIfEqual;
+
+const jacobian::TCurveNumbers& Numbers() {
+  static const jacobian::TCurveNumbers numbers(secp521r1);
+  return numbers;
+}
+
+// An integer modulo p = 2^521 - 1 as nine digits, digit i worth 2^(58 * i). A reduced digit has 58
+// bits and the last one 57. Every operation gives digits of at most 2^58 + 2^12, the last one below
+// 2^57, which a difference can take off 2p digit by digit; a product takes digits of up to 61 bits.
+// The headroom lets a product gather its columns in 128 bits without a carry, and a sum or
+// difference settle in one pass of carries.
+constexpr size_t kBits = 521;
+constexpr size_t kDigits = 9;
+constexpr unsigned kDigitBits = 58;
+constexpr unsigned kTopBits = kBits - kDigitBits * (kDigits - 1);
+constexpr TLimb kDigitMask = (TLimb{1} << kDigitBits) - 1;
+constexpr TLimb kTopMask = (TLimb{1} << kTopBits) - 1;
+
+using TElement = std::array<TLimb, kDigits>;
+// A number below 2^576 in 64-bit limbs, least significant first.
+using TPlain = std::array<TLimb, kDigits>;
+
+// One pass of carries over digits of up to 63 bits, in which 2^521 = 1 sends the last digit's
+// carry to the first.
+[[gnu::always_inline]] inline void CarryAround(TElement& x) {
+#pragma GCC unroll 8
+  for (size_t i = 0; i + 1 < kDigits; ++i) {
+    x[i + 1] += x[i] >> kDigitBits;
+    x[i] &= kDigitMask;
+  }
+  x[0] += x[kDigits - 1] >> kTopBits;
+  x[kDigits - 1] &= kTopMask;
+}
+
+// The digits of a sum or difference, which that pass and one more carry bring down.
+[[gnu::always_inline]] inline TElement Carry(TElement x) {
+  CarryAround(x);
+  x[1] += x[0] >> kDigitBits;
+  x[0] &= kDigitMask;
+  return x;
+}
+
+// The columns of a product, each below 2^127, brought down to digits.
+[[gnu::always_inline]] inline TElement Settle(std::array<TDoubleLimb, kDigits>& columns) {
+  TElement x;
+#pragma GCC unroll 8
+  for (size_t i = 0; i + 1 < kDigits; ++i) {
+    columns[i + 1] += columns[i] >> kDigitBits;
+    x[i] = Low(columns[i]) & kDigitMask;
+  }
+  x[kDigits - 1] = Low(columns[kDigits - 1]) & kTopMask;
+  const TDoubleLimb first = TDoubleLimb{x[0]} + (columns[kDigits - 1] >> kTopBits);
+  x[0] = Low(first) & kDigitMask;
+  x[1] += Low(first >> kDigitBits);
+  return x;
+}
+
+// Column k gathers the products of digits i + j = k, and twice those of i + j = k + 9, which are
+// worth 2^522 = 2 times as much.
+[[gnu::always_inline]] inline TElement Multiply(const TElement& a, const TElement& b) {
+  TElement twice;
+#pragma GCC unroll 9
+  for (size_t j = 0; j < kDigits; ++j) twice[j] = 2 * b[j];
+  std::array<TDoubleLimb, kDigits> columns;
+#pragma GCC unroll 9
+  for (size_t k = 0; k < kDigits; ++k) {
+    TDoubleLimb column = 0;
+#pragma GCC unroll 9
+    for (size_t i = 0; i <= k; ++i) column += TDoubleLimb{a[i]} * b[k - i];
+#pragma GCC unroll 9
+    for (size_t i = k + 1; i < kDigits; ++i) column += TDoubleLimb{a[i]} * twice[k + kDigits - i];
+    columns[k] = column;
+  }
+  return Settle(columns);
+}
+
+// The same columns, with each product of two different digits taken once and doubled.
+[[gnu::always_inline]] inline TElement Square(const TElement& a) {
+  TElement twice, four;
+#pragma GCC unroll 9
+  for (size_t j = 0; j < kDigits; ++j) {
+    twice[j] = 2 * a[j];
+    four[j] = 4 * a[j];
+  }
+  std::array<TDoubleLimb, kDigits> columns;
+#pragma GCC unroll 9
+  for (size_t k = 0; k < kDigits; ++k) {
+    TDoubleLimb column = 0;
+#pragma GCC unroll 9
+    for (size_t i = 0; 2 * i <= k; ++i) {
+      column += TDoubleLimb{a[i]} * (2 * i == k ? a[i] : twice[k - i]);
+    }
+#pragma GCC unroll 9
+    for (size_t i = k + 1; 2 * i <= k + kDigits; ++i) {
+      column += TDoubleLimb{a[i]} * (2 * i == k + kDigits ? twice[i] : four[k + kDigits - i]);
+    }
+    columns[k] = column;
+  }
+  return Settle(columns);
+}
+
+// 2p, digit by digit, which keeps a difference's digits from going below zero.
+constexpr TElement kTwicePrime = {2 * kDigitMask, 2 * kDigitMask, 2 * kDigitMask,
+                                  2 * kDigitMask, 2 * kDigitMask, 2 * kDigitMask,
+                                  2 * kDigitMask, 2 * kDigitMask, 2 * kTopMask};
+
+// The value below p, in reduced digits: two passes of carries leave a value below 2^521, of which
+// only p itself, all ones, is too large.
+TElement Canonical(TElement x) {
+  CarryAround(x);
+  CarryAround(x);
+  TLimb is_prime = MaskIfEqual(x[kDigits - 1], kTopMask);
+  for (size_t i = 0; i + 1 < kDigits; ++i) is_prime &= MaskIfEqual(x[i], kDigitMask);
+  for (TLimb& digit : x) digit &= ~is_prime;
+  return x;
+}
+
+TElement FromPlain(const TPlain& plain) {
+  TElement x;
+  for (size_t i = 0; i < kDigits; ++i) {
+    const size_t bit = kDigitBits * i, limb = bit / kLimbBits, shift = bit % kLimbBits;
+    TLimb digit = plain[limb] >> shift;
+    if (shift + kDigitBits > kLimbBits) digit |= plain[limb + 1] << (kLimbBits - shift);
+    x[i] = digit & (i + 1 < kDigits ? kDigitMask : kTopMask);
+  }
+  return x;
+}
+
+TPlain ToPlain(const TElement& value) {
+  const TElement x = Canonical(value);
+  TPlain plain{};
+  for (size_t i = 0; i < kDigits; ++i) {
+    const size_t bit = kDigitBits * i, limb = bit / kLimbBits, shift = bit % kLimbBits;
+    plain[limb] |= x[i] << shift;
+    if (shift + kDigitBits > kLimbBits) plain[limb + 1] |= x[i] >> (kLimbBits - shift);
+  }
+  return plain;
+}
+
+// A field element, with its operations.
+struct TResidue {
+  TElement Digits{};
+};
+
+[[gnu::always_inline]] inline TResidue operator*(const TResidue& a, const TResidue& b) {
+  return {Multiply(a.Digits, b.Digits)};
+}
+
+[[gnu::always_inline]] inline TResidue Square(const TResidue& a) { return {Square(a.Digits)}; }
+
+[[gnu::always_inline]] inline TResidue operator+(const TResidue& a, const TResidue& b) {
+  TElement sum;
+#pragma GCC unroll 9
+  for (size_t i = 0; i < kDigits; ++i) sum[i] = a.Digits[i] + b.Digits[i];
+  return {Carry(sum)};
+}
+
+[[gnu::always_inline]] inline TResidue operator-(const TResidue& a, const TResidue& b) {
+  TElement difference;
+#pragma GCC unroll 9
+  for (size_t i = 0; i < kDigits; ++i) {
+    difference[i] = a.Digits[i] + kTwicePrime[i] - b.Digits[i];
+  }
+  return {Carry(difference)};
+}
+
+[[gnu::always_inline]] inline TResidue Twice(const TResidue& a) { return a + a; }
+
+TLimb MaskIfZero(const TResidue& a) {
+  const TElement x = Canonical(a.Digits);
+  TLimb any = 0;
+  for (const TLimb digit : x) any |= digit;
+  return limbs::MaskIfZero(any);
+}
+
+bool IsZero(const TResidue& a) { return MaskIfZero(a) != 0; }
+
+// Takes the value of `source` where `mask` is all ones, and keeps its own where it is zero.
+[[gnu::always_inline]] inline void Select(TResidue& target, const TResidue& source, TLimb mask) {
+#pragma GCC unroll 9
+  for (size_t i = 0; i < kDigits; ++i) {
+    target.Digits[i] ^= (target.Digits[i] ^ source.Digits[i]) & mask;
+  }
+}
+
+constexpr TResidue kOne = {{1}};
+
+TResidue SquareTimes(TResidue a, int count) {
+  for (int i = 0; i < count; ++i) a = Square(a);
+  return a;
+}
+
+// a^(p - 2) by a fixed chain; each onesN is a to the power that is written as N one bits. p - 2 is
+// 519 ones, a zero and a one.
+TResidue Invert(const TResidue& a) {
+  const auto ones2 = Square(a) * a;
+  const auto ones3 = Square(ones2) * a;
+  const auto ones6 = SquareTimes(ones3, 3) * ones3;
+  const auto ones7 = Square(ones6) * a;
+  const auto ones8 = Square(ones7) * a;
+  const auto ones16 = SquareTimes(ones8, 8) * ones8;
+  const auto ones32 = SquareTimes(ones16, 16) * ones16;
+  const auto ones64 = SquareTimes(ones32, 32) * ones32;
+  const auto ones128 = SquareTimes(ones64, 64) * ones64;
+  const auto ones256 = SquareTimes(ones128, 128) * ones128;
+  const auto ones512 = SquareTimes(ones256, 256) * ones256;
+  const auto ones519 = SquareTimes(ones512, 7) * ones7;
+  return SquareTimes(ones519, 2) * a;
+}
+
+// A number from 0 to 2^521 - 1 in nine limbs.
+std::optional<TPlain> ImportPlain(const TBigInteger& value) {
+  if (value.IsNegative() || value.BitCount() > static_cast<int>(kBits)) return std::nullopt;
+  const TLimbView limbs = value.Limbs();
+  TPlain plain{};
+  std::copy(limbs.begin(), limbs.end(), plain.begin());
+  return plain;
+}
+
+// A coordinate below p.
+std::optional<TResidue> ImportResidue(const TBigInteger& value) {
+  if (value.IsNegative() || value >= Numbers().P) return std::nullopt;
+  return TResidue{FromPlain(*ImportPlain(value))};
+}
+
+TBigInteger Export(const TResidue& residue) {
+  const TPlain plain = ToPlain(residue.Digits);
+  return TBigInteger(TLimbs(plain.begin(), plain.end()));
+}
+
+// Jacobian coordinates, x = X / Z^2 and y = Y / Z^3; Z = 0 is the point at infinity.
+struct TPoint {
+  TResidue X, Y, Z;
+
+  void Select(const TPoint& other, TLimb mask) {
+    p521::Select(X, other.X, mask);
+    p521::Select(Y, other.Y, mask);
+    p521::Select(Z, other.Z, mask);
+  }
+};
+
+struct TAffinePoint {
+  TResidue X, Y;
+
+  void Select(const TAffinePoint& other, TLimb mask) {
+    p521::Select(X, other.X, mask);
+    p521::Select(Y, other.Y, mask);
+  }
+};
+
+// The group law in the form that SumByWnaf takes, for sums of public products.
+struct TGroup {
+  using TPoint = p521::TPoint;
+
+  static TPoint Import(const TScECPointBI& point) {
+    return {*ImportResidue(point.X), *ImportResidue(point.Y), kOne};
+  }
+  static TScECPointBI Export(const TPoint& point) { return jacobian::Normalize(point); }
+  static TPoint Add(const TPoint& p, const TPoint& q) { return jacobian::Add(p, q); }
+  static TPoint Double(const TPoint& p) { return jacobian::Double(p); }
+  static TPoint Negate(const TPoint& p) { return jacobian::Negate(p); }
+  static TPoint AsAddend(const TPoint& p) { return p; }
+};
+
+// The generator's product adds one multiple of 2^(5i) * G, from a row of 16, for each of its 105
+// signed digits.
+constexpr unsigned kGeneratorDigitWidth = 5;
+constexpr size_t kGeneratorDigits = kSignedDigitCount<kGeneratorDigitWidth, kBits>;
+constexpr size_t kGeneratorRowSize = size_t{1} << (kGeneratorDigitWidth - 1);
+using TGeneratorRow = std::array<TAffinePoint, kGeneratorRowSize>;
+
+// Row i holds 1 to 16 times 2^(5i) * G, affine, in digits that are reduced. Made on first use, from
+// public numbers alone.
+const std::vector<TGeneratorRow>& GeneratorRows() {
+  // On the heap, as the rows take 236 KiB.
+  static const auto rows = [] {
+    std::vector<TPoint> multiples;
+    multiples.reserve(kGeneratorDigits * kGeneratorRowSize);
+    TPoint base{*ImportResidue(Numbers().Gx), *ImportResidue(Numbers().Gy), kOne};
+    for (size_t i = 0; i < kGeneratorDigits; ++i) {
+      multiples.push_back(base);
+      for (size_t j = 1; j < kGeneratorRowSize; ++j) {
+        multiples.push_back(Add(multiples.back(), base));
+      }
+      for (unsigned doubling = 0; doubling < kGeneratorDigitWidth; ++doubling) base = Double(base);
+    }
+    // No entry is the point at infinity, so every Z has an inverse.
+    const auto affine = ToAffine<TAffinePoint>(multiples);
+    std::vector<TGeneratorRow> result(kGeneratorDigits);
+    for (size_t i = 0; i < affine.size(); ++i) {
+      TAffinePoint& entry = result[i / kGeneratorRowSize][i % kGeneratorRowSize];
+      entry = {{Canonical(affine[i].X.Digits)}, {Canonical(affine[i].Y.Digits)}};
+    }
+    return result;
+  }();
+  return rows;
+}
+
+// scalar * G with no doubling and no branch or memory index from the scalar: one addition for each
+// signed digit d_i, of d_i * 2^(5i) * G from row i, in Jacobian coordinates.
+//
+// From the least significant digit up, the sum before digit i is s * G with |s| at most
+// 2^(5i) * 16 / 31, while the addend's multiple is d_i * 2^(5i) with d_i other than 0. The sum
+// meets its addend only where s - d_i * 2^(5i), which is not 0 and at most 2^(5i) * 16.52 in
+// size, is a multiple of N. That needs 5i + 4 bits at least 520, N's length less one: only the last
+// digit, i = 104, whose d_i is 1 or 2. There s + d_i * 2^520 is the scalar, and s - d_i * 2^520 is
+// a multiple of N only for a scalar of d_i * 2^521 mod N, which is below 2^260 and so has a last
+// digit of 0. AddAffine masks the cases that are left: the sum at infinity, as it is until the
+// first digit other than 0, and the digit 0.
+TPoint GeneratorSum(const TPlain& scalar) {
+  const auto& rows = GeneratorRows();
+  auto digits = SignedDigits<kGeneratorDigitWidth, kBits>(scalar);
+  TPoint sum;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    sum = AddAffine(sum, Lookup(rows[i], digits[i]),
+                    limbs::MaskIfZero(static_cast<TLimb>(digits[i])), kOne);
+  }
+  Wipe(digits);
+  return sum;
+}
+
+std::optional<TScECPointBI> ProductOn(const TScECProduct& product) {
+  const auto scalar = ImportPlain(product.Scalar);
+  if (!scalar || !product.Point.IsNormalized()) return std::nullopt;
+  if (Numbers().IsGenerator(product.Point)) return Normalize(GeneratorSum(*scalar));
+  if (!ImportResidue(product.Point.X) || !ImportResidue(product.Point.Y)) return std::nullopt;
+  return SumByWnaf(TGroup(), {product});
+}
+
+}  // namespace
+
+bool IsCurve(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b,
+             const TBigInteger& n) {
+  return Numbers().IsCurve(p, a, b, n);
+}
+
+// The product of a scalar from 1 to n - 1 is never the point at infinity, so Z has an inverse.
+TLimbs SecretGeneratorX(TLimbView scalar) {
+  TPlain plain{};
+  std::copy(scalar.begin(), scalar.begin() + static_cast<ptrdiff_t>(plain.size()), plain.begin());
+  const TPoint sum = GeneratorSum(plain);
+  Wipe(plain);
+  const TPlain x = ToPlain((sum.X * Square(Invert(sum.Z))).Digits);
+  return TLimbs(x.begin(), x.end());
+}
+
+std::optional<TScECPointBI> SumOfProducts(std::initializer_list<TScECProduct> products) {
+  // A single product is the one that a private key or a nonce makes.
+  if (products.size() == 1) return ProductOn(*products.begin());
+  for (const TScECProduct& product : products) {
+    if (!ImportPlain(product.Scalar) || !product.Point.IsNormalized() ||
+        !ImportResidue(product.Point.X) || !ImportResidue(product.Point.Y)) {
+      return std::nullopt;
+    }
+  }
+  return SumByWnaf(TGroup(), products);
+}
+
+}  // namespace xelvantis::p521
