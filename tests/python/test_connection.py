@@ -37,6 +37,10 @@ class ConnectTest(support.DatabaseTestCase):
         ):
             with self.raises(xelvantis.XVCOperationalError, "Connection parameter can't be added twice: " + name):
                 xelvantis.connect(text, **keywords)
+        # An empty DB-API keyword is dropped, and so gives no setting.
+        keywords = dict(self.keywords)
+        keywords["UID"] = keywords.pop("User")
+        xelvantis.connect(**keywords, user="").close()
 
     def test_no_message_holds_a_piece_of_a_secret(self):
         # An unquoted secret ends at the first semicolon: all that follows may be the rest of it.

@@ -264,17 +264,23 @@ void TConnectionStringBuilder::ResetToDefaults() {
 std::vector<TConnectionStringPair> TConnectionStringBuilder::ParseToList(std::string_view text,
                                                                          bool allow_duplicates) {
   std::vector<TConnectionStringPair> pairs;
-  // The keyword of each pair, null for an unknown name: two names of one keyword are one setting.
+  // The keyword of each pair, null for an unknown name: two names of one keyword are one setting,
+  // unless one of them names a pair that is dropped.
   std::vector<const TConnectionStringParam*> params;
+  std::vector<bool> extras;
   bool after_secret = false;
+  const std::vector<TConnectionStringBuilder*> chain = Chain();
   TConnectionStringParser parser(text);
   while (auto pair = parser.GetNext()) {
     CheckParam(*pair);
     pair->FollowsSecret = after_secret;
     const TConnectionStringParam* param = FindParamByName(pair->Name);
+    const bool extra = std::any_of(chain.begin(), chain.end(), [&](auto* builder) {
+      return builder->IsExtraParam(pair->Name, pair->Value);
+    });
     const auto same_setting = [&](size_t index) {
-      return param ? params[index] == param
-                   : !params[index] && SameText(pairs[index].Name, pair->Name);
+      return SameText(pairs[index].Name, pair->Name) ||
+             (param && params[index] == param && !extra && !extras[index]);
     };
     for (size_t index = 0; !allow_duplicates && index < pairs.size(); ++index) {
       if (same_setting(index)) {
@@ -284,6 +290,7 @@ std::vector<TConnectionStringPair> TConnectionStringBuilder::ParseToList(std::st
     after_secret = after_secret || (param && !pair->Quoted && IsSecret(*param));
     pairs.push_back(*std::move(pair));
     params.push_back(param);
+    extras.push_back(extra);
   }
   return pairs;
 }
