@@ -10,14 +10,21 @@ embedded engine.
                                                     of PAIRS pairs of turns of COUNT rows or selects
     driver.py DATABASE batch COUNT LIBRARY SIDE     the memory of one executemany of COUNT rows
     driver.py DATABASE                              only the tables that the rounds read and write
+
+A DATABASE of the form "127.0.0.1/PORT:PATH" is a server's, on loopback, whose login is SYSDBA with
+SERVED_PASSWORD; there the extension sends one execution a row.
 """
 
 import datetime
 import gc
+import os
+import socket
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
+from pathlib import Path
 
 import xelvantis
 
@@ -43,11 +50,30 @@ WORKS = (
     ("select-by-key", "select", 3_000, 1.15, 100, 120),
 )
 BATCH_ROWS = 1_000_000
+# An executemany of as many rows through a server of the tests' kind on loopback, against the
+# extension sending one execution a row, each followed by its count, as a user's own loop would.
+# Through libgds-classic.so the server is Firebird and the module sends EXECUTE BLOCK statements;
+# through libgds.so the server is not, and both send one execution a row.
+SERVED_ROWS = 20_000
+SERVED_PAIRS = 5
+SERVED_GOALS = {"libgds-classic.so": 0.5, "libgds.so": 1.10}
+SERVED_PASSWORD = "bench"
+FIREBIRD = str(Path(__file__).resolve().parents[1] / "scripts" / "firebird.sh")
+
+
+def served(database):
+    """The host, port and path of a server's database, or None for a file."""
+    head, colon, path = database.partition(":")
+    host, slash, port = head.partition("/")
+    return (host, int(port), path) if colon and slash else None
 
 
 def connect(database, library="libgds.so"):
+    where = served(database)
+    login = dict(Server=where[0], Port=where[1], Password=SERVED_PASSWORD) if where else {}
     return xelvantis.connect(
-        Database=database, User="SYSDBA", Charset="UTF8", Autocommit=False, ClientLibrary=library
+        Database=where[2] if where else database, User="SYSDBA", Charset="UTF8", Autocommit=False,
+        ClientLibrary=library, **login
     )
 
 
@@ -67,7 +93,8 @@ class Floor:
         global driver_floor
         import driver_floor  # only where the bench's build put it
 
-        driver_floor.connect(database, library)
+        self.by_row = served(database) is not None
+        driver_floor.connect(database, library, *([SERVED_PASSWORD] if self.by_row else []))
 
     def cursor(self):
         driver_floor.begin()
@@ -81,7 +108,7 @@ class Floor:
         return self.rows
 
     def executemany(self, sql, rows):
-        self.rowcount = driver_floor.executemany(sql, rows)
+        self.rowcount = driver_floor.executemany(sql, rows, self.by_row)
 
     def rollback(self):
         driver_floor.rollback()
@@ -103,7 +130,7 @@ def work_on(cursor, work, values):
         if work == "fetch":
             return driver_floor.query("select * from SOURCE", ())
         if work == "insert":
-            return driver_floor.executemany(INSERT, values)
+            return driver_floor.executemany(INSERT, values, cursor.by_row)
         query = driver_floor.query
         return [query(BY_KEY, (key,))[0] for key in values]
     if work == "fetch":
@@ -332,6 +359,51 @@ def report_batch_memory(database):
               f"pyfloor-kept={floor[1]:.0f}MiB", flush=True)
 
 
+class Server:
+    """A server of the tests' kind on loopback, with a database of its own with the bench's tables,
+    which the embedded engine has closed before the server starts."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(dir=os.environ["FIREBIRD"])
+        path = os.path.join(self.root, "served.gdb")
+        subprocess.run([FIREBIRD, "create", path], check=True)
+        subprocess.run(["gfix", "-user", "SYSDBA", "-write", "async", path], check=True)
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        self.process = subprocess.Popen(
+            [FIREBIRD, "serve", self.root, str(port)], env=dict(os.environ, FIREBIRD_PASSWORD=SERVED_PASSWORD)
+        )
+        while self.process.poll() is None:
+            with socket.socket() as probe:
+                if probe.connect_ex(("127.0.0.1", port)) == 0:
+                    break
+            time.sleep(0.01)
+        else:
+            sys.exit("the server did not start")
+        self.database = f"127.0.0.1/{port}:{path}"
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+
+
+def compare_served():
+    """Times an executemany through a server, through each library, in pairs of turns."""
+    server = Server()
+    try:
+        connection = connect(server.database)
+        connection.cursor().execute("create table SINK %s" % COLUMNS)
+        connection.commit()
+        connection.close()
+        for library, suffix in LIBRARIES:
+            command = [sys.executable, __file__, server.database, "turns", "insert", str(SERVED_ROWS),
+                       str(SERVED_PAIRS), library]
+            report_turns(f"driver-executemany-server-pyfloor{suffix}", SERVED_GOALS[library], command)
+    finally:
+        server.stop()
+
+
 def main(peer, database):
     make_tables(database)
     check(database)
@@ -340,6 +412,7 @@ def main(peer, database):
     compare("driver-import", 1.5, importing("xelvantis"), importing("sqlite3"))
     memory(database)
     report_batch_memory(database)
+    compare_served()
 
 
 if len(sys.argv) == 6 and sys.argv[2] == "batch":

@@ -3,10 +3,14 @@
 // between them. It calls the client library that it is given, as the module does, and shares no
 // code with the module.
 //
-//   connect(database, library)   loads the library and attaches the database
+//   connect(database, library[, password])
+//                                loads the library and attaches the database, which may be a
+//                                server's ("host/port:path")
 //   begin()                      allocates the statement and starts the transaction
 //   query(sql, parameters)       the rows of a query, as a list of tuples
-//   executemany(sql, rows)       the rows affected by a statement run for each row
+//   executemany(sql, rows[, by_row])
+//                                the rows affected by a statement run for each row; `by_row`
+//                                sends them one execution a row, on any server
 //   rollback()                   rolls the transaction back and starts another
 //   close()                      drops the statement, rolls back and detaches
 //
@@ -321,7 +325,8 @@ bool Savepoint() {
 PyObject* Connect(PyObject*, PyObject* arguments) {
   const char* path = nullptr;
   const char* library = nullptr;
-  if (!PyArg_ParseTuple(arguments, "ss", &path, &library)) return nullptr;
+  const char* password = nullptr;
+  if (!PyArg_ParseTuple(arguments, "ss|s", &path, &library, &password)) return nullptr;
   void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
   if (!handle) return PyErr_Format(PyExc_OSError, "%s", dlerror());
 #define RESOLVE(name)                                                          \
@@ -331,8 +336,11 @@ PyObject* Connect(PyObject*, PyObject* arguments) {
 #undef RESOLVE
   second_version = client.isc_get_client_major_version() >= 7;
 
-  const std::string login = std::string{isc_dpb_version1, isc_dpb_user_name, 6} + "SYSDBA" +
-                            std::string{isc_dpb_lc_ctype, 4} + "UTF8";
+  std::string login = std::string{isc_dpb_version1, isc_dpb_user_name, 6} + "SYSDBA" +
+                      std::string{isc_dpb_lc_ctype, 4} + "UTF8";
+  if (password) {
+    login += std::string{isc_dpb_password, static_cast<char>(std::strlen(password))} + password;
+  }
   if (Failed(client.isc_attach_database(status, 0, path, &database,
                                         static_cast<short>(login.size()), login.data()))) {
     return nullptr;
@@ -444,12 +452,13 @@ std::string BlockText(const std::string& sql, size_t rows) {
 PyObject* ExecuteMany(PyObject*, PyObject* arguments) {
   const char* text = nullptr;
   PyObject* rows = nullptr;
-  if (!PyArg_ParseTuple(arguments, "sO!", &text, &PyList_Type, &rows)) return nullptr;
+  int by_row = 0;
+  if (!PyArg_ParseTuple(arguments, "sO!|p", &text, &PyList_Type, &rows, &by_row)) return nullptr;
   const std::string sql = text;
   const size_t count = PyList_GET_SIZE(rows);
   if (!Prepare(statement, sql, input, 8)) return nullptr;
   const int width = input.Count();
-  const size_t block = firebird_server ? BlockRows(count, sql.size()) : 1;
+  const size_t block = firebird_server && !by_row ? BlockRows(count, sql.size()) : 1;
   long affected = 0;
   if (block < 2) {
     if (!Savepoint()) return nullptr;

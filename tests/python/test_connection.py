@@ -25,6 +25,41 @@ class ConnectTest(support.DatabaseTestCase):
                 xelvantis.connect(text, **self.keywords, **keywords)
             self.assertFalse(hasattr(caught.exception, "error_code"))
 
+    def test_a_setting_given_under_two_of_its_names_is_refused(self):
+        for text, keywords, name in (
+            ("User=A;UID=B", {}, "UID"),
+            ("", {"User": "A", "UID": "B"}, "UID"),
+            ("User Name=A", {"username": "B"}, "username"),
+            ("Host=a;Server=b", {}, "Server"),
+            ("Charset=UTF8", {"Character Set": "UTF8"}, "Character Set"),
+            ('Password="one";PWD=two', {}, "PWD"),
+            ("SSL Client Passphrase=a", {"SSLClientPassPhrase": "b"}, "***"),
+        ):
+            with self.raises(xelvantis.XVCOperationalError, "Connection parameter can't be added twice: " + name):
+                xelvantis.connect(text, **keywords)
+        # An empty DB-API keyword is dropped, and so gives no setting.
+        keywords = dict(self.keywords)
+        keywords["UID"] = keywords.pop("User")
+        xelvantis.connect(**keywords, user="").close()
+
+    def test_no_message_holds_a_piece_of_a_secret(self):
+        # An unquoted secret ends at the first semicolon: all that follows may be the rest of it.
+        for secret in ("Password", "PWD", "SSL ClientPassPhrase", "SSL Client Passphrase", "sslclientpassphrase"):
+            for rest, message in (
+                ("hunter=1", "Connection parameter name is unknown: ***"),
+                ("Port=hunter", "Invalid connection parameter or value:\r\n  Port=***"),
+                ("Use SSL=hunter", "Invalid connection parameter or value:\r\n  Use SSL=***"),
+                ("SQLDialect=hunter", "Invalid connection parameter or value:\r\n  SQLDialect=***"),
+                ("PoolId=hunter", "Invalid connection parameter or value:\r\n  PoolId=***"),
+                ("UID=hunter;User=a", "Connection parameter can't be added twice: ***"),
+                ("hunter", "Connection parameter at position"),
+            ):
+                text = f"{secret}=s3;{rest}"
+                with self.subTest(text), self.raises(xelvantis.XVCOperationalError, message) as caught:
+                    xelvantis.connect(text, **self.keywords)
+                self.assertNotIn("hunter", str(caught.exception))
+                self.assertNotIn("s3", str(caught.exception))
+
     def test_a_bare_path_is_told_what_a_connect_string_is(self):
         with self.assertRaises(xelvantis.XVCOperationalError) as caught:
             xelvantis.connect("shop.gdb")

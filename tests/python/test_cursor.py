@@ -169,6 +169,20 @@ class ExecuteTest(support.DatabaseTestCase):
         self.assertEqual(self.committed(), [5])
         self.assertRaises(OperationalError, self.cursor.callproc, "Q; delete from T")
 
+    def test_rowcount_after_a_procedure_counts_none_of_its_changes(self):
+        body = "insert into T (ID) values (:A); insert into T (ID) values (:A + 1); insert into T (ID) values (:A + 2);"
+        self.cursor.execute(f"create procedure R (A integer) as begin {body} end")
+        block = f"execute block as declare A integer = 50; begin {body} end"
+        for run, count in (
+            (lambda: self.cursor.execute("execute procedure R(?)", 10), 0),
+            (lambda: self.cursor.callproc("R", 20), 0),
+            (lambda: self.cursor.executemany("execute procedure R(?)", [30, 40]), 0),
+            (lambda: self.cursor.execute(block), 3),
+        ):
+            run()
+            self.assertEqual(self.cursor.rowcount, count)
+        self.assertEqual([id for id, _ in self.rows()], [a + i for a in (10, 20, 30, 40, 50) for i in range(3)])
+
     def test_a_named_cursor_runs_once(self):
         cursor = type(self.cursor)(conn=self.connection, name="once")
         cursor.execute("select * from T")

@@ -22,12 +22,13 @@ int IndexWhere(const std::vector<TItem>& items, TPredicate fits) {
   return found == items.end() ? -1 : static_cast<int>(found - items.begin());
 }
 
-// A name as a message may show it. Anything but plain words, such as a URL, may hold a password.
-std::string_view ShownName(std::string_view name) {
-  const bool plain = std::all_of(name.begin(), name.end(), [](char ch) {
+// A name as a message may show it. Anything but plain words, such as a URL, may hold a password,
+// and so may any pair after an unquoted password, which a semicolon in it would have cut.
+std::string_view ShownName(const TConnectionStringPair& pair) {
+  const bool plain = std::all_of(pair.Name.begin(), pair.Name.end(), [](char ch) {
     return IsAsciiLetter(ch) || IsDigit(ch) || ch == ' ' || ch == '_' || ch == '-';
   });
-  return plain ? name : kMask;
+  return plain && !pair.FollowsSecret ? std::string_view(pair.Name) : kMask;
 }
 
 // After a forgotten semicolon any value may hold the next pair, and so a password.
@@ -140,6 +141,15 @@ const TConnectionStringParam* TConnectionStringBuilder::FindParamByCode(int prop
   if (const int index = IndexOfPropCode(prop); index >= 0) return &params_[index];
   return ext_builder_ ? ext_builder_->FindParamByCode(prop) : nullptr;
 }
+
+bool TConnectionStringBuilder::IsSecret(const TConnectionStringParam& param) const {
+  for (const auto* builder = this; builder; builder = builder->ext_builder_.get()) {
+    if (builder->IsSecretParam(param.PropCode)) return true;
+  }
+  return false;
+}
+
+bool TConnectionStringBuilder::IsSecretParam(int prop) const { return prop == prPassword; }
 
 const TConnectionStringParam* TConnectionStringBuilder::FindParamByName(
     std::string_view name) const {
@@ -254,14 +264,33 @@ void TConnectionStringBuilder::ResetToDefaults() {
 std::vector<TConnectionStringPair> TConnectionStringBuilder::ParseToList(std::string_view text,
                                                                          bool allow_duplicates) {
   std::vector<TConnectionStringPair> pairs;
+  // The keyword of each pair, null for an unknown name: two names of one keyword are one setting,
+  // unless one of them names a pair that is dropped.
+  std::vector<const TConnectionStringParam*> params;
+  std::vector<bool> extras;
+  bool after_secret = false;
+  const std::vector<TConnectionStringBuilder*> chain = Chain();
   TConnectionStringParser parser(text);
   while (auto pair = parser.GetNext()) {
     CheckParam(*pair);
-    const auto same_name = [&](const auto& other) { return SameText(other.Name, pair->Name); };
-    if (!allow_duplicates && std::any_of(pairs.begin(), pairs.end(), same_name)) {
-      throw EConnectionStringError(Format(kConnectParamAddedTwice, ShownName(pair->Name)));
+    pair->FollowsSecret = after_secret;
+    const TConnectionStringParam* param = FindParamByName(pair->Name);
+    const bool extra = std::any_of(chain.begin(), chain.end(), [&](auto* builder) {
+      return builder->IsExtraParam(pair->Name, pair->Value);
+    });
+    const auto same_setting = [&](size_t index) {
+      return SameText(pairs[index].Name, pair->Name) ||
+             (param && params[index] == param && !extra && !extras[index]);
+    };
+    for (size_t index = 0; !allow_duplicates && index < pairs.size(); ++index) {
+      if (same_setting(index)) {
+        throw EConnectionStringError(Format(kConnectParamAddedTwice, ShownName(*pair)));
+      }
     }
+    after_secret = after_secret || (param && !pair->Quoted && IsSecret(*param));
     pairs.push_back(*std::move(pair));
+    params.push_back(param);
+    extras.push_back(extra);
   }
   return pairs;
 }
@@ -276,7 +305,7 @@ void TConnectionStringBuilder::SetConnectionString(std::string_view text) {
     for (auto* builder : chain) builder->RemoveExtraParams(pairs);
     for (auto* builder : chain) builder->ApplyParams(pairs);
     if (!pairs.empty()) {
-      throw EConnectionStringError(Format(kConnectParamNameUnknown, ShownName(pairs[0].Name)));
+      throw EConnectionStringError(Format(kConnectParamNameUnknown, ShownName(pairs[0])));
     }
   } catch (...) {
     RestoreSettings(old_settings);
@@ -318,20 +347,22 @@ void TConnectionStringBuilder::ApplyParams(std::vector<TConnectionStringPair>& p
         continue;
       }
       const TConnectionStringParam& param = params_[index];
-      if (!IgnoreParam(param.PropCode)) ApplyParamValue(param, pair->Value);
+      if (!IgnoreParam(param.PropCode)) {
+        ApplyParamValue(param, pair->Value, /*shown=*/!pair->FollowsSecret);
+      }
       pair = pairs.erase(pair);
     }
   }
 }
 
 void TConnectionStringBuilder::ApplyParamValue(const TConnectionStringParam& param,
-                                               std::string_view text) {
+                                               std::string_view text, bool shown) {
   try {
     SetParamValue(param, StrToValue(param, text));
   } catch (const EConnectionStringError&) {
     throw;
   } catch (const std::exception& error) {
-    const bool hide = !text.empty() && MayHoldSecret(param, text);
+    const bool hide = !text.empty() && (!shown || MayHoldSecret(param, text));
     throw EConnectionStringError(
         Format(kInvalidConnectParamValue, param.Name, hide ? kMask : text,
                hide ? ReplaceAll(error.what(), text, kMask) : std::string(error.what())));

@@ -76,6 +76,8 @@ class TConnectionStringBuilder {
   // These three include the nested builder. Pointers last until a table changes.
   const TConnectionStringParam* FindParamByCode(int prop) const;
   const TConnectionStringParam* FindParamByName(std::string_view name) const;
+  // Whether a builder of the chain holds the keyword's value for a secret, which no text shows.
+  bool IsSecret(const TConnectionStringParam& param) const;
   std::vector<const TConnectionStringParam*> GetAllParams() const;
 
   int GetCount() const { return static_cast<int>(params_.size()); }
@@ -106,6 +108,8 @@ class TConnectionStringBuilder {
  protected:
   // True: the keyword is accepted but neither applied, reset nor printed.
   virtual bool IgnoreParam(int /*prop*/) const { return false; }
+  // True: the keyword's value is a secret. The base knows the password.
+  virtual bool IsSecretParam(int prop) const;
   // True: the pair is dropped. Asked of every pair before any is applied.
   virtual bool IsExtraParam(std::string_view /*name*/, std::string_view /*value*/) { return false; }
   // May refuse a pair, by throwing, as it is parsed.
@@ -118,7 +122,9 @@ class TConnectionStringBuilder {
   virtual Variant GetDefaultValue(const TConnectionStringParam& param);
   virtual std::string ValueToStr(const TConnectionStringParam& param, const Variant& value);
   virtual Variant StrToValue(const TConnectionStringParam& param, std::string_view text);
-  virtual void ApplyParamValue(const TConnectionStringParam& param, std::string_view text);
+  // `shown`: a message may quote the text.
+  virtual void ApplyParamValue(const TConnectionStringParam& param, std::string_view text,
+                               bool shown);
   virtual void PrintParam(std::string& result, const TConnectionStringParam& param,
                           bool with_values);
 

@@ -15,6 +15,8 @@ struct TConnectionStringPair {
   std::string Name;
   std::string Value;
   bool Quoted = false;
+  // The pair follows an unquoted secret, whose value it may continue.
+  bool FollowsSecret = false;
 };
 
 // Reads `name=value` pairs separated by semicolons. Blanks around names and values are dropped. A

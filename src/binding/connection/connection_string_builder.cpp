@@ -45,4 +45,8 @@ TXVCConnectionStringBuilder::TXVCConnectionStringBuilder(
   add_flag("Use Unicode", {"UseUnicode"}, prUseUnicode);
 }
 
+bool TXVCConnectionStringBuilder::IsSecretParam(int prop) const {
+  return prop == prSSLClientPassPhrase || TCRConnectionStringBuilder::IsSecretParam(prop);
+}
+
 }  // namespace xelvantis

@@ -10,6 +10,9 @@ class TXVCConnectionStringBuilder : public TCRConnectionStringBuilder {
   TXVCConnectionStringBuilder(TGetConnectionStringParamMethod get,
                               TSetConnectionStringParamMethod set,
                               TCheckConnectionStringParamDefValueMethod check_default = {});
+
+ protected:
+  bool IsSecretParam(int prop) const override;
 };
 
 }  // namespace xelvantis

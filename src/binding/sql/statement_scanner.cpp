@@ -70,9 +70,10 @@ class TStatementScanner {
   void ReadMarker(int marker) {
     const size_t begin = parser_.LexemStart();
     const int next = parser_.GetNextCode();
-    const bool named = parser_.LexemStart() == begin + 1 &&
-                       (next == lcIdent || next == lcNumber ||
-                        (marker == lxColon && TXVCParser::IsKeywordCode(next)));
+    // Only a colon takes a name: what follows a question mark is the statement's own, as in
+    // "dateadd(?day to d)" or "? collate".
+    const bool named = marker == lxColon && parser_.LexemStart() == begin + 1 &&
+                       (next == lcIdent || next == lcNumber || TXVCParser::IsKeywordCode(next));
     if (!named) parser_.Back();
     std::string name = named ? TakeName() : 'p' + std::to_string(unnamed_count_++);
 

@@ -34,6 +34,8 @@ TXVCParser::TXVCParser(std::string_view text) : TSQLParser(text) {
       {lxWHERE, lxGROUP, lxHAVING, lxUNION, lxPLAN, lxORDER, lxROWS, lxFOR}};
   keywords_ = &keywords;
   clauses_ = &clauses;
+  // The server reads q'(...)' as one literal, whatever quotes and markers it holds.
+  QQuoteStrings = true;
 }
 
 }  // namespace xelvantis

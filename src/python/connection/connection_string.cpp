@@ -47,8 +47,7 @@ std::string TPythonConnectionStringBuilder::MaskSecrets(std::string_view text) {
     while (const auto pair = parser.GetNext()) {
       // An unknown name may be a misspelt "Password".
       const TConnectionStringParam* param = keywords.FindParamByName(pair->Name);
-      const bool secret = !pair->Value.empty() && (!param || param->PropCode == prPassword ||
-                                                   param->PropCode == prSSLClientPassPhrase);
+      const bool secret = !pair->Value.empty() && (!param || keywords.IsSecret(*param));
       pairs.push_back(Pair(pair->Name, secret ? kMask : pair->Value));
       masked |= secret;
     }

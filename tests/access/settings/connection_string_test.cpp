@@ -72,7 +72,7 @@ TEST_F(ConnectionString, PrintsWhatDiffersFromTheDefaultsByPriority) {
   EXPECT_EQ(Normalized(" use ssl = TRUE ;; host=a b; Outer=7; kind=UTC; Port=1;Provider=x;"),
             "Outer=7;Kind=UTC;Data Source=a b;Port=1;Use SSL=True");
   EXPECT_EQ(builder_.GetParamNames(), "Outer;Kind;Data Source;Port;Use SSL");
-  EXPECT_EQ(Normalized("Host=first;Server=later;Kind=tkutc"), "Kind=UTC;Data Source=later");
+  EXPECT_EQ(Normalized("Server=later;Kind=tkutc"), "Kind=UTC;Data Source=later");
   EXPECT_EQ(Normalized("Port=0;Kind=Martian"), "");
   EXPECT_EQ(Normalized("Port="), "");
   EXPECT_EQ(values_[kPort].AsInteger(), 3050);
@@ -121,6 +121,13 @@ TEST_F(ConnectionString, AMalformedTextChangesNothingAndShowsNoPassword) {
       {"Port=1 Password=hunter2", "Port=***"},
       {"Use SSL=ture", "Use SSL=ture"},
       {"Host=new;Password=hunter2", "Password=***\r\nBad ***"},
+      {"Host=a;server=b", "can't be added twice: server"},
+      {"Data Source=a;Port=1;HOST=b", "can't be added twice: HOST"},
+      // An unquoted password ends at the first semicolon, and what follows may be the rest of it.
+      {"Password=a;hunter2=1", "name is unknown: ***"},
+      {"Password=a;Port=hunter2", "Port=***"},
+      {"Password=a;Use SSL=hunter2", "Use SSL=***"},
+      {"Host=a;Password=b;Port=1;Host=hunter2", "can't be added twice: ***"},
   };
   refused_ = "hunter2";
   builder_.SetConnectionString("Host=old;Port=0;Use SSL=True");

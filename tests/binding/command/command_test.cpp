@@ -86,6 +86,111 @@ TEST_P(Command, CountsRowsByKind) {
               testing::ContainsRegex("Select Expression\r?\n"));
 }
 
+// Each statement's text as the engine gets it, and the row that it stored: a literal keeps
+// every quote and marker it holds, and a "?" leaves the word after it to the statement.
+TEST_P(Command, SendsLiteralsAndTheWordsAfterMarkersAsWritten) {
+  Define({"CREATE TABLE T (N INTEGER, S VARCHAR(20), V VARCHAR(20))"});
+  const struct {
+    std::string SQL;
+    std::string Sent;
+    std::vector<std::string> Names;
+    std::vector<Variant> Values;
+    const char* S;  // what the row stores
+    const char* V;
+  } cases[] = {
+      {"INSERT INTO T VALUES (1, q'(it's :x)', ?)",
+       "INSERT INTO T VALUES (1, q'(it's :x)', ?)",
+       {"p0"},
+       {"P"},
+       "it's :x",
+       "P"},
+      {"INSERT INTO T VALUES (2, q'[it's :x]', :b)",
+       "INSERT INTO T VALUES (2, q'[it's :x]', ?)",
+       {"b"},
+       {"B"},
+       "it's :x",
+       "B"},
+      {"INSERT INTO T VALUES (3, Q'{it's :x}', ?)",
+       "INSERT INTO T VALUES (3, Q'{it's :x}', ?)",
+       {"p0"},
+       {"P"},
+       "it's :x",
+       "P"},
+      {"INSERT INTO T VALUES (4, q'<it's :x>', :b)",
+       "INSERT INTO T VALUES (4, q'<it's :x>', ?)",
+       {"b"},
+       {"B"},
+       "it's :x",
+       "B"},
+      {"INSERT INTO T VALUES (5, q'!it's :x!', ?)",
+       "INSERT INTO T VALUES (5, q'!it's :x!', ?)",
+       {"p0"},
+       {"P"},
+       "it's :x",
+       "P"},
+      {"INSERT INTO T VALUES (6, q'(it's :x 'y)', :b)",
+       "INSERT INTO T VALUES (6, q'(it's :x 'y)', ?)",
+       {"b"},
+       {"B"},
+       "it's :x 'y",
+       "B"},
+      {"INSERT INTO T VALUES (7, q'(it's)', :b)",
+       "INSERT INTO T VALUES (7, q'(it's)', ?)",
+       {"b"},
+       {"B"},
+       "it's",
+       "B"},
+      {"INSERT INTO T VALUES (8, dateadd(?day to date '2020-01-01'), 'day')",
+       "INSERT INTO T VALUES (8, dateadd(?day to date '2020-01-01'), 'day')",
+       {"p0"},
+       {3},
+       "2020-01-04",
+       "day"},
+      {"INSERT INTO T SELECT 9, 'escape', ? FROM RDB$DATABASE WHERE TRIM('a%  ') LIKE ?escape '#'",
+       "INSERT INTO T SELECT 9, 'escape', ? FROM RDB$DATABASE WHERE TRIM('a%  ') LIKE ?escape '#'",
+       {"p0", "p1"},
+       {"E", "a#%"},
+       "escape",
+       "E"},
+      {"INSERT INTO T SELECT FIRST ?skip ? 10, 'skip', R FROM (SELECT 'r1' R FROM RDB$DATABASE "
+       "UNION ALL SELECT 'r2' FROM RDB$DATABASE) ORDER BY R",
+       "INSERT INTO T SELECT FIRST ?skip ? 10, 'skip', R FROM (SELECT 'r1' R FROM RDB$DATABASE "
+       "UNION ALL SELECT 'r2' FROM RDB$DATABASE) ORDER BY R",
+       {"p0", "p1"},
+       {1, 1},
+       "skip",
+       "r2"},
+      {"INSERT INTO T SELECT 11, 'starting', ? FROM RDB$DATABASE WHERE ?starting WITH 'a'",
+       "INSERT INTO T SELECT 11, 'starting', ? FROM RDB$DATABASE WHERE ?starting WITH 'a'",
+       {"p0", "p1"},
+       {"S", "a"},
+       "starting",
+       "S"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.SQL);
+    const auto command = NewCommand(c.SQL);
+    command->DescribeParams = true;
+    command->Prepare();
+    EXPECT_EQ(command->FinalSQL(), c.Sent);
+    ASSERT_THAT(NamesOf(*command), testing::ElementsAreArray(c.Names));
+    for (size_t i = 0; i < c.Values.size(); ++i) command->Params[i].SetValue(c.Values[i]);
+    command->Execute();
+    EXPECT_EQ(command->RowCounts().Total(), 1);
+    const int n = static_cast<int>(&c - cases) + 1;
+    EXPECT_EQ(Query("SELECT S, V FROM T WHERE N = " + std::to_string(n)), (TQueryRows{{c.S, c.V}}));
+  }
+  // Firebird 3 takes no type for a marker under a collation, but it reads the whole clause.
+  const auto collate = NewCommand("SELECT 1 FROM RDB$DATABASE WHERE 'a' = ?collate NONE");
+  try {
+    collate->Prepare();
+  } catch (const EXVCError& error) {
+    EXPECT_THAT(error.Message(), HasSubstr("Data type unknown"));
+  }
+  EXPECT_EQ(collate->FinalSQL(), "SELECT 1 FROM RDB$DATABASE WHERE 'a' = ?collate NONE");
+  EXPECT_THAT(NamesOf(*collate), ElementsAre("p0"));
+}
+
 TEST_P(Command, TakesParameterTypesFromTheServer) {
   Define(
       {"CREATE TABLE T (A SMALLINT, B NUMERIC(9,2), C NUMERIC(18,6), D CHAR(10), "

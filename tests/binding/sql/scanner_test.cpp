@@ -17,7 +17,8 @@ TEST(StatementScanner, ReplacesEachMarkerAndNothingElse) {
   } cases[] = {
       {"a = :A AND b = ? OR c = :A", "a = ? AND b = ? OR c = ?", "A=:A p0=? A=:A"},
       {"(:type,?+1,:1,?/**/,?);?", "(?,?+1,?,?/**/,?);?", "type=:type p0=? 1=:1 p1=? p2=? p3=?"},
-      {"?AND ? x", "?AND ? x", "p0=? p1=?"},
+      {"?AND ? x ?x", "?AND ? x ?x", "p0=? p1=? p2=?"},
+      {"q'(it's :x)', :y", "q'(it's :x)', ?", "y=:y"},
       {":\"a \"\"b\"\" c\"||':x' -- :y\n\":z\"", "?||':x' -- :y\n\":z\"",
        "a \"b\" c=:\"a \"\"b\"\" c\""},
       {"x = :begin + :b", "x = ? + ?", "begin=:begin b=:b"},
