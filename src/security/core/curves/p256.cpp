@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crypto/cpu.h"
+#include "runtime/threads/first_use.h"
 #include "security/core/bigint/montgomery.h"
 #include "security/core/bigint/wide_product.h"
 #include "security/core/curves/named_curves.h"
@@ -462,13 +463,13 @@ struct TNumbers {
 };
 
 const TNumbers& Numbers() {
-  static const TNumbers numbers = [] {
+  static constinit TFirstUse<TNumbers> numbers([] {
     const TScECParameters& row = CurveParameters(secp256r1);
     const auto number = [](std::string_view hex) { return TBigInteger::CreateFromText(hex, 16); };
     return TNumbers{number(row.P), number(row.A),  number(row.B),
                     number(row.N), number(row.Gx), number(row.Gy)};
-  }();
-  return numbers;
+  });
+  return numbers.Get();
 }
 
 bool IsGenerator(const TScECPointBI& point) {
@@ -517,16 +518,19 @@ std::vector<TAffinePoint<kPath>> ToAffine(const std::vector<TPoint<kPath>>& poin
 
 template <TPath kPath>
 const TAffinePoint<kPath>& Generator() {
-  static const TAffinePoint<kPath> generator{*ImportResidue<kPath>(Numbers().Gx),
-                                             *ImportResidue<kPath>(Numbers().Gy)};
-  return generator;
+  static constinit TFirstUse<TAffinePoint<kPath>> generator([] {
+    return TAffinePoint<kPath>{*ImportResidue<kPath>(Numbers().Gx),
+                               *ImportResidue<kPath>(Numbers().Gy)};
+  });
+  return generator.Get();
 }
 
 // G, 3G, ... 63G in affine coordinates.
 template <TPath kPath>
 const std::vector<TAffinePoint<kPath>>& GeneratorTable() {
-  static const auto table = ToAffine(OddMultiples(Generator<kPath>(), kGeneratorTableSize));
-  return table;
+  static constinit TFirstUse<std::vector<TAffinePoint<kPath>>> table(
+      [] { return ToAffine(OddMultiples(Generator<kPath>(), kGeneratorTableSize)); });
+  return table.Get();
 }
 
 // The affine form of a point, or the point at infinity.
@@ -598,8 +602,8 @@ struct TProjectivePoint {
 
 template <TPath kPath>
 const TResidue<kPath>& CoefficientB() {
-  static const TResidue<kPath> b = *ImportResidue<kPath>(Numbers().B);
-  return b;
+  static constinit TFirstUse<TResidue<kPath>> b([] { return *ImportResidue<kPath>(Numbers().B); });
+  return b.Get();
 }
 
 template <TPath kPath>
@@ -739,7 +743,7 @@ using TGeneratorRow = std::array<TAffinePoint<kPath>, kGeneratorRowSize>;
 template <TPath kPath>
 const std::vector<TGeneratorRow<kPath>>& GeneratorRows() {
   // On the heap, as the rows take 88 KiB.
-  static const auto rows = [] {
+  static constinit TFirstUse<std::vector<TGeneratorRow<kPath>>> rows([] {
     std::vector<TPoint<kPath>> multiples;
     TPoint<kPath> base{Generator<kPath>().X, Generator<kPath>().Y, {kOne}};
     for (size_t i = 0; i < kDigitCount<kGeneratorDigitWidth>; ++i) {
@@ -756,8 +760,8 @@ const std::vector<TGeneratorRow<kPath>>& GeneratorRows() {
       result[i / kGeneratorRowSize][i % kGeneratorRowSize] = affine[i];
     }
     return result;
-  }();
-  return rows;
+  });
+  return rows.Get();
 }
 
 // scalar * G with no doubling and no branch or memory index from the scalar: one addition for each
@@ -817,9 +821,10 @@ bool IsCurve(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b,
 }
 
 TBigInteger InvertModOrder(const TBigInteger& value) {
-  static const TMontgomeryModulus order(Numbers().N);
-  static const TBigInteger exponent = Numbers().N.Subtract(2);
-  return order.ModPow(value, exponent);
+  static constinit TFirstUse<TMontgomeryModulus> order(
+      [] { return TMontgomeryModulus(Numbers().N); });
+  static constinit TFirstUse<TBigInteger> exponent([] { return Numbers().N.Subtract(2); });
+  return order.Get().ModPow(value, exponent.Get());
 }
 
 TLimbs SecretGeneratorX(TLimbView scalar) {
