@@ -56,6 +56,7 @@ class TFirstUse {
 
   const TMaker make_;
   std::atomic<T*> made_ = nullptr;
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): T may be a pointer, such as a locale_t.
   alignas(T) unsigned char storage_[sizeof(T)]{};
 };
 
