@@ -21,9 +21,9 @@
 namespace xelvantis {
 namespace {
 
-bool SignOnP256(bool wide) {
+bool SignOn(TScECName name, bool wide = true) {
   AllowCpuFeatures(wide);
-  const auto curve = CreateCurve(secp256r1);
+  const auto curve = CreateCurve(name);
   TScECData key;
   curve->GenerateKeyPair(key, nullptr);
   const TBytes hash(32, 7);
@@ -47,8 +47,10 @@ const struct {
   const char* Name;
   bool (*FirstUse)();
 } kFirstUses[] = {
-    {"P-256 on the wide path", [] { return SignOnP256(true); }},
-    {"P-256 on the portable path", [] { return SignOnP256(false); }},
+    {"P-256 on the wide path", [] { return SignOn(secp256r1); }},
+    {"P-256 on the portable path", [] { return SignOn(secp256r1, false); }},
+    {"P-384", [] { return SignOn(secp384r1); }},
+    {"P-521", [] { return SignOn(secp521r1); }},
     {"Ed25519", SignWithEd25519},
     {"the processor's features", [] { return UseCpuFeature(cfAes) || !UseCpuFeature(cfAes); }},
     {"the system's random source", DrawRandomBytes},
