@@ -11,6 +11,7 @@
 
 #include "crypto/cpu.h"
 #include "crypto/random/system_random.h"
+#include "foundation/lexer/lexeme_list.h"
 #include "runtime/text/collation.h"
 #include "runtime/text/unicode.h"
 #include "security/core/curve25519/curve25519.h"
@@ -57,6 +58,7 @@ const struct {
     {"the words of one-time passwords", [] { return OtpWords().size() == 2048; }},
     {"the collation", [] { return CompareStrIgnoreCase("été", "ÉTÉ") == 0; }},
     {"the case tables", [] { return UnicodeUpperCase("été") == "ÉTÉ"; }},
+    {"the SQL keywords", [] { return SQLKeywordLexems().FindLexem("select") >= 0; }},
 };
 
 // A process whose thread makes its first use while the process forks, from just before the making
