@@ -76,9 +76,9 @@ void AfterForkInChild() noexcept {
   RenewCurrentProcess();
 }
 
-// A child forked between the registration and the end of pthread_once runs this again, which
-// registers the handlers twice: each fork then takes the lock twice and leaves it twice, and counts
-// two generations, which is as good.
+// The C library's pthread_once starts over in a child forked while another thread was in it, so a
+// child forked just after the registration registers the handlers again: each fork then takes the
+// lock twice and leaves it twice, and counts two generations, which is as good.
 void RegisterForkHandlers() noexcept {
   if (pthread_atfork(TakeMaking, LeaveMaking, AfterForkInChild) == 0) RenewCurrentProcess();
 }

@@ -25,6 +25,7 @@ struct TProcessMark {
   bool operator==(const TProcessMark&) const = default;
 };
 TProcessMark CurrentProcessMark();
+
 inline bool IsCurrentThread(std::thread::id thread) { return thread == std::this_thread::get_id(); }
 
 // Runs `method` on the main thread, waits for it and passes on what it throws. From any other
