@@ -59,19 +59,21 @@ check-format: packages-check
 	@clang-format --dry-run --Werror $(SOURCES)
 
 # The sanitizers' own allocators (GCC 12's) take locks that a fork can leave held in the child, where
-# a child of the test of forks while threads sign then waits for ever. That test runs in the plain
-# builds; the sanitizers check the child's locks with the test that forks while a thread holds one.
-fork_while_signing = --exclude-regex '^Key\.ServesTheForksOfAProcessWhoseThreadsSign$$'
+# a child of the tests of forks while threads sign or make the library's tables then waits for ever.
+# Those two run in the plain builds; the sanitizers check the child's locks with the tests that fork
+# while a thread holds one, or that fork from a process of one thread.
+forks_while_threads_work = --exclude-regex \
+	'^(Key\.ServesTheForksOfAProcessWhoseThreadsSign|FirstUse\.ServesTheForksOfAProcessMakingItsTables)$$'
 
 check-asan: packages-check
 	$(call configure,asan)
 	$(call build,asan) --target test-programs
-	$(call ctest,asan) $(fork_while_signing)
+	$(call ctest,asan) $(forks_while_threads_work)
 
 check-tsan: packages-check
 	$(call configure,tsan)
 	$(call build,tsan) --target thread-tests
-	$(call ctest,tsan) --tests-regex Thread $(fork_while_signing)
+	$(call ctest,tsan) --tests-regex Thread $(forks_while_threads_work)
 
 check-pythons: packages-check
 	@pythons=$$(scripts/other-pythons.sh) && for python in $$pythons; do \

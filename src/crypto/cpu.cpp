@@ -7,6 +7,8 @@
 #include <cpuid.h>
 #endif
 
+#include "runtime/threads/first_use.h"
+
 namespace xelvantis {
 namespace {
 
@@ -39,8 +41,8 @@ TCpuFeatures DetectFeatures() {
 }
 
 TCpuFeatures& PresentFeatures() {
-  static TCpuFeatures present = DetectFeatures();
-  return present;
+  static constinit TFirstUse<TCpuFeatures> present(DetectFeatures);
+  return present.Get();
 }
 
 }  // namespace

@@ -295,6 +295,77 @@ class ForkTest(support.DatabaseTestCase):
         )
         self.assertEqual(self.committed(), [1, 2, 3, 4, 5])
 
+    def test_a_grandchild_given_the_id_of_the_process_that_opened_a_connection_has_its_own(self):
+        self.connection.close()
+        # The opener forks a child and exits; the child forks a grandchild under the opener's id, in
+        # a namespace of process ids where no other process takes it. The grandchild is refused the
+        # opener's connection and pool.
+        output = self.run_python(
+            """
+            import ctypes, os, time, xelvantis
+            CANNOT_CHOOSE_IDS, NEW_PID_NAMESPACE = 77, 0x20000000
+            keywords = %r
+
+            def status(pid):
+                return os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])
+
+            def run_grandchild_under_the_openers_id():
+                opener = os.fork()
+                if opener == 0:
+                    xelvantis.connection_pool.enabled = True
+                    connection = xelvantis.connect(**keywords)
+                    xelvantis.connect(**keywords).close()
+                    former = os.getpid()
+                    if os.fork() != 0:
+                        os._exit(0)
+                    # The id is free once the namespace's first process has taken the opener's status.
+                    while True:
+                        try:
+                            os.kill(former, 0)
+                            time.sleep(0.001)
+                        except ProcessLookupError:
+                            break
+                    try:
+                        with open("/proc/sys/kernel/ns_last_pid", "w") as last:
+                            last.write(str(former - 1))
+                    except OSError:
+                        os._exit(CANNOT_CHOOSE_IDS)
+                    grandchild = os.fork()
+                    if grandchild == 0:
+                        if os.getpid() != former:
+                            os._exit(CANNOT_CHOOSE_IDS)
+                        try:
+                            connection.cursor()
+                            os._exit(1)
+                        except xelvantis.InterfaceError:
+                            pass
+                        # A session of its own, not the opener's idle one.
+                        os._exit(4 if xelvantis.connect(**keywords).pooled else 0)
+                    os._exit(status(grandchild))
+                if status(opener) != 0:
+                    return 2
+                last = 3
+                try:
+                    while True:
+                        last = os.waitstatus_to_exitcode(os.wait()[1])
+                except ChildProcessError:
+                    return last
+
+            outer = os.fork()
+            if outer == 0:
+                if ctypes.CDLL(None, use_errno=True).unshare(NEW_PID_NAMESPACE) != 0:
+                    os._exit(CANNOT_CHOOSE_IDS)
+                first = os.fork()
+                if first == 0:
+                    os._exit(run_grandchild_under_the_openers_id())
+                os._exit(status(first))
+            print(status(outer))
+            """ % self.keywords
+        )
+        if output == "77":
+            self.skipTest("choosing a process's id needs root, a pid namespace and ns_last_pid")
+        self.assertEqual(output, "0")
+
 
 class ErrorHandlerTest(support.DatabaseTestCase):
     def test_sees_the_error_which_is_then_raised(self):

@@ -1,7 +1,5 @@
 #include "access/pool/pool_manager.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <map>
@@ -9,6 +7,7 @@
 
 #include "runtime/scope_exit.h"
 #include "runtime/threads/immortal.h"
+#include "runtime/threads/process.h"
 
 namespace xelvantis {
 namespace {
@@ -53,7 +52,7 @@ class TManagerList {
  private:
   std::unique_lock<std::mutex> Lock() {
     std::unique_lock guard(lock_);
-    if (const pid_t process = getpid(); process != process_) {
+    if (const TProcessMark process = CurrentProcessMark(); process != process_) {
       // After a fork the threads are gone and the sockets are the parent's, so these managers can
       // be neither used nor destroyed.
       inherited_.push_back(std::exchange(managers_, {}));
@@ -69,7 +68,7 @@ class TManagerList {
 
   std::mutex lock_;
   bool open_ = false;
-  pid_t process_ = getpid();
+  TProcessMark process_ = CurrentProcessMark();
   TManagers managers_;
   std::vector<TManagers> inherited_;
 };

@@ -1,56 +1,61 @@
 #include "foundation/filter/bool_parser.h"
 
 #include "runtime/scope_exit.h"
+#include "runtime/threads/first_use.h"
 
 namespace xelvantis {
 namespace {
 
 const TLexemList& BoolSymbolLexems() {
-  static const TLexemList list = {{"=", bxEqual},
-                                  {">", bxMore},
-                                  {"<", bxLess},
-                                  {">=", bxMoreEqual},
-                                  {"<=", bxLessEqual},
-                                  {"<>", bxNoEqual},
-                                  {"(", bxLeftBracket},
-                                  {")", bxRightBracket},
-                                  {"-", bxMinus},
-                                  {"+", bxPlus},
-                                  {"*", bxAsterisk},
-                                  {"/", bxSlash},
-                                  {"[", bxLeftSquareBracket},
-                                  {"]", bxRightSquareBracket}};
-  return list;
+  static constinit TFirstUse<TLexemList> list([] {
+    return TLexemList{{"=", bxEqual},
+                      {">", bxMore},
+                      {"<", bxLess},
+                      {">=", bxMoreEqual},
+                      {"<=", bxLessEqual},
+                      {"<>", bxNoEqual},
+                      {"(", bxLeftBracket},
+                      {")", bxRightBracket},
+                      {"-", bxMinus},
+                      {"+", bxPlus},
+                      {"*", bxAsterisk},
+                      {"/", bxSlash},
+                      {"[", bxLeftSquareBracket},
+                      {"]", bxRightSquareBracket}};
+  });
+  return list.Get();
 }
 
 const TLexemList& BoolKeywordLexems() {
-  static const TLexemList list = {{"AND", bxAND},
-                                  {"FALSE", bxFALSE},
-                                  {"IS", bxIS},
-                                  {"LIKE", bxLIKE},
-                                  {"NOT", bxNOT},
-                                  {"NULL", bxNULL},
-                                  {"OR", bxOR},
-                                  {"TRUE", bxTRUE},
-                                  {"IN", bxIN},
-                                  {"LOWER", bxLOWER},
-                                  {"UPPER", bxUPPER},
-                                  {"BETWEEN", bxBETWEEN},
-                                  {"YEAR", bxYEAR},
-                                  {"MONTH", bxMONTH},
-                                  {"DAY", bxDAY},
-                                  {"HOUR", bxHOUR},
-                                  {"MINUTE", bxMINUTE},
-                                  {"SECOND", bxSECOND},
-                                  {"GETDATE", bxGETDATE},
-                                  {"DATE", bxDATE},
-                                  {"TIME", bxTIME},
-                                  {"TRIM", bxTRIM},
-                                  {"TRIMLEFT", bxTRIMLEFT},
-                                  {"TRIMRIGHT", bxTRIMRIGHT},
-                                  {"SUBSTRING", bxSUBSTRING},
-                                  {"SUBSTR", bxSUBSTRING}};
-  return list;
+  static constinit TFirstUse<TLexemList> list([] {
+    return TLexemList{{"AND", bxAND},
+                      {"FALSE", bxFALSE},
+                      {"IS", bxIS},
+                      {"LIKE", bxLIKE},
+                      {"NOT", bxNOT},
+                      {"NULL", bxNULL},
+                      {"OR", bxOR},
+                      {"TRUE", bxTRUE},
+                      {"IN", bxIN},
+                      {"LOWER", bxLOWER},
+                      {"UPPER", bxUPPER},
+                      {"BETWEEN", bxBETWEEN},
+                      {"YEAR", bxYEAR},
+                      {"MONTH", bxMONTH},
+                      {"DAY", bxDAY},
+                      {"HOUR", bxHOUR},
+                      {"MINUTE", bxMINUTE},
+                      {"SECOND", bxSECOND},
+                      {"GETDATE", bxGETDATE},
+                      {"DATE", bxDATE},
+                      {"TIME", bxTIME},
+                      {"TRIM", bxTRIM},
+                      {"TRIMLEFT", bxTRIMLEFT},
+                      {"TRIMRIGHT", bxTRIMRIGHT},
+                      {"SUBSTRING", bxSUBSTRING},
+                      {"SUBSTR", bxSUBSTRING}};
+  });
+  return list.Get();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "foundation/lexer/lexeme_codes.h"
 #include "runtime/text/text.h"
+#include "runtime/threads/first_use.h"
 
 namespace xelvantis {
 
@@ -52,7 +53,7 @@ int TClauseList::IndexOf(int code) const {
 }
 
 const TLexemList& SymbolLexems() {
-  static const TLexemList list = [] {
+  static constinit TFirstUse<TLexemList> list([] {
     TLexemList symbols;
     int code = lxExclamation;
     for (const char symbol : std::string_view(R"(!"#$%&'()*+,-./:;<=>?@[\]^_`)")) {
@@ -60,84 +61,91 @@ const TLexemList& SymbolLexems() {
     }
     symbols.Sort();
     return symbols;
-  }();
-  return list;
+  });
+  return list.Get();
 }
 
 const TLexemList& KeywordLexems() {
-  static const TLexemList list{{"AND", lxGenericAND}, {"NOT", lxGenericNOT}, {"OR", lxGenericOR}};
-  return list;
+  static constinit TFirstUse<TLexemList> list([] {
+    return TLexemList{{"AND", lxGenericAND}, {"NOT", lxGenericNOT}, {"OR", lxGenericOR}};
+  });
+  return list.Get();
 }
 
 const TLexemList& SQLSymbolLexems() {
-  static const TLexemList list{
-      {"(", lxLeftBracket}, {")", lxRightBracket}, {"*", lxAsterisk}, {",", lxComma},
-      {".", lxPoint},       {"/", lxSlash},        {":", lxColon},    {";", lxSemicolon},
-      {"=", lxEqual},       {"?", lxQuestion},     {"@", lxAt}};
-  return list;
+  static constinit TFirstUse<TLexemList> list([] {
+    return TLexemList{
+        {"(", lxLeftBracket}, {")", lxRightBracket}, {"*", lxAsterisk}, {",", lxComma},
+        {".", lxPoint},       {"/", lxSlash},        {":", lxColon},    {";", lxSemicolon},
+        {"=", lxEqual},       {"?", lxQuestion},     {"@", lxAt}};
+  });
+  return list.Get();
 }
 
 const TLexemList& SQLKeywordLexems() {
-  static const TLexemList list{{"ALL", lxALL},
-                               {"AND", lxAND},
-                               {"AS", lxAS},
-                               {"ASC", lxASC},
-                               {"BEGIN", lxBEGIN},
-                               {"BY", lxBY},
-                               {"CASE", lxCASE},
-                               {"COMMIT", lxCOMMIT},
-                               {"DELETE", lxDELETE},
-                               {"DESC", lxDESC},
-                               {"DISTINCT", lxDISTINCT},
-                               {"ELSE", lxELSE},
-                               {"END", lxEND},
-                               {"EXECUTE", lxEXECUTE},
-                               {"FETCH", lxFETCH},
-                               {"FOR", lxFOR},
-                               {"FROM", lxFROM},
-                               {"FULL", lxFULL},
-                               {"GROUP", lxGROUP},
-                               {"HAVING", lxHAVING},
-                               {"INNER", lxINNER},
-                               {"INSERT", lxINSERT},
-                               {"INTO", lxINTO},
-                               {"IS", lxIS},
-                               {"JOIN", lxJOIN},
-                               {"LEFT", lxLEFT},
-                               {"LIMIT", lxLIMIT},
-                               {"LOCK", lxLOCK},
-                               {"MINUS", lxMINUS},
-                               {"NOT", lxNOT},
-                               {"OFFSET", lxOFFSET},
-                               {"ON", lxON},
-                               {"OR", lxOR},
-                               {"ORDER", lxORDER},
-                               {"OUTER", lxOUTER},
-                               {"RELEASE", lxRELEASE},
-                               {"RETURNING", lxRETURNING},
-                               {"RIGHT", lxRIGHT},
-                               {"ROLLBACK", lxROLLBACK},
-                               {"SAVEPOINT", lxSAVEPOINT},
-                               {"SELECT", lxSELECT},
-                               {"SET", lxSET},
-                               {"THEN", lxTHEN},
-                               {"TO", lxTO},
-                               {"TRANSACTION", lxTRANSACTION},
-                               {"UNION", lxUNION},
-                               {"UPDATE", lxUPDATE},
-                               {"WHEN", lxWHEN},
-                               {"WHERE", lxWHERE},
-                               {"WITH", lxWITH},
-                               {"VALUES", lxVALUES},
-                               {"CONFLICT", lxCONFLICT},
-                               {"FIRST", lxFIRST}};
-  return list;
+  static constinit TFirstUse<TLexemList> list([] {
+    return TLexemList{{"ALL", lxALL},
+                      {"AND", lxAND},
+                      {"AS", lxAS},
+                      {"ASC", lxASC},
+                      {"BEGIN", lxBEGIN},
+                      {"BY", lxBY},
+                      {"CASE", lxCASE},
+                      {"COMMIT", lxCOMMIT},
+                      {"DELETE", lxDELETE},
+                      {"DESC", lxDESC},
+                      {"DISTINCT", lxDISTINCT},
+                      {"ELSE", lxELSE},
+                      {"END", lxEND},
+                      {"EXECUTE", lxEXECUTE},
+                      {"FETCH", lxFETCH},
+                      {"FOR", lxFOR},
+                      {"FROM", lxFROM},
+                      {"FULL", lxFULL},
+                      {"GROUP", lxGROUP},
+                      {"HAVING", lxHAVING},
+                      {"INNER", lxINNER},
+                      {"INSERT", lxINSERT},
+                      {"INTO", lxINTO},
+                      {"IS", lxIS},
+                      {"JOIN", lxJOIN},
+                      {"LEFT", lxLEFT},
+                      {"LIMIT", lxLIMIT},
+                      {"LOCK", lxLOCK},
+                      {"MINUS", lxMINUS},
+                      {"NOT", lxNOT},
+                      {"OFFSET", lxOFFSET},
+                      {"ON", lxON},
+                      {"OR", lxOR},
+                      {"ORDER", lxORDER},
+                      {"OUTER", lxOUTER},
+                      {"RELEASE", lxRELEASE},
+                      {"RETURNING", lxRETURNING},
+                      {"RIGHT", lxRIGHT},
+                      {"ROLLBACK", lxROLLBACK},
+                      {"SAVEPOINT", lxSAVEPOINT},
+                      {"SELECT", lxSELECT},
+                      {"SET", lxSET},
+                      {"THEN", lxTHEN},
+                      {"TO", lxTO},
+                      {"TRANSACTION", lxTRANSACTION},
+                      {"UNION", lxUNION},
+                      {"UPDATE", lxUPDATE},
+                      {"WHEN", lxWHEN},
+                      {"WHERE", lxWHERE},
+                      {"WITH", lxWITH},
+                      {"VALUES", lxVALUES},
+                      {"CONFLICT", lxCONFLICT},
+                      {"FIRST", lxFIRST}};
+  });
+  return list.Get();
 }
 
 const TClauseList& SQLClauseLexems() {
-  static const TClauseList list{
-      {lxWHERE, lxGROUP, lxHAVING, lxUNION, lxDialectClause, lxMINUS, lxORDER}};
-  return list;
+  static constinit TFirstUse<TClauseList> list([] {
+    return TClauseList{{lxWHERE, lxGROUP, lxHAVING, lxUNION, lxDialectClause, lxMINUS, lxORDER}};
+  });
+  return list.Get();
 }
 
 }  // namespace xelvantis

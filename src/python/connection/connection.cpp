@@ -35,7 +35,7 @@ void TPythonConnection::Open(std::string connect_string) {
   // Closing drops cursors, whose finalisers could open this connection again.
   while (IsOpen()) Close();
   connect_string_ = std::move(connect_string);
-  process_ = CurrentProcess();
+  process_ = CurrentProcessMark();
   pooled_ = unproven_ = false;
   engine_ = std::make_unique<TGDSConnection>();
   try {
@@ -140,7 +140,7 @@ TCRConnection& TPythonConnection::Engine() {
   return *engine_;
 }
 
-bool TPythonConnection::IsInherited() const { return process_ != CurrentProcess(); }
+bool TPythonConnection::IsInherited() const { return process_ != CurrentProcessMark(); }
 
 void TPythonConnection::Commit() {
   TCRTransaction& transaction = Transaction();

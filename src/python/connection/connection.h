@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +8,7 @@
 #include "access/connection/connection.h"
 #include "python/connection/db_object.h"
 #include "python/framework/object_type.h"
+#include "runtime/threads/process.h"
 
 namespace xelvantis {
 
@@ -80,7 +79,7 @@ class TPythonConnection final : public TPythonDbObject {
   std::vector<PyRef> cursors_;
   TLink link_;
   std::optional<std::string> connect_string_;
-  pid_t process_ = 0;
+  TProcessMark process_;
   int pool_id_ = 0;
   bool autocommit_ = true;
   bool disable_pooling_ = false;

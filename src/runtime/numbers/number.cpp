@@ -13,6 +13,7 @@
 #include "runtime/messages.h"
 #include "runtime/numbers/parsing.h"
 #include "runtime/text/text.h"
+#include "runtime/threads/first_use.h"
 
 namespace xelvantis {
 namespace {
@@ -80,7 +81,8 @@ bool IsUnsignedFloatText(std::string_view text, char decimal_separator) {
 template <class T>
 std::optional<T> ReadFloat(std::string_view text, const TFormatSettings& settings,
                            T (*convert)(const char*, char**, locale_t)) {
-  static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+  static constinit TFirstUse<locale_t> c_locale(
+      [] { return newlocale(LC_NUMERIC_MASK, "C", nullptr); });
 
   text = Trim(UpToZero(text));
   if (text.size() > kLongestNumber) return std::nullopt;
@@ -93,7 +95,7 @@ std::optional<T> ReadFloat(std::string_view text, const TFormatSettings& setting
   char* end = plain;
   for (const char c : text) *end++ = c == settings.DecimalSeparator ? '.' : c;
   *end = '\0';
-  const T value = convert(plain, nullptr, c_locale);
+  const T value = convert(plain, nullptr, c_locale.Get());
   if (std::isinf(value)) return std::nullopt;
   return sign * value;
 }

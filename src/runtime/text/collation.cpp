@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/text/text.h"
+#include "runtime/threads/first_use.h"
 
 namespace xelvantis {
 namespace {
@@ -42,10 +43,14 @@ std::wstring Characters(View text, bool ignore_case) {
   return characters;
 }
 
+locale_t Collation() {
+  static constinit TFirstUse<locale_t> collation(OpenCollation);
+  return collation.Get();
+}
+
 template <class View>
 int Collate(View a, View b, bool ignore_case) {
-  static const locale_t collation = OpenCollation();
-  if (collation) {
+  if (const locale_t collation = Collation()) {
     const int order = wcscoll_l(Characters(a, ignore_case).c_str(),
                                 Characters(b, ignore_case).c_str(), collation);
     if (order != 0) return order < 0 ? -1 : 1;

@@ -4,6 +4,7 @@
 #include <wctype.h>
 
 #include "runtime/text/text.h"
+#include "runtime/threads/first_use.h"
 
 namespace xelvantis {
 namespace {
@@ -12,8 +13,9 @@ constexpr char32_t kFirstSupplementary = 0x10000;
 
 // The C library's case tables, taken without touching the process's locale. Null if it has none.
 locale_t CaseTables() {
-  static const locale_t tables = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-  return tables;
+  static constinit TFirstUse<locale_t> tables(
+      [] { return newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr); });
+  return tables.Get();
 }
 
 template <class To, class View>

@@ -10,7 +10,8 @@ namespace xelvantis {
 // A T of each process, made on its first use there. A forked child never touches the parent's copy:
 // another thread of the parent may have been changing it at the fork, under a lock that nobody in
 // the child would ever release. That copy stays in the child's memory as it was, and the child
-// makes a fresh T. Any thread may call Get at any time.
+// makes a fresh T, even where it has the id of the ancestor that made that copy. Any thread may
+// call Get at any time.
 template <class T>
 class TPerProcess {
  public:
@@ -19,11 +20,11 @@ class TPerProcess {
   TPerProcess& operator=(const TPerProcess&) = delete;
   ~TPerProcess() {
     const TSlot* slot = slot_.load(std::memory_order_acquire);
-    if (slot != nullptr && slot->Owner == CurrentProcess()) delete slot;
+    if (slot != nullptr && slot->Owner == CurrentProcessMark()) delete slot;
   }
 
   T& Get() {
-    const pid_t process = CurrentProcess();
+    const TProcessMark process = CurrentProcessMark();
     TSlot* slot = slot_.load(std::memory_order_acquire);
     while (slot == nullptr || slot->Owner != process) {
       auto fresh = std::make_unique<TSlot>(process, slot);
@@ -37,9 +38,9 @@ class TPerProcess {
 
  private:
   struct TSlot {
-    TSlot(pid_t owner, const TSlot* inherited) : Owner(owner), Inherited(inherited) {}
+    TSlot(TProcessMark owner, const TSlot* inherited) : Owner(owner), Inherited(inherited) {}
 
-    const pid_t Owner;
+    const TProcessMark Owner;
     // The parent's copy, never freed, for it may be half-changed; held so that it is not a leak.
     const TSlot* const Inherited;
     T Value;

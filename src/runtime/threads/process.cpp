@@ -9,10 +9,12 @@
 #include <deque>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <vector>
 
 #include "runtime/errors/exception.h"
 #include "runtime/threads/event.h"
+#include "runtime/threads/first_use.h"
 #include "runtime/threads/immortal.h"
 
 namespace xelvantis {
@@ -47,21 +49,60 @@ class TMainThreadQueue {
 bool IsMainThread() { return gettid() == getpid(); }
 
 namespace {
+
 std::atomic<pid_t> current_process = 0;
-std::atomic<bool> renewal_registered = false;
-void RenewCurrentProcess() noexcept { current_process.store(getpid(), std::memory_order_relaxed); }
-}  // namespace
+std::atomic<uint64_t> fork_generation = 0;
+pthread_once_t fork_handlers = PTHREAD_ONCE_INIT;
 
 // Without a static's guard, which a fork could leave taken in the child when another thread was
-// making it. Until the handler is registered, each call asks the system.
+// making it. A thread's depth lets a maker use another value made on first use.
+constinit std::mutex making;
+thread_local unsigned making_depth = 0;
+
+void TakeMaking() noexcept {
+  if (making_depth++ == 0) making.lock();
+}
+
+void LeaveMaking() noexcept {
+  if (--making_depth == 0) making.unlock();
+}
+
+void RenewCurrentProcess() noexcept { current_process.store(getpid(), std::memory_order_relaxed); }
+
+// The child's one thread is the one that took the lock before the fork.
+void AfterForkInChild() noexcept {
+  LeaveMaking();
+  fork_generation.fetch_add(1, std::memory_order_relaxed);
+  RenewCurrentProcess();
+}
+
+// The C library's pthread_once starts over in a child forked while another thread was in it, so a
+// child forked just after the registration registers the handlers again: each fork then takes the
+// lock twice and leaves it twice, and counts two generations, which is as good.
+void RegisterForkHandlers() noexcept {
+  if (pthread_atfork(TakeMaking, LeaveMaking, AfterForkInChild) == 0) RenewCurrentProcess();
+}
+
+}  // namespace
+
+// Until the handlers are registered, each call asks the system.
 pid_t CurrentProcess() {
   if (const pid_t known = current_process.load(std::memory_order_relaxed); known != 0) return known;
-  if (!renewal_registered.exchange(true) &&
-      pthread_atfork(nullptr, nullptr, RenewCurrentProcess) == 0) {
-    RenewCurrentProcess();
-  }
+  pthread_once(&fork_handlers, RegisterForkHandlers);
   return getpid();
 }
+
+TProcessMark CurrentProcessMark() {
+  const pid_t process = CurrentProcess();
+  return {process, fork_generation.load(std::memory_order_relaxed)};
+}
+
+TFirstUseLock::TFirstUseLock() {
+  pthread_once(&fork_handlers, RegisterForkHandlers);
+  TakeMaking();
+}
+
+TFirstUseLock::~TFirstUseLock() { LeaveMaking(); }
 
 void SynchronizeMethod(const std::function<void()>& method) {
   if (IsMainThread()) return method();

@@ -11,9 +11,21 @@
 namespace xelvantis {
 
 bool IsMainThread();
-// The id of this process, without a system call once known. The first call registers a handler
-// that renews it in the child of a fork.
+// The id of this process, without a system call once known. The first call registers the
+// process's fork handlers, which renew it in the child of a fork.
 pid_t CurrentProcess();
+
+// Tells this process from each process whose memory it has, which an id alone does not: a
+// descendant may be given the id of an ancestor that has exited. The generation is the number of
+// forks since the fork handlers were registered, which each child counts.
+struct TProcessMark {
+  pid_t Process = 0;
+  uint64_t Generation = 0;
+
+  bool operator==(const TProcessMark&) const = default;
+};
+TProcessMark CurrentProcessMark();
+
 inline bool IsCurrentThread(std::thread::id thread) { return thread == std::this_thread::get_id(); }
 
 // Runs `method` on the main thread, waits for it and passes on what it throws. From any other

@@ -1,7 +1,11 @@
 #include "runtime/threads/process.h"
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
 
 #include <future>
 
@@ -68,13 +72,14 @@ TEST(Process, KnowsItsIdInTheChildOfAFork) {
   EXPECT_EQ(CurrentProcess(), getpid());
 }
 
+struct TGuarded {
+  std::mutex Mutex;
+  int Value = 0;
+};
+
 // A thread holds the lock, having changed the value, while the process forks: the child takes a
 // fresh value and lock at once, and the parent keeps its own.
 TEST(PerProcess, AForkedChildTakesALockThatAThreadHeldAtTheFork) {
-  struct TGuarded {
-    std::mutex Mutex;
-    int Value = 0;
-  };
   TPerProcess<TGuarded> guarded;
   std::promise<void> locked;
   std::promise<void> release;
@@ -100,6 +105,66 @@ TEST(PerProcess, AForkedChildTakesALockThatAThreadHeldAtTheFork) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const std::lock_guard lock(guarded.Get().Mutex);
   EXPECT_EQ(guarded.Get().Value, 7);
+}
+
+constexpr int kCannotChooseIds = 77;
+
+// The exit status of a child, or 128 and the signal that ended it.
+int StatusOf(pid_t child) {
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The first process of a namespace of its own: its child P makes a copy and keeps its lock, forks C
+// and exits; C then forks G under P's id. G must make a copy of its own.
+int RunGrandchildUnderAnExitedId(TPerProcess<TGuarded>& guarded) {
+  const pid_t exited = fork();
+  if (exited == 0) {
+    guarded.Get().Mutex.lock();
+    guarded.Get().Value = 7;
+    const pid_t former = getpid();
+    if (fork() != 0) _exit(0);
+    // The id is free once the namespace's first process has taken P's status.
+    while (kill(former, 0) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!(std::ofstream("/proc/sys/kernel/ns_last_pid") << former - 1).flush()) {
+      _exit(kCannotChooseIds);
+    }
+    const pid_t grandchild = fork();
+    if (grandchild == 0) {
+      alarm(10);  // A hung child ends by the signal.
+      if (getpid() != former) _exit(kCannotChooseIds);
+      TGuarded& own = guarded.Get();
+      if (!own.Mutex.try_lock()) _exit(1);
+      _exit(own.Value == 0 ? 0 : 2);
+    }
+    _exit(StatusOf(grandchild));
+  }
+  if (StatusOf(exited) != 0) return 3;
+  // C, whose parent has gone, is now a child of this process.
+  int last = 4;
+  for (int status = 0; waitpid(-1, &status, 0) > 0;) {
+    last = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  return last;
+}
+
+TEST(PerProcess, AGrandchildGivenTheIdOfAnExitedProcessMakesItsOwnCopy) {
+  TPerProcess<TGuarded> guarded;
+  const pid_t outer = fork();
+  ASSERT_NE(outer, -1);
+  if (outer == 0) {
+    // No process but ours takes an id in the new namespace.
+    if (unshare(CLONE_NEWPID) != 0) _exit(kCannotChooseIds);
+    const pid_t first = fork();
+    if (first == 0) _exit(RunGrandchildUnderAnExitedId(guarded));
+    _exit(StatusOf(first));
+  }
+  const int status = StatusOf(outer);
+  if (status == kCannotChooseIds) {
+    GTEST_SKIP() << "Choosing a process's id needs root, a pid namespace and ns_last_pid";
+  }
+  EXPECT_EQ(status, 0) << "1: the copy's lock was held; 2: the copy was changed";
 }
 
 TEST(Process, KnowsItsThreadAndZone) {

@@ -260,7 +260,7 @@ TEST(Key, ServesManyThreads) {
 
 // A fork copies only the thread that calls it: a lock that another thread held at that moment would
 // stay held in the child for ever. Each child must sign and draw at once, whatever the parent's
-// threads were doing.
+// threads were doing, their first uses included.
 TEST(Key, ServesTheForksOfAProcessWhoseThreadsSign) {
   constexpr int kForks = 200;
   constexpr unsigned kChildSeconds = 10;
@@ -273,11 +273,6 @@ TEST(Key, ServesTheForksOfAProcessWhoseThreadsSign) {
     RandomSource().Random(TByteSpan(drawn).first(64));
     return key.VerifySign(kMessage, key.Sign(kMessage, haNone, pmPKCS1), haNone, pmPKCS1);
   };
-  // What the library makes on its first use, such as the system's random source, is made before
-  // the threads start: a fork while another thread is still making a static leaves the child
-  // waiting for it for ever, which no lock of the library can prevent. Locks held across calls are
-  // what this test is about.
-  ASSERT_TRUE(sign_and_draw());
   std::vector<pid_t> children;
   {
     std::atomic<bool> stop = false;

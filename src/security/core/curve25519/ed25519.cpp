@@ -3,6 +3,7 @@
 #include "crypto/error.h"
 #include "crypto/hash/sha.h"
 #include "crypto/secret_marks.h"
+#include "runtime/threads/first_use.h"
 #include "security/core/bigint/montgomery.h"
 #include "security/core/curve25519/curve25519.h"
 #include "security/core/curve25519/edwards.h"
@@ -18,20 +19,22 @@ constexpr size_t kSignatureSize = 2 * sizeof(T32Bytes);
 
 // The group order L = 2^252 + 27742317777372353535851937790883648493.
 const TMontgomeryModulus& Order() {
-  static const TMontgomeryModulus order(
-      TBigInteger(TLimbs{0x5812631A5CF5D3ED, 0x14DEF9DEA2F79CD6, 0, TLimb{1} << 60}));
-  return order;
+  static constinit TFirstUse<TMontgomeryModulus> order([] {
+    return TMontgomeryModulus(
+        TBigInteger(TLimbs{0x5812631A5CF5D3ED, 0x14DEF9DEA2F79CD6, 0, TLimb{1} << 60}));
+  });
+  return order.Get();
 }
 
 // a * b + c modulo L, for any a and c and for b in Montgomery form.
 TScalar MultiplyAdd(TScalar a, const TScalar& b, TScalar c) {
-  static const TScalar one = [] {
+  static constinit TFirstUse<TScalar> one([] {
     TScalar residue;
     Order().Import(residue.data(), 1);
     return residue;
-  }();
+  });
   Order().Multiply(a.data(), a.data(), b.data());
-  Order().Multiply(c.data(), c.data(), one.data());
+  Order().Multiply(c.data(), c.data(), one.Get().data());
   Order().Add(a.data(), a.data(), c.data());
   Wipe(c);
   return a;
@@ -49,12 +52,12 @@ struct TDigest {
 
   // The whole value, little-endian, modulo L.
   TScalar Reduced() const {
-    static const TScalar high_weight = [] {
+    static constinit TFirstUse<TScalar> high_weight([] {
       TScalar residue;
       Order().Import(residue.data(), TBigInteger(1).ShiftLeft(8 * sizeof(T32Bytes)));
       return residue;
-    }();
-    return MultiplyAdd(Load<TScalar>(High.data()), high_weight, Load<TScalar>(Low.data()));
+    });
+    return MultiplyAdd(Load<TScalar>(High.data()), high_weight.Get(), Load<TScalar>(Low.data()));
   }
 
   TSecret<T32Bytes> Low;

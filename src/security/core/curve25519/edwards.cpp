@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/threads/first_use.h"
 #include "security/core/bigint/wnaf.h"
 
 namespace xelvantis::curve25519 {
@@ -145,7 +146,8 @@ T32Bytes TEdwardsPoint::Encode() const {
 }
 
 TEdwardsPoint MultiplyBase(const T32Bytes& scalar) {
-  static const auto table = MakeBaseTable();
+  static constinit TFirstUse<decltype(MakeBaseTable())> base_table(MakeBaseTable);
+  const auto& table = base_table.Get();
   auto digits = SignedNibbles(scalar);
   TEdwardsPoint sum;
   for (size_t i = 1; i < digits.size(); i += 2) sum = Add(sum, LookUp(table[i / 2], digits[i]));
@@ -157,7 +159,9 @@ TEdwardsPoint MultiplyBase(const T32Bytes& scalar) {
 
 TEdwardsPoint MultiplyAndAddBase(const TBigInteger& k, const TEdwardsPoint& p,
                                  const TBigInteger& s) {
-  static const TMultiples base_multiples = OddMultiples(BasePoint());
+  static constinit TFirstUse<TMultiples> base_odd_multiples(
+      [] { return OddMultiples(BasePoint()); });
+  const TMultiples& base_multiples = base_odd_multiples.Get();
   const TMultiples multiples = OddMultiples(p);
   const TWnafDigits k_digits = ComputeWNAF(k);
   const TWnafDigits s_digits = ComputeWNAF(s);

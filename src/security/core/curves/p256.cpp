@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crypto/cpu.h"
+#include "runtime/threads/first_use.h"
 #include "security/core/bigint/montgomery.h"
 #include "security/core/bigint/wide_product.h"
 #include "security/core/curves/jacobian.h"
@@ -418,8 +419,9 @@ constexpr size_t kGeneratorRowSize = size_t{1} << (kGeneratorDigitWidth - 1);
 constexpr size_t kPointRowSize = size_t{1} << (kPointDigitWidth - 1);
 
 const jacobian::TCurveNumbers& Numbers() {
-  static const jacobian::TCurveNumbers numbers(secp256r1);
-  return numbers;
+  static constinit TFirstUse<jacobian::TCurveNumbers> numbers(
+      [] { return jacobian::TCurveNumbers(secp256r1); });
+  return numbers.Get();
 }
 
 // The odd multiples of `point`, from 1 to 2 * size - 1 times, in Jacobian coordinates.
@@ -434,17 +436,20 @@ std::vector<TPoint<kPath>> OddMultiples(const TAffinePoint<kPath>& point, size_t
 
 template <TPath kPath>
 const TAffinePoint<kPath>& Generator() {
-  static const TAffinePoint<kPath> generator{*ImportResidue<kPath>(Numbers().Gx),
-                                             *ImportResidue<kPath>(Numbers().Gy)};
-  return generator;
+  static constinit TFirstUse<TAffinePoint<kPath>> generator([] {
+    return TAffinePoint<kPath>{*ImportResidue<kPath>(Numbers().Gx),
+                               *ImportResidue<kPath>(Numbers().Gy)};
+  });
+  return generator.Get();
 }
 
 // G, 3G, ... 63G in affine coordinates.
 template <TPath kPath>
 const std::vector<TAffinePoint<kPath>>& GeneratorTable() {
-  static const auto table =
-      ToAffine<TAffinePoint<kPath>>(OddMultiples(Generator<kPath>(), kGeneratorTableSize));
-  return table;
+  static constinit TFirstUse<std::vector<TAffinePoint<kPath>>> table([] {
+    return ToAffine<TAffinePoint<kPath>>(OddMultiples(Generator<kPath>(), kGeneratorTableSize));
+  });
+  return table.Get();
 }
 
 template <TPath kPath>
@@ -507,8 +512,8 @@ struct TProjectivePoint {
 
 template <TPath kPath>
 const TResidue<kPath>& CoefficientB() {
-  static const TResidue<kPath> b = *ImportResidue<kPath>(Numbers().B);
-  return b;
+  static constinit TFirstUse<TResidue<kPath>> b([] { return *ImportResidue<kPath>(Numbers().B); });
+  return b.Get();
 }
 
 template <TPath kPath>
@@ -585,7 +590,7 @@ using TGeneratorRow = std::array<TAffinePoint<kPath>, kGeneratorRowSize>;
 template <TPath kPath>
 const std::vector<TGeneratorRow<kPath>>& GeneratorRows() {
   // On the heap, as the rows take 88 KiB.
-  static const auto rows = [] {
+  static constinit TFirstUse<std::vector<TGeneratorRow<kPath>>> rows([] {
     std::vector<TPoint<kPath>> multiples;
     TPoint<kPath> base{Generator<kPath>().X, Generator<kPath>().Y, {kOne}};
     for (size_t i = 0; i < kDigitCount<kGeneratorDigitWidth>; ++i) {
@@ -602,8 +607,8 @@ const std::vector<TGeneratorRow<kPath>>& GeneratorRows() {
       result[i / kGeneratorRowSize][i % kGeneratorRowSize] = affine[i];
     }
     return result;
-  }();
-  return rows;
+  });
+  return rows.Get();
 }
 
 // scalar * G with no doubling and no branch or memory index from the scalar: one addition for each
@@ -663,9 +668,10 @@ bool IsCurve(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b,
 }
 
 TBigInteger InvertModOrder(const TBigInteger& value) {
-  static const TMontgomeryModulus order(Numbers().N);
-  static const TBigInteger exponent = Numbers().N.Subtract(2);
-  return order.ModPow(value, exponent);
+  static constinit TFirstUse<TMontgomeryModulus> order(
+      [] { return TMontgomeryModulus(Numbers().N); });
+  static constinit TFirstUse<TBigInteger> exponent([] { return Numbers().N.Subtract(2); });
+  return order.Get().ModPow(value, exponent.Get());
 }
 
 TLimbs SecretGeneratorX(TLimbView scalar) {

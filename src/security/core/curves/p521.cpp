@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "runtime/threads/first_use.h"
 #include "security/core/curves/jacobian.h"
 #include "security/core/curves/scalar_multiplication.h"
 #include "security/core/curves/signed_windows.h"
@@ -20,8 +21,9 @@ using limbs::Low;
 using limbs::MaskIfEqual;
 
 const jacobian::TCurveNumbers& Numbers() {
-  static const jacobian::TCurveNumbers numbers(secp521r1);
-  return numbers;
+  static constinit TFirstUse<jacobian::TCurveNumbers> numbers(
+      [] { return jacobian::TCurveNumbers(secp521r1); });
+  return numbers.Get();
 }
 
 // An integer modulo p = 2^521 - 1 as nine digits, digit i worth 2^(58 * i). A reduced digit has 58
@@ -293,7 +295,7 @@ using TGeneratorRow = std::array<TAffinePoint, kGeneratorRowSize>;
 // public numbers alone.
 const std::vector<TGeneratorRow>& GeneratorRows() {
   // On the heap, as the rows take 236 KiB.
-  static const auto rows = [] {
+  static constinit TFirstUse<std::vector<TGeneratorRow>> rows([] {
     std::vector<TPoint> multiples;
     multiples.reserve(kGeneratorDigits * kGeneratorRowSize);
     TPoint base{*ImportResidue(Numbers().Gx), *ImportResidue(Numbers().Gy), kOne};
@@ -312,8 +314,8 @@ const std::vector<TGeneratorRow>& GeneratorRows() {
       entry = {{Canonical(affine[i].X.Digits)}, {Canonical(affine[i].Y.Digits)}};
     }
     return result;
-  }();
-  return rows;
+  });
+  return rows.Get();
 }
 
 // scalar * G with no doubling and no branch or memory index from the scalar: one addition for each

@@ -1,6 +1,7 @@
 #include "security/core/support/otp_words.h"
 
 #include "runtime/text/text.h"
+#include "runtime/threads/first_use.h"
 
 namespace xelvantis {
 namespace {
@@ -117,8 +118,9 @@ constexpr std::string_view kWords =
 }  // namespace
 
 const std::vector<std::string_view>& OtpWords() {
-  static const std::vector<std::string_view> words = Split(kWords, ' ');
-  return words;
+  static constinit TFirstUse<std::vector<std::string_view>> words(
+      [] { return Split(kWords, ' '); });
+  return words.Get();
 }
 
 }  // namespace xelvantis
