@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "crypto/base64.h"
@@ -325,6 +326,12 @@ std::string TJSONTextReader::ExpectString(const char* message) {
   return Unescape(UnquoteString(lexeme_));
 }
 
+std::string TJSONTextReader::ExpectText(const char* message) {
+  NextLexem();
+  CheckJSON(IsString() || code_ == lcIdent, message);
+  return Unescape(UnquoteString(lexeme_));
+}
+
 void TJSONTextReader::ExpectKey(std::string_view key, const char* message) {
   CheckJSON(SameText(ExpectString(message), key) && ReadColon(), message);
 }
@@ -358,11 +365,18 @@ TDateTime TJSONTextReader::ReadDateTime() {
   return value;
 }
 
+// An unsigned 32-bit number, returned as its bits. A negative one is the same bits as earlier
+// writers gave them.
 int32_t TJSONTextReader::ExpectTimestampPart(std::string_view key) {
   ExpectKey(key, kInvalidTimeStamp);
   const std::string text = ReadNumberText();
-  CheckJSON(NumberKindOf(text) == jtInt32, kInvalidTimeStamp);
-  return Converted(TryStrToInt(text), kInvalidTimeStamp);
+  const std::optional<TCRJSONTag> kind = NumberKindOf(text);
+  CheckJSON(kind == jtInt32 || kind == jtInt64, kInvalidTimeStamp);
+  const int64_t value = Converted(TryStrToInt64(text), kInvalidTimeStamp);
+  CheckJSON(
+      value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<uint32_t>::max(),
+      kInvalidTimeStamp);
+  return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
 int32_t TJSONTextReader::ReadTimestampTime() {
@@ -394,7 +408,7 @@ void TJSONTextReader::ReadRegexEnd() { ExpectSymbol('}', kInvalidRegex); }
 
 TJSONCodeText TJSONTextReader::ReadJavaScript() {
   CheckJSON(ReadColon(), kInvalidJavaScript);
-  std::string code = ReadLexemText(/*unescape=*/true);
+  std::string code = ExpectText(kInvalidJavaScript);
   const bool has_scope = ReadComma();
   if (has_scope) {
     ExpectKey(json_keys::kScope, kInvalidJavaScript);
@@ -419,11 +433,11 @@ TJSONBinaryData TJSONTextReader::ReadBinary() {
   return {std::move(bytes), subtype};
 }
 
-std::string TJSONTextReader::ReadDecimal128() {
-  std::string text = ReadLexemText(/*unescape=*/true);
+TJSONDecimalText TJSONTextReader::ReadDecimal128() {
+  std::string text = ExpectText(kInvalidDecimal128);
   CheckJSON(StringToDecimal128(text).has_value(), kInvalidDecimal128);
   ExpectSymbol('}', kInvalidDecimal128);
-  return text;
+  return {std::move(text), std::nullopt};
 }
 
 void TJSONTextReader::SkipValue(size_t level) {
