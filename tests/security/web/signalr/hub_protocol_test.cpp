@@ -104,7 +104,8 @@ TEST(HubProtocol, EveryMessageRoundTripsSplitAtAnyByte) {
 
 TEST(HubProtocol, ToleratesOrderBlanksAndUnknownMembers) {
   const std::pair<const char*, std::string> cases[] = {
-      {R"({ "arguments": [ 42, "x" ], "x": {"y": {}}, "target": "Send", "type": 1, "z": 5 })",
+      {R"({ "arguments": [ 42, "x" ], "x": {"y": {}}, "target": "Send", "type": 1, "z": 5 } )"
+       "\r\n",
        R"({"type":1,"target":"Send","arguments":[{"$numberLong":"42"},"x"]})"},
       {R"({"type":1,"target":"Unknown","arguments":[1]})",
        R"({"type":1,"target":"Unknown","arguments":[]})"},
@@ -144,6 +145,12 @@ TEST(HubProtocol, BadMessagesSayWhatIsWrong) {
       {R"({"type":3,"invocationId":"1","error":"x","result":1})", "but not both"},
       {R"({"type":3,"invocationId":"1","result":"x"})", "Expected a TCRJSONDouble type"},
       {R"({"type":6,"x":[}})", "Invalid value"},
+      // A record holds one message and nothing else.
+      {R"({"type":6}{"type":7})", "Unexpected token 'jtObject' when reading JSON"},
+      {R"({"type":6} xyz)", "Unexpected token 'jtString' when reading JSON"},
+      {R"({"type":6} 7)", "Unexpected token 'jtNumber' when reading JSON"},
+      {R"({"type":6}})", "Unexpected token 'jtObjectEnd' when reading JSON"},
+      {R"({"type":6}/**/)", "Unexpected token 'jtNone' when reading JSON"},
       {R"({"type":6,"x":)" + NestedArrays(kMaxJSONDepth + 1) + '}', "1000 levels"}};
   for (const auto& entry : cases)
     EXPECT_RAISES(Receive(entry.first), InvalidDataException, entry.second);
@@ -210,6 +217,10 @@ TEST(Handshake, BadMessagesSayWhatIsWrong) {
                 "'jtArray' when reading handshake response");
   EXPECT_RAISES(ParseRecord(response, R"({"x":{},"type":6})"), InvalidDataException,
                 "Expected a handshake response from the server");
+  EXPECT_RAISES(ParseRecord(response, R"({"minorVersion":0}{})"), InvalidDataException,
+                "Unexpected token 'jtObject' when reading handshake response JSON");
+  EXPECT_RAISES(ParseRecord(request, R"({"protocol":"json","version":1},)"), InvalidDataException,
+                "Unexpected token 'jtComma' when reading handshake request JSON");
 }
 
 TEST(HubMessages, HaveTextFormsAndCheckTheirArguments) {
