@@ -102,6 +102,40 @@ TEST(HubProtocol, EveryMessageRoundTripsSplitAtAnyByte) {
   }
 }
 
+// One protocol searches each message once, however it arrives, and starts afresh elsewhere.
+TEST(HubProtocol, OneProtocolTakesMessagesThatArriveInPieces) {
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) {
+    bytes += R"({"type":3,"invocationId":")" + std::to_string(i) + R"(","result":)" +
+             std::string(i * 150, ' ') + "1}\x1E";
+  }
+  for (const size_t piece : {1, 7, 1000, 4096, 5000}) {
+    TScPipe pipe({.PauseWriterThreshold = 0});
+    TScJsonHubProtocol protocol;
+    TBinder binder;
+    std::vector<std::string> ids;
+    for (size_t start = 0; start < bytes.size(); start += piece) {
+      pipe.Writer().Write(AsBytes(std::string_view(bytes).substr(start, piece)));
+      TScReadOnlySequence buffer = pipe.Reader().Read().Buffer;
+      const TScSequencePosition end = buffer.GetEnd();
+      while (const auto message = protocol.TryParseMessage(buffer, binder))
+        ids.push_back(dynamic_cast<TScCompletionMessage&>(*message).InvocationId);
+      pipe.Reader().AdvanceTo(buffer.GetStart(), end);
+    }
+    ASSERT_EQ(ids.size(), 40U) << piece;
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(ids[i], std::to_string(i)) << piece;
+  }
+
+  TScJsonHubProtocol protocol;
+  TBinder binder;
+  const TSplitInput incomplete(R"({"type":6)");
+  TScReadOnlySequence sequence = incomplete.Whole();
+  EXPECT_FALSE(protocol.TryParseMessage(sequence, binder));
+  const TSplitInput elsewhere("{\"type\":7}\x1E");
+  sequence = elsewhere.Whole();
+  EXPECT_EQ(protocol.TryParseMessage(sequence, binder)->ToString(), "TScCloseMessage");
+}
+
 TEST(HubProtocol, ToleratesOrderBlanksAndUnknownMembers) {
   const std::pair<const char*, std::string> cases[] = {
       {R"({ "arguments": [ 42, "x" ], "x": {"y": {}}, "target": "Send", "type": 1, "z": 5 } )"
