@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 #include "crypto/base64.h"
@@ -371,11 +370,9 @@ int32_t TJSONTextReader::ExpectTimestampPart(std::string_view key) {
   ExpectKey(key, kInvalidTimeStamp);
   const std::string text = ReadNumberText();
   const std::optional<TCRJSONTag> kind = NumberKindOf(text);
-  CheckJSON(kind == jtInt32 || kind == jtInt64, kInvalidTimeStamp);
+  CheckJSON(kind.has_value() && *kind != jtDouble, kInvalidTimeStamp);
   const int64_t value = Converted(TryStrToInt64(text), kInvalidTimeStamp);
-  CheckJSON(
-      value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<uint32_t>::max(),
-      kInvalidTimeStamp);
+  CheckJSON(std::in_range<int32_t>(value) || std::in_range<uint32_t>(value), kInvalidTimeStamp);
   return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 

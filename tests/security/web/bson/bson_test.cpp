@@ -184,8 +184,8 @@ TEST(BSON, ExtendedTextOfTimestampsIsUnsignedAndOfDecimalsAndCodeAString) {
       {R"({"$numberDecimal":-1})", "Invalid Decimal128"},
       {R"({"$code":42})", "Invalid JavaScript"},
       {R"({"$code":42,"$scope":{}})", "Invalid JavaScript"}};
-  for (const auto& [text, message] : refused)
-    EXPECT_RAISES(Parse(text), JSONException, message) << text;
+  for (const auto& entry : refused)
+    EXPECT_RAISES(Parse(entry.first), JSONException, entry.second) << entry.first;
 }
 
 TEST(BSON, WritesRegexOptionsInAlphabeticalOrder) {
@@ -279,10 +279,10 @@ TEST(BSON, RefusesTextThatIsNotUtf8AndAnOldBinaryOfAWrongLength) {
       {"13000000 05 7800 06000000 02 FFFFFFFF FFFF 00", "Invalid Binary"},  // negative
       {"0F000000 05 7800 02000000 02 FFFF 00", "Invalid Binary"}};          // none
   std::string inputs;
-  for (const auto& [hex, message] : cases) {
+  for (const auto& entry : cases) {
     for (const bool wide : {false, true})
-      EXPECT_RAISES(Decode(Hex(hex), wide), JSONException, message) << hex;
-    inputs += ReplaceAll(hex, " ", "") + '\n';
+      EXPECT_RAISES(Decode(Hex(entry.first), wide), JSONException, entry.second) << entry.first;
+    inputs += ReplaceAll(entry.first, " ", "") + '\n';
   }
   // Python refuses each of them too.
   EXPECT_EQ(RunBSON("for h in sys.stdin:\n"
