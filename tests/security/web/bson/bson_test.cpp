@@ -316,6 +316,7 @@ TEST(BSON, NestingIsLimited) {
   EXPECT_RAISES(Decode(deeper), JSONException, "1000 levels");
 }
 
+// Bytes after a document are not refused: they are the next document of the stream.
 TEST(BSON, ReadsOneDocumentAfterAnother) {
   TMemoryStream stream(Hex("05000000 00 08000000 0A 6100 00"));
   TJSONDeserializer deserializer;
