@@ -1,4 +1,11 @@
 // TLS 1.3 with AES-128-GCM against libssl, each with both of its ends on loopback.
+//
+// The bulk row moves 256 MiB from the client to the server with 1 MiB socket buffers on both sides,
+// timed from end to end. The echo row has the transport's default buffers: the client sends 4096
+// pieces of 16 KiB, one at a time, and the server sends each back; it counts the CPU time of the
+// server's thread per byte, which is where a small buffer costs.
+
+#include <time.h>
 
 #include <thread>
 
@@ -14,14 +21,39 @@ namespace {
 
 constexpr size_t kWriteSize = 64 << 10;
 constexpr int kBulkWrites = 4096;
+constexpr size_t kEchoSize = 16 << 10;
+constexpr int kEchoes = 4096;
 constexpr int kHandshakes = 200;
-// The transport's default of 8 KB would be all that either side measures.
+// Large enough that the transfer, not the socket, sets the pace.
 constexpr int kSocketBufferSize = 1 << 20;
 
-// Runs one end of a connection: the handshake, and then `writes` from the client to the server.
-using TEnd = std::function<void(TCRVioTcp& vio, bool server, int writes)>;
+// Runs one end of a connection: the handshake, and then `writes` from the client to the server,
+// which with `echo` sends each back.
+using TEnd = std::function<void(TCRVioTcp& vio, bool server, int writes, bool echo)>;
 
-void Transfer(bool server, int writes, const auto& write, const auto& read) {
+// The client sends a piece and reads it back before the next; the server sends back what it reads.
+void Echo(bool server, int writes, const auto& write, const auto& read) {
+  TBytes buffer(kEchoSize);
+  for (size_t left = writes * kEchoSize; left > 0;) {
+    if (server) {
+      const auto count = read(TByteSpan(buffer));
+      Require(count > 0);
+      write(TByteView(buffer).first(count));
+      left -= count;
+      continue;
+    }
+    write(TByteView(buffer));
+    for (size_t piece = kEchoSize; piece > 0;) {
+      const auto count = read(TByteSpan(buffer).first(piece));
+      Require(count > 0);
+      piece -= count;
+      left -= count;
+    }
+  }
+}
+
+void Transfer(bool server, int writes, bool echo, const auto& write, const auto& read) {
+  if (echo) return Echo(server, writes, write, read);
   TBytes buffer(kWriteSize);
   if (server) {
     for (size_t left = writes * kWriteSize; left > 0;) {
@@ -36,12 +68,12 @@ void Transfer(bool server, int writes, const auto& write, const auto& read) {
 
 TEnd Ours(test::TTestPki& pki) {
   return [client = test::Only(pki.Client(), spTls13, caAES_128_GCM_SHA256),
-          host = pki.Server("RSA")](TCRVioTcp& vio, bool server, int writes) {
+          host = pki.Server("RSA")](TCRVioTcp& vio, bool server, int writes, bool echo) {
     TSecureSocket socket(vio);
     socket.SetSecurityOptions(server ? host : client);
     socket.SetIsSecure(true);
     Transfer(
-        server, writes, [&](TByteView data) { socket.Write(data); },
+        server, writes, echo, [&](TByteView data) { socket.Write(data); },
         [&](TByteSpan buffer) { return socket.Read(buffer); });
   };
 }
@@ -63,44 +95,68 @@ test::TOpenSslContext PeerContext(test::TTestPki& pki, bool server) {
 // The sockets are our transport's, so both sides have TCP_NODELAY and the same buffers.
 TEnd Peer(test::TTestPki& pki) {
   return [client = PeerContext(pki, false), host = PeerContext(pki, true)](
-             TCRVioTcp& vio, bool server, int writes) {
+             TCRVioTcp& vio, bool server, int writes, bool echo) {
     const test::TOpenSsl ssl(SSL_new((server ? host : client).get()), SSL_free);
     SSL_set_fd(ssl.get(), vio.GetSocket()->Handle());
     SSL_set1_host(ssl.get(), server ? nullptr : "localhost");
     Require((server ? SSL_accept : SSL_connect)(ssl.get()) == 1);
     Transfer(
-        server, writes, [&](TByteView data) { SSL_write(ssl.get(), data.data(), kWriteSize); },
-        [&](TByteSpan buffer) { return SSL_read(ssl.get(), buffer.data(), kWriteSize); });
+        server, writes, echo,
+        [&](TByteView data) {
+          Require(SSL_write(ssl.get(), data.data(), static_cast<int>(data.size())) > 0);
+        },
+        [&](TByteSpan buffer) {
+          return SSL_read(ssl.get(), buffer.data(), static_cast<int>(buffer.size()));
+        });
   };
 }
 
-void EnlargeBuffers(TCRVioTcp& vio) {
+enum TBuffers { kLarge, kDefault };
+
+void SetBuffers(TCRVioTcp& vio, TBuffers buffers) {
+  if (buffers == kDefault) return;
   vio.SetSendBufferSize(kSocketBufferSize);
   vio.SetReceiveBufferSize(kSocketBufferSize);
 }
 
-double Round(const TEnd& end, int connections, int writes) {
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+struct TTimes {
+  double Wall;
+  double ServerCpu;
+};
+
+TTimes Round(const TEnd& end, int connections, int writes, TBuffers buffers = kLarge,
+             bool echo = false) {
   TCRVioTcp listener;
-  EnlargeBuffers(listener);
+  SetBuffers(listener, buffers);
   listener.SetBindAddress("127.0.0.1");
   listener.Bind();
   listener.Listen(connections);
   const int port = listener.GetLocalPort();
-  return bench::Seconds([&] {
+  double server_cpu = 0;
+  const double wall = bench::Seconds([&] {
     const std::jthread server([&] {
+      const double start = ThreadSeconds();
       for (int i = 0; i < connections; ++i) {
         const auto vio = listener.CreateAcceptedVio(listener.Accept());
-        EnlargeBuffers(*vio);
-        end(*vio, true, writes);
+        SetBuffers(*vio, buffers);
+        end(*vio, true, writes, echo);
       }
+      server_cpu = ThreadSeconds() - start;
     });
     for (int i = 0; i < connections; ++i) {
       TCRVioTcp vio(nullptr, "", "127.0.0.1", port);
-      EnlargeBuffers(vio);
+      SetBuffers(vio, buffers);
       vio.Connect();
-      end(vio, false, writes);
+      end(vio, false, writes, echo);
     }
   });
+  return {wall, server_cpu};
 }
 
 }  // namespace
@@ -111,9 +167,13 @@ int main() {
   const TEnd peer = Peer(pki);
   const auto compare = [&](std::string_view name, double goal, int connections, int writes) {
     bench::Compare(
-        name, goal, [&] { return Round(ours, connections, writes); },
-        [&] { return Round(peer, connections, writes); });
+        name, goal, [&] { return Round(ours, connections, writes).Wall; },
+        [&] { return Round(peer, connections, writes).Wall; });
   };
   compare("tls-bulk", 2.5, 1, kBulkWrites);
+  bench::Compare(
+      "tls-echo-default-buffers-server-cpu", 1.25,
+      [&] { return Round(ours, 1, kEchoes, kDefault, /*echo=*/true).ServerCpu; },
+      [&] { return Round(peer, 1, kEchoes, kDefault, /*echo=*/true).ServerCpu; });
   compare("tls-handshake", 4, kHandshakes, 0);
 }

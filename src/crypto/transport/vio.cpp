@@ -86,6 +86,20 @@ std::size_t TCRVio::TakeBuffered(TByteSpan buffer) {
   return count;
 }
 
+TIoCount TCRVio::ReadAhead(TByteSpan buffer) {
+  const TBlockingCall call(*this);
+  if (const std::size_t count = TakeBuffered(buffer); count > 0 || buffer.empty()) {
+    return static_cast<TIoCount>(count);
+  }
+  if (buffer.size() >= kReadBufferSize) return ReadNoWait(buffer);
+  read_buffer_.resize(kReadBufferSize);
+  const TIoCount count = ReadNoWait(read_buffer_);
+  if (count < 1) return count;
+  read_position_ = 0;
+  buffered_ = count;
+  return static_cast<TIoCount>(TakeBuffered(buffer));
+}
+
 std::size_t TCRVio::Read(TByteSpan buffer) {
   const TBlockingCall call(*this);
   std::size_t total = TakeBuffered(buffer);

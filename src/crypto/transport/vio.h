@@ -73,6 +73,11 @@ class TCRVio {
   // why; it is empty at the end of the stream.
   virtual TIoCount ReadNoWait(TByteSpan buffer) = 0;
   virtual TIoCount WriteNoWait(TByteView data) = 0;
+  // One attempt like ReadNoWait, but a request smaller than the transport's own buffer fills that
+  // as far as the one attempt goes and is served from it: a reader that asks for a header and
+  // then for what it announces pays one call where both have arrived. Bytes fetched ahead stay in
+  // the transport for the next read of any kind.
+  TIoCount ReadAhead(TByteSpan buffer);
 
   // These move fewer bytes than asked only at the end of the stream or after a failure.
   virtual std::size_t Read(TByteSpan buffer);

@@ -89,6 +89,32 @@ TEST(VioHandler, SmallReadsShareOneFetchAndANegativeResultEndsARead) {
   EXPECT_EQ(vio.Read(two), 0u);
 }
 
+// A header and then its body cost one read, and what came ahead stays for reads of every kind.
+TEST(VioHandler, ReadAheadServesAHeaderAndItsBodyFromOneFetch) {
+  TEchoHandler handler;
+  TCRVioHandler vio("", 0, handler);
+  vio.Connect();
+  vio.Write(AsBytes("HDRbody+plain"));
+  TBytes header(3), body(4), rest(100);
+  EXPECT_EQ(vio.ReadAhead(header), 3);
+  EXPECT_EQ(vio.ReadAhead(body), 4);
+  EXPECT_EQ(std::string(AsText(header)) + std::string(AsText(body)), "HDRbody");
+  EXPECT_EQ(handler.reads, 1);
+  EXPECT_EQ(vio.GetAvailable(), 6u);
+  EXPECT_TRUE(vio.WaitForData(0));
+  EXPECT_EQ(vio.ReadNoWait(rest), 6);
+  EXPECT_EQ(AsText(rest).substr(0, 6), "+plain");
+  EXPECT_EQ(handler.reads, 1);
+
+  // A request as large as the transport's buffer goes straight to the handle, and one that finds
+  // nothing gives what the handle gave.
+  TBytes large(1 << 20);
+  vio.Write(AsBytes("x"));
+  EXPECT_EQ(vio.ReadAhead(large), 1);
+  EXPECT_EQ(vio.ReadAhead(header), -1);
+  EXPECT_EQ(handler.reads, 3);
+}
+
 TEST(VioHandler, CloseDisconnectsOnceAndStopsTheReceiveThread) {
   TEchoHandler handler;
   int closes = 0;

@@ -133,8 +133,10 @@ void TSecureSocket::SendDataToTarget(TByteView data) {
   }
 }
 
+// The records' reader asks for no more than the record that it is on needs, so that what follows a
+// close_notify stays in the transport; the transport's own buffer spares it a call for each piece.
 TIoCount TSecureSocket::ReceiveDataFromSource(TByteSpan buffer) {
-  const TIoCount count = vio_.ReadNoWait(buffer);
+  const TIoCount count = vio_.ReadAhead(buffer);
   if (count < 1 && !vio_.LastError().empty()) throw vio_.LastException();
   return count;
 }

@@ -100,6 +100,7 @@ int32_t TJSONBinaryReader::ReadCodeWithScopeSize() {
 std::string TJSONBinaryReader::ReadName() {
   std::string name;
   while (const char ch = ReadFixed<char>(kInvalidValue)) name += ch;
+  CheckJSON(IsValidUtf8(name), kBSONTextNotUtf8);
   return name;
 }
 
@@ -108,6 +109,7 @@ std::string TJSONBinaryReader::ReadAnsiString(bool as_name, bool /*unescape*/) {
   std::string text(ReadLength(1, kInvalidValue) - 1, '\0');
   ReadBytes({reinterpret_cast<uint8_t*>(text.data()), text.size()}, kInvalidValue);
   CheckJSON(ReadFixed<char>(kInvalidValue) == '\0', kInvalidValue);
+  CheckJSON(IsValidUtf8(text), kBSONTextNotUtf8);
   return text;
 }
 
@@ -146,13 +148,21 @@ TJSONOid TJSONBinaryReader::ReadDBPointerId() { return ReadFixed<TJSONOid>(kInva
 TJSONBinaryData TJSONBinaryReader::ReadBinary() {
   TJSONBinaryData data{TBytes(ReadLength(0, kInvalidBinary)), ReadFixed<uint8_t>(kInvalidBinary)};
   ReadBytes(data.Bytes, kInvalidBinary);
+  // The old binary subtype holds the length of the bytes after it once more.
+  if (data.Subtype == bsBinaryOld) {
+    const size_t size = data.Bytes.size();
+    CheckJSON(size >= sizeof(int32_t) &&
+                  Load<int32_t>(data.Bytes.data()) == static_cast<int64_t>(size - sizeof(int32_t)),
+              kInvalidBinary);
+  }
   return data;
 }
 
 double TJSONBinaryReader::ReadDouble() { return ReadFixed<double>(kInvalidDouble); }
 
-std::string TJSONBinaryReader::ReadDecimal128() {
-  return Decimal128ToString(ReadFixed<TBinaryDecimal128>(kInvalidDecimal128));
+TJSONDecimalText TJSONBinaryReader::ReadDecimal128() {
+  const auto encoding = ReadFixed<TBinaryDecimal128>(kInvalidDecimal128);
+  return {Decimal128ToString(encoding), encoding};
 }
 
 }  // namespace xelvantis

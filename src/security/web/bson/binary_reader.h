@@ -41,7 +41,7 @@ class TJSONBinaryReader : public TJSONStreamReader {
   }
   TJSONBinaryData ReadBinary() override;
   double ReadDouble() override;
-  std::string ReadDecimal128() override;
+  TJSONDecimalText ReadDecimal128() override;
 
   // BSON never has this kind; it throws Exception.
   TJSONNumberText ReadNumber() override;

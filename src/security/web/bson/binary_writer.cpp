@@ -143,7 +143,14 @@ void TJSONBinaryWriter::WriteAnsiString(std::string_view text, bool with_length,
   } else {
     CheckJSON(text.find('\0') == text.npos, json_messages::kZeroInName);
   }
-  WriteByteArray(AsBytes(text));
+  if (std::exchange(options_next_, false)) {
+    // BSON stores the options of a regular expression in alphabetical order.
+    std::string sorted(text);
+    std::ranges::sort(sorted);
+    WriteByteArray(AsBytes(sorted));
+  } else {
+    WriteByteArray(AsBytes(text));
+  }
   WriteByte(0);
 }
 
@@ -157,6 +164,7 @@ void TJSONBinaryWriter::WriteNumber(std::string_view text, TCRJSONTag kind) {
 
 void TJSONBinaryWriter::WriteRegex(std::string_view pattern, std::string_view options) {
   WriteAnsiString(pattern, /*with_length=*/false, /*escape=*/false);
+  WriteRegexOptions();
   WriteAnsiString(options, /*with_length=*/false, /*escape=*/false);
 }
 
@@ -175,6 +183,12 @@ void TJSONBinaryWriter::WriteDecimal128(std::string_view text) {
   const auto value = StringToDecimal128(text);
   if (!value) throw JSONException(json_messages::kInvalidDecimal128);
   WriteFixed(*value);
+}
+
+void TJSONBinaryWriter::WriteStoredDecimal128(std::string_view text,
+                                              const TBinaryDecimal128& encoding) {
+  if (Decimal128ToString(encoding) != text) return WriteDecimal128(text);
+  WriteFixed(encoding);
 }
 
 }  // namespace xelvantis

@@ -39,18 +39,28 @@ class TJSONBinaryWriter : public TJSONStreamWriter {
   void WriteDateTime(TDateTime value) override { WriteInt64LE(DateTimeToBSON(value)); }
   void WriteUndefined() override {}
   void WriteRegex(std::string_view pattern, std::string_view options) override;
+  // The next text is the options of a regular expression.
+  void WriteRegexOptions() override { options_next_ = true; }
+  void Reset() override {
+    options_next_ = false;
+    TJSONStreamWriter::Reset();
+  }
   void WriteTimestamp(const TCRJSONTimestamp& value) override;
   void WriteBinary(TByteView bytes, uint8_t subtype) override;
   void WriteDouble(double value) override { WriteFixed(value); }
   void WriteMinKey() override {}
   void WriteMaxKey() override {}
   void WriteDecimal128(std::string_view text) override;
+  // The bytes themselves while the text is still theirs.
+  void WriteStoredDecimal128(std::string_view text, const TBinaryDecimal128& encoding) override;
 
  private:
   template <class T>
   void WriteFixed(const T& value) {
     WriteByteArray({reinterpret_cast<const uint8_t*>(&value), sizeof(T)});
   }
+
+  bool options_next_ = false;
 };
 
 }  // namespace xelvantis

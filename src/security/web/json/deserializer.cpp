@@ -136,8 +136,12 @@ TCRJSONValuePtr TJSONDeserializer::ReadExtendedValue(TCRJSONTag tag, TCRJSONValu
     case jtDouble:
       return MakeSized<TCRJSONDouble>(sizeof(double), parent,
                                       AfterColon(kInvalidDouble).ReadDouble());
-    case jtDecimal128:
-      return New<TCRJSONDecimal128>(parent, AfterColon(kInvalidDecimal128).ReadDecimal128());
+    case jtDecimal128: {
+      TJSONDecimalText decimal = AfterColon(kInvalidDecimal128).ReadDecimal128();
+      auto node = New<TCRJSONDecimal128>(parent, std::move(decimal.Text));
+      node->Encoding = decimal.Encoding;
+      return node;
+    }
     case jtTimestamp: return ReadTimestamp(parent);
     case jtDBPointer: return ReadDBPointer(parent);
     case jtRegex: return ReadRegex(parent);

@@ -4,6 +4,7 @@ namespace xelvantis::json_messages {
 
 inline constexpr char kCannotAccessValuePtr[] = "Cannot access ValuePtr";
 inline constexpr char kDocumentTooLarge[] = "The document is too large for BSON";
+inline constexpr char kBSONTextNotUtf8[] = "A BSON string or name is not valid UTF-8";
 inline constexpr char kInvalidArray[] = "Invalid Array";
 inline constexpr char kInvalidBinary[] = "Invalid Binary";
 inline constexpr char kInvalidBoolean[] = "Invalid Boolean";

@@ -5,6 +5,7 @@
 
 #include "runtime/streams/stream.h"
 #include "runtime/time/date_time.h"
+#include "security/web/bson/decimal128.h"
 #include "security/web/json/tag.h"
 
 namespace xelvantis {
@@ -27,6 +28,11 @@ struct TJSONCodeText {
 struct TJSONBinaryData {
   TBytes Bytes;
   int32_t Subtype;
+};
+
+struct TJSONDecimalText {
+  std::string Text;
+  std::optional<TBinaryDecimal128> Encoding;  // the bytes it was read from, if it was
 };
 
 // A pull reader of JSON text or BSON. Between BeginRead and EndRead the caller asks for the next
@@ -88,7 +94,7 @@ class TCustomJSONReader {
   virtual TJSONCodeText ReadJavaScript() = 0;
   virtual TJSONBinaryData ReadBinary() = 0;
   virtual double ReadDouble() = 0;
-  virtual std::string ReadDecimal128() = 0;
+  virtual TJSONDecimalText ReadDecimal128() = 0;
 
  protected:
   TCRJSONTag tag_ = jtNone;

@@ -45,8 +45,7 @@ class TTreeWalk {
       case jtMinKey: return writer_.WriteMinKey();
       case jtMaxKey: return writer_.WriteMaxKey();
       case jtDBPointer: return WriteDBPointer(static_cast<const TCRJSONDBPointer&>(value));
-      case jtDecimal128:
-        return writer_.WriteDecimal128(static_cast<const TCRJSONDecimal128&>(value).Text());
+      case jtDecimal128: return WriteDecimal128(static_cast<const TCRJSONDecimal128&>(value));
       default: throw JSONException(json_messages::kInvalidValue);
     }
   }
@@ -93,6 +92,11 @@ class TTreeWalk {
     } else {
       writer_.WriteAnsiString(text->GetAsAnsiString(), with_length, /*escape=*/true);
     }
+  }
+
+  void WriteDecimal128(const TCRJSONDecimal128& decimal) {
+    if (decimal.Encoding) return writer_.WriteStoredDecimal128(decimal.Text(), *decimal.Encoding);
+    writer_.WriteDecimal128(decimal.Text());
   }
 
   void WriteNumber(const TCRJSONNumber& number) {

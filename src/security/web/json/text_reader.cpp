@@ -325,6 +325,12 @@ std::string TJSONTextReader::ExpectString(const char* message) {
   return Unescape(UnquoteString(lexeme_));
 }
 
+std::string TJSONTextReader::ExpectText(const char* message) {
+  NextLexem();
+  CheckJSON(IsString() || code_ == lcIdent, message);
+  return Unescape(UnquoteString(lexeme_));
+}
+
 void TJSONTextReader::ExpectKey(std::string_view key, const char* message) {
   CheckJSON(SameText(ExpectString(message), key) && ReadColon(), message);
 }
@@ -358,11 +364,16 @@ TDateTime TJSONTextReader::ReadDateTime() {
   return value;
 }
 
+// An unsigned 32-bit number, returned as its bits. A negative one is the same bits as earlier
+// writers gave them.
 int32_t TJSONTextReader::ExpectTimestampPart(std::string_view key) {
   ExpectKey(key, kInvalidTimeStamp);
   const std::string text = ReadNumberText();
-  CheckJSON(NumberKindOf(text) == jtInt32, kInvalidTimeStamp);
-  return Converted(TryStrToInt(text), kInvalidTimeStamp);
+  const std::optional<TCRJSONTag> kind = NumberKindOf(text);
+  CheckJSON(kind.has_value() && *kind != jtDouble, kInvalidTimeStamp);
+  const int64_t value = Converted(TryStrToInt64(text), kInvalidTimeStamp);
+  CheckJSON(std::in_range<int32_t>(value) || std::in_range<uint32_t>(value), kInvalidTimeStamp);
+  return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
 int32_t TJSONTextReader::ReadTimestampTime() {
@@ -394,7 +405,7 @@ void TJSONTextReader::ReadRegexEnd() { ExpectSymbol('}', kInvalidRegex); }
 
 TJSONCodeText TJSONTextReader::ReadJavaScript() {
   CheckJSON(ReadColon(), kInvalidJavaScript);
-  std::string code = ReadLexemText(/*unescape=*/true);
+  std::string code = ExpectText(kInvalidJavaScript);
   const bool has_scope = ReadComma();
   if (has_scope) {
     ExpectKey(json_keys::kScope, kInvalidJavaScript);
@@ -419,11 +430,11 @@ TJSONBinaryData TJSONTextReader::ReadBinary() {
   return {std::move(bytes), subtype};
 }
 
-std::string TJSONTextReader::ReadDecimal128() {
-  std::string text = ReadLexemText(/*unescape=*/true);
+TJSONDecimalText TJSONTextReader::ReadDecimal128() {
+  std::string text = ExpectText(kInvalidDecimal128);
   CheckJSON(StringToDecimal128(text).has_value(), kInvalidDecimal128);
   ExpectSymbol('}', kInvalidDecimal128);
-  return text;
+  return {std::move(text), std::nullopt};
 }
 
 void TJSONTextReader::SkipValue(size_t level) {

@@ -102,7 +102,7 @@ class TJSONTextReader : public TJSONStreamReader {
   TJSONOid ReadDBPointerId() override;
   TJSONCodeText ReadJavaScript() override;
   TJSONBinaryData ReadBinary() override;
-  std::string ReadDecimal128() override;
+  TJSONDecimalText ReadDecimal128() override;
 
   // Text never has these two kinds; they throw Exception.
   int32_t ReadInt32() override;
@@ -130,6 +130,8 @@ class TJSONTextReader : public TJSONStreamReader {
   // Each reads what it names, or throws JSONException with `message`.
   void ExpectSymbol(char symbol, const char* message);
   std::string ExpectString(const char* message);
+  // A string or an unquoted word, unescaped.
+  std::string ExpectText(const char* message);
   void ExpectKey(std::string_view key, const char* message);
   int32_t ExpectTimestampPart(std::string_view key);
 

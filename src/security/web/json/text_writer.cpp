@@ -163,11 +163,15 @@ void TJSONTextWriter::WriteRegex(std::string_view pattern, std::string_view opti
 }
 
 void TJSONTextWriter::WriteTimestamp(const TCRJSONTimestamp& value) {
+  // Both halves are unsigned 32-bit numbers, whatever the nodes that hold their bits say.
+  const auto unsigned_text = [](const TCRJSONInt32* half) {
+    return std::to_string(static_cast<uint32_t>(Present(half).Value));
+  };
   Open(json_keys::kTimestamp);
   Open(json_keys::kTime);
-  WriteInt32(Present(value.Time()).Value);
+  WriteRaw(unsigned_text(value.Time()), /*escape=*/false);
   WriteMemberName(json_keys::kIncrement);
-  WriteInt32(Present(value.Increment()).Value);
+  WriteRaw(unsigned_text(value.Increment()), /*escape=*/false);
   WriteEndObject();
   WriteEndObject();
 }

@@ -5,6 +5,7 @@
 
 #include "runtime/streams/stream.h"
 #include "runtime/time/date_time.h"
+#include "security/web/bson/decimal128.h"
 #include "security/web/json/tag.h"
 
 namespace xelvantis {
@@ -74,6 +75,10 @@ class TCustomJSONWriter {
   virtual void WriteMinKey() = 0;
   virtual void WriteMaxKey() = 0;
   virtual void WriteDecimal128(std::string_view text) = 0;
+  // A Decimal128 that was read, with the 16 bytes it came from. Only BSON can hold them all.
+  virtual void WriteStoredDecimal128(std::string_view text, const TBinaryDecimal128& /*encoding*/) {
+    WriteDecimal128(text);
+  }
 };
 
 // Stands for a writer class: `JSONWriterClassOf<TJSONTextWriter>`.

@@ -218,7 +218,7 @@ TScHubMessagePtr ParseMessage(TStream& payload, IScInvocationBinder& binder) {
 
 TScHubMessagePtr TScJsonHubProtocol::TryParseMessage(TScReadOnlySequence& input,
                                                      IScInvocationBinder& binder) {
-  const auto payload = TScTextMessageParser::TryParseMessage(input);
+  const auto payload = TScTextMessageParser::TryParseMessage(input, &search_);
   if (!payload) return nullptr;
   TScReadOnlyStream stream(*payload);
   try {

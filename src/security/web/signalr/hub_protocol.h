@@ -61,11 +61,16 @@ class TScJsonHubProtocol : public TScHubProtocol {
  public:
   TScJsonHubProtocol() : TScHubProtocol("json", 1, tfText) {}
 
+  // An incomplete message is searched for its end only in the bytes that were added since the last
+  // call, when `input` begins where it began then; those bytes must stay as they were.
   TScHubMessagePtr TryParseMessage(TScReadOnlySequence& input,
                                    IScInvocationBinder& binder) override;
   void WriteMessage(const TScHubMessage& message, TStream& stream) override;
   TBytes GetMessageBytes(const TScHubMessage& message) override;
   bool IsVersionSupported(int32_t version) const override { return version == Version; }
+
+ private:
+  TScRecordSearch search_;
 };
 
 }  // namespace xelvantis

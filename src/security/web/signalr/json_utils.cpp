@@ -64,6 +64,10 @@ void TJsonUtils::ReadObject(
       reader.SkipValue();
     }
   }
+  // A record holds one message: what follows it would be lost.
+  if (const TCRJSONTag tag = reader.ReadTag(); tag != jtNone || !reader.AtEnd()) {
+    throw InvalidDataException(describe_unexpected(GetTokenString(tag)));
+  }
 }
 
 }  // namespace xelvantis

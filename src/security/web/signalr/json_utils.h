@@ -21,9 +21,9 @@ struct TJsonUtils {
   // A member's name and its colon, without which it throws JSONException.
   static std::string ReadName(TJSONTextReader& reader);
 
-  // Reads the object that is the whole of `payload`. `read_member` reads the value of a name that
-  // it knows; when it answers false the value is skipped. `describe_unexpected` gives the message
-  // for a token, by name, that is no member.
+  // Reads the object that is the whole of `payload`: anything but blanks after it throws.
+  // `read_member` reads the value of a name that it knows; when it answers false the value is
+  // skipped. `describe_unexpected` gives the message for a token, by name, that is no member.
   static void ReadObject(
       TStream& payload,
       const std::function<bool(TJSONTextReader&, const std::string& name)>& read_member,

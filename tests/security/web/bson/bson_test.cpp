@@ -99,23 +99,99 @@ TEST(BSON, RefusesWhatItCannotHold) {
   EXPECT_EQ(stream.Bytes().size(), 0U);
 }
 
-// Two documents of the BSON corpus that are valid and were refused or changed on the way back.
-TEST(BSON, AnEmptyNameAndADecimalOfTooManyDigitsReadAndWriteBack) {
+TEST(BSON, AnEmptyNameReadsAndWritesBack) {
   const TBytes empty_name = Hex("150000000378000D00000002000200000062000000");
   EXPECT_EQ(ToBytes(RunBSON("sys.stdout.buffer.write(BSON.encode({'x': {'': 'b'}}))")), empty_name);
-  // A significand above 10^34 - 1 reads as zero of its exponent.
-  const TBytes too_many_digits = Hex("18000000136400ffffffffffffffffffffffffffff413000");
-  const TBytes zero = Hex("180000001364000000000000000000000000000000403000");
-  const std::tuple<TBytes, std::string, TBytes> cases[] = {
-      {empty_name, R"({"x":{"":"b"}})", empty_name},
-      {too_many_digits, R"({"d":{"$numberDecimal":"0"}})", zero}};
-  for (const auto& [bytes, text, written] : cases) {
-    for (const bool wide : {false, true}) {
-      const auto tree = Decode(bytes, wide);
-      EXPECT_EQ(Text(*tree), text);
-      EXPECT_EQ(Encode(*tree), written);
-    }
+  for (const bool wide : {false, true}) {
+    const auto tree = Decode(empty_name, wide);
+    EXPECT_EQ(Text(*tree), R"({"x":{"":"b"}})");
+    EXPECT_EQ(Encode(*tree), empty_name);
   }
+}
+
+// Valid documents that come back byte for byte, with the text that they read as.
+TEST(BSON, KeepsEveryBitOfTimestampsAndDecimals) {
+  const std::pair<const char*, const char*> cases[] = {
+      // Both halves of a timestamp are unsigned.
+      {"10000000 11 6100 2A000000 15CD5B07 00", R"({"a":{"$timestamp":{"t":123456789,"i":42}}})"},
+      {"10000000 11 6100 FFFFFFFF FFFFFFFF 00",
+       R"({"a":{"$timestamp":{"t":4294967295,"i":4294967295}}})"},
+      {"10000000 11 6100 00286BEE 00286BEE 00",
+       R"({"a":{"$timestamp":{"t":4000000000,"i":4000000000}}})"},
+      // A NaN's sign, its signalling bit and its payload are kept, though the text cannot say them.
+      {"18000000 13 6400 0000000000000000 000000000000007C 00",
+       R"({"d":{"$numberDecimal":"NaN"}})"},
+      {"18000000 13 6400 0000000000000000 00000000000000FC 00",
+       R"({"d":{"$numberDecimal":"NaN"}})"},
+      {"18000000 13 6400 0000000000000000 000000000000007E 00",
+       R"({"d":{"$numberDecimal":"NaN"}})"},
+      {"18000000 13 6400 0000000000000000 00000000000000FE 00",
+       R"({"d":{"$numberDecimal":"NaN"}})"},
+      {"18000000 13 6400 1200000000000000 000000000000007E 00",
+       R"({"d":{"$numberDecimal":"NaN"}})"},
+      // A significand beyond 34 digits, and the form for 2^113 and above, are zeros of their
+      // exponent that keep their bytes.
+      {"18000000 13 6400 FFFFFFFFFFFFFFFF FFFFFFFFFFFF4130 00", R"({"d":{"$numberDecimal":"0"}})"},
+      {"18000000 13 6400 0000000000000000 000000000000106C 00", R"({"d":{"$numberDecimal":"0"}})"},
+      {"18000000 13 6400 0100000000000000 000000000000106C 00", R"({"d":{"$numberDecimal":"0"}})"},
+      // The old binary subtype holds the length of what follows it.
+      {"13000000 05 7800 06000000 02 02000000 FFFF 00",
+       R"({"x":{"$binary":"AgAAAP//","$type":"2"}})"}};
+  std::string inputs;
+  for (const auto& [hex, text] : cases) {
+    for (const bool wide : {false, true}) {
+      const auto tree = Decode(Hex(hex), wide);
+      EXPECT_EQ(Text(*tree), text) << hex;
+      EXPECT_EQ(Encode(*tree), Hex(hex)) << hex;
+      EXPECT_EQ(Encode(*tree->Clone()), Hex(hex)) << hex;
+    }
+    inputs += ReplaceAll(hex, " ", "") + '\n';
+  }
+  // Python keeps them whole as well.
+  EXPECT_EQ(RunBSON("for h in sys.stdin:\n"
+                    "  b = bytes.fromhex(h.strip())\n"
+                    "  print(encode(decode(b)) == b)",
+                    inputs),
+            ReplaceAll(std::string(std::size(cases), 'T'), "T", "True\n"));
+
+  // Text that is set is written as its own value.
+  const auto tree = Decode(Hex(cases[4].first));
+  auto& decimal = tree->As<TCRJSONObject>().Pairs[0].Value()->As<TCRJSONDecimal128>();
+  decimal.SetValue("NaN");
+  EXPECT_EQ(Encode(*tree), Hex(cases[3].first));
+}
+
+TEST(BSON, ExtendedTextOfTimestampsIsUnsignedAndOfDecimalsAndCodeAString) {
+  const std::pair<const char*, const char*> read[] = {
+      {R"({"a":{"$timestamp":{"t":4294967295,"i":4294967295}}})",
+       R"({"a":{"$timestamp":{"t":4294967295,"i":4294967295}}})"},
+      // Earlier versions wrote the halves as signed numbers.
+      {R"({"a":{"$timestamp":{"t":-1,"i":-2147483648}}})",
+       R"({"a":{"$timestamp":{"t":4294967295,"i":2147483648}}})"},
+      {R"({"a":{"$numberDecimal":"-1.5E-3"},"c":{"$code":"f;"}})",
+       R"({"a":{"$numberDecimal":"-1.5E-3"},"c":{"$code":"f;"}})"}};
+  for (const auto& [text, written] : read) EXPECT_EQ(Text(*Parse(text)), written);
+  EXPECT_EQ(Encode(*Parse(read[0].first)), Hex("10000000 11 6100 FFFFFFFF FFFFFFFF 00"));
+
+  const std::pair<const char*, const char*> refused[] = {
+      {R"({"$timestamp":{"t":4294967296,"i":0}})", "Invalid TimeStamp"},
+      {R"({"$timestamp":{"t":0,"i":-2147483649}})", "Invalid TimeStamp"},
+      {R"({"$timestamp":{"t":1.5,"i":0}})", "Invalid TimeStamp"},
+      {R"({"$timestamp":{"t":"1","i":0}})", "Invalid TimeStamp"},
+      // The halves come in this order only.
+      {R"({"$timestamp":{"i":0,"t":1}})", "Invalid TimeStamp"},
+      {R"({"$numberDecimal":42})", "Invalid Decimal128"},
+      {R"({"$numberDecimal":-1})", "Invalid Decimal128"},
+      {R"({"$code":42})", "Invalid JavaScript"},
+      {R"({"$code":42,"$scope":{}})", "Invalid JavaScript"}};
+  for (const auto& entry : refused)
+    EXPECT_RAISES(Parse(entry.first), JSONException, entry.second) << entry.first;
+}
+
+TEST(BSON, WritesRegexOptionsInAlphabeticalOrder) {
+  const TBytes sorted = Hex("10000000 0B 6100 616263 00 696D78 00 00");
+  EXPECT_EQ(Encode(*Decode(Hex("10000000 0B 6100 616263 00 786D69 00 00"))), sorted);
+  EXPECT_EQ(Encode(*Parse(R"({"a":{"$regex":"abc","$options":"xmi"}})")), sorted);
 }
 
 TEST(BSON, ARegexIsTwoTerminatedTextsInTheStreamGiven) {
@@ -182,6 +258,43 @@ TEST(BSON, RefusesWrongLengthsAndTerminators) {
               testing::HasSubstr("boolean"));
 }
 
+// A string, a name, code and the collection of a DB pointer are UTF-8; a name ends at its zero.
+TEST(BSON, RefusesTextThatIsNotUtf8AndAnOldBinaryOfAWrongLength) {
+  constexpr char kNotUtf8[] = "A BSON string or name is not valid UTF-8";
+  const std::pair<const char*, const char*> cases[] = {
+      {"0E000000 02 6100 02000000 E9 00 00", kNotUtf8},                      // a lone lead byte
+      {"0E000000 02 6100 02000000 80 00 00", kNotUtf8},                      // a lone continuation
+      {"0F000000 02 6100 03000000 C0AF 00 00", kNotUtf8},                    // an overlong form
+      {"10000000 02 6100 04000000 EDA080 00 00", kNotUtf8},                  // a surrogate
+      {"11000000 02 6100 05000000 F4908080 00 00", kNotUtf8},                // beyond U+10FFFF
+      {"0F000000 02 6100 03000000 E282 00 00", kNotUtf8},                    // cut short
+      {"0E000000 0D 6100 02000000 E9 00 00", kNotUtf8},                      // code
+      {"17000000 0F 6100 0F000000 02000000 E900 05000000 00 00", kNotUtf8},  // code with scope
+      {"1A000000 0C 6100 02000000 E900 0123456789ABCDEF01234567 00", kNotUtf8},  // DB pointer
+      {"08000000 0A E9 00 00", kNotUtf8},                                        // a name
+      {"0B000000 0B 6100 E9 00 00 00", kNotUtf8},                                // a pattern
+      {"0B000000 0B 6100 00 E9 00 00", kNotUtf8},                                // options
+      {"13000000 05 7800 06000000 02 03000000 FFFF 00", "Invalid Binary"},  // inner length long
+      {"13000000 05 7800 06000000 02 01000000 FFFF 00", "Invalid Binary"},  // short
+      {"13000000 05 7800 06000000 02 FFFFFFFF FFFF 00", "Invalid Binary"},  // negative
+      {"0F000000 05 7800 02000000 02 FFFF 00", "Invalid Binary"}};          // none
+  std::string inputs;
+  for (const auto& entry : cases) {
+    for (const bool wide : {false, true})
+      EXPECT_RAISES(Decode(Hex(entry.first), wide), JSONException, entry.second) << entry.first;
+    inputs += ReplaceAll(entry.first, " ", "") + '\n';
+  }
+  // Python refuses each of them too.
+  EXPECT_EQ(RunBSON("for h in sys.stdin:\n"
+                    "  try:\n"
+                    "    decode(bytes.fromhex(h.strip()))\n"
+                    "    print('taken', h.strip())\n"
+                    "  except Exception:\n"
+                    "    pass",
+                    inputs),
+            "");
+}
+
 TEST(BSON, RefusesEveryPrefixEvenWithAMatchingLength) {
   const TBytes whole = Encode(*Parse(kExtendedText));
   for (size_t size = 1; size < whole.size(); ++size) {
@@ -203,6 +316,7 @@ TEST(BSON, NestingIsLimited) {
   EXPECT_RAISES(Decode(deeper), JSONException, "1000 levels");
 }
 
+// Bytes after a document are not refused: they are the next document of the stream.
 TEST(BSON, ReadsOneDocumentAfterAnother) {
   TMemoryStream stream(Hex("05000000 00 08000000 0A 6100 00"));
   TJSONDeserializer deserializer;

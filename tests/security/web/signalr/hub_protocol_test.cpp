@@ -102,9 +102,44 @@ TEST(HubProtocol, EveryMessageRoundTripsSplitAtAnyByte) {
   }
 }
 
+// One protocol searches each message once, however it arrives, and starts afresh elsewhere.
+TEST(HubProtocol, OneProtocolTakesMessagesThatArriveInPieces) {
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) {
+    bytes += R"({"type":3,"invocationId":")" + std::to_string(i) + R"(","result":)" +
+             std::string(i * 150, ' ') + "1}\x1E";
+  }
+  for (const size_t piece : {1, 7, 1000, 4096, 5000}) {
+    TScPipe pipe({.PauseWriterThreshold = 0});
+    TScJsonHubProtocol protocol;
+    TBinder binder;
+    std::vector<std::string> ids;
+    for (size_t start = 0; start < bytes.size(); start += piece) {
+      pipe.Writer().Write(AsBytes(std::string_view(bytes).substr(start, piece)));
+      TScReadOnlySequence buffer = pipe.Reader().Read().Buffer;
+      const TScSequencePosition end = buffer.GetEnd();
+      while (const auto message = protocol.TryParseMessage(buffer, binder))
+        ids.push_back(dynamic_cast<TScCompletionMessage&>(*message).InvocationId);
+      pipe.Reader().AdvanceTo(buffer.GetStart(), end);
+    }
+    ASSERT_EQ(ids.size(), 40U) << piece;
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(ids[i], std::to_string(i)) << piece;
+  }
+
+  TScJsonHubProtocol protocol;
+  TBinder binder;
+  const TSplitInput incomplete(R"({"type":6)");
+  TScReadOnlySequence sequence = incomplete.Whole();
+  EXPECT_FALSE(protocol.TryParseMessage(sequence, binder));
+  const TSplitInput elsewhere("{\"type\":7}\x1E");
+  sequence = elsewhere.Whole();
+  EXPECT_EQ(protocol.TryParseMessage(sequence, binder)->ToString(), "TScCloseMessage");
+}
+
 TEST(HubProtocol, ToleratesOrderBlanksAndUnknownMembers) {
   const std::pair<const char*, std::string> cases[] = {
-      {R"({ "arguments": [ 42, "x" ], "x": {"y": {}}, "target": "Send", "type": 1, "z": 5 })",
+      {R"({ "arguments": [ 42, "x" ], "x": {"y": {}}, "target": "Send", "type": 1, "z": 5 } )"
+       "\r\n",
        R"({"type":1,"target":"Send","arguments":[{"$numberLong":"42"},"x"]})"},
       {R"({"type":1,"target":"Unknown","arguments":[1]})",
        R"({"type":1,"target":"Unknown","arguments":[]})"},
@@ -144,6 +179,12 @@ TEST(HubProtocol, BadMessagesSayWhatIsWrong) {
       {R"({"type":3,"invocationId":"1","error":"x","result":1})", "but not both"},
       {R"({"type":3,"invocationId":"1","result":"x"})", "Expected a TCRJSONDouble type"},
       {R"({"type":6,"x":[}})", "Invalid value"},
+      // A record holds one message and nothing else.
+      {R"({"type":6}{"type":7})", "Unexpected token 'jtObject' when reading JSON"},
+      {R"({"type":6} xyz)", "Unexpected token 'jtString' when reading JSON"},
+      {R"({"type":6} 7)", "Unexpected token 'jtNumber' when reading JSON"},
+      {R"({"type":6}})", "Unexpected token 'jtObjectEnd' when reading JSON"},
+      {R"({"type":6}/**/)", "Unexpected token 'jtNone' when reading JSON"},
       {R"({"type":6,"x":)" + NestedArrays(kMaxJSONDepth + 1) + '}', "1000 levels"}};
   for (const auto& entry : cases)
     EXPECT_RAISES(Receive(entry.first), InvalidDataException, entry.second);
@@ -210,6 +251,10 @@ TEST(Handshake, BadMessagesSayWhatIsWrong) {
                 "'jtArray' when reading handshake response");
   EXPECT_RAISES(ParseRecord(response, R"({"x":{},"type":6})"), InvalidDataException,
                 "Expected a handshake response from the server");
+  EXPECT_RAISES(ParseRecord(response, R"({"minorVersion":0}{})"), InvalidDataException,
+                "Unexpected token 'jtObject' when reading handshake response JSON");
+  EXPECT_RAISES(ParseRecord(request, R"({"protocol":"json","version":1},)"), InvalidDataException,
+                "Unexpected token 'jtComma' when reading handshake request JSON");
 }
 
 TEST(HubMessages, HaveTextFormsAndCheckTheirArguments) {

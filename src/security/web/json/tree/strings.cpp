@@ -80,12 +80,21 @@ void TCRJSONNumber::AssignPayload(const TCRJSONValue& source) {
   NumberKind = number.NumberKind;
 }
 
+void TCRJSONDecimal128::SetAsAnsiString(std::string text) {
+  Encoding.reset();
+  TCRJSONAnsiString::SetAsAnsiString(std::move(text));
+}
+
 TCRJSONValuePtr TCRJSONDecimal128::CreateCopy(TCRJSONValue* parent, void* /*owner*/) const {
-  return std::make_unique<TCRJSONDecimal128>(parent, Text());
+  auto copy = std::make_unique<TCRJSONDecimal128>(parent, Text());
+  copy->Encoding = Encoding;
+  return copy;
 }
 
 void TCRJSONDecimal128::AssignPayload(const TCRJSONValue& source) {
-  SetValue(source.As<TCRJSONDecimal128>().Text());
+  const auto& decimal = source.As<TCRJSONDecimal128>();
+  SetValue(decimal.Text());
+  Encoding = decimal.Encoding;
 }
 
 TCRJSONStringPtr CreateJSONString(TCRJSONValue* parent, std::string text, bool wide) {

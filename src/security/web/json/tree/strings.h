@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include "security/web/bson/decimal128.h"
 #include "security/web/json/tree/value.h"
 
 namespace xelvantis {
@@ -101,6 +104,13 @@ class TCRJSONDecimal128 : public TCRJSONAnsiString {
  public:
   explicit TCRJSONDecimal128(TCRJSONValue* parent = nullptr, std::string text = "0")
       : TCRJSONAnsiString(jtDecimal128, parent, std::move(text)) {}
+
+  // Setting the text forgets the bytes it was read from.
+  void SetAsAnsiString(std::string text) override;
+
+  // The 16 bytes it was read from, if it was. BSON gets them back while the text is still theirs:
+  // they hold what the text does not, a NaN's sign and payload and a significand beyond 34 digits.
+  std::optional<TBinaryDecimal128> Encoding;
 
  protected:
   TCRJSONValuePtr CreateCopy(TCRJSONValue* parent, void* owner) const override;
