@@ -1,5 +1,7 @@
 #include "security/web/websocket/client.h"
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "foundation/base/errors.h"
@@ -12,6 +14,11 @@
 #include "security/web/websocket/session.h"
 
 namespace xelvantis {
+namespace {
+
+constexpr int kLongestCloseWait = 30000;  // Milliseconds: the default read and write timeout.
+
+}  // namespace
 
 TScWebSocketClient::TScWebSocketClient(std::string request_uri)
     : request_uri_(std::move(request_uri)) {}
@@ -279,10 +286,16 @@ void TScWebSocketClient::Drop(TScWebSocketSession& session, TScWebSocketCloseSta
     const std::lock_guard lock(mutex_);
     if (session.ended || state_ != sOpen) return false;
     state_ = sAborted;
+    session.dropping = true;
     return true;
   }();
-  // A send that is stuck on the same dead peer is not waited for.
-  if (const TLock sending(session.send_mutex, std::try_to_lock); was_open && sending) {
+  // The peer is owed the close frame even while the application is sending: the frame under way
+  // is finished first, and no other starts. A send stuck on a dead peer is waited for no longer
+  // than the write timeout, or the default one where there is none.
+  const int timeout = options_.TimeoutMilliseconds();
+  std::unique_lock sending(session.send_mutex, std::defer_lock);
+  if (was_open && sending.try_lock_for(std::chrono::milliseconds(
+                      timeout > 0 ? std::min(timeout, kLongestCloseWait) : kLongestCloseWait))) {
     try {
       const TScWebSocketCloseReason reason{CloseStatusToCode(status), {}};
       WriteFrames(session, reason.ToPayload(), ftClose, /*end_of_message=*/true);
@@ -342,7 +355,11 @@ void TScWebSocketClient::SendFrames(const TSessionPtr& session, TByteView data,
 bool TScWebSocketClient::TrySendFrames(TScWebSocketSession& session, TByteView data,
                                        TScWebSocketFrameType type, bool end_of_message) {
   const std::lock_guard send_lock(session.send_mutex);
-  if (!session.may_send || HasEnded(session)) return false;
+  if (!session.may_send) return false;
+  {
+    const std::lock_guard lock(mutex_);
+    if (session.ended || session.dropping) return false;
+  }
   WriteFrames(session, data, type, end_of_message);
   return true;
 }

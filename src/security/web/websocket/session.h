@@ -16,7 +16,8 @@ namespace xelvantis {
 struct TScWebSocketSession {
   std::shared_ptr<TScSecureConnection> connection;
 
-  std::mutex send_mutex;  // Guards these two. Taken before the client's lock, never after.
+  // Guards these two. Taken before the client's lock, never after.
+  std::timed_mutex send_mutex;
   TScWebSocketFrameWriter writer;
   bool may_send = true;
 
@@ -28,6 +29,7 @@ struct TScWebSocketSession {
   std::thread::id receive_thread;
   std::thread::id finishing_thread;
   uint64_t pongs = 0;
+  bool dropping = false;  // A failure ends it: only its close frame may still be sent.
   bool ended = false;     // No more frames are taken.
   bool finished = false;  // The end has been announced too.
 };
