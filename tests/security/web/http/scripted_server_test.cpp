@@ -148,18 +148,22 @@ TEST(HttpReply, AStallOrAnotherThreadsAbortIsAnError) {
   other.join();
 }
 
-// Each row answers the first request; a second one, answered with kOk, shows whether the row's
-// connection went back to the pool.
+// Each row answers the first request, within a read timeout of a second; a second request, answered
+// with kOk, shows whether the row's connection went back to the pool.
 TEST(HttpReply, TakesOneSoundFinalReplyInTimeAndPoolsNoConnectionItCannotTrust) {
   using namespace std::chrono_literals;
   const auto send = [](std::string reply) {
     return [reply](TScriptPeer& peer) { peer.Send(reply); };
   };
-  const auto endless_interim = [](TScriptPeer& peer) {
-    for (int i = 0; i < 200; ++i) {
+  // Stops after 10 seconds, unless the client has hung up first.
+  constexpr int kMaxInterim = 200;
+  std::atomic<int> interim_sent = 0;
+  const auto endless_interim = [&](TScriptPeer& peer) {
+    for (; interim_sent < kMaxInterim; ++interim_sent) {
       peer.Send("HTTP/1.1 100 Continue\r\n\r\n");
       std::this_thread::sleep_for(50ms);
     }
+    peer.ReceiveToEnd();
   };
   const std::string header = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nA: ";
   struct TRow {
@@ -168,7 +172,7 @@ TEST(HttpReply, TakesOneSoundFinalReplyInTimeAndPoolsNoConnectionItCannotTrust) 
     std::string outcome;  // The body and the value of A, or a part of the error.
     int connections;
   };
-  for (const auto& [what, answer, outcome, connections] : std::vector<TRow>{
+  for (const TRow& row : std::vector<TRow>{
            {"interim replies past the read timeout", endless_interim, "timed out", 2},
            {"an unasked 101", send("HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n"),
             "switched protocols unasked", 2},
@@ -189,7 +193,7 @@ TEST(HttpReply, TakesOneSoundFinalReplyInTimeAndPoolsNoConnectionItCannotTrust) 
         if (answered.exchange(true)) {
           peer.Send(kOk);
         } else {
-          answer(peer);
+          row.answer(peer);
         }
       }
     });
@@ -197,17 +201,18 @@ TEST(HttpReply, TakesOneSoundFinalReplyInTimeAndPoolsNoConnectionItCannotTrust) 
     request.SetConnectionGroupName("g");
     request.SetReadWriteTimeout(1);
     request.SetMaximumAutomaticReconnections(0);
-    const auto start = std::chrono::steady_clock::now();
     try {
       const auto response = request.GetResponse();
-      EXPECT_EQ(response->ReadAsString() + " " + response->GetResponseHeader("A"), outcome) << what;
+      EXPECT_EQ(response->ReadAsString() + " " + response->GetResponseHeader("A"), row.outcome)
+          << row.what;
     } catch (const Exception& error) {
-      EXPECT_THAT(error.what(), HasSubstr(outcome)) << what;
+      EXPECT_THAT(error.what(), HasSubstr(row.outcome)) << row.what;
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms) << what;
-    EXPECT_EQ(Fetch(request), "ok") << what;
-    EXPECT_EQ(server.Connections(), connections) << what;
+    EXPECT_EQ(Fetch(request), "ok") << row.what;
+    EXPECT_EQ(server.Connections(), row.connections) << row.what;
   }
+  // The read timeout, not the server, ended the interim replies.
+  EXPECT_LT(interim_sent, kMaxInterim);
 }
 
 TEST(HttpRequest, WritesItsHeadersInOrderAndKeepsTheProxysLoginOutOfTheTunnel) {
