@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <utility>
 
 #include "foundation/base/errors.h"
@@ -17,6 +18,7 @@ namespace xelvantis {
 namespace {
 
 constexpr int kLongestCloseWait = 30000;  // Milliseconds: the default read and write timeout.
+constexpr std::chrono::milliseconds kCloseWaitStep{1};
 
 }  // namespace
 
@@ -291,11 +293,17 @@ void TScWebSocketClient::Drop(TScWebSocketSession& session, TScWebSocketCloseSta
   }();
   // The peer is owed the close frame even while the application is sending: the frame under way
   // is finished first, and no other starts. A send stuck on a dead peer is waited for no longer
-  // than the write timeout, or the default one where there is none.
+  // than the write timeout, or the default one where there is none. The lock is tried in steps:
+  // a failure is rare, and the thread sanitizer does not follow a timed lock.
   const int timeout = options_.TimeoutMilliseconds();
-  std::unique_lock sending(session.send_mutex, std::defer_lock);
-  if (was_open && sending.try_lock_for(std::chrono::milliseconds(
-                      timeout > 0 ? std::min(timeout, kLongestCloseWait) : kLongestCloseWait))) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(timeout > 0 ? std::min(timeout, kLongestCloseWait)
+                                                              : kLongestCloseWait);
+  TLock sending(session.send_mutex, std::defer_lock);
+  while (was_open && !sending.try_lock() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kCloseWaitStep);
+  }
+  if (sending.owns_lock()) {
     try {
       const TScWebSocketCloseReason reason{CloseStatusToCode(status), {}};
       WriteFrames(session, reason.ToPayload(), ftClose, /*end_of_message=*/true);

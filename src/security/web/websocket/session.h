@@ -16,8 +16,7 @@ namespace xelvantis {
 struct TScWebSocketSession {
   std::shared_ptr<TScSecureConnection> connection;
 
-  // Guards these two. Taken before the client's lock, never after.
-  std::timed_mutex send_mutex;
+  std::mutex send_mutex;  // Guards these two. Taken before the client's lock, never after.
   TScWebSocketFrameWriter writer;
   bool may_send = true;
 
