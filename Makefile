@@ -15,7 +15,7 @@ ctest = ctest --test-dir build/$(1) --parallel $(JOBS) --output-on-failure --no-
 	$(if $(ONLY),--label-regex '^$(ONLY)$$')
 
 .NOTPARALLEL:
-.PHONY: all packages-demo packages-test packages-check demo test try-debian12 test-debian13 check check-format check-asan check-tsan check-pythons check-python
+.PHONY: all packages-demo packages-test packages-check demo test try-debian12 test-debian13 check check-format check-asan check-tsan check-fuzz check-pythons check-python
 .PHONY: check-readme debug pytest coverage format tidy bench fuzz clean help
 
 all: packages-test ## install what is missing and build into build/release (PYTHON=interpreter)
@@ -50,7 +50,7 @@ test-debian13: ## as root: the same, then make test, on a fresh Debian 13 and it
 	@scripts/install-packages.sh --only debootstrap
 	@JOBS=$(JOBS) scripts/fresh.sh trixie demo first-try test
 
-check: check-format tidy check-asan check-tsan check-pythons check-readme ## the layout, tidy, the sanitizers, other Pythons, the README's first try
+check: check-format tidy check-asan check-tsan check-fuzz check-pythons check-readme ## the layout, tidy, the sanitizers, the fuzz targets, other Pythons, the README's first try
 
 check-readme: demo
 	@scripts/first-try.sh
@@ -74,6 +74,10 @@ check-tsan: packages-check
 	$(call configure,tsan)
 	$(call build,tsan) --target thread-tests
 	$(call ctest,tsan) --tests-regex Thread $(forks_while_threads_work)
+
+# Every fuzz target builds, and runs a few seconds on its seeds.
+check-fuzz: FUZZ_SECONDS = 5
+check-fuzz: fuzz
 
 check-pythons: packages-check
 	@pythons=$$(scripts/other-pythons.sh) && for python in $$pythons; do \

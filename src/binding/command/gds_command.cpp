@@ -406,7 +406,9 @@ void TGDSCommand::CancelExecution() {
   TStatusVector status{};
   const ISC_STATUS result = gds.CancelOperation(status.data(), target, option);
   if (result > 0 && result != kIscNothingToCancel) {
-    throw gds.GetErrorText(status.data(), connection->UseUnicode());
+    const EXVCError error = gds.GetErrorText(status.data(), connection->UseUnicode());
+    connection->NoteError(error);
+    throw connection->ErrorAsTold(error);
   }
 }
 

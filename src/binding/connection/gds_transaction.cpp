@@ -184,8 +184,13 @@ void TGDSTransaction::CheckStatus(ISC_STATUS result) {
   }
 }
 
+// Over several connections the failure is no one connection's to note, but a session that is gone
+// is told in the words that each connection uses for it.
 void TGDSTransaction::ProcessError(const ISC_STATUS* status, bool raise_error) {
-  const EXVCError error = gds_->GetErrorText(status, /*utf8=*/false);
+  const EXVCError error = [&] {
+    EXVCError raw = gds_->GetErrorText(status, /*utf8=*/false);
+    return Connections().empty() ? raw : GetConnectionAt(0).ErrorAsTold(raw);
+  }();
   LastErrorCode = error.ErrorCode();
   bool fail = true;
   if (raise_error && OnError) OnError(error, fail);

@@ -8,11 +8,12 @@
 namespace xelvantis {
 namespace {
 
-// The words that the engine does not read as a name where a statement names a table or a column:
-// SQL's reserved words, and the context variables and pseudo columns among them, such as
-// CURRENT_CONNECTION, NULL and RDB$DB_KEY. Firebird 4.0 still reads two of them as names, COMMENT
-// and SCHEMA, and Firebird 3 those and 19 others, such as WINDOW; a name quoted without need keeps
-// its meaning there. Each was found by trying it on both engines.
+// The words that are quoted where a statement names a table or a column: SQL's reserved words, and
+// the context variables and pseudo columns among them, such as CURRENT_CONNECTION, NULL and
+// RDB$DB_KEY. The engine reads all but a few as something other than a name: Firebird 4.0 still
+// reads two of them as names, COMMENT and SCHEMA, and Firebird 3 those and 19 others, such as
+// WINDOW; a name quoted without need keeps its meaning there. Each was found by trying it on both
+// engines.
 // clang-format off
 constexpr std::string_view kReservedWords[] = {
     "ADD", "ADMIN", "ALL", "ALTER", "AND", "ANY", "AS", "AT", "AVG", "BEGIN", "BETWEEN", "BIGINT",

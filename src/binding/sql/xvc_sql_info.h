@@ -18,7 +18,9 @@ class TXVCSQLInfo : public TSQLInfo {
   bool QuotesNeeded(std::string_view value) const override;
 };
 
-// Whether the server reads `name`, in upper case, as something other than a name.
+// Whether `name`, in upper case, is one of the words that are quoted where they stand for a name:
+// those that the server reads as something other than a name, and a few that it still reads as
+// names (COMMENT and SCHEMA on Firebird 4, and more on Firebird 3), which quotes leave as they are.
 bool IsReservedWord(std::string_view name);
 // The words of which it answers that, in order.
 std::span<const std::string_view> ReservedWords();

@@ -44,25 +44,29 @@ std::optional<int> PortFromText(std::string_view text) {
   return port;
 }
 
-// Takes "[scheme://][credentials@]host[:port][/path]"; an IPv6 host stands in brackets, and an
-// empty port is the scheme's (RFC 3986, section 3.2.3). The credentials end at the last "@": a
-// password may hold any of "/?#@" unencoded. No message quotes the URL, for it may hold a password.
+// Takes "[scheme://][credentials@]host[:port][/path]" as RFC 3986, section 3.2 reads it: the
+// authority ends at the first "/", "?" or "#", and the credentials at its last "@", so nothing
+// after the host can move the proxy. An IPv6 host stands in brackets, and an empty port is the
+// scheme's (section 3.2.3). A URL without a host is refused, as one with a bad port is, rather than
+// read as no proxy. No message quotes the URL, for it may hold a password.
 TProxyAddress ParseProxyUrl(std::string_view url) {
   std::string_view scheme;
   if (const auto end = url.find("://"); end != url.npos) {
     scheme = url.substr(0, end);
     url.remove_prefix(end + 3);
   }
-  if (const auto at = url.rfind('@'); at != url.npos) url.remove_prefix(at + 1);
   url = url.substr(0, url.find_first_of("/?#"));
+  if (const auto at = url.rfind('@'); at != url.npos) url.remove_prefix(at + 1);
 
   const auto bracket = url.starts_with('[') ? url.find(']') : url.npos;
   const bool bracketed = bracket != url.npos;
   const auto colon = url.find(':', bracketed ? bracket : 0);
+  const std::string_view host = bracketed ? url.substr(1, bracket - 1) : url.substr(0, colon);
+  if (host.empty()) throw SocketException(std::string(kProxyUrlHostMissing));
   const std::string_view port = colon == url.npos ? "" : url.substr(colon + 1);
   const std::optional<int> number = port.empty() ? DefaultPortOf(scheme) : PortFromText(port);
   if (!number) throw SocketException(std::string(kProxyUrlPortInvalid));
-  return {std::string(bracketed ? url.substr(1, bracket - 1) : url.substr(0, colon)), *number};
+  return {std::string(host), *number};
 }
 
 }  // namespace
@@ -94,9 +98,10 @@ std::optional<TProxyAddress> TProxyOptions::GetSystemProxy() {
   auto url = EnvironmentProxy(kSchemes.at(OnGetProxyScheme ? OnGetProxyScheme() : pxSocks));
   if (url.empty()) url = EnvironmentProxy(kSchemes[pxAll]);
   SystemProxyFound = false;
-  const TProxyAddress address = ParseProxyUrl(url);
-  SystemProxyFound = !address.Host.empty();
-  return SystemProxyFound ? std::optional(address) : std::nullopt;
+  if (url.empty()) return std::nullopt;
+  TProxyAddress address = ParseProxyUrl(url);
+  SystemProxyFound = true;
+  return address;
 }
 
 THttpOptions& THttpOptions::operator=(const THttpOptions& source) {

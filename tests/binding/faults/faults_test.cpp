@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "binding/array/array_text.h"
@@ -490,6 +491,42 @@ TEST_P(Faults, ALostConnectionRefusesTheRestAndClosesQuietly) {
     Transaction().Rollback();
     connection_->Disconnect();
   }
+}
+
+// A cancel from another thread, and a transaction over two connections, tell a lost session as
+// every other path does.
+TEST_P(Faults, ACancelAndATransactionOfTwoConnectionsTellALostSessionAsEveryPathDoes) {
+  const std::vector<ISC_STATUS> lost = {kArgGds, kIscLostDbConnection, kArgEnd};
+  const auto told_lost = testing::Throws<EXVCError>(testing::Property(
+      &EXVCError::Message, testing::StartsWith("connection lost: close it and connect again (")));
+
+  const auto endless =
+      NewCommand("EXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN WHILE (I >= 0) DO I = I + 1; END");
+  endless->Prepare();
+  std::jthread running([&] { EXPECT_THROW(endless->Execute(), EXVCError); });
+  ASSERT_TRUE(test::Eventually([&] { return endless->Executing.load(); }));
+  ASSERT_EQ(switch_->Set("fb_cancel_operation", lost), 0);
+  EXPECT_THAT([&] { endless->CancelExecution(); }, told_lost);
+  switch_->Reset();
+  while (endless->Executing) endless->CancelExecution();
+  running.join();
+  // A cancel that came after the statement ended would fall on the session's next call.
+  connection_->Disconnect();
+  Connect(GetParam());
+
+  const test::TFirebirdDatabase second;
+  const auto other = NewConnection(GetParam());
+  other->SetProp(prDatabase, second.Path());
+  other->Connect();
+  TGDSTransaction both;
+  both.AddConnection(connection_.get());
+  both.AddConnection(other.get());
+  both.StartTransaction();
+  ASSERT_EQ(switch_->Set("isc_commit_transaction", lost), 0);
+  EXPECT_THAT([&] { both.Commit(); }, told_lost);
+  switch_->Reset();
+  if (both.GetInTransaction()) both.Rollback();
+  other->Disconnect();
 }
 
 // The engine posts events only through a server.

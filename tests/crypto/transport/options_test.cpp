@@ -87,15 +87,16 @@ TEST(SystemProxy, YieldsTheBareHostAndPort) {
       {"http://[::1]:3128", {"::1", 3128}},
       {"http://[::1]:", {"::1", 80}},
       {"http://[::1]", {"::1", 80}},
-      // Credentials end at the last "@", whatever they hold.
-      {"http://user:hunter2#x@proxy:3128", {"proxy", 3128}},
-      {"http://user:hun/ter2@proxy:3128/", {"proxy", 3128}},
-      {"http://user:hun?ter2@proxy:3128?x", {"proxy", 3128}},
+      // The authority ends at the first "/", "?" or "#"; its credentials at the last "@" in it.
       {"http://user:hun@ter2@proxy:3128", {"proxy", 3128}},
-      {"http://us#er:x@proxy", {"proxy", 80}},
-      {"http://us/er:x@proxy:", {"proxy", 80}},
-      {"http://us?er@proxy#top", {"proxy", 80}},
       {"socks5://us@er:pass@proxy", {"proxy", 1080}},
+      {"http://proxy:3128/path@evil:8080", {"proxy", 3128}},
+      {"http://proxy:3128/?u=a@b", {"proxy", 3128}},
+      {"http://proxy:3128?u=a@b:1", {"proxy", 3128}},
+      {"http://proxy#@evil:8080", {"proxy", 80}},
+      {"http://us#er:x@proxy", {"us", 80}},
+      {"http://us/er:x@proxy:", {"us", 80}},
+      {"http://us?er@proxy#top", {"us", 80}},
   };
   for (const auto& [value, expected] : cases) {
     setenv("socks_proxy", value, 1);
@@ -104,16 +105,21 @@ TEST(SystemProxy, YieldsTheBareHostAndPort) {
   // A port that cannot be meant is no reason to go elsewhere, nor to show any of the URL, which
   // may hold a password.
   constexpr std::string_view kInvalid = "The port of the proxy's URL is invalid";
-  for (const std::string credentials : {"ann:secret@", "ann:se#cret@", "ann:se/cret@",
-                                        "ann:se?cret@", "ann:se@cret@", "an#n:x@", ""}) {
+  for (const std::string credentials :
+       {"ann:secret@", "ann:se#cret@", "ann:se/cret@", "ann:se?cret@", "ann:se@cret@", ""}) {
     for (const std::string port : {"web", "12ab", "0", "65536", "99999", "-1", "+80", " 80"}) {
       EXPECT_EQ(ProxyFailure("socks5://" + credentials + "gate:" + port), kInvalid)
           << credentials << port;
     }
   }
-  // A password that a reading cut at the first delimiter would take for the port.
-  EXPECT_EQ(ProxyFailure("http://user:hunter2#x@proxy:3128x"), kInvalid);
-  EXPECT_EQ(ProxyFailure("http://user:hun/ter2@proxy:x/"), kInvalid);
+  // A password with an unencoded delimiter ends the authority, and reads as the port.
+  EXPECT_EQ(ProxyFailure("http://user:hunter2#x@proxy:3128"), kInvalid);
+  EXPECT_EQ(ProxyFailure("http://user:hun/ter2@proxy:3128/"), kInvalid);
+  // Nor is a URL without a host a reason to go straight out.
+  for (const std::string url : {"http://:3128", "http://user:pw@:3128", "http://user:pw@",
+                                "http://[]:3128", "socks5://", ":1080", "http:///proxy:3128"}) {
+    EXPECT_EQ(ProxyFailure(url), "The proxy's URL names no host") << url;
+  }
 }
 
 TEST(SystemProxy, PrefersTheSchemeThenUpperCaseThenAll) {

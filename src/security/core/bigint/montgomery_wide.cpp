@@ -2,6 +2,11 @@
 
 #include <utility>
 
+#ifdef __clang__
+// Unrolling is a hint here: the rows of a square have no fixed count, which Clang may not unroll.
+#pragma clang diagnostic ignored "-Wpass-failed"
+#endif
+
 #ifdef __x86_64__
 namespace xelvantis::montgomery_wide {
 namespace {

@@ -251,13 +251,20 @@ bool MayServeAs(const TScCertificate& leaf, std::string_view purpose) {
 }
 
 // A wildcard inside an A-label, or one that stands for part of an A-label, would stand for part of
-// an encoding, not of a name (RFC 6125, section 6.4.3). Only the whole label may be wild there.
+// an encoding, not of a name (RFC 6125, section 6.4.3). Only the whole label may be wild there. A
+// wildcard stands for letters, digits and hyphens alone, so a name in UTF-8 matches only through
+// its A-label; and for one of them at least where it is the whole label or stands between two
+// parts.
 bool MatchWildcardLabel(std::string_view label, std::string_view pattern) {
   const size_t star = pattern.find('*');
   if (star == std::string_view::npos) return SameText(label, pattern);
   if (StartsText(pattern, "xn--") || (pattern != "*" && StartsText(label, "xn--"))) return false;
   const std::string_view tail = pattern.substr(star + 1);
-  return label.size() >= star + tail.size() &&
+  const bool inner = pattern == "*" || (star > 0 && !tail.empty());
+  if (label.size() < star + tail.size() + (inner ? 1 : 0)) return false;
+  const std::string_view wild = label.substr(star, label.size() - star - tail.size());
+  return std::ranges::all_of(wild,
+                             [](char c) { return IsLatinLetter(c) || IsDigit(c) || c == '-'; }) &&
          SameText(label.substr(0, star), pattern.substr(0, star)) &&
          SameText(label.substr(label.size() - tail.size()), tail);
 }
@@ -283,12 +290,16 @@ TScCertificateStatusSet TScTLSCertificateChain::Verify(const TScCertificates& ce
   return status;
 }
 
+// Label by label, empty ones too: a trailing dot or an empty label is part of the name, and a
+// pattern that has one is no wildcard.
 bool TScTLSCertificateChain::MatchHostName(std::string_view host, std::string_view pattern) {
-  const auto labels = SplitToStrings(host, '.', /*trim=*/false);
-  const auto patterns = SplitToStrings(pattern, '.', /*trim=*/false);
-  if (labels.empty() || labels.size() != patterns.size()) return false;
+  const auto labels = Split(host, '.');
+  const auto patterns = Split(pattern, '.');
+  if (host.empty() || labels.size() != patterns.size()) return false;
+  const bool may_be_wild = labels.size() >= kMinWildcardLabels &&
+                           std::ranges::none_of(patterns, &std::string_view::empty);
   for (size_t i = 0; i < labels.size(); ++i) {
-    const bool wild = i == 0 && labels.size() >= kMinWildcardLabels;
+    const bool wild = i == 0 && may_be_wild;
     if (!(wild ? MatchWildcardLabel(labels[i], patterns[i]) : SameText(labels[i], patterns[i]))) {
       return false;
     }

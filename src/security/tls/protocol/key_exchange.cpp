@@ -99,6 +99,12 @@ void TEphemeralKey::RequireInField(const TBigInteger& value) const {
 }
 
 TSecretBytes TEphemeralKey::SharedSecret(TByteView peer_value) const {
+  AlertUnless(OnCurve() || std::cmp_equal(peer_value.size(), prime_.ByteCount()),
+              adIllegalParameter, seIllegalKeyShareParameters);
+  return AgreedSecret(peer_value);
+}
+
+TSecretBytes TEphemeralKey::AgreedSecret(TByteView peer_value) const {
   if (OnCurve()) {
     try {
       return curve_key_.SharedSecret(peer_value);
@@ -119,7 +125,7 @@ TSecretBytes TEphemeralKey::SharedSecret(TByteView peer_value) const {
 }
 
 TSecretBytes TEphemeralKey::PreMasterSecret(TByteView peer_value) const {
-  const TSecretBytes secret = SharedSecret(peer_value);
+  const TSecretBytes secret = AgreedSecret(peer_value);
   return OnCurve() ? secret : ToSecret(WithoutLeadingZeros(secret));
 }
 

@@ -29,13 +29,16 @@ class TEphemeralKey {
   // In a field that the peer chose.
   TEphemeralKey(TBigInteger prime, const TBigInteger& generator);
 
-  // In a field, both are as long as the prime.
+  // In a field, both are as long as the prime; so must the peer's value be (RFC 8446, section
+  // 4.2.8.1).
   const TBytes& PublicValue() const { return public_value_; }
   TSecretBytes SharedSecret(TByteView peer_value) const;
-  // Below TLS 1.3 the secret of a field loses its leading zeros.
+  // Below TLS 1.3 the peer's value of a field may be shorter, and the secret loses its leading
+  // zeros.
   TSecretBytes PreMasterSecret(TByteView peer_value) const;
 
  private:
+  TSecretBytes AgreedSecret(TByteView peer_value) const;
   void GenerateInField(const TBigInteger& generator);
   void RequireInField(const TBigInteger& value) const;
   TLimbs Power(const TBigInteger& base) const;

@@ -45,6 +45,8 @@ inline constexpr std::string_view kUnknownHttpProtocol = "Unknown protocol";
 inline constexpr std::string_view kHttpMessageInvalid = "Protocol error: message is invalid";
 inline constexpr std::string_view kTransferCodingUnsupported =
     "Transfer coding is not supported: %s";
+inline constexpr std::string_view kUnaskedSwitch =
+    "Protocol error: the server switched protocols unasked";
 inline constexpr std::string_view kHttpLengthInvalid = "Protocol error: message length is invalid";
 
 }  // namespace xelvantis

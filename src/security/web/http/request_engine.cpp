@@ -220,7 +220,7 @@ bool THttpRequestEngine::OpenTunnel(TScSecureConnection& connection) {
   CheckCanceled();
   response_ = std::make_unique<TScHttpWebResponse>(request_.Lease(), rmCONNECT);
   request_.SendRequest(connection, {url_, rmCONNECT, /*opens_tunnel=*/true}, token_);
-  response_->ReadStatusAndHeaders(token_);
+  response_->ReadStatusAndHeaders(token_, {.Timeout = request_.read_write_timeout_});
   if (Status() < kOk) throw StatusFailure();
   if (Status() >= kFirstRedirect) return false;
   response_->Detach();
@@ -239,7 +239,8 @@ void THttpRequestEngine::Exchange(TScSecureConnection& connection) {
   Fire(request_.AfterSendRequest);
   Fire(request_.OnConnected);
   CheckCanceled();
-  response_->ReadStatusAndHeaders(token_);
+  response_->ReadStatusAndHeaders(token_, {.Timeout = request_.read_write_timeout_,
+                                           .AskedUpgrade = !request_.upgrade_.empty()});
   Fire(request_.AfterRetrieveHeaders);
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <optional>
 
 #include "foundation/base/errors.h"
@@ -10,6 +12,8 @@
 #include "foundation/base/text/internet_date.h"
 #include "runtime/numbers/parsing.h"
 #include "runtime/text/text.h"
+#include "security/tls/socket/messages.h"
+#include "security/tls/socket/socket.h"
 #include "security/web/http/messages.h"
 #include "security/web/http/parser.h"
 
@@ -94,15 +98,34 @@ bool TScHttpWebResponse::PrepareForReuse() noexcept {
   }
 }
 
-void TScHttpWebResponse::ReadStatusAndHeaders(const TScCancellationToken* token) {
+void TScHttpWebResponse::ReadStatusAndHeaders(const TScCancellationToken* token,
+                                              const TScReplyExpectation& expectation) {
   Require(connection_ && status_ == 0);
   connection_->ResetReadBuffer();
+  // The read timeout bounds the wait for the final reply, however many interim ones come first.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(expectation.Timeout);
   int status = 0;
-  do {
+  for (;;) {
     headers_.Clear();
     status = ReadStatusLine(token);
     ReadHeaderLines(token);
-  } while (status < kFirstFinalStatus && StatusCodeFromNumber(status) != scSwitchingProtocols);
+    if (status >= kFirstFinalStatus) break;
+    if (StatusCodeFromNumber(status) == scSwitchingProtocols) {
+      // Taken unasked, it would pass for a success with an empty body.
+      if (!expectation.AskedUpgrade) throw HttpException(kUnaskedSwitch);
+      break;
+    }
+    if (expectation.Timeout > 0 && connection_->UnreadCount() == 0) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const int milliseconds = static_cast<int>(std::max<int64_t>(left.count(), 0));
+      if ((milliseconds == 0 || !connection_->WaitForData(milliseconds)) &&
+          connection_->IsConnected()) {
+        throw SocketFailure(kErrorOnReading, ETIMEDOUT);
+      }
+    }
+  }
   ChooseFraming(status);
   status_ = status;
 }
@@ -115,8 +138,7 @@ std::string TScHttpWebResponse::ReadLine(const TScCancellationToken* token) {
 }
 
 int TScHttpWebResponse::ReadStatusLine(const TScCancellationToken* token) {
-  const std::string line = ReadLine(token);
-  header_bytes_ += line.size();
+  const std::string line = ReadHeaderSectionLine(token);
   if (!StartsText(line, kProtocolPrefix)) throw HttpException(kUnknownHttpProtocol);
   std::string_view rest = std::string_view(line).substr(kProtocolPrefix.size());
   const std::string_view version = rest.substr(0, rest.find(' '));
@@ -132,14 +154,33 @@ int TScHttpWebResponse::ReadStatusLine(const TScCancellationToken* token) {
   return status;
 }
 
+std::string TScHttpWebResponse::ReadHeaderSectionLine(const TScCancellationToken* token) {
+  std::string line = ReadLine(token);
+  header_bytes_ += line.size();
+  if (header_bytes_ > kMaxHeaderBytes) throw HttpException(kHttpLengthInvalid);
+  // A NUL or a CR without its LF may end the line early for one reader and not for another, which
+  // is how one reply gets read as two (RFC 9112, sections 2.2 and 5.1).
+  if (line.find_first_of(std::string_view("\0\r", 2)) != std::string::npos) {
+    throw HttpException(kHttpMessageInvalid);
+  }
+  return line;
+}
+
 void TScHttpWebResponse::ReadHeaderLines(const TScCancellationToken* token) {
+  std::optional<std::pair<std::string, std::string>> field;
   for (;;) {
-    const std::string line = ReadLine(token);
-    header_bytes_ += line.size();
-    if (header_bytes_ > kMaxHeaderBytes) throw HttpException(kHttpLengthInvalid);
-    if (Trim(line).empty()) return;
-    const auto [name, value] = TScHttpParser::SplitHeaderLine(Trim(line));
-    headers_.Add(name, std::string(value));
+    const std::string line = ReadHeaderSectionLine(token);
+    const std::string_view text = Trim(line);
+    // A line that starts with a blank continues the field before it, joined by a space.
+    if (!text.empty() && (line.front() == ' ' || line.front() == '\t')) {
+      if (!field) throw HttpException(kHttpMessageInvalid);
+      field->second.append(" ").append(text);
+      continue;
+    }
+    if (field) headers_.Add(field->first, std::move(field->second));
+    if (text.empty()) return;
+    const auto [name, value] = TScHttpParser::SplitHeaderLine(text);
+    field.emplace(name, value);
   }
 }
 
@@ -166,8 +207,12 @@ void TScHttpWebResponse::ChooseFraming(int status) {
   const bool persistent = protocol_version_ >= TScVersion{1, 1}
                               ? !HasListItem(headers_, "Connection", "close")
                               : HasListItem(headers_, "Connection", "keep-alive");
+  // A length beside a coding is read as the coding says, but either may be an attempt to pass a
+  // second reply off in the first one's body: what follows it on the connection is not trusted.
+  const bool framed_twice =
+      headers_.IndexOf("Transfer-Encoding") >= 0 && headers_.IndexOf("Content-Length") >= 0;
   keeps_connection_ = persistent && (bodiless || content_length_ >= 0) && method_ != rmCONNECT &&
-                      code != scSwitchingProtocols;
+                      code != scSwitchingProtocols && !framed_twice;
 }
 
 std::string TScHttpWebResponse::GetResponseHeader(std::string_view name) const {

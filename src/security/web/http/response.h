@@ -18,6 +18,12 @@ namespace xelvantis {
 
 // The status and the headers of an HTTP reply. Its body stays on the connection until it is read,
 // and is never decompressed. One thread uses a response; any may call Abort.
+// What the request that was sent allows of the replies before the final one.
+struct TScReplyExpectation {
+  int Timeout = 0;  // Seconds for the whole wait, through every interim reply; 0 waits for ever.
+  bool AskedUpgrade = false;  // Only then is a 101 the final reply.
+};
+
 class TScHttpWebResponse final : public TStream {
  public:
   // `method` is that of the request which has just been sent on the connection.
@@ -27,8 +33,9 @@ class TScHttpWebResponse final : public TStream {
   // Gives a pooled connection back once the rest of a short body is skipped, or else closes it.
   ~TScHttpWebResponse() override;
 
-  // For the request. Passes over interim replies other than 101.
-  void ReadStatusAndHeaders(const TScCancellationToken* token = nullptr);
+  // For the request. Passes over interim replies other than an asked-for 101.
+  void ReadStatusAndHeaders(const TScCancellationToken* token = nullptr,
+                            const TScReplyExpectation& expectation = {});
 
   TScRequestMethod Method() const { return method_; }
   const TScVersion& ProtocolVersion() const { return protocol_version_; }
@@ -83,6 +90,7 @@ class TScHttpWebResponse final : public TStream {
   friend struct TScHttpWebResponseHelper;
 
   std::string ReadLine(const TScCancellationToken* token = nullptr);
+  std::string ReadHeaderSectionLine(const TScCancellationToken* token);
   int ReadStatusLine(const TScCancellationToken* token);
   void ReadHeaderLines(const TScCancellationToken* token = nullptr);
   void ChooseFraming(int status);

@@ -1,5 +1,8 @@
 #include "security/web/websocket/client.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "foundation/base/errors.h"
@@ -12,6 +15,12 @@
 #include "security/web/websocket/session.h"
 
 namespace xelvantis {
+namespace {
+
+constexpr int kLongestCloseWait = 30000;  // Milliseconds: the default read and write timeout.
+constexpr std::chrono::milliseconds kCloseWaitStep{1};
+
+}  // namespace
 
 TScWebSocketClient::TScWebSocketClient(std::string request_uri)
     : request_uri_(std::move(request_uri)) {}
@@ -279,10 +288,22 @@ void TScWebSocketClient::Drop(TScWebSocketSession& session, TScWebSocketCloseSta
     const std::lock_guard lock(mutex_);
     if (session.ended || state_ != sOpen) return false;
     state_ = sAborted;
+    session.dropping = true;
     return true;
   }();
-  // A send that is stuck on the same dead peer is not waited for.
-  if (const TLock sending(session.send_mutex, std::try_to_lock); was_open && sending) {
+  // The peer is owed the close frame even while the application is sending: the frame under way
+  // is finished first, and no other starts. A send stuck on a dead peer is waited for no longer
+  // than the write timeout, or the default one where there is none. The lock is tried in steps:
+  // a failure is rare, and the thread sanitizer does not follow a timed lock.
+  const int timeout = options_.TimeoutMilliseconds();
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(timeout > 0 ? std::min(timeout, kLongestCloseWait)
+                                                              : kLongestCloseWait);
+  TLock sending(session.send_mutex, std::defer_lock);
+  while (was_open && !sending.try_lock() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kCloseWaitStep);
+  }
+  if (sending.owns_lock()) {
     try {
       const TScWebSocketCloseReason reason{CloseStatusToCode(status), {}};
       WriteFrames(session, reason.ToPayload(), ftClose, /*end_of_message=*/true);
@@ -342,7 +363,11 @@ void TScWebSocketClient::SendFrames(const TSessionPtr& session, TByteView data,
 bool TScWebSocketClient::TrySendFrames(TScWebSocketSession& session, TByteView data,
                                        TScWebSocketFrameType type, bool end_of_message) {
   const std::lock_guard send_lock(session.send_mutex);
-  if (!session.may_send || HasEnded(session)) return false;
+  if (!session.may_send) return false;
+  {
+    const std::lock_guard lock(mutex_);
+    if (session.ended || session.dropping) return false;
+  }
   WriteFrames(session, data, type, end_of_message);
   return true;
 }

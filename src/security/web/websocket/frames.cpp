@@ -149,16 +149,26 @@ std::optional<TScWebSocketFrame> TScWebSocketFrameReader::ReadFrame() {
   if (length > MaxPayloadOf(type)) {
     RaiseProtocolError(kFrameLengthInvalid, IsControl(type) ? csProtocolError : csMessageTooBig);
   }
-  if (unread.size() - header_size < length) return std::nullopt;
+  const size_t arrived = std::min<uint64_t>(length, unread.size() - header_size);
+  if (!IsControl(type)) {
+    if (!checked_) {
+      if (type != ftContinue) text_.reset();
+      // A message that an extension has transformed is not text until the extension has read it.
+      if (type == ftText && !reserved) text_.emplace();
+      checked_ = 0;
+    }
+    // Text is checked as it arrives, so that a long frame fails at its first bad byte.
+    if (text_) {
+      CheckText(unread.subspan(header_size + *checked_, arrived - *checked_),
+                fin && arrived == length);
+    }
+    checked_ = arrived;
+  }
+  if (arrived < length) return std::nullopt;
+  checked_.reset();
 
   const TByteView payload = unread.subspan(header_size, length);
-  if (!IsControl(type)) {
-    if (type != ftContinue) text_.reset();
-    // A message that an extension has transformed is not text until the extension has read it.
-    if (type == ftText && !reserved) text_.emplace();
-    if (text_) CheckText(payload, fin);
-    in_message_ = !fin;
-  }
+  if (!IsControl(type)) in_message_ = !fin;
   if (type == ftClose) CheckClose(payload);
   position_ += header_size + length;
   return TScWebSocketFrame{type, fin, ToBytes(payload)};

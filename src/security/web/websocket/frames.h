@@ -95,8 +95,8 @@ class TScWebSocketFrameReader {
 
   void Feed(TByteView bytes);
   // Nothing until the next frame is complete. Throws WebSocketProtocolException when it is
-  // malformed, when the text of a message is not UTF-8 so far, or when a close frame holds a code
-  // that may not be sent or a reason that is not UTF-8.
+  // malformed, when the text of a message is not UTF-8 so far, even within a frame still arriving,
+  // or when a close frame holds a code that may not be sent or a reason that is not UTF-8.
   std::optional<TScWebSocketFrame> ReadFrame();
 
  private:
@@ -108,6 +108,7 @@ class TScWebSocketFrameReader {
   size_t position_ = 0;
   bool in_message_ = false;
   std::optional<TUtf8Validator> text_;  // While a message of plain text is open.
+  std::optional<size_t> checked_;  // The payload bytes of the data frame under way seen so far.
 };
 
 }  // namespace xelvantis

@@ -28,6 +28,7 @@ struct TScWebSocketSession {
   std::thread::id receive_thread;
   std::thread::id finishing_thread;
   uint64_t pongs = 0;
+  bool dropping = false;  // A failure ends it: only its close frame may still be sent.
   bool ended = false;     // No more frames are taken.
   bool finished = false;  // The end has been announced too.
 };

@@ -263,7 +263,15 @@ TEST_F(CertificateChain, ALeafThatMaySignCertificatesOrAWildcardInAnALabelIsRefu
       {{"subjectAltName = DNS:xn--*-1b3c148a.example.com"}, idn_host, seInvalidSubjectName},
       {{"subjectAltName = DNS:x*.example.com"}, idn_host, seInvalidSubjectName},
       {{"subjectAltName = DNS:*a.example.com"}, idn_host, seInvalidSubjectName},
-      {{"subjectAltName = DNS:*.example.com"}, idn_host, seSuccess}};
+      {{"subjectAltName = DNS:*.example.com"}, idn_host, seSuccess},
+      // Empty labels are part of the name; a wildcard stands for one letter, digit or hyphen at
+      // least, and for nothing else.
+      {{"subjectAltName = DNS:*.example.com."}, "www.example.com", seInvalidSubjectName},
+      {{"subjectAltName = DNS:*.example.com"}, "www..example.com", seInvalidSubjectName},
+      {{"subjectAltName = DNS:*.example.com"}, "www.example.com.", seInvalidSubjectName},
+      {{"subjectAltName = DNS:*.example.com"}, "bücher.example.com", seInvalidSubjectName},
+      {{"subjectAltName = DNS:x*y.example.com"}, "xy.example.com", seInvalidSubjectName},
+      {{"subjectAltName = DNS:www.example.com."}, "www.example.com.", seSuccess}};
   for (const auto& [extensions, host, error] : cases) {
     SCOPED_TRACE(extensions.back());
     const TIssuedCertificate leaf = pki_.Factory.Issue(pki_.Root, {.Extensions = extensions});
@@ -311,7 +319,19 @@ TEST(HostNames, OnlyAWholeLabelWildcardMatchesAnALabel) {
 TEST(HostNames, AWildcardStandsOnlyInTheFirstOfThreeLabels) {
   const std::tuple<std::string_view, std::string_view, bool> cases[] = {
       {"www.Example.org", "WWW.example.org", true},
-      {"www.example.org.", "*.example.org", true},
+      {"www.example.org.", "*.example.org", false},
+      {"www.example.org.", "www.example.org.", true},
+      {"www.example.org.", "*.example.org.", false},
+      {"www.example.org", "*.example.org.", false},
+      {"www..example.org", "*.example.org", false},
+      {"www..example.org", "*..example.org", false},
+      {".example.org", "*.example.org", false},
+      {"w-1.example.org", "*.example.org", true},
+      {"bücher.example.org", "*.example.org", false},
+      {"bücher.example.org", "b*.example.org", false},
+      {"wxw.example.org", "w*w.example.org", true},
+      {"ww.example.org", "w*w.example.org", false},
+      {"w.example.org", "w*.example.org", true},
       {"www.example.org", "w*w.example.org", true},
       {"xn--x-1b3c148a.example.org", "xn--*-1b3c148a.example.org", false},
       {"xn--x-1b3c148a.example.org", "XN--*.example.org", false},

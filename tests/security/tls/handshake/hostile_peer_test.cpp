@@ -533,6 +533,31 @@ TEST_F(HostilePeer, WeakDiffieHellmanValuesAreRefused) {
   }
 }
 
+// In TLS 1.3 a share of a field is padded to the size of its prime (RFC 8446, section 4.2.8.1),
+// from either side; 4 would otherwise be a member of the group. The server asks for the share with
+// a retry, so the client's comes in the third flight and the server's in the fourth.
+TEST_F(HostilePeer, Tls13FiniteFieldSharesOfAnotherSizeThanThePrimeAreRefused) {
+  TScSecurityOptions server = Only(pki_.Server(), spTls13);
+  server.KeyShareGroups = {kex_ffDHE2048};
+  for (const int flight : {2, 3}) {
+    for (const size_t size : {255, 257}) {
+      TMemoryPair pair(pki_.Client(), server);
+      const TMemoryEnd& victim = Victim(pair, flight, [&](TRecords& records) {
+        // The client's change_cipher_spec may come first.
+        TBytes& record = *std::ranges::find_if(
+            records, [](const TBytes& bytes) { return bytes.at(0) == ctHandshake; });
+        THello hello(record);
+        auto& share = hello.Extensions.Find<TTLSKeyShareExtension>()->Entries.at(0);
+        ASSERT_EQ(share.Group, kex_ffDHE2048);
+        share.PublicValue = TBigInteger(4).GetBytesPadded(size);
+        record = hello.Record(flight == 2 ? ebClientHello : ebTls13ServerHello);
+      });
+      EXPECT_EQ(victim.Error, seIllegalKeyShareParameters) << flight << " " << size;
+      EXPECT_EQ(victim.Alert, adIllegalParameter) << flight << " " << size;
+    }
+  }
+}
+
 TEST_F(HostilePeer, RecordsThatAreNotAllowedGetTheirAlert) {
   const std::tuple<TBytes, TScAlertDescription> cases[] = {
       {MakeRecord(ctHandshake, {}), adDecodeError},

@@ -3,7 +3,9 @@
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 
+#include <chrono>
 #include <deque>
+#include <thread>
 
 #include "foundation/base/errors.h"
 #include "foundation/base/threads/cancellation_token.h"
@@ -144,6 +146,73 @@ TEST(HttpReply, AStallOrAnotherThreadsAbortIsAnError) {
   EXPECT_THROW(response->ReadAsString(), SocketException);
   EXPECT_RAISES(request.GetResponse(), OperationCanceledException, "Operation canceled");
   other.join();
+}
+
+// Each row answers the first request, within a read timeout of a second; a second request, answered
+// with kOk, shows whether the row's connection went back to the pool.
+TEST(HttpReply, TakesOneSoundFinalReplyInTimeAndPoolsNoConnectionItCannotTrust) {
+  using namespace std::chrono_literals;
+  const auto send = [](std::string reply) {
+    return [reply](TScriptPeer& peer) { peer.Send(reply); };
+  };
+  // Stops after 10 seconds, unless the client has hung up first.
+  constexpr int kMaxInterim = 200;
+  std::atomic<int> interim_sent = 0;
+  const auto endless_interim = [&](TScriptPeer& peer) {
+    for (; interim_sent < kMaxInterim; ++interim_sent) {
+      peer.Send("HTTP/1.1 100 Continue\r\n\r\n");
+      std::this_thread::sleep_for(50ms);
+    }
+    peer.ReceiveToEnd();
+  };
+  const std::string header = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nA: ";
+  struct TRow {
+    std::string what;
+    TLoopbackServer::TScript answer;
+    std::string outcome;  // The body and the value of A, or a part of the error.
+    int connections;
+  };
+  for (const TRow& row : std::vector<TRow>{
+           {"interim replies past the read timeout", endless_interim, "timed out", 2},
+           {"an unasked 101", send("HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n"),
+            "switched protocols unasked", 2},
+           {"a NUL", send(header + std::string("b\0c\r\n\r\nok", 9)), "message is invalid", 2},
+           {"a bare CR", send(header + "b\rc\r\n\r\nok"), "message is invalid", 2},
+           {"a fold before any field", send("HTTP/1.1 200 OK\r\n A: b\r\n\r\n"),
+            "message is invalid", 2},
+           {"a folded field", send(header + "b\r\n \t c\r\n\td\r\n\r\nok"), "ok b c d", 1},
+           {"a length beside chunked",
+            send(
+                "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\nA: b\r\n\r\n"
+                "2\r\nok\r\n0\r\n\r\n"),
+            "ok b", 2}}) {
+    std::atomic<bool> answered = false;
+    const TLoopbackServer server([&](TScriptPeer& peer) {
+      for (;;) {
+        peer.ReceiveUntil("\r\n\r\n");
+        if (answered.exchange(true)) {
+          peer.Send(kOk);
+        } else {
+          row.answer(peer);
+        }
+      }
+    });
+    TScHttpWebRequest request(UrlOf(server));
+    request.SetConnectionGroupName("g");
+    request.SetReadWriteTimeout(1);
+    request.SetMaximumAutomaticReconnections(0);
+    try {
+      const auto response = request.GetResponse();
+      EXPECT_EQ(response->ReadAsString() + " " + response->GetResponseHeader("A"), row.outcome)
+          << row.what;
+    } catch (const Exception& error) {
+      EXPECT_THAT(error.what(), HasSubstr(row.outcome)) << row.what;
+    }
+    EXPECT_EQ(Fetch(request), "ok") << row.what;
+    EXPECT_EQ(server.Connections(), row.connections) << row.what;
+  }
+  // The read timeout, not the server, ended the interim replies.
+  EXPECT_LT(interim_sent, kMaxInterim);
 }
 
 TEST(HttpRequest, WritesItsHeadersInOrderAndKeepsTheProxysLoginOutOfTheTunnel) {

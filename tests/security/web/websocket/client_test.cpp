@@ -236,14 +236,26 @@ TEST(WebSocketScripted, RefusesAWrongHandshake) {
   }
 }
 
+// The first byte and the payload of the next masked frame from the client.
+std::pair<uint8_t, std::string> ClientFrame(TScriptPeer& peer) {
+  const std::string head = peer.Receive(2);
+  EXPECT_EQ(static_cast<uint8_t>(head[1]) & 0x80, 0x80);
+  uint64_t length = static_cast<uint8_t>(head[1]) & 0x7F;
+  if (length >= 126) {
+    const std::string extended = peer.Receive(length == 126 ? 2 : 8);
+    length = 0;
+    for (const char byte : extended) length = length << 8 | static_cast<uint8_t>(byte);
+  }
+  const std::string mask = peer.Receive(4);
+  std::string payload = peer.Receive(length);
+  for (size_t index = 0; index < payload.size(); ++index) payload[index] ^= mask[index % 4];
+  return {static_cast<uint8_t>(head[0]), std::move(payload)};
+}
+
 // The payload of the next masked frame from the client, after checking its first byte.
 std::string UnmaskedFrame(TScriptPeer& peer, uint8_t first) {
-  const std::string head = peer.Receive(2);
-  EXPECT_EQ(static_cast<uint8_t>(head[0]), first);
-  EXPECT_EQ(static_cast<uint8_t>(head[1]) & 0x80, 0x80);
-  const std::string mask = peer.Receive(4);
-  std::string payload = peer.Receive(static_cast<uint8_t>(head[1]) & 0x7F);
-  for (size_t index = 0; index < payload.size(); ++index) payload[index] ^= mask[index % 4];
+  auto [head, payload] = ClientFrame(peer);
+  EXPECT_EQ(head, first);
   return payload;
 }
 
@@ -338,7 +350,10 @@ TEST(WebSocketScripted, ThreadTakesFramesThatCameWithTheHandshakeAndAnswersAnEnd
                           {"\x83\x00"s, 1002, true},
                           {"\xC1\x02no", 1002, true},
                           {"\x81\x02n\xFF", 1007, true},
-                          {"\x01\x02n\xC3\x80\x01(", 1007, true}}) {
+                          {"\x01\x02n\xC3\x80\x01(", 1007, true},
+                          // Frames whose rest never comes.
+                          {"\x81\x0An\xFF", 1007, true},
+                          {"\x01\x01n\x00\x0A\xC3("s, 1007, true}}) {
     std::promise<TBytes> answer;
     const TLoopbackServer server([&answer, end = end](TScriptPeer& peer) {
       peer.Send(AcceptHeaders(peer) + "\x81\x02hi" + end);
@@ -365,6 +380,36 @@ TEST(WebSocketScripted, ThreadTakesFramesThatCameWithTheHandshakeAndAnswersAnEnd
     EXPECT_TRUE(Eventually([&] { return client.State() == sAborted; }));
     EXPECT_EQ(reported, code);
     EXPECT_RAISES(client.ReceiveMessage(), WebSocketException, "");
+  }
+}
+
+// The bad frame comes in the same write as the messages before it, so the receive thread meets it
+// while the application is still echoing them.
+TEST(WebSocketScripted, SendsItsCloseFrameAfterABreachEvenWhileTheApplicationSends) {
+  std::string messages;
+  for (int i = 0; i < 16; ++i) messages += "\x81\x7E\x10\x00"s + std::string(4096, 'a' + i);
+  for (int run = 0; run < 25; ++run) {
+    std::promise<std::string> close;
+    const TLoopbackServer server([&](TScriptPeer& peer) {
+      peer.Send(AcceptHeaders(peer) + messages + "\xC1\x02no");
+      try {
+        for (;;) {
+          if (auto [head, payload] = ClientFrame(peer); head == 0x88) {
+            return close.set_value(payload);
+          }
+        }
+      } catch (...) {
+        close.set_value("none");
+      }
+    });
+    TScWebSocketClient client(UrlOf(server));
+    client.Connect();
+    try {
+      for (;;) client.Send(client.ReceiveMessage().Data, mtText);
+    } catch (const WebSocketException&) {
+      // Sending ends with the connection, and so does receiving.
+    }
+    EXPECT_EQ(close.get_future().get(), "\x03\xEA") << "run " << run;
   }
 }
 

@@ -60,14 +60,15 @@ TEST(WebSocketFrames, ReadsFramesThatArriveByteByByte) {
   const TBytes bytes = *TryFromHex(
       "010348656C"
       "8900"
-      "807E00026C6F");
+      "807E00026C6F"
+      "8102C3A9");
   for (const uint8_t byte : bytes) {
     reader.Feed({&byte, 1});
     if (const auto frame = reader.ReadFrame()) {
       frames.push_back(Format("%d %d %s", frame->Type, int{frame->Fin}, AsText(frame->Payload)));
     }
   }
-  EXPECT_THAT(frames, ElementsAre("1 0 Hel", "4 1 ", "0 1 lo"));
+  EXPECT_THAT(frames, ElementsAre("1 0 Hel", "4 1 ", "0 1 lo", "1 1 \xC3\xA9"));
 }
 
 // Each failure names the status that the connection closes with.
@@ -91,6 +92,9 @@ TEST(WebSocketFrames, RefusesMalformedFrames) {
            {"8101C3", "not UTF-8", csInvalidPayloadData},
            {"0101C3800141", "not UTF-8", csInvalidPayloadData},
            {"0101E28900800182", "not UTF-8", csInvalidPayloadData},
+           // Before the rest of the frame has come.
+           {"810A41FF", "not UTF-8", csInvalidPayloadData},
+           {"010141000AC328", "not UTF-8", csInvalidPayloadData},
            {"880103", "length is invalid", csProtocolError},
            {"880203E7", "close code is invalid", csProtocolError},
            {"880203EC", "close code is invalid", csProtocolError},
