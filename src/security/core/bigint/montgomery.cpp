@@ -212,14 +212,17 @@ const TMontgomeryModulus::TKernels* TMontgomeryModulus::KernelsFor(size_t size, 
 #ifdef __x86_64__
   if (wide) {
     if (size == 16) return &TSized<16>::kWideKernels;
+    if (size == 24) return &TSized<24>::kWideKernels;
     if (size == 32) return &TSized<32>::kWideKernels;
     return &TSized<kAnySize>::kWideKernels;
   }
 #else
   if (wide) return nullptr;
 #endif
-  if (size == 16) return &TSized<16>::kKernels;  // The primes of RSA-2048.
-  if (size == 32) return &TSized<32>::kKernels;  // Its modulus.
+  // The primes of RSA-2048, -3072 and -4096, and the moduli of RSA-2048 and of ffdhe2048.
+  if (size == 16) return &TSized<16>::kKernels;
+  if (size == 24) return &TSized<24>::kKernels;
+  if (size == 32) return &TSized<32>::kKernels;
   return &TSized<kAnySize>::kKernels;
 }
 
