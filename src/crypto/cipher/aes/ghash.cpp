@@ -100,6 +100,7 @@ void GHashExpandKey(const TGHashBlock& subkey, TGHashKey& key) {
   // Absorbing a block of zeros multiplies by H, which needs only the last power.
   for (size_t i = key.Powers.size(); i-- > 0;) {
     key.Powers[i] = DividedByX(power);
+    key.FoldedPowers[i] = static_cast<uint64_t>(key.Powers[i] ^ key.Powers[i] >> 64);
     power = AbsorbBlocks(key, power, TGHashBlock{});
   }
 }

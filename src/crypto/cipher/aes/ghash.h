@@ -14,6 +14,7 @@ struct TGHashKey {
 
   std::array<TElement, 16> NibbleMultiples;  // H times each polynomial of four bits.
   std::array<TElement, 8> Powers;            // H^8 down to H, each divided by x.
+  std::array<TElement, 8> FoldedPowers;      // Each power's two halves added, in the low half.
 };
 
 using TGHashBlock = std::array<uint8_t, 16>;
