@@ -87,6 +87,8 @@ void CompareAgreement(std::string_view name, double goal, const std::string& kin
 void CompareFieldAgreement(std::string_view name, double goal, TScKExNamedGroupType group,
                            const char* group_name, int peer_exponent_bits) {
   const TEphemeralKey ours(group), theirs(group);
+  // libcrypto draws an exponent below 2^bits; one of the full length is drawn again until it
+  // has them all, as ours always has.
   const auto generate = [&] {
     const std::shared_ptr<EVP_PKEY_CTX> context(EVP_PKEY_CTX_new_from_name(nullptr, "DH", nullptr),
                                                 EVP_PKEY_CTX_free);
@@ -97,20 +99,23 @@ void CompareFieldAgreement(std::string_view name, double goal, TScKExNamedGroupT
         OSSL_PARAM_construct_end()};
     // Without a length the end comes first, so that libcrypto takes its own.
     const OSSL_PARAM own_length[] = {parameters[0], OSSL_PARAM_construct_end()};
-    EVP_PKEY* key = nullptr;
-    Require(EVP_PKEY_keygen_init(context.get()) == 1 &&
-                EVP_PKEY_CTX_set_params(context.get(),
-                                        peer_exponent_bits == 0 ? own_length : parameters) == 1 &&
-                EVP_PKEY_generate(context.get(), &key) == 1,
-            "libcrypto made no key");
-    return std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free);
+    for (;;) {
+      EVP_PKEY* made = nullptr;
+      Require(EVP_PKEY_keygen_init(context.get()) == 1 &&
+                  EVP_PKEY_CTX_set_params(context.get(),
+                                          peer_exponent_bits == 0 ? own_length : parameters) == 1 &&
+                  EVP_PKEY_generate(context.get(), &made) == 1,
+              "libcrypto made no key");
+      std::shared_ptr<EVP_PKEY> key(made, EVP_PKEY_free);
+      BIGNUM* exponent = nullptr;
+      Require(EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_PRIV_KEY, &exponent) == 1,
+              "libcrypto's key has no exponent");
+      const int bits = BN_num_bits(exponent);
+      BN_clear_free(exponent);
+      if (peer_exponent_bits == 0 || bits == peer_exponent_bits) return key;
+    }
   };
   const auto peer = generate(), peer_other = generate();
-  BIGNUM* exponent = nullptr;
-  Require(EVP_PKEY_get_bn_param(peer.get(), OSSL_PKEY_PARAM_PRIV_KEY, &exponent) == 1 &&
-              (peer_exponent_bits == 0 || BN_num_bits(exponent) == peer_exponent_bits),
-          "libcrypto's exponent is not as long as asked");
-  BN_clear_free(exponent);
   const std::shared_ptr<EVP_PKEY_CTX> context(EVP_PKEY_CTX_new(peer.get(), nullptr),
                                               EVP_PKEY_CTX_free);
   EVP_PKEY_derive_init(context.get());
