@@ -583,8 +583,8 @@ std::optional<TScECPointBI> SumOn(std::initializer_list<TScECProduct> products) 
 }
 
 // Homogeneous projective coordinates, x = X / Z and y = Y / Z, where the neutral element is
-// (0 : 1 : 0). The complete formulas of Renes, Costello and Batina (2016) for a = -3 add and
-// double any two points, the neutral one and equal ones included, with no branch at all.
+// (0 : 1 : 0). The complete formula of Renes, Costello and Batina (2016) for a = -3 adds any two
+// points, the neutral one and equal ones included, with no branch at all.
 template <TPath kPath>
 struct TProjectivePoint {
   TResidue<kPath> X, Y{kOne}, Z;
@@ -619,26 +619,6 @@ TProjectivePoint<kPath> AddComplete(const TProjectivePoint<kPath>& p,
   y3 = Twice(y3) + y3;
   t0 = Twice(t0) + t0 - t2;
   return {x3 * t3 - t4 * y3, x3 * z3 + t0 * y3, t4 * z3 + t3 * t0};
-}
-
-template <TPath kPath>
-TProjectivePoint<kPath> DoubleComplete(const TProjectivePoint<kPath>& p) {
-  const TResidue<kPath>& b = CoefficientB<kPath>();
-  auto t0 = Square(p.X), t1 = Square(p.Y), t2 = Square(p.Z);
-  const auto t3 = Twice(p.X * p.Y);
-  auto z3 = Twice(p.X * p.Z);
-  auto y3 = b * t2 - z3;
-  y3 = Twice(y3) + y3;
-  auto x3 = t1 - y3;
-  y3 = (t1 + y3) * x3;
-  x3 = x3 * t3;
-  t2 = Twice(t2) + t2;
-  z3 = b * z3 - t2 - t0;
-  z3 = Twice(z3) + z3;
-  t0 = Twice(t0) + t0 - t2;
-  y3 = y3 + t0 * z3;
-  const auto yz = Twice(p.Y * p.Z);
-  return {x3 - yz * z3, y3, Twice(Twice(yz * t1))};
 }
 
 // The signed digits d of a scalar below 2^256 in base 2^kWidth, least significant first, with
@@ -696,8 +676,26 @@ TScECPointBI Normalize(const TProjectivePoint<kPath>& point) {
   return TScECPointBI(Export(point.X * inverse), Export(point.Y * inverse));
 }
 
+// The same point in Jacobian coordinates, (XZ, YZ^2, Z), and back, (XZ, Y, Z^3). Z = 0 stays 0
+// either way; coming back, the neutral element takes its own coordinates, which Jacobian ones at
+// infinity lose.
+template <TPath kPath>
+TPoint<kPath> ToJacobian(const TProjectivePoint<kPath>& p) {
+  return {p.X * p.Z, p.Y * Square(p.Z), p.Z};
+}
+
+template <TPath kPath>
+TProjectivePoint<kPath> ToProjective(const TPoint<kPath>& p) {
+  TProjectivePoint<kPath> projective{p.X * p.Z, p.Y, Square(p.Z) * p.Z};
+  projective.Select(TProjectivePoint<kPath>(), MaskIfZero(p.Z));
+  return projective;
+}
+
 // scalar * point with no branch and no memory index that depends on the scalar: four doublings and
-// one addition of a looked up multiple for each signed digit.
+// one addition of a looked up multiple for each signed digit. The doublings run in Jacobian
+// coordinates, whose formula is cheaper and takes the point at infinity, and the only other point
+// that it could fail on, one with y = 0, is not on the curve; the additions run on the complete
+// formulas, which take any two points.
 template <TPath kPath>
 TScECPointBI ProductInConstantTime(const TElement& scalar, const TAffinePoint<kPath>& point) {
   std::array<TProjectivePoint<kPath>, kPointRowSize> row;
@@ -707,8 +705,9 @@ TScECPointBI ProductInConstantTime(const TElement& scalar, const TAffinePoint<kP
   auto digits = SignedDigits<kPointDigitWidth>(scalar);
   TProjectivePoint<kPath> sum;
   for (size_t i = digits.size(); i-- > 0;) {
-    for (int doubling = 0; doubling < 4; ++doubling) sum = DoubleComplete(sum);
-    sum = AddComplete(sum, Lookup(row, digits[i]));
+    TPoint<kPath> doubled = ToJacobian(sum);
+    for (int doubling = 0; doubling < 4; ++doubling) doubled = Double(doubled);
+    sum = AddComplete(ToProjective(doubled), Lookup(row, digits[i]));
   }
   Wipe(digits);
   return Normalize(sum);
