@@ -424,23 +424,35 @@ using TDigits = std::array<int16_t, 257>;
 TDigits Recode(const TElement& scalar, unsigned width) {
   TDigits digits{};
   std::array<TLimb, 5> k{scalar[0], scalar[1], scalar[2], scalar[3], 0};
-  const auto window_mask = (TLimb{1} << width) - 1;
-  for (size_t position = 0; (k[0] | k[1] | k[2] | k[3] | k[4]) != 0; ++position) {
-    if ((k[0] & 1U) != 0) {
-      auto digit = static_cast<int64_t>(k[0] & window_mask);
-      if (digit >= int64_t{1} << (width - 1)) digit -= int64_t{1} << width;
-      digits[position] = static_cast<int16_t>(digit);
-      // k - digit, which clears the low w bits.
-      if (digit > 0) {
-        k[0] -= static_cast<TLimb>(digit);
-      } else {
-        TLimb carry = 0;
-        k[0] = AddWithCarry(k[0], static_cast<TLimb>(-digit), carry);
-        for (size_t i = 1; i < k.size(); ++i) k[i] = AddWithCarry(k[i], 0, carry);
-      }
+  // k / 2^count, for a count from 1 to 64.
+  const auto shift = [&k](unsigned count) {
+    for (size_t i = 0; i < 4; ++i) {
+      k[i] = count == kLimbBits ? k[i + 1] : k[i] >> count | k[i + 1] << (kLimbBits - count);
     }
-    for (size_t i = 0; i < 4; ++i) k[i] = k[i] >> 1 | k[i + 1] << 63;
-    k[4] >>= 1;
+    k[4] = count == kLimbBits ? 0 : k[4] >> count;
+  };
+  const auto window_mask = (TLimb{1} << width) - 1;
+  // A run of zeros is passed over at once, and so are the w - 1 zeros that follow a digit.
+  for (size_t position = 0; (k[0] | k[1] | k[2] | k[3] | k[4]) != 0;) {
+    if ((k[0] & 1U) == 0) {
+      const auto zeros = static_cast<unsigned>(k[0] == 0 ? kLimbBits : std::countr_zero(k[0]));
+      shift(zeros);
+      position += zeros;
+      continue;
+    }
+    auto digit = static_cast<int64_t>(k[0] & window_mask);
+    if (digit >= int64_t{1} << (width - 1)) digit -= int64_t{1} << width;
+    digits[position] = static_cast<int16_t>(digit);
+    // k - digit, which clears the low w bits.
+    if (digit > 0) {
+      k[0] -= static_cast<TLimb>(digit);
+    } else {
+      TLimb carry = 0;
+      k[0] = AddWithCarry(k[0], static_cast<TLimb>(-digit), carry);
+      for (size_t i = 1; i < k.size(); ++i) k[i] = AddWithCarry(k[i], 0, carry);
+    }
+    shift(width);
+    position += width;
   }
   return digits;
 }
