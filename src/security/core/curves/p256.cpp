@@ -10,6 +10,10 @@
 #include "security/core/bigint/wide_product.h"
 #include "security/core/curves/named_curves.h"
 
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
+
 namespace xelvantis::p256 {
 namespace {
 
@@ -657,6 +661,17 @@ std::array<int64_t, kDigitCount<kWidth>> SignedDigits(const TElement& scalar) {
   return digits;
 }
 
+// The entry that Lookup takes for `size`, the digit's size: the neutral element for 0, and the
+// entry negated for a negative digit.
+template <class TEntry>
+[[gnu::always_inline]] inline TEntry FinishLookup(TEntry result, TLimb size, TLimb negative) {
+  result.Select(TEntry(), MaskIfZero(size));
+  TEntry negated = result;
+  negated.Y = decltype(result.Y)() - result.Y;
+  result.Select(negated, negative);
+  return result;
+}
+
 // digit times the point whose multiples 1 to kSize `row` holds, from reading all of them, the
 // entry negated for a negative digit. Digit 0 gives a point whose coordinates are as TEntry starts
 // them: the neutral element of projective coordinates, and nothing that an affine point can mean.
@@ -673,13 +688,30 @@ TEntry Lookup(const std::array<TEntry, kSize>& row, int64_t digit) {
 #pragma GCC unroll 12
     for (size_t i = 0; i < taken.size(); ++i) taken[i] |= entry[i] & mask;
   }
-  auto result = std::bit_cast<TEntry>(taken);
-  result.Select(TEntry(), MaskIfZero(size));
-  TEntry negated = result;
-  negated.Y = decltype(result.Y)() - result.Y;
-  result.Select(negated, negative);
-  return result;
+  return FinishLookup(std::bit_cast<TEntry>(taken), size, negative);
 }
+
+#ifdef __x86_64__
+// Lookup of an affine point, its two coordinates a 256-bit vector each (cfVector).
+template <TPath kPath, size_t kSize>
+[[gnu::target("avx2")]] TAffinePoint<kPath> LookupInVectors(
+    const std::array<TAffinePoint<kPath>, kSize>& row, int64_t digit) {
+  static_assert(sizeof(TAffinePoint<kPath>) == 2 * sizeof(__m256i));
+  const TLimb negative = MaskOf(static_cast<TLimb>(digit) >> 63);
+  const TLimb size = (static_cast<TLimb>(digit) ^ negative) - negative;
+  __m256i x = _mm256_setzero_si256(), y = x;
+  for (size_t j = 0; j < kSize; ++j) {
+    const __m256i mask = _mm256_set1_epi64x(static_cast<long long>(MaskIfEqual(size, j + 1)));
+    const auto* entry = reinterpret_cast<const __m256i*>(&row[j]);
+    x = _mm256_or_si256(x, _mm256_and_si256(_mm256_loadu_si256(entry), mask));
+    y = _mm256_or_si256(y, _mm256_and_si256(_mm256_loadu_si256(entry + 1), mask));
+  }
+  TAffinePoint<kPath> taken;
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(&taken), x);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(&taken) + 1, y);
+  return FinishLookup(taken, size, negative);
+}
+#endif
 
 template <TPath kPath>
 TScECPointBI Normalize(const TProjectivePoint<kPath>& point) {
@@ -787,9 +819,18 @@ template <TPath kPath>
 TPoint<kPath> GeneratorSum(const TElement& scalar) {
   const auto& rows = GeneratorRows<kPath>();
   auto digits = SignedDigits<kGeneratorDigitWidth>(scalar);
+#ifdef __x86_64__
+  const bool vectors = UseCpuFeature(cfVector);
+#endif
   TPoint<kPath> sum;
   for (size_t i = 0; i < digits.size(); ++i) {
-    sum = AddAffine(sum, Lookup(rows[i], digits[i]), MaskIfZero(static_cast<TLimb>(digits[i])));
+#ifdef __x86_64__
+    const auto multiple =
+        vectors ? LookupInVectors(rows[i], digits[i]) : Lookup(rows[i], digits[i]);
+#else
+    const auto multiple = Lookup(rows[i], digits[i]);
+#endif
+    sum = AddAffine(sum, multiple, MaskIfZero(static_cast<TLimb>(digits[i])));
   }
   Wipe(digits);
   return sum;
