@@ -870,8 +870,9 @@ bool IsCurve(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b,
 
 TBigInteger InvertModOrder(const TBigInteger& value) {
   static const TMontgomeryModulus order(Numbers().N);
-  static const TBigInteger exponent = Numbers().N.Subtract(2);
-  return order.ModPow(value, exponent);
+  TLimbs inverse(order.Size());
+  order.PublicInverse(inverse.data(), value.Limbs());
+  return order.Export(inverse.data());
 }
 
 TLimbs SecretGeneratorX(TLimbView scalar) {
