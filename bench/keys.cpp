@@ -3,6 +3,8 @@
 // with "-no-avx512"; on a processor without AVX-512 the two lines time the same paths. Figures
 // named on the command line run alone (`bench-keys rsa2048-verify`).
 
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -13,11 +15,13 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "crypto/cpu.h"
 #include "harness.h"
 #include "security/pki/certificate_factory.h"
+#include "security/tls/protocol/key_exchange.h"
 #include "support/process.h"
 
 namespace xelvantis::bench {
@@ -62,8 +66,9 @@ TRound Repeat(std::function<bool()> operation) {
   };
 }
 
-void CompareAgreement(std::string_view name, double goal) {
-  const TKeyPair key("X25519");
+// `kind` is a kind of key that agrees on a secret with a point: X25519 or a curve's name.
+void CompareAgreement(std::string_view name, double goal, const std::string& kind) {
+  const TKeyPair key(kind);
   const TBytes point = key.Ours.EncodePublicPoint();
   const auto context = key.NewContext();
   EVP_PKEY_derive_init(context.get());
@@ -75,12 +80,61 @@ void CompareAgreement(std::string_view name, double goal) {
           }));
 }
 
-void CompareRsaSigning(std::string_view name, double goal) {
-  const TKeyPair key("RSA");
+// The exchange in a named field as TLS runs it, each side with the keys that it makes itself:
+// the secret from the other party's share. Our exponents have 1024 bits in every field of 2048
+// bits or more; libcrypto's have `peer_exponent_bits`, or with 0 its own default, 225 bits for
+// ffdhe2048, which makes it do under a quarter of the work.
+void CompareFieldAgreement(std::string_view name, double goal, TScKExNamedGroupType group,
+                           const char* group_name, int peer_exponent_bits) {
+  const TEphemeralKey ours(group), theirs(group);
+  // libcrypto draws an exponent below 2^bits; one of the full length is drawn again until it
+  // has them all, as ours always has.
+  const auto generate = [&] {
+    const std::shared_ptr<EVP_PKEY_CTX> context(EVP_PKEY_CTX_new_from_name(nullptr, "DH", nullptr),
+                                                EVP_PKEY_CTX_free);
+    std::string group_text = group_name;
+    const OSSL_PARAM parameters[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, group_text.data(), 0),
+        OSSL_PARAM_construct_int(OSSL_PKEY_PARAM_DH_PRIV_LEN, &peer_exponent_bits),
+        OSSL_PARAM_construct_end()};
+    // Without a length the end comes first, so that libcrypto takes its own.
+    const OSSL_PARAM own_length[] = {parameters[0], OSSL_PARAM_construct_end()};
+    for (;;) {
+      EVP_PKEY* made = nullptr;
+      Require(EVP_PKEY_keygen_init(context.get()) == 1 &&
+                  EVP_PKEY_CTX_set_params(context.get(),
+                                          peer_exponent_bits == 0 ? own_length : parameters) == 1 &&
+                  EVP_PKEY_generate(context.get(), &made) == 1,
+              "libcrypto made no key");
+      std::shared_ptr<EVP_PKEY> key(made, EVP_PKEY_free);
+      BIGNUM* exponent = nullptr;
+      Require(EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_PRIV_KEY, &exponent) == 1,
+              "libcrypto's key has no exponent");
+      const int bits = BN_num_bits(exponent);
+      BN_clear_free(exponent);
+      if (peer_exponent_bits == 0 || bits == peer_exponent_bits) return key;
+    }
+  };
+  const auto peer = generate(), peer_other = generate();
+  const std::shared_ptr<EVP_PKEY_CTX> context(EVP_PKEY_CTX_new(peer.get(), nullptr),
+                                              EVP_PKEY_CTX_free);
+  EVP_PKEY_derive_init(context.get());
+  EVP_PKEY_derive_set_peer(context.get(), peer_other.get());
+  TBytes secret(ours.PublicValue().size());
+  Compare(name, goal, Repeat([&] { return !ours.SharedSecret(theirs.PublicValue()).empty(); }),
+          Repeat([&] {
+            std::size_t size = secret.size();
+            return EVP_PKEY_derive(context.get(), secret.data(), &size) == 1;
+          }));
+}
+
+// PKCS #1 v1.5 with SHA-512, as TLS 1.2 uses it, on the digest itself. `kind` names the size.
+void CompareRsaSigning(std::string_view name, double goal, const std::string& kind) {
+  const TKeyPair key(kind);
   const auto context = key.NewContext();
   EVP_PKEY_sign_init(context.get());
   EVP_PKEY_CTX_set_signature_md(context.get(), EVP_sha512());
-  TBytes signature(256);
+  TBytes signature(EVP_PKEY_get_size(key.Peer.get()));
   Compare(name, goal,
           Repeat([&] { return !key.Ours.SignHash(kMessage, haSHA2_512, pmPKCS1).empty(); }),
           Repeat([&] {
@@ -90,9 +144,8 @@ void CompareRsaSigning(std::string_view name, double goal) {
           }));
 }
 
-// PKCS #1 v1.5 with SHA-512, as TLS 1.2 uses it, on the digest itself.
-void CompareRsaVerification(std::string_view name, double goal) {
-  const TKeyPair key("RSA");
+void CompareRsaVerification(std::string_view name, double goal, const std::string& kind) {
+  const TKeyPair key(kind);
   const TBytes signature = key.Ours.SignHash(kMessage, haSHA2_512, pmPKCS1);
   const auto context = key.NewContext();
   EVP_PKEY_verify_init(context.get());
@@ -105,11 +158,13 @@ void CompareRsaVerification(std::string_view name, double goal) {
           }));
 }
 
+// On the message: each side hashes it, libcrypto through a digest context made anew, as
+// EVP_DigestSign wants.
 void CompareSigning(std::string_view name, double goal, const std::string& kind,
                     TScHashAlgorithm hash, const EVP_MD* digest) {
   const TKeyPair key(kind);
   const std::shared_ptr<EVP_MD_CTX> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  TBytes signature(256);
+  TBytes signature(EVP_PKEY_get_size(key.Peer.get()));
   Compare(name, goal, Repeat([&] { return !key.Ours.Sign(kMessage, hash, pmNone).empty(); }),
           Repeat([&] {
             std::size_t size = signature.size();
@@ -133,61 +188,45 @@ void CompareVerification(std::string_view name, double goal, const std::string& 
           }));
 }
 
-// Times a figure under its name, against its goal.
-using TRun = std::function<void(std::string_view name, double goal)>;
-
-TRun Signing(std::string kind, TScHashAlgorithm hash, const EVP_MD* digest) {
-  return
-      [=](std::string_view name, double goal) { CompareSigning(name, goal, kind, hash, digest); };
-}
-
-TRun Verification(std::string kind, TScHashAlgorithm hash, const EVP_MD* digest) {
-  return [=](std::string_view name, double goal) {
-    CompareVerification(name, goal, kind, hash, digest);
-  };
-}
-
-// ECDSA on the digest itself, with libcrypto's context made once, as a TLS stack calls it.
+// On a digest of the hash's length, as a TLS stack signs: libcrypto's context is made once.
 void CompareDigestSigning(std::string_view name, double goal, const std::string& kind,
                           TScHashAlgorithm hash, const EVP_MD* digest) {
   const TKeyPair key(kind);
+  const TBytes hashed(EVP_MD_get_size(digest), 7);
   const auto context = key.NewContext();
   EVP_PKEY_sign_init(context.get());
-  EVP_PKEY_CTX_set_signature_md(context.get(), digest);
-  TBytes signature(256);
-  Compare(name, goal, Repeat([&] { return !key.Ours.SignHash(kMessage, hash, pmNone).empty(); }),
+  TBytes signature(EVP_PKEY_get_size(key.Peer.get()));
+  Compare(name, goal, Repeat([&] { return !key.Ours.SignHash(hashed, hash, pmNone).empty(); }),
           Repeat([&] {
             std::size_t size = signature.size();
-            return EVP_PKEY_sign(context.get(), signature.data(), &size, kMessage.data(),
-                                 kMessage.size()) == 1;
+            return EVP_PKEY_sign(context.get(), signature.data(), &size, hashed.data(),
+                                 hashed.size()) == 1;
           }));
 }
 
 void CompareDigestVerification(std::string_view name, double goal, const std::string& kind,
                                TScHashAlgorithm hash, const EVP_MD* digest) {
   const TKeyPair key(kind);
-  const TBytes signature = key.Ours.SignHash(kMessage, hash, pmNone);
+  const TBytes hashed(EVP_MD_get_size(digest), 7);
+  const TBytes signature = key.Ours.SignHash(hashed, hash, pmNone);
   const auto context = key.NewContext();
   EVP_PKEY_verify_init(context.get());
-  EVP_PKEY_CTX_set_signature_md(context.get(), digest);
   Compare(name, goal,
-          Repeat([&] { return key.Ours.VerifyHashSign(kMessage, signature, hash, pmNone); }),
+          Repeat([&] { return key.Ours.VerifyHashSign(hashed, signature, hash, pmNone); }),
           Repeat([&] {
-            return EVP_PKEY_verify(context.get(), signature.data(), signature.size(),
-                                   kMessage.data(), kMessage.size()) == 1;
+            return EVP_PKEY_verify(context.get(), signature.data(), signature.size(), hashed.data(),
+                                   hashed.size()) == 1;
           }));
 }
 
-TRun DigestSigning(std::string kind, TScHashAlgorithm hash, const EVP_MD* digest) {
-  return [=](std::string_view name, double goal) {
-    CompareDigestSigning(name, goal, kind, hash, digest);
-  };
-}
+// Times a figure under its name, against its goal.
+using TRun = std::function<void(std::string_view name, double goal)>;
 
-TRun DigestVerification(std::string kind, TScHashAlgorithm hash, const EVP_MD* digest) {
-  return [=](std::string_view name, double goal) {
-    CompareDigestVerification(name, goal, kind, hash, digest);
-  };
+// A figure of one of the comparisons above, with the arguments after its name and goal.
+template <class... TArguments>
+TRun Figure(void (*compare)(std::string_view, double, TArguments...),
+            std::decay_t<TArguments>... arguments) {
+  return [=](std::string_view name, double goal) { compare(name, goal, arguments...); };
 }
 
 // A figure, and the goal of the ratio of our time to libcrypto's.
@@ -197,31 +236,50 @@ struct TFigure {
   TRun Run;
 };
 
+constexpr double kNoGoal = std::numeric_limits<double>::infinity();
+
+// Every signature, verification and agreement of a key that TLS offers.
 const std::vector<TFigure>& KeyFigures() {
   static const std::vector<TFigure> figures = {
-      {"x25519", 1.25, CompareAgreement},
-      {"ed25519-verify", 1.5, Verification("ED25519", haNone, nullptr)},
-      {"rsa2048-sign", 1.25, CompareRsaSigning},
-      {"rsa2048-verify", 1.25, CompareRsaVerification},
-      {"p256-sign", 1.25, Signing("P-256", haSHA2_256, EVP_sha256())},
-      {"p384-sign", 1.25, Signing("P-384", haSHA2_384, EVP_sha384())},
-      {"p256-verify", 1.5, Verification("P-256", haSHA2_256, EVP_sha256())},
-      {"p384-verify", 1.5, Verification("P-384", haSHA2_384, EVP_sha384())},
+      {"x25519", 1.25, Figure(CompareAgreement, "X25519")},
+      {"ecdh-p256", 1.25, Figure(CompareAgreement, "P-256")},
+      {"ffdhe2048", 1.25, Figure(CompareFieldAgreement, kex_ffDHE2048, "ffdhe2048", 1023)},
+      // Information: against libcrypto's own, shorter exponents.
+      {"ffdhe2048-peer-default", kNoGoal,
+       Figure(CompareFieldAgreement, kex_ffDHE2048, "ffdhe2048", 0)},
+      {"ed25519-verify", 1.25, Figure(CompareVerification, "ED25519", haNone, nullptr)},
+      {"rsa2048-sign", 1.25, Figure(CompareRsaSigning, "RSA:2048")},
+      {"rsa3072-sign", 1.25, Figure(CompareRsaSigning, "RSA:3072")},
+      {"rsa4096-sign", 1.25, Figure(CompareRsaSigning, "RSA:4096")},
+      {"rsa2048-verify", 1.25, Figure(CompareRsaVerification, "RSA:2048")},
+      {"rsa3072-verify", 1.25, Figure(CompareRsaVerification, "RSA:3072")},
+      {"rsa4096-verify", 1.25, Figure(CompareRsaVerification, "RSA:4096")},
+      {"p256-sign", 1.25, Figure(CompareSigning, "P-256", haSHA2_256, EVP_sha256())},
+      {"p384-sign", 1.25, Figure(CompareSigning, "P-384", haSHA2_384, EVP_sha384())},
+      {"p256-verify", 1.25, Figure(CompareVerification, "P-256", haSHA2_256, EVP_sha256())},
+      {"p384-verify", 1.25, Figure(CompareVerification, "P-384", haSHA2_384, EVP_sha384())},
+      {"p256-sign-digest", 1.25, Figure(CompareDigestSigning, "P-256", haSHA2_256, EVP_sha256())},
+      {"p384-sign-digest", 1.25, Figure(CompareDigestSigning, "P-384", haSHA2_384, EVP_sha384())},
+      {"p256-verify-digest", 1.25,
+       Figure(CompareDigestVerification, "P-256", haSHA2_256, EVP_sha256())},
+      {"p384-verify-digest", 1.25,
+       Figure(CompareDigestVerification, "P-384", haSHA2_384, EVP_sha384())},
       // P-521, on the message and on its digest.
-      {"p521-sign", 1.25, Signing("P-521", haSHA2_512, EVP_sha512())},
-      {"p521-verify", 1.25, Verification("P-521", haSHA2_512, EVP_sha512())},
-      {"p521-sign-digest", 1.25, DigestSigning("P-521", haSHA2_512, EVP_sha512())},
-      {"p521-verify-digest", 1.25, DigestVerification("P-521", haSHA2_512, EVP_sha512())},
+      {"p521-sign", 1.25, Figure(CompareSigning, "P-521", haSHA2_512, EVP_sha512())},
+      {"p521-verify", 1.25, Figure(CompareVerification, "P-521", haSHA2_512, EVP_sha512())},
+      {"p521-sign-digest", 1.25, Figure(CompareDigestSigning, "P-521", haSHA2_512, EVP_sha512())},
+      {"p521-verify-digest", 1.25,
+       Figure(CompareDigestVerification, "P-521", haSHA2_512, EVP_sha512())},
   };
   return figures;
 }
 
 // The portable paths, for information: they have no goal.
 const std::vector<TFigure>& PortableFigures() {
-  constexpr double kNoGoal = std::numeric_limits<double>::infinity();
   static const std::vector<TFigure> figures = {
-      {"x25519-portable", kNoGoal, CompareAgreement},
-      {"p256-verify-portable", kNoGoal, Verification("P-256", haSHA2_256, EVP_sha256())},
+      {"x25519-portable", kNoGoal, Figure(CompareAgreement, "X25519")},
+      {"p256-verify-portable", kNoGoal,
+       Figure(CompareVerification, "P-256", haSHA2_256, EVP_sha256())},
   };
   return figures;
 }

@@ -1,5 +1,6 @@
 // RSA signing and decryption. The key marks its private numbers secret as it reads them, and the
-// code marks the blinding factors that it draws.
+// code marks the blinding factors that it draws. Signing runs at 2048 and 3072 bits, whose primes
+// are powered by kernels of their own size.
 
 #include "crypto/constant_time.h"
 #include "crypto/vectors.h"
@@ -15,6 +16,14 @@ TScKey Import(const std::string& pem) {
   return key;
 }
 
+void SignWith(const std::string& pem) {
+  const TScKey key = Import(pem);
+  for (const TScPaddingMode padding : {pmPKCS1, pmPSS}) {
+    const TBytes signature = key.SignHash(SampleBytes(32, 2), haSHA2_256, padding);
+    MarkPublic(signature);
+  }
+}
+
 }  // namespace
 }  // namespace xelvantis::test
 
@@ -22,18 +31,13 @@ int main() {
   using namespace xelvantis;
   using namespace xelvantis::test;
   TCertificateFactory factory;
-  const std::string pem = ReadFile(factory.GenerateKey("RSA"));
+  const std::string pem = ReadFile(factory.GenerateKey("RSA:2048"));
+  const std::string pem_3072 = ReadFile(factory.GenerateKey("RSA:3072"));
   const TBytes message = SampleBytes(48);
   const TBytes ciphertext = Import(pem).Encrypt(message, pmPKCS2);
   return CheckConstantTime({
-      {"RSA signing",
-       [&] {
-         const TScKey key = Import(pem);
-         for (const TScPaddingMode padding : {pmPKCS1, pmPSS}) {
-           const TBytes signature = key.SignHash(SampleBytes(32, 2), haSHA2_256, padding);
-           MarkPublic(signature);
-         }
-       }},
+      {"RSA-2048 signing", [&] { SignWith(pem); }},
+      {"RSA-3072 signing", [&] { SignWith(pem_3072); }},
       {"RSA decryption",
        [&] {
          const TScKey key = Import(pem);

@@ -206,9 +206,11 @@ void TSymmetricAlgorithm::ApplyCounterStream(TByteSpan data) {
   }
 }
 
-void TSymmetricAlgorithm::EncodeMessage(TByteSpan data) {
+void TSymmetricAlgorithm::EncodeMessage(TByteSpan data) { tag_ = SealMessage(aad_, data); }
+
+TSymmetricAlgorithm::TTag TSymmetricAlgorithm::SealMessage(TByteView aad, TByteSpan data) {
   ApplyMessageStream(data);
-  tag_ = AuthenticateMessage(aad_, data);
+  return AuthenticateMessage(aad, data);
 }
 
 // The tag is checked first, so forged data is never decrypted.

@@ -152,6 +152,8 @@ class TSymmetricAlgorithm {
   virtual bool SupportsGCM() const { return false; }
   virtual void ApplyMessageStream(TByteSpan data);
   virtual TTag AuthenticateMessage(TByteView aad, TByteView ciphertext);
+  // Both in turn on a message to encrypt, or in one pass where the cipher can.
+  virtual TTag SealMessage(TByteView aad, TByteSpan data);
 
   void RequireKey() const;
 

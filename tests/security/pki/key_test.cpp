@@ -126,11 +126,12 @@ TEST(Key, SignsWithEd25519) {
 
 TEST(Key, SignsWithRsa) {
   // With 1025 bits a PSS encoding is a byte shorter than the modulus.
-  for (const int bits : {1025, 1031, 2048}) {
+  for (const int bits : {1025, 1031, 2048, 3072}) {
     SCOPED_TRACE(bits);
     TKeyPair pair(Format("RSA:%d", bits));
     EXPECT_EQ(pair.Public.GetBitCount(), bits);
-    // The primes of 2048 bits are powered on a path of their own where the processor has one.
+    // The primes of 2048 bits are powered on a path of their own where the processor has one, and
+    // those of 2048 and 3072 bits by kernels of their own size.
     test::OnBothPaths([&] {
       pair.ExpectSignaturesBothWays(haNone, pmPKCS1, {});
       pair.ExpectSignaturesBothWays(haSHA1, pmPKCS1, {"-rawin", "-digest", "sha1"});

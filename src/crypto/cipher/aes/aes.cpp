@@ -43,18 +43,33 @@ TAesBlock TCipher_Rijndael::FirstCounterBlock() const {
   return block;
 }
 
-void TCipher_Rijndael::ApplyMessageStream(TByteSpan data) {
+TAesBlock TCipher_Rijndael::MessageCounterBlock() const {
   TAesBlock counter = FirstCounterBlock();
   PutIntBE(GetIntBE(&counter[kAesCounterOffset]) + 1, &counter[kAesCounterOffset]);
-  AesApplyCounter(schedule_, counter, data);
+  return counter;
+}
+
+void TCipher_Rijndael::ApplyMessageStream(TByteSpan data) {
+  AesApplyCounter(schedule_, MessageCounterBlock(), data);
+}
+
+TSymmetricAlgorithm::TTag TCipher_Rijndael::TagOf(const TGHashBlock& hash) const {
+  TTag tag = FirstCounterBlock();
+  AesEncrypt(schedule_, tag);
+  XorBuffers(tag, hash);
+  return tag;
 }
 
 TSymmetricAlgorithm::TTag TCipher_Rijndael::AuthenticateMessage(TByteView aad,
                                                                 TByteView ciphertext) {
-  TTag tag = FirstCounterBlock();
-  AesEncrypt(schedule_, tag);
-  XorBuffers(tag, GHash(hash_key_, aad, ciphertext));
-  return tag;
+  return TagOf(GHash(hash_key_, aad, ciphertext));
+}
+
+// The ciphertext is hashed as it is made, while it is still in the cache.
+TSymmetricAlgorithm::TTag TCipher_Rijndael::SealMessage(TByteView aad, TByteSpan data) {
+  TGHashSum sum = GHashAbsorb(hash_key_, 0, aad);
+  AesSealCounter(schedule_, MessageCounterBlock(), data, hash_key_, sum);
+  return TagOf(GHashFinish(hash_key_, sum, aad.size(), data.size()));
 }
 
 }  // namespace xelvantis

@@ -24,9 +24,13 @@ class TCipher_Rijndael final : public TSymmetricAlgorithm {
   bool SupportsGCM() const override { return true; }
   void ApplyMessageStream(TByteSpan data) override;
   TTag AuthenticateMessage(TByteView aad, TByteView ciphertext) override;
+  TTag SealMessage(TByteView aad, TByteSpan data) override;
+  // The tag from the hash of the AAD and the ciphertext.
+  TTag TagOf(const TGHashBlock& hash) const;
 
   // The counter block that masks the tag, J0. The message's key stream starts with the next.
   TAesBlock FirstCounterBlock() const;
+  TAesBlock MessageCounterBlock() const;
 
   TSecret<TAesSchedule> schedule_;
   TSecret<TGHashKey> hash_key_;

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "crypto/byte_utils.h"
+#include "crypto/cipher/aes/ghash_groups.h"
 #include "crypto/cpu.h"
 #include "crypto/secret.h"
 
@@ -154,9 +155,16 @@ template <TDirection Direction, size_t Lanes>
   return data;
 }
 
-// Handles the whole groups, advances `counter` past them and returns the rest.
-[[gnu::target("aes,sse4.1")]] TByteSpan ApplyCounterWithCpu(const TAesSchedule& schedule,
-                                                            TAesBlock& counter, TByteSpan data) {
+// Handles the whole groups, advances `counter` past them and returns the rest. Where `key` is
+// given, `sum` absorbs each group as it is made; the processor runs the hash of one group while
+// it encrypts the next.
+[[gnu::target("aes,pclmul,sse4.1")]] TByteSpan ApplyCounterWithCpu(const TAesSchedule& schedule,
+                                                                   TAesBlock& counter,
+                                                                   TByteSpan data,
+                                                                   const TGHashKey* key = nullptr,
+                                                                   TGHashSum* sum = nullptr) {
+  static_assert(kGroupSize == sizeof(TGHashKey::Powers));
+  __m128i hash = key != nullptr ? reinterpret_cast<__m128i>(*sum) : _mm_setzero_si128();
   const __m128i swap_counter = _mm_set_epi8(12, 13, 14, 15, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   const __m128i one = _mm_set_epi32(1, 0, 0, 0);
   __m128i next = _mm_shuffle_epi8(LoadBlock(&counter), swap_counter);
@@ -173,7 +181,9 @@ template <TDirection Direction, size_t Lanes>
       uint8_t* block = &data[i * kAesBlockSize];
       StoreBlock(block, LoadBlock(block) ^ stream[i]);
     }
+    if (key != nullptr) hash = GHashAbsorbGroup(*key, hash, data.data(), kLanes);
   }
+  if (key != nullptr) *sum = reinterpret_cast<TGHashSum>(hash);
   StoreBlock(&counter, _mm_shuffle_epi8(next, swap_counter));
   return data;
 }
@@ -251,6 +261,15 @@ void AesEncrypt(const TAesSchedule& schedule, TByteSpan blocks) {
 
 void AesDecrypt(const TAesSchedule& schedule, TByteSpan blocks) {
   Transform<kDecrypt>(schedule, blocks);
+}
+
+void AesSealCounter(const TAesSchedule& schedule, TAesBlock counter, TByteSpan data,
+                    const TGHashKey& key, TGHashSum& sum) {
+#ifdef __x86_64__
+  if (UseCpuFeature(cfAes)) data = ApplyCounterWithCpu(schedule, counter, data, &key, &sum);
+#endif
+  AesApplyCounter(schedule, counter, data);
+  sum = GHashAbsorb(key, sum, data);
 }
 
 void AesApplyCounter(const TAesSchedule& schedule, TAesBlock counter, TByteSpan data) {

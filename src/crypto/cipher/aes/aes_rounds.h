@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "crypto/cipher/aes/ghash.h"
 #include "runtime/text/bytes.h"
 
 // The AES block function, by the processor's instructions or by tables.
@@ -34,5 +35,10 @@ void AesDecrypt(const TAesSchedule& schedule, TByteSpan blocks);
 // XORs `data` with the encryptions of `counter` and its successors, in which only the last four
 // bytes count up, big-endian.
 void AesApplyCounter(const TAesSchedule& schedule, TAesBlock counter, TByteSpan data);
+
+// The same, with GHASH's running sum absorbing the result, the ciphertext, padded with zeros to
+// whole blocks: each group of blocks is hashed as soon as it is made.
+void AesSealCounter(const TAesSchedule& schedule, TAesBlock counter, TByteSpan data,
+                    const TGHashKey& key, TGHashSum& sum);
 
 }  // namespace xelvantis

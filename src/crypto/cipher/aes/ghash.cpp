@@ -1,6 +1,7 @@
 #include "crypto/cipher/aes/ghash.h"
 
 #include "crypto/byte_utils.h"
+#include "crypto/cipher/aes/ghash_groups.h"
 #include "crypto/cpu.h"
 
 #ifdef __x86_64__
@@ -43,38 +44,16 @@ TElement MultiplyWithTables(const TGHashKey& key, TElement value) {
 }
 
 #ifdef __x86_64__
-// Absorbs `count` blocks with one reduction, as (sum + B1) * H^count + ... + Bcount * H. The
-// product of two bit-reversed numbers comes out multiplied by x, which the stored powers cancel.
-[[gnu::target("pclmul,sse4.1"), gnu::always_inline]] inline __m128i AbsorbGroup(
-    const TGHashKey& key, __m128i sum, const uint8_t* blocks, size_t count) {
-  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  __m128i low = _mm_setzero_si128(), middle = low, high = low;
-#pragma GCC unroll 8
-  for (size_t i = count; i-- > 0;) {
-    __m128i block = _mm_shuffle_epi8(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + i * kBlockSize)), reverse);
-    if (i == 0) block ^= sum;
-    const __m128i power = _mm_loadu_si128(
-        reinterpret_cast<const __m128i*>(&key.Powers[key.Powers.size() - count + i]));
-    low ^= _mm_clmulepi64_si128(block, power, 0x00);
-    middle ^= _mm_clmulepi64_si128(block, power, 0x01) ^ _mm_clmulepi64_si128(block, power, 0x10);
-    high ^= _mm_clmulepi64_si128(block, power, 0x11);
-  }
-  // Folds the lowest 64 bits of the 256-bit product into those above them, twice.
-  constexpr int kSwapHalves = 0x4e;
-  const __m128i fold = _mm_cvtsi64_si128(static_cast<int64_t>(kWrapAround >> 63));
-  middle ^= _mm_shuffle_epi32(low, kSwapHalves) ^ _mm_clmulepi64_si128(low, fold, 0x00);
-  return high ^ _mm_shuffle_epi32(middle, kSwapHalves) ^ _mm_clmulepi64_si128(middle, fold, 0x00);
-}
-
 [[gnu::target("pclmul,sse4.1")]] TElement AbsorbWithCpu(const TGHashKey& key, TElement start,
                                                         TByteView blocks) {
   constexpr size_t kGroupSize = sizeof(key.Powers);
   auto sum = reinterpret_cast<__m128i>(start);
   for (; blocks.size() >= kGroupSize; blocks = blocks.subspan(kGroupSize)) {
-    sum = AbsorbGroup(key, sum, blocks.data(), kGroupSize / kBlockSize);
+    sum = GHashAbsorbGroup(key, sum, blocks.data(), kGroupSize / kBlockSize);
   }
-  if (!blocks.empty()) sum = AbsorbGroup(key, sum, blocks.data(), blocks.size() / kBlockSize);
+  if (!blocks.empty()) {
+    sum = GHashAbsorbGroup(key, sum, blocks.data(), blocks.size() / kBlockSize);
+  }
   return reinterpret_cast<TElement>(sum);
 }
 #endif
@@ -121,13 +100,22 @@ void GHashExpandKey(const TGHashBlock& subkey, TGHashKey& key) {
   // Absorbing a block of zeros multiplies by H, which needs only the last power.
   for (size_t i = key.Powers.size(); i-- > 0;) {
     key.Powers[i] = DividedByX(power);
+    key.FoldedPowers[i] = static_cast<uint64_t>(key.Powers[i] ^ key.Powers[i] >> 64);
     power = AbsorbBlocks(key, power, TGHashBlock{});
   }
 }
 
 TGHashBlock GHash(const TGHashKey& key, TByteView aad, TByteView data) {
-  TElement sum = AbsorbPadded(key, AbsorbPadded(key, 0, aad), data);
-  sum = AbsorbBlocks(key, sum, MakeBlock(aad.size() * 8, data.size() * 8));
+  return GHashFinish(key, AbsorbPadded(key, AbsorbPadded(key, 0, aad), data), aad.size(),
+                     data.size());
+}
+
+TGHashSum GHashAbsorb(const TGHashKey& key, TGHashSum sum, TByteView data) {
+  return AbsorbPadded(key, sum, data);
+}
+
+TGHashBlock GHashFinish(const TGHashKey& key, TGHashSum sum, size_t aad_size, size_t data_size) {
+  sum = AbsorbBlocks(key, sum, MakeBlock(aad_size * 8, data_size * 8));
   return MakeBlock(sum >> 64, sum);
 }
 

@@ -14,6 +14,7 @@ struct TGHashKey {
 
   std::array<TElement, 16> NibbleMultiples;  // H times each polynomial of four bits.
   std::array<TElement, 8> Powers;            // H^8 down to H, each divided by x.
+  std::array<TElement, 8> FoldedPowers;      // Each power's two halves added, in the low half.
 };
 
 using TGHashBlock = std::array<uint8_t, 16>;
@@ -22,5 +23,11 @@ void GHashExpandKey(const TGHashBlock& subkey, TGHashKey& key);
 
 // The hash of `aad` and `data`, each padded with zeros to whole blocks, and of their lengths.
 TGHashBlock GHash(const TGHashKey& key, TByteView aad, TByteView data);
+
+// The same in steps: the running sum absorbs the AAD, then the data, each padded with zeros to
+// whole blocks (or in whole blocks, but for the last piece), and then their lengths.
+using TGHashSum = TGHashKey::TElement;
+TGHashSum GHashAbsorb(const TGHashKey& key, TGHashSum sum, TByteView data);
+TGHashBlock GHashFinish(const TGHashKey& key, TGHashSum sum, size_t aad_size, size_t data_size);
 
 }  // namespace xelvantis

@@ -11,6 +11,7 @@
 #include "crypto/secret_marks.h"
 #include "security/core/bigint/montgomery_paths.h"
 #include "security/core/bigint/montgomery_wide.h"
+#include "security/core/bigint/wide_product.h"
 
 #ifdef __clang__
 // Unrolling is a hint here: some loops have no fixed count, and instrumented builds keep others.
@@ -190,6 +191,17 @@ struct TMontgomeryModulus::TSized {
   template <bool kSquare>
   static void WideMultiply(const TMontgomeryModulus& m, TLimb* result, const TLimb* a,
                            const TLimb* b) {
+    if constexpr (kSize == 4) {
+      // The product and its reduction in registers (wide_product.h), from the operands in place:
+      // a copy would load as wide words what was just stored as limbs, which stalls.
+      const auto& x = *reinterpret_cast<const T4Limbs*>(a);
+      const T8Limbs product =
+          kSquare ? SquareWide(x) : MultiplyWide(x, *reinterpret_cast<const T4Limbs*>(b));
+      TLimb carry;
+      const T4Limbs reduced =
+          MontgomeryReduceWide(product, m.modulus_.Limbs().data(), m.negated_inverse_, carry);
+      return ReduceOnce(m, result, reduced, carry);
+    }
     const size_t size = SizeOf(m);
     std::array<TLimb, 2 * std::tuple_size_v<TScratch>> work;
     const TLimb carry = montgomery_wide::Product<kSize, kSquare>(
@@ -204,22 +216,28 @@ struct TMontgomeryModulus::TSized {
 #endif
 };
 
-// The curves' sizes keep the portable kernels: their own arithmetic does the bulk of their work.
+// The fields of P-384 and P-521 keep the portable kernels: their own arithmetic does the bulk of
+// their work. Four limbs take the wide multiply: the orders of P-256, modulo which each signature
+// is inverted, and of Ed25519.
 const TMontgomeryModulus::TKernels* TMontgomeryModulus::KernelsFor(size_t size, bool wide) {
-  if (size == 4) return wide ? nullptr : &TSized<4>::kKernels;  // P-256 and the order of Ed25519.
   if (size == 6) return wide ? nullptr : &TSized<6>::kKernels;  // P-384.
   if (size == 9) return wide ? nullptr : &TSized<9>::kKernels;  // P-521.
 #ifdef __x86_64__
   if (wide) {
+    if (size == 4) return &TSized<4>::kWideKernels;
     if (size == 16) return &TSized<16>::kWideKernels;
+    if (size == 24) return &TSized<24>::kWideKernels;
     if (size == 32) return &TSized<32>::kWideKernels;
     return &TSized<kAnySize>::kWideKernels;
   }
 #else
   if (wide) return nullptr;
 #endif
-  if (size == 16) return &TSized<16>::kKernels;  // The primes of RSA-2048.
-  if (size == 32) return &TSized<32>::kKernels;  // Its modulus.
+  if (size == 4) return &TSized<4>::kKernels;
+  // The primes of RSA-2048, -3072 and -4096, and the moduli of RSA-2048 and of ffdhe2048.
+  if (size == 16) return &TSized<16>::kKernels;
+  if (size == 24) return &TSized<24>::kKernels;
+  if (size == 32) return &TSized<32>::kKernels;
   return &TSized<kAnySize>::kKernels;
 }
 

@@ -173,6 +173,8 @@ template <size_t kSize, bool kSquare>
 
 template TLimb Product<16, false>(TLimb*, const TLimb*, const TLimb*, const TLimb*, TLimb, size_t);
 template TLimb Product<16, true>(TLimb*, const TLimb*, const TLimb*, const TLimb*, TLimb, size_t);
+template TLimb Product<24, false>(TLimb*, const TLimb*, const TLimb*, const TLimb*, TLimb, size_t);
+template TLimb Product<24, true>(TLimb*, const TLimb*, const TLimb*, const TLimb*, TLimb, size_t);
 template TLimb Product<32, false>(TLimb*, const TLimb*, const TLimb*, const TLimb*, TLimb, size_t);
 template TLimb Product<32, true>(TLimb*, const TLimb*, const TLimb*, const TLimb*, TLimb, size_t);
 template TLimb Product<0, false>(TLimb*, const TLimb*, const TLimb*, const TLimb*, TLimb, size_t);

@@ -110,5 +110,53 @@ using T8Limbs = std::array<TLimb, 8>;
   return {t0, t1, t2, t3, t4, t5, t6, t7};
 }
 
+// t / 2^256 modulo an odd M of four limbs, for t below 2^256 * M: four rounds that each add the
+// multiple of M that clears the lowest limb left, on the two carry chains. Returns the four limbs
+// above and sets `top` to the limb carried out of them; the whole is below 2M.
+[[gnu::always_inline]] inline T4Limbs MontgomeryReduceWide(const T8Limbs& t, const TLimb* modulus,
+                                                           TLimb negated_inverse, TLimb& top) {
+  auto [t0, t1, t2, t3, t4, t5, t6, t7] = t;
+  TLimb low, high, zero, carry = 0;
+  // clang-format off
+  asm(
+// Adds y * M to the limbs from r0 up, for y = r0 * -1 / M, and carries both chains to the top.
+#define XELVANTIS_REDUCE_ROW(r0, r1, r2, r3, r4, carries) \
+      "movq %[" #r0 "], %%rdx\n\t" \
+      "imulq %[inverse], %%rdx\n\t" \
+      "xorl %k[zero], %k[zero]\n\t" \
+      "mulxq 0(%[m]), %[low], %[high]\n\t" \
+      "adcxq %[low], %[" #r0 "]\n\t" \
+      "adoxq %[high], %[" #r1 "]\n\t" \
+      "mulxq 8(%[m]), %[low], %[high]\n\t" \
+      "adcxq %[low], %[" #r1 "]\n\t" \
+      "adoxq %[high], %[" #r2 "]\n\t" \
+      "mulxq 16(%[m]), %[low], %[high]\n\t" \
+      "adcxq %[low], %[" #r2 "]\n\t" \
+      "adoxq %[high], %[" #r3 "]\n\t" \
+      "mulxq 24(%[m]), %[low], %[high]\n\t" \
+      "adcxq %[low], %[" #r3 "]\n\t" \
+      "adoxq %[high], %[" #r4 "]\n\t" \
+      "adcxq %[zero], %[" #r4 "]\n\t" carries
+#define XELVANTIS_CARRY(r) "adoxq %[zero], %[" #r "]\n\tadcxq %[zero], %[" #r "]\n\t"
+      XELVANTIS_REDUCE_ROW(t0, t1, t2, t3, t4,
+                           XELVANTIS_CARRY(t5) XELVANTIS_CARRY(t6) XELVANTIS_CARRY(t7)
+                           XELVANTIS_CARRY(carry))
+      XELVANTIS_REDUCE_ROW(t1, t2, t3, t4, t5,
+                           XELVANTIS_CARRY(t6) XELVANTIS_CARRY(t7) XELVANTIS_CARRY(carry))
+      XELVANTIS_REDUCE_ROW(t2, t3, t4, t5, t6, XELVANTIS_CARRY(t7) XELVANTIS_CARRY(carry))
+      XELVANTIS_REDUCE_ROW(t3, t4, t5, t6, t7, XELVANTIS_CARRY(carry))
+#undef XELVANTIS_CARRY
+#undef XELVANTIS_REDUCE_ROW
+      : [t0] "+&r"(t0), [t1] "+&r"(t1), [t2] "+&r"(t2), [t3] "+&r"(t3), [t4] "+&r"(t4),
+        [t5] "+&r"(t5), [t6] "+&r"(t6), [t7] "+&r"(t7), [carry] "+&r"(carry),
+        [low] "=&r"(low), [high] "=&r"(high), [zero] "=&r"(zero)
+      : [m] "r"(modulus), [inverse] "m"(negated_inverse),
+        "m"(*reinterpret_cast<const T4Limbs*>(modulus))
+      : "rdx", "cc");
+  // clang-format on
+  top = carry;
+  return {t4, t5, t6, t7};
+}
+
 }  // namespace xelvantis
 #endif

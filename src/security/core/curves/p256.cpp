@@ -11,6 +11,10 @@
 #include "security/core/curves/jacobian.h"
 #include "security/core/curves/signed_windows.h"
 
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
+
 namespace xelvantis::p256 {
 namespace {
 
@@ -24,6 +28,7 @@ using jacobian::ToAffine;
 using limbs::AddWithCarry;
 using limbs::High;
 using limbs::Low;
+using limbs::MaskIfEqual;
 using limbs::MaskIfZero;
 using limbs::MaskOf;
 using limbs::SubtractWithBorrow;
@@ -386,23 +391,35 @@ using TDigits = std::array<int16_t, 257>;
 TDigits Recode(const TElement& scalar, unsigned width) {
   TDigits digits{};
   std::array<TLimb, 5> k{scalar[0], scalar[1], scalar[2], scalar[3], 0};
-  const auto window_mask = (TLimb{1} << width) - 1;
-  for (size_t position = 0; (k[0] | k[1] | k[2] | k[3] | k[4]) != 0; ++position) {
-    if ((k[0] & 1U) != 0) {
-      auto digit = static_cast<int64_t>(k[0] & window_mask);
-      if (digit >= int64_t{1} << (width - 1)) digit -= int64_t{1} << width;
-      digits[position] = static_cast<int16_t>(digit);
-      // k - digit, which clears the low w bits.
-      if (digit > 0) {
-        k[0] -= static_cast<TLimb>(digit);
-      } else {
-        TLimb carry = 0;
-        k[0] = AddWithCarry(k[0], static_cast<TLimb>(-digit), carry);
-        for (size_t i = 1; i < k.size(); ++i) k[i] = AddWithCarry(k[i], 0, carry);
-      }
+  // k / 2^count, for a count from 1 to 64.
+  const auto shift = [&k](unsigned count) {
+    for (size_t i = 0; i < 4; ++i) {
+      k[i] = count == kLimbBits ? k[i + 1] : k[i] >> count | k[i + 1] << (kLimbBits - count);
     }
-    for (size_t i = 0; i < 4; ++i) k[i] = k[i] >> 1 | k[i + 1] << 63;
-    k[4] >>= 1;
+    k[4] = count == kLimbBits ? 0 : k[4] >> count;
+  };
+  const auto window_mask = (TLimb{1} << width) - 1;
+  // A run of zeros is passed over at once, and so are the w - 1 zeros that follow a digit.
+  for (size_t position = 0; (k[0] | k[1] | k[2] | k[3] | k[4]) != 0;) {
+    if ((k[0] & 1U) == 0) {
+      const auto zeros = static_cast<unsigned>(k[0] == 0 ? kLimbBits : std::countr_zero(k[0]));
+      shift(zeros);
+      position += zeros;
+      continue;
+    }
+    auto digit = static_cast<int64_t>(k[0] & window_mask);
+    if (digit >= int64_t{1} << (width - 1)) digit -= int64_t{1} << width;
+    digits[position] = static_cast<int16_t>(digit);
+    // k - digit, which clears the low w bits.
+    if (digit > 0) {
+      k[0] -= static_cast<TLimb>(digit);
+    } else {
+      TLimb carry = 0;
+      k[0] = AddWithCarry(k[0], static_cast<TLimb>(-digit), carry);
+      for (size_t i = 1; i < k.size(); ++i) k[i] = AddWithCarry(k[i], 0, carry);
+    }
+    shift(width);
+    position += width;
   }
   return digits;
 }
@@ -497,8 +514,8 @@ std::optional<TScECPointBI> SumOn(std::initializer_list<TScECProduct> products) 
 }
 
 // Homogeneous projective coordinates, x = X / Z and y = Y / Z, where the neutral element is
-// (0 : 1 : 0). The complete formulas of Renes, Costello and Batina (2016) for a = -3 add and
-// double any two points, the neutral one and equal ones included, with no branch at all.
+// (0 : 1 : 0). The complete formula of Renes, Costello and Batina (2016) for a = -3 adds any two
+// points, the neutral one and equal ones included, with no branch at all.
 template <TPath kPath>
 struct TProjectivePoint {
   TResidue<kPath> X, Y{kOne}, Z;
@@ -535,28 +552,30 @@ TProjectivePoint<kPath> AddComplete(const TProjectivePoint<kPath>& p,
   return {x3 * t3 - t4 * y3, x3 * z3 + t0 * y3, t4 * z3 + t3 * t0};
 }
 
-template <TPath kPath>
-TProjectivePoint<kPath> DoubleComplete(const TProjectivePoint<kPath>& p) {
-  const TResidue<kPath>& b = CoefficientB<kPath>();
-  auto t0 = Square(p.X), t1 = Square(p.Y), t2 = Square(p.Z);
-  const auto t3 = Twice(p.X * p.Y);
-  auto z3 = Twice(p.X * p.Z);
-  auto y3 = b * t2 - z3;
-  y3 = Twice(y3) + y3;
-  auto x3 = t1 - y3;
-  y3 = (t1 + y3) * x3;
-  x3 = x3 * t3;
-  t2 = Twice(t2) + t2;
-  z3 = b * z3 - t2 - t0;
-  z3 = Twice(z3) + z3;
-  t0 = Twice(t0) + t0 - t2;
-  y3 = y3 + t0 * z3;
-  const auto yz = Twice(p.Y * p.Z);
-  return {x3 - yz * z3, y3, Twice(Twice(yz * t1))};
-}
-
 template <unsigned kWidth>
 constexpr size_t kDigitCount = kSignedDigitCount<kWidth, 256>;
+
+#ifdef __x86_64__
+// Lookup of an affine point, its two coordinates a 256-bit vector each (cfVector).
+template <TPath kPath, size_t kSize>
+[[gnu::target("avx2")]] TAffinePoint<kPath> LookupInVectors(
+    const std::array<TAffinePoint<kPath>, kSize>& row, int64_t digit) {
+  static_assert(sizeof(TAffinePoint<kPath>) == 2 * sizeof(__m256i));
+  const TLimb negative = MaskOf(static_cast<TLimb>(digit) >> 63);
+  const TLimb size = (static_cast<TLimb>(digit) ^ negative) - negative;
+  __m256i x = _mm256_setzero_si256(), y = x;
+  for (size_t j = 0; j < kSize; ++j) {
+    const __m256i mask = _mm256_set1_epi64x(static_cast<long long>(MaskIfEqual(size, j + 1)));
+    const auto* entry = reinterpret_cast<const __m256i*>(&row[j]);
+    x = _mm256_or_si256(x, _mm256_and_si256(_mm256_loadu_si256(entry), mask));
+    y = _mm256_or_si256(y, _mm256_and_si256(_mm256_loadu_si256(entry + 1), mask));
+  }
+  TAffinePoint<kPath> taken;
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(&taken), x);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(&taken) + 1, y);
+  return FinishLookup(taken, size, negative);
+}
+#endif
 
 template <TPath kPath>
 TScECPointBI Normalize(const TProjectivePoint<kPath>& point) {
@@ -565,8 +584,26 @@ TScECPointBI Normalize(const TProjectivePoint<kPath>& point) {
   return TScECPointBI(Export(point.X * inverse), Export(point.Y * inverse));
 }
 
+// The same point in Jacobian coordinates, (XZ, YZ^2, Z), and back, (XZ, Y, Z^3). Z = 0 stays 0
+// either way; coming back, the neutral element takes its own coordinates, which Jacobian ones at
+// infinity lose.
+template <TPath kPath>
+TPoint<kPath> ToJacobian(const TProjectivePoint<kPath>& p) {
+  return {p.X * p.Z, p.Y * Square(p.Z), p.Z};
+}
+
+template <TPath kPath>
+TProjectivePoint<kPath> ToProjective(const TPoint<kPath>& p) {
+  TProjectivePoint<kPath> projective{p.X * p.Z, p.Y, Square(p.Z) * p.Z};
+  projective.Select(TProjectivePoint<kPath>(), MaskIfZero(p.Z));
+  return projective;
+}
+
 // scalar * point with no branch and no memory index that depends on the scalar: four doublings and
-// one addition of a looked up multiple for each signed digit.
+// one addition of a looked up multiple for each signed digit. The doublings run in Jacobian
+// coordinates, whose formula is cheaper and takes the point at infinity, and the only other point
+// that it could fail on, one with y = 0, is not on the curve; the additions run on the complete
+// formulas, which take any two points.
 template <TPath kPath>
 TScECPointBI ProductInConstantTime(const TElement& scalar, const TAffinePoint<kPath>& point) {
   std::array<TProjectivePoint<kPath>, kPointRowSize> row;
@@ -576,8 +613,9 @@ TScECPointBI ProductInConstantTime(const TElement& scalar, const TAffinePoint<kP
   auto digits = SignedDigits<kPointDigitWidth, 256>(scalar);
   TProjectivePoint<kPath> sum;
   for (size_t i = digits.size(); i-- > 0;) {
-    for (int doubling = 0; doubling < 4; ++doubling) sum = DoubleComplete(sum);
-    sum = AddComplete(sum, Lookup(row, digits[i]));
+    TPoint<kPath> doubled = ToJacobian(sum);
+    for (int doubling = 0; doubling < 4; ++doubling) doubled = Double(doubled);
+    sum = AddComplete(ToProjective(doubled), Lookup(row, digits[i]));
   }
   Wipe(digits);
   return Normalize(sum);
@@ -627,10 +665,19 @@ template <TPath kPath>
 TPoint<kPath> GeneratorSum(const TElement& scalar) {
   const auto& rows = GeneratorRows<kPath>();
   auto digits = SignedDigits<kGeneratorDigitWidth, 256>(scalar);
+#ifdef __x86_64__
+  const bool vectors = UseCpuFeature(cfVector);
+#endif
   TPoint<kPath> sum;
   for (size_t i = 0; i < digits.size(); ++i) {
-    sum = AddAffine(sum, Lookup(rows[i], digits[i]), MaskIfZero(static_cast<TLimb>(digits[i])),
-                    TResidue<kPath>{kOne});
+#ifdef __x86_64__
+    const auto multiple =
+        vectors ? LookupInVectors(rows[i], digits[i]) : Lookup(rows[i], digits[i]);
+#else
+    const auto multiple = Lookup(rows[i], digits[i]);
+#endif
+    sum =
+        AddAffine(sum, multiple, MaskIfZero(static_cast<TLimb>(digits[i])), TResidue<kPath>{kOne});
   }
   Wipe(digits);
   return sum;
@@ -670,8 +717,9 @@ bool IsCurve(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b,
 TBigInteger InvertModOrder(const TBigInteger& value) {
   static constinit TFirstUse<TMontgomeryModulus> order(
       [] { return TMontgomeryModulus(Numbers().N); });
-  static constinit TFirstUse<TBigInteger> exponent([] { return Numbers().N.Subtract(2); });
-  return order.Get().ModPow(value, exponent.Get());
+  TLimbs inverse(order.Get().Size());
+  order.Get().PublicInverse(inverse.data(), value.Limbs());
+  return order.Get().Export(inverse.data());
 }
 
 TLimbs SecretGeneratorX(TLimbView scalar) {

@@ -12,8 +12,8 @@ namespace xelvantis::p256 {
 bool IsCurve(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b,
              const TBigInteger& n);
 
-// The inverse modulo the order of a number from 1 to n - 1, as a power by Fermat's little theorem,
-// whose steps follow the exponent and not the number.
+// The inverse modulo the order of a public number from 1 to n - 1, such as a signature's s, by
+// the binary extended Euclid, in variable time.
 TBigInteger InvertModOrder(const TBigInteger& value);
 
 // The affine x of scalar * G for a scalar of four limbs from 1 to n - 1, with no branch and no

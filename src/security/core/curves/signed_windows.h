@@ -39,6 +39,17 @@ std::array<int64_t, kSignedDigitCount<kWidth, kBits>> SignedDigits(
   return digits;
 }
 
+// The entry that a scan of a table takes for `size`, the digit's size, with `negative` all ones
+// for a negative digit: the neutral element for 0, and the entry negated for a negative digit.
+template <class TEntry>
+[[gnu::always_inline]] inline TEntry FinishLookup(TEntry result, TLimb size, TLimb negative) {
+  result.Select(TEntry(), limbs::MaskIfZero(size));
+  TEntry negated = result;
+  negated.Y = decltype(result.Y)() - result.Y;
+  result.Select(negated, negative);
+  return result;
+}
+
 // digit times the point whose multiples 1 to kSize `row` holds, from reading all of them, the
 // entry negated for a negative digit. Digit 0 gives a point whose coordinates are as TEntry starts
 // them: the neutral element of projective coordinates, and nothing that an affine point can mean.
@@ -56,12 +67,7 @@ TEntry Lookup(const std::array<TEntry, kSize>& row, int64_t digit) {
 #pragma GCC unroll 18
     for (size_t i = 0; i < taken.size(); ++i) taken[i] |= entry[i] & mask;
   }
-  auto result = std::bit_cast<TEntry>(taken);
-  result.Select(TEntry(), limbs::MaskIfZero(size));
-  TEntry negated = result;
-  negated.Y = decltype(result.Y)() - result.Y;
-  result.Select(negated, negative);
-  return result;
+  return FinishLookup(std::bit_cast<TEntry>(taken), size, negative);
 }
 
 }  // namespace xelvantis
