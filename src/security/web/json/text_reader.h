@@ -13,7 +13,9 @@ namespace xelvantis {
 // quotes and end at the first quote that no backslash escapes; the words AND, NOT and OR, in any
 // case, are keywords that come in upper case; "//" and "/* */" comments are lexemes; blanks are
 // skipped while OmitBlank is set; every other symbol is one character. A string or comment that is
-// never closed runs to the end, and a control character outside them throws Exception.
+// never closed runs to the end, and a control character outside them throws Exception. Words and
+// closed double-quoted strings must be well-formed UTF-8, and such a string must hold no control
+// character: either throws JSONException.
 //
 // Positions count the bytes of the stream's text from where it stood, a byte order mark included.
 // A memory stream is lexed where it lies, so it must not change while the lexer lives; its
@@ -49,7 +51,11 @@ class TJSONParser final {
   int ReadString(size_t start, char quote);
   int ReadComment(size_t start);
   int Take(int code, size_t start);
+  // Throws JSONException, naming the place, when `text`, which starts at `start`, holds a control
+  // character or ill-formed UTF-8.
+  void CheckReadable(std::string_view text, size_t start) const;
 
+  int64_t origin_;                   // the stream's position at the first byte
   std::optional<TTextWindow> text_;  // none for a memory stream
   const char* data_ = nullptr;       // the loaded text, which holds positions start_ to end_
   size_t start_ = 0;

@@ -69,16 +69,24 @@ TEST(JSONText, DoublesReadBackExactly) {
   EXPECT_RAISES(Text(TCRJSONDouble(nullptr, -INFINITY)), JSONException, "Invalid Double");
 }
 
+// What the reader takes beyond RFC 8259, and why each is kept.
 TEST(JSONText, LenientInputIsWrittenStrictly) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {kExtendedText, kExtendedText},
+      // Unquoted words, literals in any case, missing and repeated commas, and text after the
+      // root: the reader's own grammar, which its document describes.
       {" { a : word , \"b\":TRUE \"c\":Null,, } rest", R"({"a":"word","b":true,"c":null})"},
       {"[,1 2,]", "[1,2]"},
-      {"[+5,-007,00.5,1e5,1.5E-3 ,0]", "[5,-7,0.5,1e5,1.5E-3,0]"},
+      // A plus sign: the reader's numbers have an optional sign of either kind.
+      {"[+5,-0,0.5,1e5,1.5E-3 ,0]", "[5,-0,0.5,1e5,1.5E-3,0]"},
       {R"("\\")", R"("\\")"},
-      {R"("\q\u12/")", R"("\\q\\u12\/")"},
+      // An unknown escape, and a short \u, stay as they are written, as the reader's escapes say.
+      {R"("\q\u12/\x\a\U0041\u")", R"("\\q\\u12\/\\x\\a\\U0041\\u")"},
+      // A lone surrogate, which the grammar allows, stands for U+FFFD.
       {R"("\u001e\u0000\t\ud83d\ude00\ud83dx\ude00")", R"("\u001E\u0000\t😀�x�")"},
-      {"\"\xFF\"", "\"�\""},
+      // DEL is no control character to JSON, and UTF-8 reads as it stands.
+      {"[\"\x7F\xC3\xA9\xF4\x8F\xBF\xBF\",\xC3\xA9]",
+       "[\"\x7F\xC3\xA9\xF4\x8F\xBF\xBF\",\"\xC3\xA9\"]"},
       {R"({"a\":1,\"b":{ "$OID" : "0123456789abcdef01234567" }})",
        R"({"a\":1,\"b":{"$oid":"0123456789ABCDEF01234567"}})"},
       {R"({"$type":"0","$binary":""})", R"({"$type":"0","$binary":""})"},
@@ -129,6 +137,50 @@ TEST(JSONText, MalformedInputNamesWhatIsWrong) {
   for (size_t size = 1; size < kExtendedText.size(); ++size) {
     EXPECT_THROW(Parse(kExtendedText.substr(0, size)), JSONException) << size;
   }
+}
+
+// Text that RFC 8259 refuses and the reader's grammar does not take: a row for each kind of fault,
+// with the offset that the message names.
+TEST(JSONText, RefusesTextThatIsNotJSONAndNamesThePlace) {
+  using namespace std::string_view_literals;
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      // Ill-formed UTF-8 (section 8.1), in a string, a name, an unquoted word and a bare byte.
+      {"[\"ab\x80\"]", "Invalid UTF-8 at offset 4"},            // a lone continuation byte
+      {"[\"\xC3\"]", "Invalid UTF-8 at offset 2"},              // a lead byte cut short
+      {"[\"\xE2\x82\"]", "Invalid UTF-8 at offset 2"},          // a three-byte form cut short
+      {"[\"\xC0\xAF\"]", "Invalid UTF-8 at offset 2"},          // an overlong form
+      {"[\"\xE0\x80\xAF\"]", "Invalid UTF-8 at offset 2"},      // an overlong three-byte form
+      {"[\"\xED\xA0\x80\"]", "Invalid UTF-8 at offset 2"},      // an encoded surrogate
+      {"[\"\xF4\x90\x80\x80\"]", "Invalid UTF-8 at offset 2"},  // beyond U+10FFFF
+      {"[\"\xFE\xFF\"]", "Invalid UTF-8 at offset 2"},          // bytes that UTF-8 never holds
+      {"[\"\\\xE9\"]", "Invalid UTF-8 at offset 3"},            // after a backslash
+      {"{\"a\xE9\":1}", "Invalid UTF-8 at offset 3"},           // in a name
+      {"[word\xE9]", "Invalid UTF-8 at offset 5"},              // in an unquoted word
+      {"[1,\xFF]", "Invalid UTF-8 at offset 3"},                // on its own
+      {"\xEF\xBB{}", "Invalid UTF-8 at offset 0"},              // a byte order mark cut short
+      // A control character in a string (section 7), which must be escaped.
+      {"[\"a\tb\"]", "control character $09 unescaped at offset 3"},
+      {"[\"\n\"]", "control character $0A unescaped at offset 2"},
+      {"[\"abcdefghij\x1F\"]", "control character $1F unescaped at offset 12"},
+      {"[\"\0\"]"sv, "control character $00 unescaped at offset 2"},
+      {"[\"\\\r\"]", "control character $0D unescaped at offset 3"},     // after a backslash
+      {"{\"a\x01\":1}", "control character $01 unescaped at offset 3"},  // in a name
+      // A leading zero (section 6), which could be taken for octal.
+      {"[012]", "Invalid Number: a leading zero at offset 1"},
+      {"[-01]", "Invalid Number: a leading zero at offset 2"},
+      {"[+00.5]", "Invalid Number: a leading zero at offset 2"},
+      {"[1, 00]", "Invalid Number: a leading zero at offset 4"}};
+  for (const auto& [text, message] : cases) {
+    EXPECT_RAISES(Parse(text), JSONException, std::string(message)) << text;
+  }
+  // The place counts from where the stream stood.
+  TMemoryStream stream(ToBytes("...[\"\x80\"]"));
+  stream.SetPosition(3);
+  EXPECT_RAISES(TJSONDeserializer().FromStream(stream), JSONException, "UTF-8 at offset 5");
+  // And a stream read in pieces finds it where the whole text does.
+  const std::string long_text = "[\"" + std::string(200'000, 'a') + "\x01\"]";
+  TTrickleStream pieces(long_text);
+  EXPECT_RAISES(TJSONDeserializer().FromStream(pieces), JSONException, "offset 200002");
 }
 
 TEST(JSONText, NestingIsLimited) {
