@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <simdjson.h>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -201,6 +202,13 @@ void Memory(std::string_view name, double goal, double bytes, double text_size) 
   std::fflush(stdout);
 }
 
+// The figures named on the command line, or all when none is; named ones suit a profiler.
+std::vector<std::string_view> wanted;
+
+bool Wanted(std::string_view name) {
+  return wanted.empty() || std::find(wanted.begin(), wanted.end(), name) != wanted.end();
+}
+
 using TRapidDocument = rapidjson::Document;
 
 std::unique_ptr<TRapidDocument> ParseRapidJSON(const std::string& text) {
@@ -216,12 +224,14 @@ void RunRapidJSON() {
       {"json-parse-rapidjson-numbers", Coordinates(kPeerDocumentSize)},
       {"json-parse-rapidjson-strings", Strings(kPeerDocumentSize)}};
   for (const auto& [name, text] : documents) {
+    if (!Wanted(name)) continue;
     const auto parse_ours = [&] { return TJSONDeserializer().FromText(text); };
     Require(nlohmann::json::parse(parse_ours()->AsString()) == nlohmann::json::parse(text),
             "Our tree differs from the text");
     Compare(name, kRapidJSONGoal, Timed(parse_ours), Timed([&] { return ParseRapidJSON(text); }));
   }
 
+  if (!Wanted("json-parse-memory")) return;
   const std::string large = Posts(kLargeDocumentSize);
   const auto size = static_cast<double>(large.size());
   Memory("json-parse-memory", kMemoryGoal,
@@ -232,6 +242,7 @@ void RunRapidJSON() {
 
 void Run() {
   RunRapidJSON();
+  if (!wanted.empty()) return;
 
   const std::string text = Document();
   const auto parse_ours = [&] { return TJSONDeserializer().FromText(text); };
@@ -263,4 +274,7 @@ void Run() {
 }  // namespace
 }  // namespace xelvantis::bench
 
-int main() { xelvantis::bench::Run(); }
+int main(int argc, char** argv) {
+  xelvantis::bench::wanted.assign(argv + 1, argv + argc);
+  xelvantis::bench::Run();
+}

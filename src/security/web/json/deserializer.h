@@ -35,14 +35,21 @@ class TJSONDeserializer {
   TCRJSONStringPtr ReadString(TCRJSONValue* parent, bool as_name);
 
  private:
+  friend class TJSONStrictParser;
+
   TJSONStreamReader& EnsureReader(TJSONReaderClass reader_class);
   TCRJSONValuePtr Deserialize(void* owner, bool wide_strings);
+  TCRJSONValuePtr Build(TCustomJSONReader& reader, void* owner, bool wide_strings, bool strict);
 
   // A node in the arena of the call in progress.
   template <class Node, class... Arguments>
   std::unique_ptr<Node> New(Arguments&&... arguments) const;
   template <class Node, class... Arguments>
   std::unique_ptr<Node> MakeSized(size_t size, Arguments&&... arguments) const;
+  // A node of a string kind that holds `text`, beside it where it can.
+  template <class Node, class... Arguments>
+  std::unique_ptr<Node> NewText(TCRJSONValue* parent, std::string_view text,
+                                Arguments&&... arguments) const;
   // A node that records where it began.
   template <class Node>
   std::unique_ptr<Node> Begin(TCRJSONValue* parent) const;

@@ -72,35 +72,6 @@ T Converted(const std::optional<T>& value, const char* message) {
   return *value;
 }
 
-constexpr uint64_t kEachByte = 0x0101010101010101;
-
-// Whether one of eight bytes is a control character or not ASCII.
-constexpr bool HasUnusual(uint64_t bytes) {
-  return (((bytes - kEachByte * 0x20) & ~bytes) | bytes) & (kEachByte * 0x80);
-}
-
-// The offset of the first byte of `text` that is a control character or begins ill-formed UTF-8,
-// or npos. JSON text is UTF-8, and a string escapes every control character (RFC 8259, sections 7
-// and 8.1).
-size_t FindUnreadable(std::string_view text) {
-  for (size_t at = 0; at < text.size();) {
-    if (at + sizeof(uint64_t) <= text.size() && !HasUnusual(Load<uint64_t>(&text[at]))) {
-      at += sizeof(uint64_t);
-      continue;
-    }
-    const auto byte = static_cast<uint8_t>(text[at]);
-    if (byte < ' ') return at;
-    if (byte < 0x80) {
-      ++at;
-      continue;
-    }
-    std::string_view rest = text.substr(at);
-    if (!TakeCodePoint(rest)) return at;
-    at = text.size() - rest.size();
-  }
-  return text.npos;
-}
-
 // The bytes of a stream that holds them all in memory.
 std::optional<TByteView> BytesInMemory(TStream& stream) {
   if (const auto* memory = dynamic_cast<const TMemoryStream*>(&stream)) return memory->Bytes();
@@ -149,6 +120,7 @@ size_t TJSONParser::Find(char ch, size_t pos) {
 }
 
 int TJSONParser::GetNextCode() {
+  has_read_ = true;
   prev_pos_ = pos_;
   lexeme_ = {};
   if (text_ && text_->ReleaseBefore(pos_)) Cache();
@@ -260,6 +232,12 @@ int64_t TJSONTextReader::CurrentPosition() const {
   Require(parser_.has_value());
   return stream_start_ +
          static_cast<int64_t>(repeat_lexeme_ ? parser_->PrevPos() : parser_->CurrPos());
+}
+
+std::optional<TJSONTextReader::TMemoryText> TJSONTextReader::UnreadMemoryText() const {
+  const auto memory = parser_ ? parser_->MemoryText() : std::nullopt;
+  if (!memory) return std::nullopt;
+  return TMemoryText{memory->first, memory->second, stream_start_};
 }
 
 bool TJSONTextReader::BeginsMember(TCRJSONTag tag) const { return kLookedAt.Has(tag); }

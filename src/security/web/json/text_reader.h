@@ -33,6 +33,12 @@ class TJSONParser final {
   size_t CurrPos() const { return pos_; }               // the end of the last lexeme
   size_t PrevPos() const { return prev_pos_; }          // the end of the one before
   bool StringClosed() const { return string_closed_; }  // the last string read had its quote
+  // The whole text of a memory stream and the position of its first lexeme, before the first
+  // read; none for other streams and after it.
+  std::optional<std::pair<std::string_view, size_t>> MemoryText() const {
+    if (text_ || has_read_) return std::nullopt;
+    return std::pair(std::string_view(data_, end_), pos_);
+  }
 
  private:
   // The character at `pos`, or 0 beyond the end. `pos` is not before the current lexeme.
@@ -64,6 +70,7 @@ class TJSONParser final {
   size_t prev_pos_ = 0;
   std::string_view lexeme_;
   bool string_closed_ = true;
+  bool has_read_ = false;
 };
 
 // Reads JSON text, and the extended forms that TJSONTextWriter writes; the first member of an
@@ -116,6 +123,15 @@ class TJSONTextReader : public TJSONStreamReader {
 
   // Makes the last lexeme the next one again.
   void Back() { repeat_lexeme_ = true; }
+
+  // The text of a memory stream that nothing has been read from yet: where its first lexeme
+  // starts, after a byte order mark, and the stream's position at its first byte.
+  struct TMemoryText {
+    std::string_view Text;
+    size_t Start;
+    int64_t Origin;
+  };
+  std::optional<TMemoryText> UnreadMemoryText() const;
 
   // Skips the rest of the one value whose tag was just read, which stands at nesting `level`.
   void SkipValue(size_t level = 0);

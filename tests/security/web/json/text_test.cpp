@@ -246,6 +246,63 @@ TEST(JSONText, AStreamReadInPiecesGivesTheTreeOfTheWholeText) {
   EXPECT_EQ(whole_places[1], static_cast<int64_t>(text.size()));
 }
 
+// Every node's class, size, number kind, owner and place, depth first.
+void Describe(const TCRJSONValue& value, std::string& out) {
+  out += Format("%s %d %p ", typeid(value).name(), value.Size(), value.Owner);
+  if (const auto* range = dynamic_cast<const TJSONSourceRange*>(&value)) {
+    out += Format("%d-%d %p ", range->StartPosition, range->EndPosition, range->SourceStream);
+  }
+  if (const auto* number = dynamic_cast<const TCRJSONNumber*>(&value)) {
+    out += Format("%d ", static_cast<int>(number->NumberKind));
+  }
+  if (const auto* object = dynamic_cast<const TCRJSONObject*>(&value)) {
+    for (const auto& pair : object->Pairs) {
+      out += Format("(%s %d) ", pair->NameText(), pair->Name()->Size());
+      Describe(*pair, out);
+      Describe(*pair->Value(), out);
+    }
+  } else if (const auto* array = dynamic_cast<const TCRJSONArray*>(&value)) {
+    for (const auto& element : array->Elements) Describe(*element, out);
+  }
+}
+
+TEST(JSONText, TextInMemoryGivesTheTreeOfTheSameTextInPieces) {
+  // Strict JSON, which text in memory reads in one pass, with blanks everywhere that they may be.
+  const std::string text =
+      "\xEF\xBB\xBF { \"a\" : [ 1 , -0.5e+3 ,2147483648, 12345678901234567890123 ,{}, [ ] ,\"\"] ,"
+      "\"\" :{\"x\\\"y\":\"caf\xC3\xA9 \\u00e9\\ud83d\\ude00\\n\\q\"},\"b\":true ,\"c\":null\r\n,"
+      "\"d\":false,\"e\":-0 ,\"f\":1E5\t}  trailing";
+  // And the forms that it leaves to the reader, each somewhere inside.
+  const std::string lenient[] = {
+      R"({"a":[1,],"b":2})", R"({"a":[1 2]})",   R"({"a":{"$oid":"0123456789abcdef01234567"}})",
+      R"({"a":TRUE})",       R"({"a":word})",    R"({"a":[+1]})",
+      R"({"a":1,})",         R"({"a":1 "b":2})", R"({"a":[,1]})",
+      R"({"a":"\x"})",       R"(["a" ,, "b"])",   R"({"a":truex})",
+      R"({"a":{"b":"$c"}})", R"({"a":"x"}ab)",   R"({1:2})"};
+  std::vector<std::string> texts = {text};
+  texts.insert(texts.end(), std::begin(lenient), std::end(lenient));
+  for (const std::string& input : texts) {
+    TMemoryStream memory(ToBytes(input));
+    TTrickleStream pieces(input);
+    int owner = 0;
+    const auto from_memory = TJSONDeserializer().FromStream(memory, &owner);
+    const auto from_pieces = TJSONDeserializer().FromStream(pieces, &owner);
+    ASSERT_TRUE(from_memory && from_pieces) << input;
+    std::string whole;
+    std::string streamed;
+    Describe(*from_memory, whole);
+    Describe(*from_pieces, streamed);
+    EXPECT_EQ(Text(*from_memory), Text(*from_pieces)) << input;
+    // The two streams differ, and so do their nodes' SourceStream.
+    EXPECT_EQ(ReplaceAll(whole, Format("%p", &memory), "S"),
+              ReplaceAll(streamed, Format("%p", &pieces), "S"))
+        << input;
+  }
+  EXPECT_EQ(Text(*Parse(text)),
+            R"({"a":[1,-0.5e+3,2147483648,12345678901234567890123,{},[],""],)"
+            R"("":{"x\"y":"café é😀\n\\q"},"b":true,"c":null,"d":false,"e":-0,"f":1E5})");
+}
+
 TEST(JSONText, SkipsExactlyOneValueAndLendsTheReader) {
   TJSONDeserializer deserializer;
   for (const std::string value :
