@@ -1,6 +1,9 @@
 #include "security/web/json/deserializer.h"
 
 #include <bit>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <typeinfo>
 
 #include "runtime/scope_exit.h"
@@ -76,6 +79,22 @@ std::unique_ptr<Node> TJSONDeserializer::NewText(TCRJSONValue* parent, std::stri
     return arena_->NewWithText<Node>(parent, text, std::forward<Arguments>(arguments)...);
   }
   return std::make_unique<Node>(parent, text, std::forward<Arguments>(arguments)...);
+}
+
+std::unique_ptr<TCRJSONPair> TJSONDeserializer::NewPair(TCRJSONObject& object,
+                                                        std::string_view name,
+                                                        int64_t start) const {
+  const auto size = static_cast<int32_t>(name.size());
+  std::unique_ptr<TCRJSONPair> pair;
+  if (arena_ && name.size() <= TJSONNodeArena::kLargestPlacedText) {
+    pair = arena_->NewWithText<TCRJSONPair>(&object, name, size);
+  } else {
+    pair = std::make_unique<TCRJSONPair>(&object);
+    pair->SetNameText(name, size);
+  }
+  pair->SourceStream = reader_->Stream();
+  pair->StartPosition = start;
+  return pair;
 }
 
 // Builds the tree of strict JSON text in memory in one pass, node for node, size for size and place
@@ -186,23 +205,46 @@ class TJSONStrictParser {
     return deserializer_.NewText<TCRJSONNumber>(parent, number, kind);
   }
 
+  // Moves at_ to the next quote, backslash, control character or byte that is not ASCII, or near
+  // the end.
+  void SkipPlain() {
+#ifdef __SSE2__
+    // Sixteen bytes at a time; compared as signed, those not ASCII are below the blank too.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i blank = _mm_set1_epi8(' ');
+    while (at_ + sizeof(__m128i) <= text_.size()) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&text_[at_]));
+      const __m128i stops =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                       _mm_cmplt_epi8(bytes, blank));
+      if (const int mask = _mm_movemask_epi8(stops)) {
+        at_ += static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        return;
+      }
+      at_ += sizeof(__m128i);
+    }
+#endif
+    // Eight bytes at a time.
+    while (at_ + sizeof(uint64_t) <= text_.size()) {
+      const uint64_t bytes = Load<uint64_t>(&text_[at_]);
+      const uint64_t stops = ZeroBytes(bytes ^ (kEachByte * '"')) |
+                             ZeroBytes(bytes ^ (kEachByte * '\\')) |
+                             (((bytes - kEachByte * 0x20) | bytes) & (kEachByte * 0x80));
+      if (stops != 0) {
+        at_ += static_cast<size_t>(std::countr_zero(stops)) / 8;
+        return;
+      }
+      at_ += sizeof(uint64_t);
+    }
+  }
+
   // A string that starts at at_, without its quotes and unescaped: in the text, or in `escaped`.
   std::string_view String(std::string& escaped) {
     const size_t first = ++at_;
     bool has_escape = false;
     for (;;) {
-      // Eight bytes at a time up to a quote, a backslash, a control character or one not ASCII.
-      while (at_ + sizeof(uint64_t) <= text_.size()) {
-        const uint64_t bytes = Load<uint64_t>(&text_[at_]);
-        const uint64_t stops = ZeroBytes(bytes ^ (kEachByte * '"')) |
-                               ZeroBytes(bytes ^ (kEachByte * '\\')) |
-                               (((bytes - kEachByte * 0x20) | bytes) & (kEachByte * 0x80));
-        if (stops != 0) {
-          at_ += static_cast<size_t>(std::countr_zero(stops)) / 8;
-          break;
-        }
-        at_ += sizeof(uint64_t);
-      }
+      SkipPlain();
       if (at_ >= text_.size()) GiveUp();
       const auto byte = static_cast<uint8_t>(text_[at_]);
       if (byte == '"') break;
@@ -212,9 +254,12 @@ class TJSONStrictParser {
         ++at_;
         if (Peek() == '"' || Peek() == '\\') ++at_;
       } else if (byte >= 0x80) {
-        const size_t length = Utf8Length(text_, at_);
-        if (length == 0) GiveUp();
-        at_ += length;
+        // Characters of other scripts tend to come in runs.
+        do {
+          const size_t length = Utf8Length(text_, at_);
+          if (length == 0) GiveUp();
+          at_ += length;
+        } while (at_ < text_.size() && static_cast<uint8_t>(text_[at_]) >= 0x80);
       } else if (byte < ' ') {
         GiveUp();
       } else {
@@ -244,11 +289,8 @@ class TJSONStrictParser {
       const size_t first = pending_.size();
       for (;;) {
         if (Peek() != '"') GiveUp();
-        auto pair = Begin<TCRJSONPair>(object.get(), after);
         std::string escaped;
-        std::string name(String(escaped));
-        const auto size = static_cast<int32_t>(name.size());
-        pair->SetNameText(std::move(name), size);
+        auto pair = deserializer_.NewPair(*object, String(escaped), Place(after));
         SkipBlanks();
         if (Peek() != ':') GiveUp();
         ++at_;
@@ -474,19 +516,18 @@ std::unique_ptr<TCRJSONObject> TJSONDeserializer::ReadObject(TCRJSONValue* paren
 }
 
 std::unique_ptr<TCRJSONPair> TJSONDeserializer::ReadPair(TCRJSONObject& object, TCRJSONTag tag) {
-  auto pair = Begin<TCRJSONPair>(&object);
   // The empty string is a name like any other (RFC 8259, section 4).
-  ReadName(*pair);
+  std::unique_ptr<TCRJSONPair> pair;
+  if (wide_strings_) {
+    pair = Begin<TCRJSONPair>(&object);
+    pair->SetName(ReadString(pair.get(), /*as_name=*/true));
+  } else {
+    const int64_t start = reader_->TagPosition();
+    pair = NewPair(object, reader_->ReadAnsiString(/*as_name=*/true, /*unescape=*/true), start);
+  }
   pair->SetValue(ReadValue(AfterColon(kInvalidObject).ReadValueTag(tag), pair.get()));
   CheckJSON(pair->Value() != nullptr, kInvalidValue);
   return End(std::move(pair));
-}
-
-void TJSONDeserializer::ReadName(TCRJSONPair& pair) {
-  if (wide_strings_) return pair.SetName(ReadString(&pair, /*as_name=*/true));
-  std::string name = reader_->ReadAnsiString(/*as_name=*/true, /*unescape=*/true);
-  const auto size = static_cast<int32_t>(name.size());
-  pair.SetNameText(std::move(name), size);
 }
 
 TCRJSONValuePtr TJSONDeserializer::ReadArray(TCRJSONValue* parent) {

@@ -50,6 +50,9 @@ class TJSONDeserializer {
   template <class Node, class... Arguments>
   std::unique_ptr<Node> NewText(TCRJSONValue* parent, std::string_view text,
                                 Arguments&&... arguments) const;
+  // A pair with a narrow name, beside it where it can, that begins at `start`.
+  std::unique_ptr<TCRJSONPair> NewPair(TCRJSONObject& object, std::string_view name,
+                                       int64_t start) const;
   // A node that records where it began.
   template <class Node>
   std::unique_ptr<Node> Begin(TCRJSONValue* parent) const;
@@ -59,7 +62,6 @@ class TJSONDeserializer {
   TCustomJSONReader& AfterColon(const char* message) const;
 
   std::unique_ptr<TCRJSONObject> ReadObject(TCRJSONValue* parent);
-  void ReadName(TCRJSONPair& pair);
   TCRJSONValuePtr ReadArray(TCRJSONValue* parent);
   TCRJSONValuePtr ReadNumber(TCRJSONValue* parent);
   TCRJSONValuePtr ReadExtendedValue(TCRJSONTag tag, TCRJSONValue* parent);

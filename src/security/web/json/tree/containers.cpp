@@ -1,5 +1,7 @@
 #include "security/web/json/tree/containers.h"
 
+#include <cstring>
+
 #include "runtime/text/text.h"
 
 namespace xelvantis {
@@ -18,29 +20,53 @@ TCRJSONPair::TCRJSONPair(TCRJSONValue* parent, std::string name, bool name_is_wi
   if (name_is_wide) {
     SetName(CreateJSONString(this, std::move(name), /*wide=*/true));
   } else {
-    const auto size = static_cast<int32_t>(name.size() + 1);
-    SetNameText(std::move(name), size);
+    SetNameText(name, static_cast<int32_t>(name.size() + 1));
   }
+}
+
+void TCRJSONPair::SetNameText(std::string_view text, int32_t size) {
+  // The empty name is a name too, and needs no copy.
+  static char empty[] = "";
+  char* copy = empty;
+  uint32_t length = Placed(0);
+  if (!text.empty()) {
+    Require(text.size() < kPlacedBit);
+    copy = new char[text.size() + 1];
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    length = static_cast<uint32_t>(text.size());
+  }
+  name_.reset();
+  DropPlainName();
+  plain_ = copy;
+  length_ = length;
+  size_ = size;
+}
+
+void TCRJSONPair::DropPlainName() const {
+  if (!(length_ & kPlacedBit)) delete[] plain_;
+  plain_ = nullptr;
+  length_ = 0;
 }
 
 TCRJSONString* TCRJSONPair::Name() const {
-  if (const auto* plain = std::get_if<TPlainName>(&name_)) {
+  if (const auto plain = PlainName()) {
     TCRJSONStringPtr node =
-        CreateJSONString(const_cast<TCRJSONPair*>(this), plain->Text, /*wide=*/false);
-    node->SetSize(plain->Size);
+        CreateJSONString(const_cast<TCRJSONPair*>(this), std::string(*plain), /*wide=*/false);
+    node->SetSize(size_);
+    DropPlainName();
     name_ = std::move(node);
   }
-  return std::get<TCRJSONStringPtr>(name_).get();
+  return name_.get();
 }
 
 std::string TCRJSONPair::NameText() const {
-  const auto* plain = std::get_if<TPlainName>(&name_);
-  return plain ? plain->Text : Present(Name()).Value();
+  const auto plain = PlainName();
+  return plain ? std::string(*plain) : Present(Name()).Value();
 }
 
 bool TCRJSONPair::HasWideName() const {
-  const auto* node = std::get_if<TCRJSONStringPtr>(&name_);
-  return node && *node && (*node)->StringType() == jsWideString;
+  return !plain_ && name_ && name_->StringType() == jsWideString;
 }
 
 bool TCRJSONPair::IsEqual(const TCRJSONValue& other) const {
@@ -54,8 +80,8 @@ bool TCRJSONPair::IsEqual(const TCRJSONValue& other) const {
 
 TCRJSONValuePtr TCRJSONPair::CreateCopy(TCRJSONValue* parent, void* owner) const {
   auto copy = std::make_unique<TCRJSONPair>(parent);
-  if (const auto* plain = std::get_if<TPlainName>(&name_)) {
-    copy->name_ = *plain;
+  if (const auto plain = PlainName()) {
+    copy->SetNameText(*plain, size_);
   } else {
     copy->SetName(CloneChild(Name(), copy.get(), owner));
   }

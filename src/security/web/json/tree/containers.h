@@ -12,20 +12,27 @@ class TCRJSONPair : public TCRJSONValue, public TJSONSourceRange {
  public:
   explicit TCRJSONPair(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtPair, parent) {}
   TCRJSONPair(TCRJSONValue* parent, std::string name, bool name_is_wide = false);
+  // A narrow name, placed beside the pair by its arena, whose node is to have this `size`.
+  TCRJSONPair(TCRJSONValue* parent, TJSONPlacedText name, int32_t size)
+      : TCRJSONValue(jtPair, parent), plain_(name.Data), length_(Placed(name.Size)), size_(size) {}
+  ~TCRJSONPair() override { DropPlainName(); }
 
   // Few callers need a name as a node, so a narrow one stays plain text until Name is called.
   TCRJSONString* Name() const;
-  void SetName(TCRJSONStringPtr name) { name_ = Adopt(std::move(name)); }
+  void SetName(TCRJSONStringPtr name) {
+    DropPlainName();
+    name_ = Adopt(std::move(name));
+  }
   // A narrow name whose node is to have this `size`.
-  void SetNameText(std::string text, int32_t size) { name_ = TPlainName{std::move(text), size}; }
+  void SetNameText(std::string_view text, int32_t size);
   // Throws JSONException when there is no name.
   std::string NameText() const;
-  // A narrow name that is still plain text, or null; lets a reader skip the copy of NameText.
-  const std::string* PlainName() const {
-    const auto* plain = std::get_if<TPlainName>(&name_);
-    return plain ? &plain->Text : nullptr;
+  // A narrow name that is still plain text, or nothing; lets a reader skip the copy of NameText.
+  std::optional<std::string_view> PlainName() const {
+    if (!plain_) return std::nullopt;
+    return std::string_view(plain_, length_ & ~kPlacedBit);
   }
-  bool HasName() const { return std::holds_alternative<TPlainName>(name_) || Name(); }
+  bool HasName() const { return plain_ || Name(); }
   bool HasWideName() const;
   TCRJSONValue* Value() const { return value_.get(); }
   void SetValue(TCRJSONValuePtr value) { value_ = Adopt(std::move(value)); }
@@ -38,12 +45,21 @@ class TCRJSONPair : public TCRJSONValue, public TJSONSourceRange {
   std::optional<std::string> PathOf(const TCRJSONValue& child) const override;
 
  private:
-  struct TPlainName {
-    std::string Text;
-    int32_t Size;
-  };
+  // Marks the length of a plain name that the pair does not own.
+  static constexpr uint32_t kPlacedBit = uint32_t{1} << 31;
 
-  mutable std::variant<TCRJSONStringPtr, TPlainName> name_;
+  static uint32_t Placed(size_t length) {
+    Require(length < kPlacedBit);
+    return static_cast<uint32_t>(length) | kPlacedBit;
+  }
+  void DropPlainName() const;
+
+  mutable TCRJSONStringPtr name_;
+  // A narrow name that no node holds yet: its text and a terminator, on the heap unless
+  // kPlacedBit is in its length; and the size that its node is to have.
+  mutable char* plain_ = nullptr;
+  mutable uint32_t length_ = 0;
+  int32_t size_ = 0;
   TCRJSONValuePtr value_;
 };
 
