@@ -143,8 +143,7 @@ class TJSONStrictParser {
       case '{': return Object(parent, start);
       case '[': return Array(parent, start);
       case '"': {
-        std::string escaped;
-        const std::string_view text = String(escaped);
+        const std::string_view text = String();
         end_ = at_;
         auto node = deserializer_.NewText<TCRJSONAnsiString>(parent, text);
         node->SetSize(static_cast<int32_t>(text.size()));
@@ -239,8 +238,10 @@ class TJSONStrictParser {
     }
   }
 
-  // A string that starts at at_, without its quotes and unescaped: in the text, or in `escaped`.
-  std::string_view String(std::string& escaped) {
+  // A string that starts at at_, without its quotes and unescaped: in the text, or in `escaped`,
+  // where it lasts until the next string.
+  std::string_view String() {
+    std::string& escaped = escaped_;
     const size_t first = ++at_;
     bool has_escape = false;
     for (;;) {
@@ -269,7 +270,7 @@ class TJSONStrictParser {
     const std::string_view text = text_.substr(first, at_ - first);
     ++at_;
     if (!has_escape) return text;
-    escaped = Unescape(text);
+    UnescapeInto(escaped, text);
     return escaped;
   }
 
@@ -289,8 +290,7 @@ class TJSONStrictParser {
       const size_t first = pending_.size();
       for (;;) {
         if (Peek() != '"') GiveUp();
-        std::string escaped;
-        auto pair = deserializer_.NewPair(*object, String(escaped), Place(after));
+        auto pair = deserializer_.NewPair(*object, String(), Place(after));
         SkipBlanks();
         if (Peek() != ':') GiveUp();
         ++at_;
@@ -359,6 +359,7 @@ class TJSONStrictParser {
   // The members and elements read so far of the objects and arrays that are open, which each
   // takes at its end at once.
   std::vector<TCRJSONValuePtr> pending_;
+  std::string escaped_;  // the last string that held an escape, unescaped
 };
 
 TCRJSONValuePtr TJSONDeserializer::FromText(std::string_view text, void* owner, bool wide_strings) {

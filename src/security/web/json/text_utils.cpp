@@ -118,9 +118,18 @@ void AppendEscaped(std::string& out, std::string_view text) {
 }
 
 std::string Unescape(std::string_view text) {
-  size_t run = text.find('\\');
-  if (run == text.npos) return std::string(text);
   std::string out;
+  UnescapeInto(out, text);
+  return out;
+}
+
+void UnescapeInto(std::string& out, std::string_view text) {
+  out.clear();
+  size_t run = text.find('\\');
+  if (run == text.npos) {
+    out = text;
+    return;
+  }
   out.reserve(text.size());
   for (; run != text.npos; run = text.find('\\')) {
     out.append(text.data(), run);
@@ -128,7 +137,6 @@ std::string Unescape(std::string_view text) {
     TakeEscape(out, text);
   }
   out += text;
-  return out;
 }
 
 TJSONOid TextToObjectId(std::string_view text) {
