@@ -231,13 +231,20 @@ void RunRapidJSON() {
     Compare(name, kRapidJSONGoal, Timed(parse_ours), Timed([&] { return ParseRapidJSON(text); }));
   }
 
-  if (!Wanted("json-parse-memory")) return;
-  const std::string large = Posts(kLargeDocumentSize);
-  const auto size = static_cast<double>(large.size());
-  Memory("json-parse-memory", kMemoryGoal,
-         PeakGrowth([&] { return TJSONDeserializer().FromText(large); }), size);
-  Memory("json-parse-memory-rapidjson", kNoGoal, PeakGrowth([&] { return ParseRapidJSON(large); }),
-         size);
+  // Large documents of each kind, each made only while it is measured.
+  const std::pair<const char*, std::string (*)(size_t)> large_documents[] = {
+      {"json-parse-memory-posts", Posts},
+      {"json-parse-memory-numbers", Coordinates},
+      {"json-parse-memory-strings", Strings}};
+  for (const auto& [name, make] : large_documents) {
+    if (!Wanted(name)) continue;
+    const std::string large = make(kLargeDocumentSize);
+    const auto size = static_cast<double>(large.size());
+    Memory(name, kMemoryGoal, PeakGrowth([&] { return TJSONDeserializer().FromText(large); }),
+           size);
+    Memory(std::string(name) + "-rapidjson", kNoGoal,
+           PeakGrowth([&] { return ParseRapidJSON(large); }), size);
+  }
 }
 
 void Run() {

@@ -170,8 +170,8 @@ TEST(JSONText, RefusesTextThatIsNotJSONAndNamesThePlace) {
       {"[-01]", "Invalid Number: a leading zero at offset 2"},
       {"[+00.5]", "Invalid Number: a leading zero at offset 2"},
       {"[1, 00]", "Invalid Number: a leading zero at offset 4"}};
-  for (const auto& [text, message] : cases) {
-    EXPECT_RAISES(Parse(text), JSONException, std::string(message)) << text;
+  for (const auto& entry : cases) {
+    EXPECT_RAISES(Parse(entry.first), JSONException, std::string(entry.second)) << entry.first;
   }
   // The place counts from where the stream stood.
   TMemoryStream stream(ToBytes("...[\"\x80\"]"));
@@ -277,7 +277,7 @@ TEST(JSONText, TextInMemoryGivesTheTreeOfTheSameTextInPieces) {
       R"({"a":[1,],"b":2})", R"({"a":[1 2]})",   R"({"a":{"$oid":"0123456789abcdef01234567"}})",
       R"({"a":TRUE})",       R"({"a":word})",    R"({"a":[+1]})",
       R"({"a":1,})",         R"({"a":1 "b":2})", R"({"a":[,1]})",
-      R"({"a":"\x"})",       R"(["a" ,, "b"])",   R"({"a":truex})",
+      R"({"a":"\x"})",       R"(["a" ,, "b"])",  R"({"a":truex})",
       R"({"a":{"b":"$c"}})", R"({"a":"x"}ab)",   R"({1:2})"};
   std::vector<std::string> texts = {text};
   texts.insert(texts.end(), std::begin(lenient), std::end(lenient));

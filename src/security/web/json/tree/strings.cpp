@@ -107,9 +107,9 @@ void TCRJSONDecimal128::AssignPayload(const TCRJSONValue& source) {
   SetValue(std::string(source.As<TCRJSONDecimal128>().Text()));
 }
 
-TCRJSONStringPtr CreateJSONString(TCRJSONValue* parent, std::string text, bool wide) {
+TCRJSONStringPtr CreateJSONString(TCRJSONValue* parent, std::string_view text, bool wide) {
   if (wide) return std::make_unique<TCRJSONWideString>(parent, ToUtf16(text));
-  return std::make_unique<TCRJSONAnsiString>(parent, std::move(text));
+  return std::make_unique<TCRJSONAnsiString>(parent, text);
 }
 
 }  // namespace xelvantis

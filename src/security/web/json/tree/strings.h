@@ -136,6 +136,6 @@ class TCRJSONDecimal128 : public TCRJSONAnsiString {
 };
 
 // A string node of either width.
-TCRJSONStringPtr CreateJSONString(TCRJSONValue* parent, std::string text, bool wide);
+TCRJSONStringPtr CreateJSONString(TCRJSONValue* parent, std::string_view text, bool wide);
 
 }  // namespace xelvantis
