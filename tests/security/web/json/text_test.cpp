@@ -303,6 +303,50 @@ TEST(JSONText, TextInMemoryGivesTheTreeOfTheSameTextInPieces) {
             R"("":{"x\"y":"café é😀\n\\q"},"b":true,"c":null,"d":false,"e":-0,"f":1E5})");
 }
 
+// Strict JSON with a few bytes changed, put in, or taken out, read both ways: the same tree, places
+// and sizes, or the same refusal.
+TEST(JSONText, ChangedTextInMemoryGivesWhatItGivesInPieces) {
+  const test::TRandomSeed seed;
+  std::mt19937 random(static_cast<uint32_t>(seed.Value()));
+  const std::string_view seeds[] = {
+      R"({"a":[1,-2.5e3,{"b":"x\"y\\u00e9"},[],{}],"c":true,"d":null, "e" : false , "f":"é"})",
+      "[1 , 2 ,3\n,\t4 ]", R"({"":{"":[0,-0,0.0,1E+2,123456789012,"\ud83d\ude00"]}})",
+      "\xEF\xBB\xBF[\"a\",\"b\"]"};
+  constexpr std::string_view kBytes =
+      "{}[]:,\"\\ \n\t0123456789-+.eEtrufalsn$xu\x01\x80\xC3\xA9'/*";
+  const auto outcome = [](TStream& stream) {
+    try {
+      const auto tree = TJSONDeserializer().FromStream(stream);
+      std::string description;
+      if (tree) Describe(*tree, description);
+      return tree ? description + Text(*tree) : std::string("none");
+    } catch (const Exception& error) {
+      return std::string("refused: ") + error.what();
+    }
+  };
+  for (int i = 0; i < 20'000; ++i) {
+    std::string text(seeds[random() % std::size(seeds)]);
+    for (int change = 1 + static_cast<int>(random() % 3); change > 0; --change) {
+      const size_t at = random() % (text.size() + 1);
+      const char byte = kBytes[random() % kBytes.size()];
+      const uint32_t kind = random() % 3;
+      if (kind == 0) {
+        text.insert(text.begin() + static_cast<ptrdiff_t>(at), byte);
+      } else if (at < text.size() && kind == 1) {
+        text.erase(at, 1);
+      } else if (at < text.size()) {
+        text[at] = byte;
+      }
+    }
+    TMemoryStream memory(ToBytes(text));
+    TTrickleStream pieces(text, 5);
+    const std::string whole = outcome(memory);
+    ASSERT_EQ(ReplaceAll(whole, Format("%p", &memory), "S"),
+              ReplaceAll(outcome(pieces), Format("%p", &pieces), "S"))
+        << text;
+  }
+}
+
 TEST(JSONText, SkipsExactlyOneValueAndLendsTheReader) {
   TJSONDeserializer deserializer;
   for (const std::string value :
