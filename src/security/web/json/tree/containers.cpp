@@ -24,27 +24,38 @@ TCRJSONPair::TCRJSONPair(TCRJSONValue* parent, std::string name, bool name_is_wi
   }
 }
 
+void TCRJSONPair::SetName(TCRJSONStringPtr name) {
+  DropName();
+  if (name) {
+    node_ = Adopt(std::move(name)).release();
+    length_ = kNodeBit;
+  }
+}
+
 void TCRJSONPair::SetNameText(std::string_view text, int32_t size) {
   // The empty name is a name too, and needs no copy.
   static char empty[] = "";
   char* copy = empty;
   uint32_t length = Placed(0);
   if (!text.empty()) {
-    Require(text.size() < kPlacedBit);
+    Require(text.size() <= kLengthBits);
     copy = new char[text.size() + 1];
     std::memcpy(copy, text.data(), text.size());
     copy[text.size()] = '\0';
     length = static_cast<uint32_t>(text.size());
   }
-  name_.reset();
-  DropPlainName();
+  DropName();
   plain_ = copy;
   length_ = length;
   size_ = size;
 }
 
-void TCRJSONPair::DropPlainName() const {
-  if (!(length_ & kPlacedBit)) delete[] plain_;
+void TCRJSONPair::DropName() const {
+  if (HasNode()) {
+    const TCRJSONStringPtr node(node_);
+  } else if (!(length_ & kPlacedBit)) {
+    delete[] plain_;
+  }
   plain_ = nullptr;
   length_ = 0;
 }
@@ -52,21 +63,18 @@ void TCRJSONPair::DropPlainName() const {
 TCRJSONString* TCRJSONPair::Name() const {
   if (const auto plain = PlainName()) {
     TCRJSONStringPtr node =
-        CreateJSONString(const_cast<TCRJSONPair*>(this), std::string(*plain), /*wide=*/false);
+        CreateJSONString(const_cast<TCRJSONPair*>(this), *plain, /*wide=*/false);
     node->SetSize(size_);
-    DropPlainName();
-    name_ = std::move(node);
+    DropName();
+    node_ = node.release();
+    length_ = kNodeBit;
   }
-  return name_.get();
+  return HasNode() ? node_ : nullptr;
 }
 
 std::string TCRJSONPair::NameText() const {
   const auto plain = PlainName();
   return plain ? std::string(*plain) : Present(Name()).Value();
-}
-
-bool TCRJSONPair::HasWideName() const {
-  return !plain_ && name_ && name_->StringType() == jsWideString;
 }
 
 bool TCRJSONPair::IsEqual(const TCRJSONValue& other) const {

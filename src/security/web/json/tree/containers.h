@@ -15,25 +15,22 @@ class TCRJSONPair : public TCRJSONValue, public TJSONSourceRange {
   // A narrow name, placed beside the pair by its arena, whose node is to have this `size`.
   TCRJSONPair(TCRJSONValue* parent, TJSONPlacedText name, int32_t size)
       : TCRJSONValue(jtPair, parent), plain_(name.Data), length_(Placed(name.Size)), size_(size) {}
-  ~TCRJSONPair() override { DropPlainName(); }
+  ~TCRJSONPair() override { DropName(); }
 
   // Few callers need a name as a node, so a narrow one stays plain text until Name is called.
   TCRJSONString* Name() const;
-  void SetName(TCRJSONStringPtr name) {
-    DropPlainName();
-    name_ = Adopt(std::move(name));
-  }
+  void SetName(TCRJSONStringPtr name);
   // A narrow name whose node is to have this `size`.
   void SetNameText(std::string_view text, int32_t size);
   // Throws JSONException when there is no name.
   std::string NameText() const;
   // A narrow name that is still plain text, or nothing; lets a reader skip the copy of NameText.
   std::optional<std::string_view> PlainName() const {
-    if (!plain_) return std::nullopt;
-    return std::string_view(plain_, length_ & ~kPlacedBit);
+    if (HasNode() || !plain_) return std::nullopt;
+    return std::string_view(plain_, length_ & kLengthBits);
   }
-  bool HasName() const { return plain_ || Name(); }
-  bool HasWideName() const;
+  bool HasName() const { return HasNode() || plain_; }
+  bool HasWideName() const { return HasNode() && node_->StringType() == jsWideString; }
   TCRJSONValue* Value() const { return value_.get(); }
   void SetValue(TCRJSONValuePtr value) { value_ = Adopt(std::move(value)); }
 
@@ -45,19 +42,25 @@ class TCRJSONPair : public TCRJSONValue, public TJSONSourceRange {
   std::optional<std::string> PathOf(const TCRJSONValue& child) const override;
 
  private:
-  // Marks the length of a plain name that the pair does not own.
-  static constexpr uint32_t kPlacedBit = uint32_t{1} << 31;
+  // What length_ holds beside the length of a plain name.
+  static constexpr uint32_t kPlacedBit = uint32_t{1} << 31;  // the pair does not own the text
+  static constexpr uint32_t kNodeBit = uint32_t{1} << 30;    // the name is a node
+  static constexpr uint32_t kLengthBits = kNodeBit - 1;
 
   static uint32_t Placed(size_t length) {
-    Require(length < kPlacedBit);
+    Require(length <= kLengthBits);
     return static_cast<uint32_t>(length) | kPlacedBit;
   }
-  void DropPlainName() const;
+  bool HasNode() const { return (length_ & kNodeBit) != 0; }
+  void DropName() const;
 
-  mutable TCRJSONStringPtr name_;
-  // A narrow name that no node holds yet: its text and a terminator, on the heap unless
-  // kPlacedBit is in its length; and the size that its node is to have.
-  mutable char* plain_ = nullptr;
+  // The name: a node, owned, under kNodeBit; otherwise narrow text that no node holds yet, with a
+  // terminator, on the heap unless kPlacedBit is set, or null for no name. And the size that its
+  // node is to have.
+  union {
+    mutable TCRJSONString* node_;
+    mutable char* plain_ = nullptr;
+  };
   mutable uint32_t length_ = 0;
   int32_t size_ = 0;
   TCRJSONValuePtr value_;
