@@ -82,7 +82,7 @@ std::unique_ptr<Node> TJSONDeserializer::NewText(TCRJSONValue* parent, std::stri
 }
 
 std::unique_ptr<TCRJSONPair> TJSONDeserializer::NewPair(TCRJSONObject& object,
-                                                        std::string_view name,
+                                                        std::string_view name, TStream* stream,
                                                         int64_t start) const {
   const auto size = static_cast<int32_t>(name.size());
   std::unique_ptr<TCRJSONPair> pair;
@@ -92,7 +92,7 @@ std::unique_ptr<TCRJSONPair> TJSONDeserializer::NewPair(TCRJSONObject& object,
     pair = std::make_unique<TCRJSONPair>(&object);
     pair->SetNameText(name, size);
   }
-  pair->SourceStream = reader_->Stream();
+  pair->SourceStream = stream;
   pair->StartPosition = start;
   return pair;
 }
@@ -290,7 +290,7 @@ class TJSONStrictParser {
       const size_t first = pending_.size();
       for (;;) {
         if (Peek() != '"') GiveUp();
-        auto pair = deserializer_.NewPair(*object, String(), Place(after));
+        auto pair = deserializer_.NewPair(*object, String(), stream_, Place(after));
         SkipBlanks();
         if (Peek() != ':') GiveUp();
         ++at_;
@@ -524,7 +524,8 @@ std::unique_ptr<TCRJSONPair> TJSONDeserializer::ReadPair(TCRJSONObject& object, 
     pair->SetName(ReadString(pair.get(), /*as_name=*/true));
   } else {
     const int64_t start = reader_->TagPosition();
-    pair = NewPair(object, reader_->ReadAnsiString(/*as_name=*/true, /*unescape=*/true), start);
+    pair = NewPair(object, reader_->ReadAnsiString(/*as_name=*/true, /*unescape=*/true),
+                   reader_->Stream(), start);
   }
   pair->SetValue(ReadValue(AfterColon(kInvalidObject).ReadValueTag(tag), pair.get()));
   CheckJSON(pair->Value() != nullptr, kInvalidValue);

@@ -50,9 +50,9 @@ class TJSONDeserializer {
   template <class Node, class... Arguments>
   std::unique_ptr<Node> NewText(TCRJSONValue* parent, std::string_view text,
                                 Arguments&&... arguments) const;
-  // A pair with a narrow name, beside it where it can, that begins at `start`.
+  // A pair with a narrow name, beside it where it can, that begins at `start` of `stream`.
   std::unique_ptr<TCRJSONPair> NewPair(TCRJSONObject& object, std::string_view name,
-                                       int64_t start) const;
+                                       TStream* stream, int64_t start) const;
   // A node that records where it began.
   template <class Node>
   std::unique_ptr<Node> Begin(TCRJSONValue* parent) const;
