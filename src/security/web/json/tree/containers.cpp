@@ -15,10 +15,10 @@ bool AllEqual(const TCRObjectList<T>& a, const TCRObjectList<T>& b) {
 
 }  // namespace
 
-TCRJSONPair::TCRJSONPair(TCRJSONValue* parent, std::string name, bool name_is_wide)
+TCRJSONPair::TCRJSONPair(TCRJSONValue* parent, std::string_view name, bool name_is_wide)
     : TCRJSONValue(jtPair, parent) {
   if (name_is_wide) {
-    SetName(CreateJSONString(this, std::move(name), /*wide=*/true));
+    SetName(CreateJSONString(this, name, /*wide=*/true));
   } else {
     SetNameText(name, static_cast<int32_t>(name.size() + 1));
   }
@@ -113,8 +113,8 @@ TCRJSONPair& TCRJSONObject::AddPair(std::unique_ptr<TCRJSONPair> pair) {
   return Pairs.Add(Adopt(std::move(pair)));
 }
 
-TCRJSONPair& TCRJSONObject::AddPair(std::string name, TCRJSONValuePtr value) {
-  auto pair = std::make_unique<TCRJSONPair>(this, std::move(name));
+TCRJSONPair& TCRJSONObject::AddPair(std::string_view name, TCRJSONValuePtr value) {
+  auto pair = std::make_unique<TCRJSONPair>(this, name);
   pair->SetValue(std::move(value));
   return AddPair(std::move(pair));
 }

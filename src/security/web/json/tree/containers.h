@@ -11,7 +11,7 @@ namespace xelvantis {
 class TCRJSONPair : public TCRJSONValue, public TJSONSourceRange {
  public:
   explicit TCRJSONPair(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtPair, parent) {}
-  TCRJSONPair(TCRJSONValue* parent, std::string name, bool name_is_wide = false);
+  TCRJSONPair(TCRJSONValue* parent, std::string_view name, bool name_is_wide = false);
   // A narrow name, placed beside the pair by its arena, whose node is to have this `size`.
   TCRJSONPair(TCRJSONValue* parent, TJSONPlacedText name, int32_t size)
       : TCRJSONValue(jtPair, parent), plain_(name.Data), length_(Placed(name.Size)), size_(size) {}
@@ -76,7 +76,7 @@ class TCRJSONObject : public TCRJSONValue, public TJSONSourceRange {
 
   // A pair without a name or a value throws JSONException.
   TCRJSONPair& AddPair(std::unique_ptr<TCRJSONPair> pair);
-  TCRJSONPair& AddPair(std::string name, TCRJSONValuePtr value);
+  TCRJSONPair& AddPair(std::string_view name, TCRJSONValuePtr value);
   void DeletePair(const TCRJSONPair* pair) { Pairs.Remove(pair); }
 
   // The first pair of that name, or null.
