@@ -306,9 +306,11 @@ class TJSONStrictParser {
         after = ++at_;
         SkipBlanks();
       }
+      // Each pair was made with the object as its parent, and has a name and a value, so it goes
+      // in as AddPair would put it.
       object->Pairs.Reserve(static_cast<int>(pending_.size() - first));
       for (size_t i = first; i < pending_.size(); ++i) {
-        object->AddPair(
+        object->Pairs.Add(
             std::unique_ptr<TCRJSONPair>(static_cast<TCRJSONPair*>(pending_[i].release())));
       }
       pending_.resize(first);
@@ -341,7 +343,7 @@ class TJSONStrictParser {
         after = ++at_;
       }
       array->Elements.Reserve(static_cast<int>(pending_.size() - first));
-      for (size_t i = first; i < pending_.size(); ++i) array->AddElement(std::move(pending_[i]));
+      for (size_t i = first; i < pending_.size(); ++i) array->Elements.Add(std::move(pending_[i]));
       pending_.resize(first);
     }
     --deserializer_.level_;
