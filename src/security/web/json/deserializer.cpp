@@ -146,7 +146,8 @@ class TJSONStrictParser {
         const std::string_view text = String();
         end_ = at_;
         auto node = deserializer_.NewText<TCRJSONAnsiString>(parent, text);
-        node->SetSize(static_cast<int32_t>(text.size()));
+        // Its class is known, so its size is set without a virtual call.
+        node->TCRJSONValue::SetSize(static_cast<int32_t>(text.size()));
         return node;
       }
       case 't': Word("true"); return deserializer_.New<TCRJSONBoolean>(parent, true);
@@ -278,8 +279,7 @@ class TJSONStrictParser {
     if (deserializer_.level_ >= kMaxJSONDepth) GiveUp();
     ++deserializer_.level_;
     auto object = Begin<TCRJSONObject>(parent, start);
-    object->Owner = deserializer_.owner_;
-    object->SetSize(0);
+    object->Owner = deserializer_.owner_;  // its size is the reader's, 0
     size_t after = ++at_;
     SkipBlanks();
     if (Peek() == '}') {
@@ -324,8 +324,7 @@ class TJSONStrictParser {
   TCRJSONValuePtr Array(TCRJSONValue* parent, size_t start) {
     if (deserializer_.level_ >= kMaxJSONDepth) GiveUp();
     ++deserializer_.level_;
-    auto array = Begin<TCRJSONArray>(parent, start);
-    array->SetSize(0);
+    auto array = Begin<TCRJSONArray>(parent, start);  // its size is the reader's, 0
     size_t after = ++at_;
     SkipBlanks();
     if (Peek() == ']') {
