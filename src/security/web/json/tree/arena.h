@@ -48,7 +48,7 @@ class TJSONNodeArena {
     const size_t node_size = Rounded(sizeof(Node));
     auto* place = static_cast<char*>(Allocate(node_size + Rounded(text.size() + 1)));
     char* data = place + node_size;
-    std::memcpy(data, text.data(), text.size());
+    Copy(data, text);
     data[text.size()] = '\0';
     Node* node = new (place)
         Node(parent, TJSONPlacedText{data, text.size()}, std::forward<Arguments>(arguments)...);
@@ -64,6 +64,25 @@ class TJSONNodeArena {
   struct TBlock;
 
   static constexpr size_t kAlignment = 8;
+
+  // Most texts of a tree are names and numbers of a few bytes, which a call would cost more than.
+  static void Copy(char* to, std::string_view text) {
+    const char* from = text.data();
+    const size_t size = text.size();
+    if (size > 16) {
+      std::memcpy(to, from, size);
+    } else if (size >= 8) {
+      // Two moves that overlap cover it.
+      uint64_t first = 0;
+      uint64_t last = 0;
+      std::memcpy(&first, from, 8);
+      std::memcpy(&last, from + size - 8, 8);
+      std::memcpy(to, &first, 8);
+      std::memcpy(to + size - 8, &last, 8);
+    } else {
+      for (size_t i = 0; i < size; ++i) to[i] = from[i];
+    }
+  }
 
   static constexpr size_t Rounded(size_t size) {
     return (size + kAlignment - 1) & ~(kAlignment - 1);
