@@ -196,13 +196,21 @@ class TJSONStrictParser {
       GiveUp();
     SkipBlanks();
     end_ = at_;
-    // A fraction or an exponent makes a double, and nine digits fit 32 bits.
-    const size_t digits = number.size() - (number[0] == '-' ? 1 : 0);
-    const TCRJSONTag kind = fraction_or_exponent ? jtDouble
-                            : digits <= 9        ? jtInt32
-                                                 : NumberKindOf(number).value_or(jtNone);
+    const TCRJSONTag kind = fraction_or_exponent ? jtDouble : IntegerKind(number);
     if (kind == jtNone) GiveUp();
     return deserializer_.NewText<TCRJSONNumber>(parent, number, kind);
+  }
+
+  // What NumberKindOf gives for an integer: the narrowest of jtInt32 and jtInt64 that holds it.
+  // Eighteen digits fit 64 bits.
+  static TCRJSONTag IntegerKind(std::string_view number) {
+    const bool negative = number[0] == '-';
+    const std::string_view digits = number.substr(negative ? 1 : 0);
+    if (digits.size() > 18) return NumberKindOf(number).value_or(jtNone);
+    uint64_t value = 0;
+    for (const char digit : digits) value = value * 10 + static_cast<uint64_t>(digit - '0');
+    const uint64_t int32_limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+    return value <= int32_limit ? jtInt32 : jtInt64;
   }
 
   // Moves at_ to the next quote, backslash, control character or byte that is not ASCII, or near

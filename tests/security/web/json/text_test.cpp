@@ -269,7 +269,9 @@ void Describe(const TCRJSONValue& value, std::string& out) {
 TEST(JSONText, TextInMemoryGivesTheTreeOfTheSameTextInPieces) {
   // Strict JSON, which text in memory reads in one pass, with blanks everywhere that they may be.
   const std::string text =
-      "\xEF\xBB\xBF { \"a\" : [ 1 , -0.5e+3 ,2147483648, 12345678901234567890123 ,{}, [ ] ,\"\"] ,"
+      "\xEF\xBB\xBF { \"a\" : [ 1 , -0.5e+3 ,2147483648, 12345678901234567890123 ,{}, [ ] ,\"\","
+      "2147483647,-2147483648,-2147483649,999999999999999999,9223372036854775807,"
+      "9223372036854775808] ,"
       "\"\" :{\"x\\\"y\":\"caf\xC3\xA9 \\u00e9\\ud83d\\ude00\\n\\q\"},\"b\":true ,\"c\":null\r\n,"
       "\"d\":false,\"e\":-0 ,\"f\":1E5\t}  trailing";
   // And the forms that it leaves to the reader, each somewhere inside.
@@ -299,7 +301,8 @@ TEST(JSONText, TextInMemoryGivesTheTreeOfTheSameTextInPieces) {
         << input;
   }
   EXPECT_EQ(Text(*Parse(text)),
-            R"({"a":[1,-0.5e+3,2147483648,12345678901234567890123,{},[],""],)"
+            R"({"a":[1,-0.5e+3,2147483648,12345678901234567890123,{},[],"",2147483647,-2147483648,)"
+            R"(-2147483649,999999999999999999,9223372036854775807,9223372036854775808],)"
             R"("":{"x\"y":"café é😀\n\\q"},"b":true,"c":null,"d":false,"e":-0,"f":1E5})");
 }
 
