@@ -253,6 +253,7 @@ class TJSONStrictParser {
     std::string& escaped = escaped_;
     const size_t first = ++at_;
     bool has_escape = false;
+    bool short_escapes = true;  // every escape is a backslash and one of the letters below
     for (;;) {
       SkipPlain();
       if (at_ >= text_.size()) GiveUp();
@@ -262,6 +263,7 @@ class TJSONStrictParser {
         has_escape = true;
         // The escaped character is looked at as any other, unless it would end the string.
         ++at_;
+        short_escapes = short_escapes && ShortEscape(Peek()) != '\0';
         if (Peek() == '"' || Peek() == '\\') ++at_;
       } else if (byte >= 0x80) {
         // Characters of other scripts tend to come in runs.
@@ -279,8 +281,35 @@ class TJSONStrictParser {
     const std::string_view text = text_.substr(first, at_ - first);
     ++at_;
     if (!has_escape) return text;
-    UnescapeInto(escaped, text);
+    if (!short_escapes) {
+      UnescapeInto(escaped, text);
+      return escaped;
+    }
+    // What Unescape makes of them, in fewer steps.
+    escaped.clear();
+    for (size_t from = 0;;) {
+      const size_t backslash = text.find('\\', from);
+      escaped.append(text.substr(from, backslash - from));
+      if (backslash == text.npos) break;
+      escaped += ShortEscape(text[backslash + 1]);
+      from = backslash + 2;
+    }
     return escaped;
+  }
+
+  // The character that a backslash and `letter` stand for, or 0 when that is no short escape.
+  static char ShortEscape(char letter) {
+    switch (letter) {
+      case '"': return '"';
+      case '\\': return '\\';
+      case '/': return '/';
+      case 'b': return '\b';
+      case 'f': return '\f';
+      case 'n': return '\n';
+      case 'r': return '\r';
+      case 't': return '\t';
+      default: return '\0';
+    }
   }
 
   TCRJSONValuePtr Object(TCRJSONValue* parent, size_t start) {
