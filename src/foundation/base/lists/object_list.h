@@ -34,6 +34,8 @@ class TCRObjectList {
   }
 
   T& Add(std::unique_ptr<T> item) { return *items_.emplace_back(std::move(item)); }
+  // Makes room for `count` items in all, so that adding up to that many allocates nothing.
+  void Reserve(int count) { items_.reserve(count); }
   T& Insert(int index, std::unique_ptr<T> item) {
     CheckListIndex(index, items_.size() + 1);
     return **items_.insert(begin() + index, std::move(item));

@@ -1,8 +1,17 @@
 #include "security/web/json/deserializer.h"
 
+#include <bit>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <typeinfo>
+
 #include "runtime/scope_exit.h"
+#include "runtime/text/bytes.h"
+#include "runtime/text/text.h"
 #include "security/web/bson/binary_reader.h"
 #include "security/web/json/text_reader.h"
+#include "security/web/json/text_utils.h"
 
 namespace xelvantis {
 namespace {
@@ -12,7 +21,384 @@ using namespace json_messages;
 // An id that was read has the size of its hexadecimal text.
 constexpr int32_t kObjectIdSize = 2 * sizeof(TJSONOid);
 
+constexpr uint64_t kEachByte = 0x0101010101010101;
+
+// The high bit of each of eight bytes that is zero; exact up to the lowest such byte.
+constexpr uint64_t ZeroBytes(uint64_t bytes) {
+  return (bytes - kEachByte) & ~bytes & (kEachByte * 0x80);
+}
+
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// Whether the lexer would read `c` as part of a word that stands before it.
+constexpr bool ContinuesWord(char c) {
+  return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '$' || static_cast<uint8_t>(c) >= 0x80;
+}
+
+// The length of the well-formed UTF-8 character that starts with the byte at `at`, which is not
+// ASCII, or 0.
+size_t Utf8Length(std::string_view text, size_t at) {
+  const auto byte = [&](size_t i) {
+    return at + i < text.size() ? static_cast<uint8_t>(text[at + i]) : 0;
+  };
+  const auto in = [](uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= high; };
+  const uint8_t lead = byte(0);
+  if (in(lead, 0xC2, 0xDF)) return in(byte(1), 0x80, 0xBF) ? 2 : 0;
+  if (in(lead, 0xE0, 0xEF)) {
+    const uint8_t low = lead == 0xE0 ? 0xA0 : 0x80;
+    const uint8_t high = lead == 0xED ? 0x9F : 0xBF;
+    return in(byte(1), low, high) && in(byte(2), 0x80, 0xBF) ? 3 : 0;
+  }
+  if (in(lead, 0xF0, 0xF4)) {
+    const uint8_t low = lead == 0xF0 ? 0x90 : 0x80;
+    const uint8_t high = lead == 0xF4 ? 0x8F : 0xBF;
+    return in(byte(1), low, high) && in(byte(2), 0x80, 0xBF) && in(byte(3), 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
+}
+
 }  // namespace
+
+template <class Node, class... Arguments>
+std::unique_ptr<Node> TJSONDeserializer::New(Arguments&&... arguments) const {
+  if (arena_) return arena_->New<Node>(std::forward<Arguments>(arguments)...);
+  return std::make_unique<Node>(std::forward<Arguments>(arguments)...);
+}
+
+template <class Node, class... Arguments>
+std::unique_ptr<Node> TJSONDeserializer::MakeSized(size_t size, Arguments&&... arguments) const {
+  auto node = New<Node>(std::forward<Arguments>(arguments)...);
+  node->SetSize(static_cast<int32_t>(size));
+  return node;
+}
+
+template <class Node, class... Arguments>
+std::unique_ptr<Node> TJSONDeserializer::NewText(TCRJSONValue* parent, std::string_view text,
+                                                 Arguments&&... arguments) const {
+  if (arena_ && text.size() <= TJSONNodeArena::kLargestPlacedText) {
+    return arena_->NewWithText<Node>(parent, text, std::forward<Arguments>(arguments)...);
+  }
+  return std::make_unique<Node>(parent, text, std::forward<Arguments>(arguments)...);
+}
+
+std::unique_ptr<TCRJSONPair> TJSONDeserializer::NewPair(TCRJSONObject& object,
+                                                        std::string_view name, TStream* stream,
+                                                        int64_t start) const {
+  const auto size = static_cast<int32_t>(name.size());
+  std::unique_ptr<TCRJSONPair> pair;
+  if (arena_ && name.size() <= TJSONNodeArena::kLargestPlacedText) {
+    pair = arena_->NewWithText<TCRJSONPair>(&object, name, size);
+  } else {
+    pair = std::make_unique<TCRJSONPair>(&object);
+    pair->SetNameText(name, size);
+  }
+  pair->SourceStream = stream;
+  pair->StartPosition = start;
+  return pair;
+}
+
+// Builds the tree of strict JSON text in memory in one pass, node for node, size for size and place
+// for place as the reader and ReadValue build it. At anything else it gives up by throwing
+// TFallBack: at the lenient and the extended forms, at nesting beyond the limit and at every fault,
+// which the reader then meets and judges as it always does.
+class TJSONStrictParser {
+ public:
+  struct TFallBack {};
+
+  TJSONStrictParser(TJSONDeserializer& deserializer, std::string_view text, int64_t origin)
+      : deserializer_(deserializer),
+        stream_(deserializer.reader_->Stream()),
+        text_(text),
+        origin_(origin) {}
+
+  TCRJSONValuePtr Root(size_t start) {
+    at_ = start;
+    SkipBlanks();
+    if (at_ >= text_.size()) GiveUp();  // The reader finds no root.
+    return Value(nullptr, start);
+  }
+
+ private:
+  [[noreturn]] static void GiveUp() { throw TFallBack{}; }
+
+  char Peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+  void SkipBlanks() {
+    while (at_ < text_.size() && IsBlank(text_[at_])) ++at_;
+  }
+  int64_t Place(size_t at) const { return origin_ + static_cast<int64_t>(at); }
+
+  template <class Node>
+  std::unique_ptr<Node> Begin(TCRJSONValue* parent, size_t start) {
+    auto node = deserializer_.New<Node>(parent);
+    node->SourceStream = stream_;
+    node->StartPosition = Place(start);
+    return node;
+  }
+
+  // `start` is where the reader would say the value begins: just after the lexeme before it.
+  // Leaves end_ where the reader would say that the value ends.
+  TCRJSONValuePtr Value(TCRJSONValue* parent, size_t start) {
+    SkipBlanks();
+    switch (Peek()) {
+      case '{': return Object(parent, start);
+      case '[': return Array(parent, start);
+      case '"': {
+        const std::string_view text = String();
+        end_ = at_;
+        auto node = deserializer_.NewText<TCRJSONAnsiString>(parent, text);
+        // Its class is known, so its size is set without a virtual call.
+        node->TCRJSONValue::SetSize(static_cast<int32_t>(text.size()));
+        return node;
+      }
+      case 't': Word("true"); return deserializer_.New<TCRJSONBoolean>(parent, true);
+      case 'f': Word("false"); return deserializer_.New<TCRJSONBoolean>(parent, false);
+      case 'n': Word("null"); return deserializer_.New<TCRJSONNull>(parent);
+      default: return Number(parent);
+    }
+  }
+
+  void Word(std::string_view word) {
+    if (text_.substr(at_, word.size()) != word) GiveUp();
+    at_ += word.size();
+    if (ContinuesWord(Peek())) GiveUp();
+    end_ = at_;
+  }
+
+  size_t Digits() {
+    const size_t first = at_;
+    while (IsDigit(Peek())) ++at_;
+    return at_ - first;
+  }
+
+  TCRJSONValuePtr Number(TCRJSONValue* parent) {
+    const size_t first = at_;
+    if (Peek() == '-') ++at_;
+    if (Peek() == '0') {
+      ++at_;
+      if (IsDigit(Peek())) GiveUp();
+    } else if (Digits() == 0) {
+      GiveUp();
+    }
+    const bool fraction_or_exponent = Peek() == '.' || Peek() == 'e' || Peek() == 'E';
+    if (Peek() == '.') {
+      ++at_;
+      if (Digits() == 0) GiveUp();
+    }
+    if (Peek() == 'e' || Peek() == 'E') {
+      ++at_;
+      if (Peek() == '+' || Peek() == '-') ++at_;
+      if (Digits() == 0) GiveUp();
+    }
+    // The reader's number runs to a blank, a comma, a closing bracket or brace, or the end, and
+    // takes the blanks after it.
+    const std::string_view number = text_.substr(first, at_ - first);
+    if (at_ < text_.size() && !IsBlank(Peek()) && Peek() != ',' && Peek() != ']' && Peek() != '}')
+      GiveUp();
+    SkipBlanks();
+    end_ = at_;
+    const TCRJSONTag kind = fraction_or_exponent ? jtDouble : IntegerKind(number);
+    if (kind == jtNone) GiveUp();
+    return deserializer_.NewText<TCRJSONNumber>(parent, number, kind);
+  }
+
+  // What NumberKindOf gives for an integer: the narrowest of jtInt32 and jtInt64 that holds it.
+  // Eighteen digits fit 64 bits.
+  static TCRJSONTag IntegerKind(std::string_view number) {
+    const bool negative = number[0] == '-';
+    const std::string_view digits = number.substr(negative ? 1 : 0);
+    if (digits.size() > 18) return NumberKindOf(number).value_or(jtNone);
+    uint64_t value = 0;
+    for (const char digit : digits) value = value * 10 + static_cast<uint64_t>(digit - '0');
+    const uint64_t int32_limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+    return value <= int32_limit ? jtInt32 : jtInt64;
+  }
+
+  // Moves at_ to the next quote, backslash, control character or byte that is not ASCII, or near
+  // the end.
+  void SkipPlain() {
+#ifdef __SSE2__
+    // Sixteen bytes at a time; compared as signed, those not ASCII are below the blank too.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i blank = _mm_set1_epi8(' ');
+    while (at_ + sizeof(__m128i) <= text_.size()) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&text_[at_]));
+      const __m128i stops =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                       _mm_cmplt_epi8(bytes, blank));
+      if (const int mask = _mm_movemask_epi8(stops)) {
+        at_ += static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        return;
+      }
+      at_ += sizeof(__m128i);
+    }
+#endif
+    // Eight bytes at a time.
+    while (at_ + sizeof(uint64_t) <= text_.size()) {
+      const uint64_t bytes = Load<uint64_t>(&text_[at_]);
+      const uint64_t stops = ZeroBytes(bytes ^ (kEachByte * '"')) |
+                             ZeroBytes(bytes ^ (kEachByte * '\\')) |
+                             (((bytes - kEachByte * 0x20) | bytes) & (kEachByte * 0x80));
+      if (stops != 0) {
+        at_ += static_cast<size_t>(std::countr_zero(stops)) / 8;
+        return;
+      }
+      at_ += sizeof(uint64_t);
+    }
+  }
+
+  // A string that starts at at_, without its quotes and unescaped: in the text, or in `escaped`,
+  // where it lasts until the next string.
+  std::string_view String() {
+    std::string& escaped = escaped_;
+    const size_t first = ++at_;
+    bool has_escape = false;
+    bool short_escapes = true;  // every escape is a backslash and one of the letters below
+    for (;;) {
+      SkipPlain();
+      if (at_ >= text_.size()) GiveUp();
+      const auto byte = static_cast<uint8_t>(text_[at_]);
+      if (byte == '"') break;
+      if (byte == '\\') {
+        has_escape = true;
+        // The escaped character is looked at as any other, unless it would end the string.
+        ++at_;
+        short_escapes = short_escapes && ShortEscape(Peek()) != '\0';
+        if (Peek() == '"' || Peek() == '\\') ++at_;
+      } else if (byte >= 0x80) {
+        // Characters of other scripts tend to come in runs.
+        do {
+          const size_t length = Utf8Length(text_, at_);
+          if (length == 0) GiveUp();
+          at_ += length;
+        } while (at_ < text_.size() && static_cast<uint8_t>(text_[at_]) >= 0x80);
+      } else if (byte < ' ') {
+        GiveUp();
+      } else {
+        ++at_;
+      }
+    }
+    const std::string_view text = text_.substr(first, at_ - first);
+    ++at_;
+    if (!has_escape) return text;
+    if (!short_escapes) {
+      UnescapeInto(escaped, text);
+      return escaped;
+    }
+    // What Unescape makes of them, in fewer steps.
+    escaped.clear();
+    for (size_t from = 0;;) {
+      const size_t backslash = text.find('\\', from);
+      escaped.append(text.substr(from, backslash - from));
+      if (backslash == text.npos) break;
+      escaped += ShortEscape(text[backslash + 1]);
+      from = backslash + 2;
+    }
+    return escaped;
+  }
+
+  // The character that a backslash and `letter` stand for, or 0 when that is no short escape.
+  static char ShortEscape(char letter) {
+    switch (letter) {
+      case '"': return '"';
+      case '\\': return '\\';
+      case '/': return '/';
+      case 'b': return '\b';
+      case 'f': return '\f';
+      case 'n': return '\n';
+      case 'r': return '\r';
+      case 't': return '\t';
+      default: return '\0';
+    }
+  }
+
+  TCRJSONValuePtr Object(TCRJSONValue* parent, size_t start) {
+    if (deserializer_.level_ >= kMaxJSONDepth) GiveUp();
+    ++deserializer_.level_;
+    auto object = Begin<TCRJSONObject>(parent, start);
+    object->Owner = deserializer_.owner_;  // its size is the reader's, 0
+    size_t after = ++at_;
+    SkipBlanks();
+    if (Peek() == '}') {
+      ++at_;
+    } else {
+      // A first member whose name begins with a dollar sign may be an extended form.
+      if (text_.substr(at_, 2) == "\"$") GiveUp();
+      const size_t first = pending_.size();
+      for (;;) {
+        if (Peek() != '"') GiveUp();
+        auto pair = deserializer_.NewPair(*object, String(), stream_, Place(after));
+        SkipBlanks();
+        if (Peek() != ':') GiveUp();
+        ++at_;
+        pair->SetValue(Value(pair.get(), at_));
+        pair->EndPosition = Place(end_);
+        pending_.push_back(std::move(pair));
+        SkipBlanks();
+        if (Peek() == '}') {
+          ++at_;
+          break;
+        }
+        if (Peek() != ',') GiveUp();
+        after = ++at_;
+        SkipBlanks();
+      }
+      // Each pair was made with the object as its parent, and has a name and a value, so it goes
+      // in as AddPair would put it.
+      object->Pairs.Reserve(static_cast<int>(pending_.size() - first));
+      for (size_t i = first; i < pending_.size(); ++i) {
+        object->Pairs.Add(
+            std::unique_ptr<TCRJSONPair>(static_cast<TCRJSONPair*>(pending_[i].release())));
+      }
+      pending_.resize(first);
+    }
+    --deserializer_.level_;
+    end_ = at_;
+    object->EndPosition = Place(at_);
+    return object;
+  }
+
+  TCRJSONValuePtr Array(TCRJSONValue* parent, size_t start) {
+    if (deserializer_.level_ >= kMaxJSONDepth) GiveUp();
+    ++deserializer_.level_;
+    auto array = Begin<TCRJSONArray>(parent, start);  // its size is the reader's, 0
+    size_t after = ++at_;
+    SkipBlanks();
+    if (Peek() == ']') {
+      ++at_;
+    } else {
+      const size_t first = pending_.size();
+      for (;;) {
+        pending_.push_back(Value(array.get(), after));
+        SkipBlanks();
+        if (Peek() == ']') {
+          ++at_;
+          break;
+        }
+        if (Peek() != ',') GiveUp();
+        after = ++at_;
+      }
+      array->Elements.Reserve(static_cast<int>(pending_.size() - first));
+      for (size_t i = first; i < pending_.size(); ++i) array->Elements.Add(std::move(pending_[i]));
+      pending_.resize(first);
+    }
+    --deserializer_.level_;
+    end_ = at_;
+    array->EndPosition = Place(at_);
+    return array;
+  }
+
+  TJSONDeserializer& deserializer_;
+  TStream* stream_;
+  std::string_view text_;
+  int64_t origin_;
+  size_t at_ = 0;
+  size_t end_ = 0;
+  // The members and elements read so far of the objects and arrays that are open, which each
+  // takes at its end at once.
+  std::vector<TCRJSONValuePtr> pending_;
+  std::string escaped_;  // the last string that held an escape, unescaped
+};
 
 TCRJSONValuePtr TJSONDeserializer::FromText(std::string_view text, void* owner, bool wide_strings) {
   // The text is read within this call, so it need not be copied.
@@ -33,6 +419,11 @@ TCRJSONValuePtr TJSONDeserializer::FromBinaryStream(TStream& stream, void* owner
 
 TCRJSONValuePtr TJSONDeserializer::FromReader(TCustomJSONReader& reader, void* owner,
                                               bool wide_strings) {
+  return Build(reader, owner, wide_strings, /*strict=*/false);
+}
+
+TCRJSONValuePtr TJSONDeserializer::Build(TCustomJSONReader& reader, void* owner, bool wide_strings,
+                                         bool strict) {
   TJSONNodeArena arena;
   reader_ = &reader;
   arena_ = &arena;
@@ -43,6 +434,20 @@ TCRJSONValuePtr TJSONDeserializer::FromReader(TCustomJSONReader& reader, void* o
   owner_ = owner;
   wide_strings_ = wide_strings;
   level_ = 0;
+
+  // Text in memory, read by this class's own steps, is first read at once as strict JSON.
+  const auto* text_reader = dynamic_cast<TJSONTextReader*>(&reader);
+  if (strict && !wide_strings && typeid(*this) == typeid(TJSONDeserializer) && text_reader &&
+      typeid(*text_reader) == typeid(TJSONTextReader)) {
+    if (const auto memory = text_reader->UnreadMemoryText()) {
+      try {
+        return TJSONStrictParser(*this, memory->Text, memory->Origin).Root(memory->Start);
+      } catch (const TJSONStrictParser::TFallBack&) {
+        // The reader meets the same text from its start.
+        level_ = 0;
+      }
+    }
+  }
 
   const TCRJSONTag tag = reader.ReadTag();
   if (tag == jtNone && reader.AtEnd()) return nullptr;
@@ -66,20 +471,7 @@ TJSONStreamReader& TJSONDeserializer::EnsureReader(TJSONReaderClass reader_class
 TCRJSONValuePtr TJSONDeserializer::Deserialize(void* owner, bool wide_strings) {
   own_reader_->BeginRead();
   const TScopeExit end_read([this] { own_reader_->EndRead(); });
-  return FromReader(*own_reader_, owner, wide_strings);
-}
-
-template <class Node, class... Arguments>
-std::unique_ptr<Node> TJSONDeserializer::New(Arguments&&... arguments) const {
-  if (arena_) return arena_->New<Node>(std::forward<Arguments>(arguments)...);
-  return std::make_unique<Node>(std::forward<Arguments>(arguments)...);
-}
-
-template <class Node, class... Arguments>
-std::unique_ptr<Node> TJSONDeserializer::MakeSized(size_t size, Arguments&&... arguments) const {
-  auto node = New<Node>(std::forward<Arguments>(arguments)...);
-  node->SetSize(static_cast<int32_t>(size));
-  return node;
+  return Build(*own_reader_, owner, wide_strings, /*strict=*/true);
 }
 
 template <class Node>
@@ -167,19 +559,19 @@ std::unique_ptr<TCRJSONObject> TJSONDeserializer::ReadObject(TCRJSONValue* paren
 }
 
 std::unique_ptr<TCRJSONPair> TJSONDeserializer::ReadPair(TCRJSONObject& object, TCRJSONTag tag) {
-  auto pair = Begin<TCRJSONPair>(&object);
   // The empty string is a name like any other (RFC 8259, section 4).
-  ReadName(*pair);
+  std::unique_ptr<TCRJSONPair> pair;
+  if (wide_strings_) {
+    pair = Begin<TCRJSONPair>(&object);
+    pair->SetName(ReadString(pair.get(), /*as_name=*/true));
+  } else {
+    const int64_t start = reader_->TagPosition();
+    pair = NewPair(object, reader_->ReadAnsiString(/*as_name=*/true, /*unescape=*/true),
+                   reader_->Stream(), start);
+  }
   pair->SetValue(ReadValue(AfterColon(kInvalidObject).ReadValueTag(tag), pair.get()));
   CheckJSON(pair->Value() != nullptr, kInvalidValue);
   return End(std::move(pair));
-}
-
-void TJSONDeserializer::ReadName(TCRJSONPair& pair) {
-  if (wide_strings_) return pair.SetName(ReadString(&pair, /*as_name=*/true));
-  std::string name = reader_->ReadAnsiString(/*as_name=*/true, /*unescape=*/true);
-  const auto size = static_cast<int32_t>(name.size());
-  pair.SetNameText(std::move(name), size);
 }
 
 TCRJSONValuePtr TJSONDeserializer::ReadArray(TCRJSONValue* parent) {
@@ -202,14 +594,15 @@ TCRJSONStringPtr TJSONDeserializer::ReadString(TCRJSONValue* parent, bool as_nam
     TJSONWideText wide = reader_->ReadWideString(as_name, /*unescape=*/true);
     return MakeSized<TCRJSONWideString>(wide.Size, parent, std::move(wide.Text));
   }
-  std::string text = reader_->ReadAnsiString(as_name, /*unescape=*/true);
-  const size_t size = text.size();
-  return MakeSized<TCRJSONAnsiString>(size, parent, std::move(text));
+  const std::string text = reader_->ReadAnsiString(as_name, /*unescape=*/true);
+  auto node = NewText<TCRJSONAnsiString>(parent, text);
+  node->SetSize(static_cast<int32_t>(text.size()));
+  return node;
 }
 
 TCRJSONValuePtr TJSONDeserializer::ReadNumber(TCRJSONValue* parent) {
   TJSONNumberText number = reader_->ReadNumber();
-  return New<TCRJSONNumber>(parent, std::move(number.Text), number.Kind);
+  return NewText<TCRJSONNumber>(parent, number.Text, number.Kind);
 }
 
 TCRJSONValuePtr TJSONDeserializer::ReadTimestamp(TCRJSONValue* parent) {

@@ -35,14 +35,24 @@ class TJSONDeserializer {
   TCRJSONStringPtr ReadString(TCRJSONValue* parent, bool as_name);
 
  private:
+  friend class TJSONStrictParser;
+
   TJSONStreamReader& EnsureReader(TJSONReaderClass reader_class);
   TCRJSONValuePtr Deserialize(void* owner, bool wide_strings);
+  TCRJSONValuePtr Build(TCustomJSONReader& reader, void* owner, bool wide_strings, bool strict);
 
   // A node in the arena of the call in progress.
   template <class Node, class... Arguments>
   std::unique_ptr<Node> New(Arguments&&... arguments) const;
   template <class Node, class... Arguments>
   std::unique_ptr<Node> MakeSized(size_t size, Arguments&&... arguments) const;
+  // A node of a string kind that holds `text`, beside it where it can.
+  template <class Node, class... Arguments>
+  std::unique_ptr<Node> NewText(TCRJSONValue* parent, std::string_view text,
+                                Arguments&&... arguments) const;
+  // A pair with a narrow name, beside it where it can, that begins at `start` of `stream`.
+  std::unique_ptr<TCRJSONPair> NewPair(TCRJSONObject& object, std::string_view name,
+                                       TStream* stream, int64_t start) const;
   // A node that records where it began.
   template <class Node>
   std::unique_ptr<Node> Begin(TCRJSONValue* parent) const;
@@ -52,7 +62,6 @@ class TJSONDeserializer {
   TCustomJSONReader& AfterColon(const char* message) const;
 
   std::unique_ptr<TCRJSONObject> ReadObject(TCRJSONValue* parent);
-  void ReadName(TCRJSONPair& pair);
   TCRJSONValuePtr ReadArray(TCRJSONValue* parent);
   TCRJSONValuePtr ReadNumber(TCRJSONValue* parent);
   TCRJSONValuePtr ReadExtendedValue(TCRJSONTag tag, TCRJSONValue* parent);

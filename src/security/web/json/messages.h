@@ -3,6 +3,8 @@
 namespace xelvantis::json_messages {
 
 inline constexpr char kCannotAccessValuePtr[] = "Cannot access ValuePtr";
+inline constexpr char kControlInString[] =
+    "A string holds the control character $%.2X unescaped at offset %d";
 inline constexpr char kDocumentTooLarge[] = "The document is too large for BSON";
 inline constexpr char kBSONTextNotUtf8[] = "A BSON string or name is not valid UTF-8";
 inline constexpr char kInvalidArray[] = "Invalid Array";
@@ -23,7 +25,9 @@ inline constexpr char kInvalidObjectId[] = "Invalid ObjectId";
 inline constexpr char kInvalidRegex[] = "Invalid Regex";
 inline constexpr char kInvalidTimeStamp[] = "Invalid TimeStamp";
 inline constexpr char kInvalidUndefined[] = "Invalid Undefined";
+inline constexpr char kInvalidUtf8[] = "Invalid UTF-8 at offset %d";
 inline constexpr char kInvalidValue[] = "Invalid value";
+inline constexpr char kLeadingZero[] = "Invalid Number: a leading zero at offset %d";
 inline constexpr char kNestedTooDeeply[] = "JSON is nested deeper than %d levels";
 inline constexpr char kUnexpectedEnd[] = "Unexpected end when reading JSON";
 inline constexpr char kZeroInName[] = "A BSON name or regular expression cannot hold a zero byte";

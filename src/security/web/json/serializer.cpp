@@ -75,7 +75,7 @@ class TTreeWalk {
   }
 
   void WriteName(const TCRJSONPair& pair) {
-    if (const std::string* plain = pair.PlainName()) {
+    if (const auto plain = pair.PlainName()) {
       return writer_.WriteAnsiString(*plain, /*with_length=*/false, /*escape=*/true);
     }
     if (pair.HasWideName()) return WriteStringValue(pair.Name(), /*with_length=*/false);

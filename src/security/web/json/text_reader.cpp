@@ -12,6 +12,7 @@
 #include "runtime/format/format.h"
 #include "runtime/numbers/number.h"
 #include "runtime/scope_exit.h"
+#include "runtime/text/unicode.h"
 #include "runtime/time/date_time_text.h"
 #include "security/web/bson/decimal128.h"
 #include "security/web/json/checks.h"
@@ -80,7 +81,7 @@ std::optional<TByteView> BytesInMemory(TStream& stream) {
 
 }  // namespace
 
-TJSONParser::TJSONParser(TStream& stream, int64_t size) {
+TJSONParser::TJSONParser(TStream& stream, int64_t size) : origin_(stream.Position()) {
   if (const std::optional<TByteView> memory = BytesInMemory(stream)) {
     const std::string_view bytes = AsText(*memory);
     const std::string_view rest = bytes.substr(std::min<size_t>(stream.Position(), bytes.size()));
@@ -119,6 +120,7 @@ size_t TJSONParser::Find(char ch, size_t pos) {
 }
 
 int TJSONParser::GetNextCode() {
+  has_read_ = true;
   prev_pos_ = pos_;
   lexeme_ = {};
   if (text_ && text_->ReleaseBefore(pos_)) Cache();
@@ -154,6 +156,7 @@ int TJSONParser::GetNextCode() {
 int TJSONParser::ReadWord(size_t start) {
   for (++pos_; kCharKinds[static_cast<uint8_t>(At(pos_))] <= ckDigit || At(pos_) == '$';) ++pos_;
   Take(lcIdent, start);
+  CheckReadable(lexeme_, start);
   for (const auto& [keyword, code] : kKeywords) {
     if (lexeme_.size() == keyword.size() && SameText(lexeme_, keyword)) {
       lexeme_ = keyword;
@@ -181,7 +184,22 @@ int TJSONParser::ReadString(size_t start, char quote) {
   }
   string_closed_ = !AtEnd(pos_);
   if (string_closed_) ++pos_;
-  return Take(lcString, start);
+  Take(lcString, start);
+  // A string that is read; one in single quotes, or never closed, is refused as it stands.
+  if (string_closed_ && quote == '"')
+    CheckReadable(lexeme_.substr(1, lexeme_.size() - 2), start + 1);
+  return lcString;
+}
+
+void TJSONParser::CheckReadable(std::string_view text, size_t start) const {
+  const size_t at = FindUnreadable(text);
+  if (at == text.npos) [[likely]] {
+    return;
+  }
+  const int64_t offset = origin_ + static_cast<int64_t>(start + at);
+  const auto byte = static_cast<uint8_t>(text[at]);
+  if (byte < ' ') throw JSONException(Format(kControlInString, byte, offset));
+  throw JSONException(Format(kInvalidUtf8, offset));
 }
 
 int TJSONParser::ReadComment(size_t start) {
@@ -214,6 +232,12 @@ int64_t TJSONTextReader::CurrentPosition() const {
   Require(parser_.has_value());
   return stream_start_ +
          static_cast<int64_t>(repeat_lexeme_ ? parser_->PrevPos() : parser_->CurrPos());
+}
+
+std::optional<TJSONTextReader::TMemoryText> TJSONTextReader::UnreadMemoryText() const {
+  const auto memory = parser_ ? parser_->MemoryText() : std::nullopt;
+  if (!memory) return std::nullopt;
+  return TMemoryText{memory->first, memory->second, stream_start_};
 }
 
 bool TJSONTextReader::BeginsMember(TCRJSONTag tag) const { return kLookedAt.Has(tag); }
@@ -289,6 +313,7 @@ TJSONWideText TJSONTextReader::ReadWideString(bool /*as_name*/, bool unescape) {
 // The lexer splits a number at its signs and its exponent, so this joins all up to a delimiter.
 std::string TJSONTextReader::ReadNumberText() {
   NextLexem();
+  const int64_t start = CurrentPosition() - static_cast<int64_t>(lexeme_.size());
   parser_->OmitBlank = false;
   const TScopeExit omit_blanks([this] { parser_->OmitBlank = true; });
   std::string text;
@@ -298,6 +323,11 @@ std::string TJSONTextReader::ReadNumberText() {
       break;
     }
     text += lexeme_;
+  }
+  // A leading zero could be read as the mark of octal digits (RFC 8259, section 6).
+  const size_t sign = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
+  if (text.size() > sign + 1 && text[sign] == '0' && IsDigit(text[sign + 1])) {
+    throw JSONException(Format(kLeadingZero, start + static_cast<int64_t>(sign)));
   }
   return text;
 }

@@ -13,7 +13,9 @@ namespace xelvantis {
 // quotes and end at the first quote that no backslash escapes; the words AND, NOT and OR, in any
 // case, are keywords that come in upper case; "//" and "/* */" comments are lexemes; blanks are
 // skipped while OmitBlank is set; every other symbol is one character. A string or comment that is
-// never closed runs to the end, and a control character outside them throws Exception.
+// never closed runs to the end, and a control character outside them throws Exception. Words and
+// closed double-quoted strings must be well-formed UTF-8, and such a string must hold no control
+// character: either throws JSONException.
 //
 // Positions count the bytes of the stream's text from where it stood, a byte order mark included.
 // A memory stream is lexed where it lies, so it must not change while the lexer lives; its
@@ -31,6 +33,12 @@ class TJSONParser final {
   size_t CurrPos() const { return pos_; }               // the end of the last lexeme
   size_t PrevPos() const { return prev_pos_; }          // the end of the one before
   bool StringClosed() const { return string_closed_; }  // the last string read had its quote
+  // The whole text of a memory stream and the position of its first lexeme, before the first
+  // read; none for other streams and after it.
+  std::optional<std::pair<std::string_view, size_t>> MemoryText() const {
+    if (text_ || has_read_) return std::nullopt;
+    return std::pair(std::string_view(data_, end_), pos_);
+  }
 
  private:
   // The character at `pos`, or 0 beyond the end. `pos` is not before the current lexeme.
@@ -49,7 +57,11 @@ class TJSONParser final {
   int ReadString(size_t start, char quote);
   int ReadComment(size_t start);
   int Take(int code, size_t start);
+  // Throws JSONException, naming the place, when `text`, which starts at `start`, holds a control
+  // character or ill-formed UTF-8.
+  void CheckReadable(std::string_view text, size_t start) const;
 
+  int64_t origin_;                   // the stream's position at the first byte
   std::optional<TTextWindow> text_;  // none for a memory stream
   const char* data_ = nullptr;       // the loaded text, which holds positions start_ to end_
   size_t start_ = 0;
@@ -58,6 +70,7 @@ class TJSONParser final {
   size_t prev_pos_ = 0;
   std::string_view lexeme_;
   bool string_closed_ = true;
+  bool has_read_ = false;
 };
 
 // Reads JSON text, and the extended forms that TJSONTextWriter writes; the first member of an
@@ -110,6 +123,15 @@ class TJSONTextReader : public TJSONStreamReader {
 
   // Makes the last lexeme the next one again.
   void Back() { repeat_lexeme_ = true; }
+
+  // The text of a memory stream that nothing has been read from yet: where its first lexeme
+  // starts, after a byte order mark, and the stream's position at its first byte.
+  struct TMemoryText {
+    std::string_view Text;
+    size_t Start;
+    int64_t Origin;
+  };
+  std::optional<TMemoryText> UnreadMemoryText() const;
 
   // Skips the rest of the one value whose tag was just read, which stands at nesting `level`.
   void SkipValue(size_t level = 0);

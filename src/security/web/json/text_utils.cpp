@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "runtime/numbers/parsing.h"
+#include "runtime/text/unicode.h"
 #include "security/web/json/checks.h"
 
 namespace xelvantis {
@@ -71,7 +72,36 @@ TCRJSONTag IntegerKindOf(std::string_view text) {
   return std::in_range<int32_t>(value) ? jtInt32 : jtInt64;
 }
 
+constexpr uint64_t kEachByte = 0x0101010101010101;
+
+// Whether one of eight bytes is a control character or not ASCII.
+constexpr bool HasUnusual(uint64_t bytes) {
+  return (((bytes - kEachByte * 0x20) & ~bytes) | bytes) & (kEachByte * 0x80);
+}
+
+// The offset of the first byte of `text` that is a control character or begins ill-formed UTF-8,
+// or npos. JSON text is UTF-8, and a string escapes every control character (RFC 8259, sections 7
+// and 8.1).
 }  // namespace
+
+size_t FindUnreadable(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    if (at + sizeof(uint64_t) <= text.size() && !HasUnusual(Load<uint64_t>(&text[at]))) {
+      at += sizeof(uint64_t);
+      continue;
+    }
+    const auto byte = static_cast<uint8_t>(text[at]);
+    if (byte < ' ') return at;
+    if (byte < 0x80) {
+      ++at;
+      continue;
+    }
+    std::string_view rest = text.substr(at);
+    if (!TakeCodePoint(rest)) return at;
+    at = text.size() - rest.size();
+  }
+  return text.npos;
+}
 
 std::string QuoteString(std::string_view text) {
   return IsQuoted(text) ? std::string(text) : '"' + std::string(text) + '"';
@@ -88,9 +118,18 @@ void AppendEscaped(std::string& out, std::string_view text) {
 }
 
 std::string Unescape(std::string_view text) {
-  size_t run = text.find('\\');
-  if (run == text.npos) return std::string(text);
   std::string out;
+  UnescapeInto(out, text);
+  return out;
+}
+
+void UnescapeInto(std::string& out, std::string_view text) {
+  out.clear();
+  size_t run = text.find('\\');
+  if (run == text.npos) {
+    out = text;
+    return;
+  }
   out.reserve(text.size());
   for (; run != text.npos; run = text.find('\\')) {
     out.append(text.data(), run);
@@ -98,7 +137,6 @@ std::string Unescape(std::string_view text) {
     TakeEscape(out, text);
   }
   out += text;
-  return out;
 }
 
 TJSONOid TextToObjectId(std::string_view text) {

@@ -25,6 +25,13 @@ void AppendEscaped(std::string& out, std::string_view text);
 
 // The reverse. A lone surrogate becomes U+FFFD; an unknown escape stays as it is written.
 std::string Unescape(std::string_view text);
+// The same into `out`, whose room can so serve many texts.
+void UnescapeInto(std::string& out, std::string_view text);
+
+// The offset of the first byte of `text` that is a control character or begins ill-formed UTF-8,
+// or npos. JSON text is UTF-8, and a string escapes every control character (RFC 8259, sections 7
+// and 8.1).
+size_t FindUnreadable(std::string_view text);
 
 inline std::string JSONBytesToHex(TByteView bytes) { return ToHex(bytes); }
 

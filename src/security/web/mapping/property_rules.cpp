@@ -86,6 +86,10 @@ void TCustomObjectDeserializer::SetNull(const TPropertyTarget& target) {
   target.Property->SetNull(*target.Object);
 }
 
+void TCustomObjectDeserializer::SetOther(const TPropertyTarget& target) {
+  if (target.Property) Raise(kDataMismatch, target);
+}
+
 TSerializable* TCustomObjectDeserializer::CreateObject(const TPropertyTarget& target) {
   if (!target.Property) return nullptr;
   const TProperty& property = *target.Property;

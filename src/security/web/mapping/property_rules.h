@@ -73,6 +73,8 @@ class TCustomObjectDeserializer {
   static void SetNumber(const TPropertyTarget& target, std::string_view text);
   static void SetBoolean(const TPropertyTarget& target, bool value);
   static void SetNull(const TPropertyTarget& target);
+  // Refuses a value that no property can take, such as an extended form; nothing for no property.
+  static void SetOther(const TPropertyTarget& target);
 
   // The new object that is to receive the members; null when they have no place.
   static TSerializable* CreateObject(const TPropertyTarget& target);

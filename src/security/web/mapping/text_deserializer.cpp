@@ -47,7 +47,7 @@ void TTextToObjectDeserializer::ReadValue(TCRJSONTag tag, const TPropertyTarget&
     case jtNull: return SetNull(target);
     default:
       // No property takes an extended form, but an unknown member may be one.
-      CheckJSON(!target.Property, kInternalError);
+      SetOther(target);
       reader_.SkipValue(level);
   }
 }

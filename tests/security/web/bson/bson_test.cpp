@@ -76,9 +76,12 @@ TEST(BSON, ANumberIsWidenedButNeverNarrowed) {
                 R"([-18446744073709551616,1e19,-9223372036854775808,1234567890123456789])")))),
             R"({"0":-18446744073709551616.0,"1":1e+19,"2":{"$numberLong":"-9223372036854775808"},)"
             R"("3":{"$numberLong":"1234567890123456789"}})");
-  for (const char* text :
-       {"18446744073709551615", "-9223372036854775809", "+00009223372036854775809"})
+  for (const char* text : {"18446744073709551615", "-9223372036854775809", "+9223372036854775809"})
     EXPECT_RAISES(Encode(*Parse(std::string("[") + text + "]")), EConvertError, text);
+  // Text never reads leading zeros, but a program may set them.
+  TCRJSONArray zeros;
+  zeros.AddElement(std::make_unique<TCRJSONNumber>(&zeros, "+00009223372036854775809", jtInt64));
+  EXPECT_RAISES(Encode(zeros), EConvertError, "+00009223372036854775809");
 }
 
 TEST(BSON, RefusesWhatItCannotHold) {

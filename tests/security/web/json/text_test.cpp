@@ -69,16 +69,24 @@ TEST(JSONText, DoublesReadBackExactly) {
   EXPECT_RAISES(Text(TCRJSONDouble(nullptr, -INFINITY)), JSONException, "Invalid Double");
 }
 
+// What the reader takes beyond RFC 8259, and why each is kept.
 TEST(JSONText, LenientInputIsWrittenStrictly) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {kExtendedText, kExtendedText},
+      // Unquoted words, literals in any case, missing and repeated commas, and text after the
+      // root: the reader's own grammar, which its document describes.
       {" { a : word , \"b\":TRUE \"c\":Null,, } rest", R"({"a":"word","b":true,"c":null})"},
       {"[,1 2,]", "[1,2]"},
-      {"[+5,-007,00.5,1e5,1.5E-3 ,0]", "[5,-7,0.5,1e5,1.5E-3,0]"},
+      // A plus sign: the reader's numbers have an optional sign of either kind.
+      {"[+5,-0,0.5,1e5,1.5E-3 ,0]", "[5,-0,0.5,1e5,1.5E-3,0]"},
       {R"("\\")", R"("\\")"},
-      {R"("\q\u12/")", R"("\\q\\u12\/")"},
+      // An unknown escape, and a short \u, stay as they are written, as the reader's escapes say.
+      {R"("\q\u12/\x\a\U0041\u")", R"("\\q\\u12\/\\x\\a\\U0041\\u")"},
+      // A lone surrogate, which the grammar allows, stands for U+FFFD.
       {R"("\u001e\u0000\t\ud83d\ude00\ud83dx\ude00")", R"("\u001E\u0000\t😀�x�")"},
-      {"\"\xFF\"", "\"�\""},
+      // DEL is no control character to JSON, and UTF-8 reads as it stands.
+      {"[\"\x7F\xC3\xA9\xF4\x8F\xBF\xBF\",\xC3\xA9]",
+       "[\"\x7F\xC3\xA9\xF4\x8F\xBF\xBF\",\"\xC3\xA9\"]"},
       {R"({"a\":1,\"b":{ "$OID" : "0123456789abcdef01234567" }})",
        R"({"a\":1,\"b":{"$oid":"0123456789ABCDEF01234567"}})"},
       {R"({"$type":"0","$binary":""})", R"({"$type":"0","$binary":""})"},
@@ -129,6 +137,50 @@ TEST(JSONText, MalformedInputNamesWhatIsWrong) {
   for (size_t size = 1; size < kExtendedText.size(); ++size) {
     EXPECT_THROW(Parse(kExtendedText.substr(0, size)), JSONException) << size;
   }
+}
+
+// Text that RFC 8259 refuses and the reader's grammar does not take: a row for each kind of fault,
+// with the offset that the message names.
+TEST(JSONText, RefusesTextThatIsNotJSONAndNamesThePlace) {
+  using namespace std::string_view_literals;
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      // Ill-formed UTF-8 (section 8.1), in a string, a name, an unquoted word and a bare byte.
+      {"[\"ab\x80\"]", "Invalid UTF-8 at offset 4"},            // a lone continuation byte
+      {"[\"\xC3\"]", "Invalid UTF-8 at offset 2"},              // a lead byte cut short
+      {"[\"\xE2\x82\"]", "Invalid UTF-8 at offset 2"},          // a three-byte form cut short
+      {"[\"\xC0\xAF\"]", "Invalid UTF-8 at offset 2"},          // an overlong form
+      {"[\"\xE0\x80\xAF\"]", "Invalid UTF-8 at offset 2"},      // an overlong three-byte form
+      {"[\"\xED\xA0\x80\"]", "Invalid UTF-8 at offset 2"},      // an encoded surrogate
+      {"[\"\xF4\x90\x80\x80\"]", "Invalid UTF-8 at offset 2"},  // beyond U+10FFFF
+      {"[\"\xFE\xFF\"]", "Invalid UTF-8 at offset 2"},          // bytes that UTF-8 never holds
+      {"[\"\\\xE9\"]", "Invalid UTF-8 at offset 3"},            // after a backslash
+      {"{\"a\xE9\":1}", "Invalid UTF-8 at offset 3"},           // in a name
+      {"[word\xE9]", "Invalid UTF-8 at offset 5"},              // in an unquoted word
+      {"[1,\xFF]", "Invalid UTF-8 at offset 3"},                // on its own
+      {"\xEF\xBB{}", "Invalid UTF-8 at offset 0"},              // a byte order mark cut short
+      // A control character in a string (section 7), which must be escaped.
+      {"[\"a\tb\"]", "control character $09 unescaped at offset 3"},
+      {"[\"\n\"]", "control character $0A unescaped at offset 2"},
+      {"[\"abcdefghij\x1F\"]", "control character $1F unescaped at offset 12"},
+      {"[\"\0\"]"sv, "control character $00 unescaped at offset 2"},
+      {"[\"\\\r\"]", "control character $0D unescaped at offset 3"},     // after a backslash
+      {"{\"a\x01\":1}", "control character $01 unescaped at offset 3"},  // in a name
+      // A leading zero (section 6), which could be taken for octal.
+      {"[012]", "Invalid Number: a leading zero at offset 1"},
+      {"[-01]", "Invalid Number: a leading zero at offset 2"},
+      {"[+00.5]", "Invalid Number: a leading zero at offset 2"},
+      {"[1, 00]", "Invalid Number: a leading zero at offset 4"}};
+  for (const auto& entry : cases) {
+    EXPECT_RAISES(Parse(entry.first), JSONException, std::string(entry.second)) << entry.first;
+  }
+  // The place counts from where the stream stood.
+  TMemoryStream stream(ToBytes("...[\"\x80\"]"));
+  stream.SetPosition(3);
+  EXPECT_RAISES(TJSONDeserializer().FromStream(stream), JSONException, "UTF-8 at offset 5");
+  // And a stream read in pieces finds it where the whole text does.
+  const std::string long_text = "[\"" + std::string(200'000, 'a') + "\x01\"]";
+  TTrickleStream pieces(long_text);
+  EXPECT_RAISES(TJSONDeserializer().FromStream(pieces), JSONException, "offset 200002");
 }
 
 TEST(JSONText, NestingIsLimited) {
@@ -192,6 +244,110 @@ TEST(JSONText, AStreamReadInPiecesGivesTheTreeOfTheWholeText) {
   CollectPlaces(*pieces, piece_places);
   EXPECT_EQ(piece_places, whole_places);
   EXPECT_EQ(whole_places[1], static_cast<int64_t>(text.size()));
+}
+
+// Every node's class, size, number kind, owner and place, depth first.
+void Describe(const TCRJSONValue& value, std::string& out) {
+  out += Format("%s %d %p ", typeid(value).name(), value.Size(), value.Owner);
+  if (const auto* range = dynamic_cast<const TJSONSourceRange*>(&value)) {
+    out += Format("%d-%d %p ", range->StartPosition, range->EndPosition, range->SourceStream);
+  }
+  if (const auto* number = dynamic_cast<const TCRJSONNumber*>(&value)) {
+    out += Format("%d ", static_cast<int>(number->NumberKind));
+  }
+  if (const auto* object = dynamic_cast<const TCRJSONObject*>(&value)) {
+    for (const auto& pair : object->Pairs) {
+      out += Format("(%s %d) ", pair->NameText(), pair->Name()->Size());
+      Describe(*pair, out);
+      Describe(*pair->Value(), out);
+    }
+  } else if (const auto* array = dynamic_cast<const TCRJSONArray*>(&value)) {
+    for (const auto& element : array->Elements) Describe(*element, out);
+  }
+}
+
+TEST(JSONText, TextInMemoryGivesTheTreeOfTheSameTextInPieces) {
+  // Strict JSON, which text in memory reads in one pass, with blanks everywhere that they may be.
+  const std::string text =
+      "\xEF\xBB\xBF { \"a\" : [ 1 , -0.5e+3 ,2147483648, 12345678901234567890123 ,{}, [ ] ,\"\","
+      "2147483647,-2147483648,-2147483649,999999999999999999,9223372036854775807,"
+      "9223372036854775808] ,"
+      "\"\" :{\"x\\\"y\":\"caf\xC3\xA9 \\u00e9\\ud83d\\ude00\\n\\q\"},\"b\":true ,\"c\":null\r\n,"
+      "\"d\":false,\"e\":-0 ,\"f\":1E5\t}  trailing";
+  // And the forms that it leaves to the reader, each somewhere inside.
+  const std::string lenient[] = {
+      R"({"a":[1,],"b":2})", R"({"a":[1 2]})",   R"({"a":{"$oid":"0123456789abcdef01234567"}})",
+      R"({"a":TRUE})",       R"({"a":word})",    R"({"a":[+1]})",
+      R"({"a":1,})",         R"({"a":1 "b":2})", R"({"a":[,1]})",
+      R"({"a":"\x"})",       R"(["a" ,, "b"])",  R"({"a":truex})",
+      R"({"a":{"b":"$c"}})", R"({"a":"x"}ab)",   R"({1:2})"};
+  std::vector<std::string> texts = {text};
+  texts.insert(texts.end(), std::begin(lenient), std::end(lenient));
+  for (const std::string& input : texts) {
+    TMemoryStream memory(ToBytes(input));
+    TTrickleStream pieces(input);
+    int owner = 0;
+    const auto from_memory = TJSONDeserializer().FromStream(memory, &owner);
+    const auto from_pieces = TJSONDeserializer().FromStream(pieces, &owner);
+    ASSERT_TRUE(from_memory && from_pieces) << input;
+    std::string whole;
+    std::string streamed;
+    Describe(*from_memory, whole);
+    Describe(*from_pieces, streamed);
+    EXPECT_EQ(Text(*from_memory), Text(*from_pieces)) << input;
+    // The two streams differ, and so do their nodes' SourceStream.
+    EXPECT_EQ(ReplaceAll(whole, Format("%p", &memory), "S"),
+              ReplaceAll(streamed, Format("%p", &pieces), "S"))
+        << input;
+  }
+  EXPECT_EQ(Text(*Parse(text)),
+            R"({"a":[1,-0.5e+3,2147483648,12345678901234567890123,{},[],"",2147483647,-2147483648,)"
+            R"(-2147483649,999999999999999999,9223372036854775807,9223372036854775808],)"
+            R"("":{"x\"y":"café é😀\n\\q"},"b":true,"c":null,"d":false,"e":-0,"f":1E5})");
+}
+
+// Strict JSON with a few bytes changed, put in, or taken out, read both ways: the same tree, places
+// and sizes, or the same refusal.
+TEST(JSONText, ChangedTextInMemoryGivesWhatItGivesInPieces) {
+  const test::TRandomSeed seed;
+  std::mt19937 random(static_cast<uint32_t>(seed.Value()));
+  const std::string_view seeds[] = {
+      R"({"a":[1,-2.5e3,{"b":"x\"y\\u00e9"},[],{}],"c":true,"d":null, "e" : false , "f":"é"})",
+      "[1 , 2 ,3\n,\t4 ]", R"({"":{"":[0,-0,0.0,1E+2,123456789012,"\ud83d\ude00"]}})",
+      "\xEF\xBB\xBF[\"a\",\"b\"]"};
+  constexpr std::string_view kBytes =
+      "{}[]:,\"\\ \n\t0123456789-+.eEtrufalsn$xu\x01\x80\xC3\xA9'/*";
+  const auto outcome = [](TStream& stream) {
+    try {
+      const auto tree = TJSONDeserializer().FromStream(stream);
+      std::string description;
+      if (tree) Describe(*tree, description);
+      return tree ? description + Text(*tree) : std::string("none");
+    } catch (const Exception& error) {
+      return std::string("refused: ") + error.what();
+    }
+  };
+  for (int i = 0; i < 20'000; ++i) {
+    std::string text(seeds[random() % std::size(seeds)]);
+    for (int change = 1 + static_cast<int>(random() % 3); change > 0; --change) {
+      const size_t at = random() % (text.size() + 1);
+      const char byte = kBytes[random() % kBytes.size()];
+      const uint32_t kind = random() % 3;
+      if (kind == 0) {
+        text.insert(text.begin() + static_cast<ptrdiff_t>(at), byte);
+      } else if (at < text.size() && kind == 1) {
+        text.erase(at, 1);
+      } else if (at < text.size()) {
+        text[at] = byte;
+      }
+    }
+    TMemoryStream memory(ToBytes(text));
+    TTrickleStream pieces(text, 5);
+    const std::string whole = outcome(memory);
+    ASSERT_EQ(ReplaceAll(whole, Format("%p", &memory), "S"),
+              ReplaceAll(outcome(pieces), Format("%p", &pieces), "S"))
+        << text;
+  }
 }
 
 TEST(JSONText, SkipsExactlyOneValueAndLendsTheReader) {

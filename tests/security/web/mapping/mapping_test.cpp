@@ -138,7 +138,8 @@ TEST_P(Mapping, RefusesAValueOfTheWrongKindOrSize) {
   for (const std::string member :
        {R"("Id":true)", R"("Id":"1")", R"("Id":null)", R"("Id":{})", R"("Id":[1])", R"("Done":1)",
         R"("Rate":"2024-01-31T06:00:00")", R"("Count":"1")", R"("Longs":1)", R"("Longs":[null])",
-        R"("Longs":[[1],[2]])", R"("Longs":[{}])", R"("Lines":[1])", R"("Lines":"a")"}) {
+        R"("Longs":[[1],[2]])", R"("Longs":[{}])", R"("Lines":[1])", R"("Lines":"a")",
+        R"("Id":{"$numberLong":"5"})", R"("Longs":[{"$minkey":1}])"}) {
     EXPECT_RAISES(Read('{' + member + '}'), JSONException,
                   "Data mismatch for property TOrder." + member.substr(1, member.find(':') - 2));
   }

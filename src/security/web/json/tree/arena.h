@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <utility>
 
-#include "security/web/json/tree/value.h"
+#include "security/web/json/tree/strings.h"
 
 namespace xelvantis {
 
@@ -25,9 +27,31 @@ class TJSONNodeArena {
   template <class Node, class... Arguments>
   std::unique_ptr<Node> New(Arguments&&... arguments) {
     static_assert(alignof(Node) <= kAlignment);
-    void* place = Allocate((sizeof(Node) + kAlignment - 1) & ~(kAlignment - 1));
+    void* place = Allocate(Rounded(sizeof(Node)));
     // A constructor that throws leaves its place unused in the block.
     Node* node = new (place) Node(std::forward<Arguments>(arguments)...);
+    static_cast<TCRJSONValue*>(node)->block_shift_ = shift_;
+    ++placed_;
+    return std::unique_ptr<Node>(node);
+  }
+
+  // Texts up to this size may be placed beside their nodes.
+  static constexpr size_t kLargestPlacedText = size_t{1} << 16;
+
+  // A node of a string kind whose text, a copy of `text` with a terminator, lies just after it in
+  // the same block; its constructor takes the parent, the TJSONPlacedText, and then `arguments`.
+  template <class Node, class... Arguments>
+  std::unique_ptr<Node> NewWithText(TCRJSONValue* parent, std::string_view text,
+                                    Arguments&&... arguments) {
+    static_assert(alignof(Node) <= kAlignment);
+    Require(text.size() <= kLargestPlacedText);
+    const size_t node_size = Rounded(sizeof(Node));
+    auto* place = static_cast<char*>(Allocate(node_size + Rounded(text.size() + 1)));
+    char* data = place + node_size;
+    Copy(data, text);
+    data[text.size()] = '\0';
+    Node* node = new (place)
+        Node(parent, TJSONPlacedText{data, text.size()}, std::forward<Arguments>(arguments)...);
     static_cast<TCRJSONValue*>(node)->block_shift_ = shift_;
     ++placed_;
     return std::unique_ptr<Node>(node);
@@ -40,6 +64,29 @@ class TJSONNodeArena {
   struct TBlock;
 
   static constexpr size_t kAlignment = 8;
+
+  // Most texts of a tree are names and numbers of a few bytes, which a call would cost more than.
+  static void Copy(char* to, std::string_view text) {
+    const char* from = text.data();
+    const size_t size = text.size();
+    if (size > 16) {
+      std::memcpy(to, from, size);
+    } else if (size >= 8) {
+      // Two moves that overlap cover it.
+      uint64_t first = 0;
+      uint64_t last = 0;
+      std::memcpy(&first, from, 8);
+      std::memcpy(&last, from + size - 8, 8);
+      std::memcpy(to, &first, 8);
+      std::memcpy(to + size - 8, &last, 8);
+    } else {
+      for (size_t i = 0; i < size; ++i) to[i] = from[i];
+    }
+  }
+
+  static constexpr size_t Rounded(size_t size) {
+    return (size + kAlignment - 1) & ~(kAlignment - 1);
+  }
 
   void* Allocate(size_t size) {
     if (static_cast<size_t>(end_ - next_) < size) [[unlikely]] {

@@ -1,5 +1,7 @@
 #include "security/web/json/tree/containers.h"
 
+#include <cstring>
+
 #include "runtime/text/text.h"
 
 namespace xelvantis {
@@ -13,34 +15,66 @@ bool AllEqual(const TCRObjectList<T>& a, const TCRObjectList<T>& b) {
 
 }  // namespace
 
-TCRJSONPair::TCRJSONPair(TCRJSONValue* parent, std::string name, bool name_is_wide)
+TCRJSONPair::TCRJSONPair(TCRJSONValue* parent, std::string_view name, bool name_is_wide)
     : TCRJSONValue(jtPair, parent) {
   if (name_is_wide) {
-    SetName(CreateJSONString(this, std::move(name), /*wide=*/true));
+    SetName(CreateJSONString(this, name, /*wide=*/true));
   } else {
-    const auto size = static_cast<int32_t>(name.size() + 1);
-    SetNameText(std::move(name), size);
+    SetNameText(name, static_cast<int32_t>(name.size() + 1));
   }
+}
+
+void TCRJSONPair::SetName(TCRJSONStringPtr name) {
+  DropName();
+  if (name) {
+    node_ = Adopt(std::move(name)).release();
+    length_ = kNodeBit;
+  }
+}
+
+void TCRJSONPair::SetNameText(std::string_view text, int32_t size) {
+  // The empty name is a name too, and needs no copy.
+  static char empty[] = "";
+  char* copy = empty;
+  uint32_t length = Placed(0);
+  if (!text.empty()) {
+    Require(text.size() <= kLengthBits);
+    copy = new char[text.size() + 1];
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    length = static_cast<uint32_t>(text.size());
+  }
+  DropName();
+  plain_ = copy;
+  length_ = length;
+  size_ = size;
+}
+
+void TCRJSONPair::DropName() const {
+  if (HasNode()) {
+    const TCRJSONStringPtr node(node_);
+  } else if (!(length_ & kPlacedBit)) {
+    delete[] plain_;
+  }
+  plain_ = nullptr;
+  length_ = 0;
 }
 
 TCRJSONString* TCRJSONPair::Name() const {
-  if (const auto* plain = std::get_if<TPlainName>(&name_)) {
+  if (const auto plain = PlainName()) {
     TCRJSONStringPtr node =
-        CreateJSONString(const_cast<TCRJSONPair*>(this), plain->Text, /*wide=*/false);
-    node->SetSize(plain->Size);
-    name_ = std::move(node);
+        CreateJSONString(const_cast<TCRJSONPair*>(this), *plain, /*wide=*/false);
+    node->SetSize(size_);
+    DropName();
+    node_ = node.release();
+    length_ = kNodeBit;
   }
-  return std::get<TCRJSONStringPtr>(name_).get();
+  return HasNode() ? node_ : nullptr;
 }
 
 std::string TCRJSONPair::NameText() const {
-  const auto* plain = std::get_if<TPlainName>(&name_);
-  return plain ? plain->Text : Present(Name()).Value();
-}
-
-bool TCRJSONPair::HasWideName() const {
-  const auto* node = std::get_if<TCRJSONStringPtr>(&name_);
-  return node && *node && (*node)->StringType() == jsWideString;
+  const auto plain = PlainName();
+  return plain ? std::string(*plain) : Present(Name()).Value();
 }
 
 bool TCRJSONPair::IsEqual(const TCRJSONValue& other) const {
@@ -54,8 +88,8 @@ bool TCRJSONPair::IsEqual(const TCRJSONValue& other) const {
 
 TCRJSONValuePtr TCRJSONPair::CreateCopy(TCRJSONValue* parent, void* owner) const {
   auto copy = std::make_unique<TCRJSONPair>(parent);
-  if (const auto* plain = std::get_if<TPlainName>(&name_)) {
-    copy->name_ = *plain;
+  if (const auto plain = PlainName()) {
+    copy->SetNameText(*plain, size_);
   } else {
     copy->SetName(CloneChild(Name(), copy.get(), owner));
   }
@@ -79,8 +113,8 @@ TCRJSONPair& TCRJSONObject::AddPair(std::unique_ptr<TCRJSONPair> pair) {
   return Pairs.Add(Adopt(std::move(pair)));
 }
 
-TCRJSONPair& TCRJSONObject::AddPair(std::string name, TCRJSONValuePtr value) {
-  auto pair = std::make_unique<TCRJSONPair>(this, std::move(name));
+TCRJSONPair& TCRJSONObject::AddPair(std::string_view name, TCRJSONValuePtr value) {
+  auto pair = std::make_unique<TCRJSONPair>(this, name);
   pair->SetValue(std::move(value));
   return AddPair(std::move(pair));
 }

@@ -11,22 +11,26 @@ namespace xelvantis {
 class TCRJSONPair : public TCRJSONValue, public TJSONSourceRange {
  public:
   explicit TCRJSONPair(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtPair, parent) {}
-  TCRJSONPair(TCRJSONValue* parent, std::string name, bool name_is_wide = false);
+  TCRJSONPair(TCRJSONValue* parent, std::string_view name, bool name_is_wide = false);
+  // A narrow name, placed beside the pair by its arena, whose node is to have this `size`.
+  TCRJSONPair(TCRJSONValue* parent, TJSONPlacedText name, int32_t size)
+      : TCRJSONValue(jtPair, parent), plain_(name.Data), length_(Placed(name.Size)), size_(size) {}
+  ~TCRJSONPair() override { DropName(); }
 
   // Few callers need a name as a node, so a narrow one stays plain text until Name is called.
   TCRJSONString* Name() const;
-  void SetName(TCRJSONStringPtr name) { name_ = Adopt(std::move(name)); }
+  void SetName(TCRJSONStringPtr name);
   // A narrow name whose node is to have this `size`.
-  void SetNameText(std::string text, int32_t size) { name_ = TPlainName{std::move(text), size}; }
+  void SetNameText(std::string_view text, int32_t size);
   // Throws JSONException when there is no name.
   std::string NameText() const;
-  // A narrow name that is still plain text, or null; lets a reader skip the copy of NameText.
-  const std::string* PlainName() const {
-    const auto* plain = std::get_if<TPlainName>(&name_);
-    return plain ? &plain->Text : nullptr;
+  // A narrow name that is still plain text, or nothing; lets a reader skip the copy of NameText.
+  std::optional<std::string_view> PlainName() const {
+    if (HasNode() || !plain_) return std::nullopt;
+    return std::string_view(plain_, length_ & kLengthBits);
   }
-  bool HasName() const { return std::holds_alternative<TPlainName>(name_) || Name(); }
-  bool HasWideName() const;
+  bool HasName() const { return HasNode() || plain_; }
+  bool HasWideName() const { return HasNode() && node_->StringType() == jsWideString; }
   TCRJSONValue* Value() const { return value_.get(); }
   void SetValue(TCRJSONValuePtr value) { value_ = Adopt(std::move(value)); }
 
@@ -38,12 +42,27 @@ class TCRJSONPair : public TCRJSONValue, public TJSONSourceRange {
   std::optional<std::string> PathOf(const TCRJSONValue& child) const override;
 
  private:
-  struct TPlainName {
-    std::string Text;
-    int32_t Size;
-  };
+  // What length_ holds beside the length of a plain name.
+  static constexpr uint32_t kPlacedBit = uint32_t{1} << 31;  // the pair does not own the text
+  static constexpr uint32_t kNodeBit = uint32_t{1} << 30;    // the name is a node
+  static constexpr uint32_t kLengthBits = kNodeBit - 1;
 
-  mutable std::variant<TCRJSONStringPtr, TPlainName> name_;
+  static uint32_t Placed(size_t length) {
+    Require(length <= kLengthBits);
+    return static_cast<uint32_t>(length) | kPlacedBit;
+  }
+  bool HasNode() const { return (length_ & kNodeBit) != 0; }
+  void DropName() const;
+
+  // The name: a node, owned, under kNodeBit; otherwise narrow text that no node holds yet, with a
+  // terminator, on the heap unless kPlacedBit is set, or null for no name. And the size that its
+  // node is to have.
+  union {
+    mutable TCRJSONString* node_;
+    mutable char* plain_ = nullptr;
+  };
+  mutable uint32_t length_ = 0;
+  int32_t size_ = 0;
   TCRJSONValuePtr value_;
 };
 
@@ -57,7 +76,7 @@ class TCRJSONObject : public TCRJSONValue, public TJSONSourceRange {
 
   // A pair without a name or a value throws JSONException.
   TCRJSONPair& AddPair(std::unique_ptr<TCRJSONPair> pair);
-  TCRJSONPair& AddPair(std::string name, TCRJSONValuePtr value);
+  TCRJSONPair& AddPair(std::string_view name, TCRJSONValuePtr value);
   void DeletePair(const TCRJSONPair* pair) { Pairs.Remove(pair); }
 
   // The first pair of that name, or null.

@@ -1,5 +1,8 @@
 #include "security/web/json/tree/strings.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "runtime/errors/not_overridden.h"
 #include "runtime/text/unicode.h"
 
@@ -32,23 +35,39 @@ void TCRJSONString::AssignPayload(const TCRJSONValue& source) {
   }
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the signature is that of every string kind.
 void TCRJSONAnsiString::SetAsAnsiString(std::string text) {
-  text_ = std::move(text);
-  SetSize(static_cast<int32_t>(text_.size() + 1));
+  Store(text, text.size());
+  SetSize(static_cast<int32_t>(size_ + 1));
 }
 
-std::u16string TCRJSONAnsiString::GetAsWideString() const { return ToUtf16(text_); }
+void TCRJSONAnsiString::Store(std::string_view text, size_t size) {
+  Require(size <= UINT32_MAX);
+  char* data = nullptr;
+  if (size > 0) {
+    data = new char[size + 1];
+    const size_t kept = std::min(text.size(), size);
+    std::memcpy(data, text.data(), kept);
+    std::memset(data + kept, 0, size + 1 - kept);
+  }
+  Release();
+  data_ = data;
+  size_ = static_cast<uint32_t>(size);
+  placed_ = false;
+}
+
+std::u16string TCRJSONAnsiString::GetAsWideString() const { return ToUtf16(Text()); }
 
 void TCRJSONAnsiString::SetAsWideString(std::u16string text) { SetAsAnsiString(ToUtf8(text)); }
 
 void TCRJSONAnsiString::SetValueSize(int32_t size) {
   Require(size >= 0);
-  text_.resize(size);
+  Store(Text(), size);
   SetSize(size);
 }
 
 TCRJSONValuePtr TCRJSONAnsiString::CreateCopy(TCRJSONValue* parent, void* /*owner*/) const {
-  return std::make_unique<TCRJSONAnsiString>(parent, text_);
+  return std::make_unique<TCRJSONAnsiString>(parent, Text());
 }
 
 std::string TCRJSONWideString::GetAsAnsiString() const { return ToUtf8(text_); }
@@ -76,7 +95,7 @@ TCRJSONValuePtr TCRJSONNumber::CreateCopy(TCRJSONValue* parent, void* /*owner*/)
 
 void TCRJSONNumber::AssignPayload(const TCRJSONValue& source) {
   const auto& number = source.As<TCRJSONNumber>();
-  SetValue(number.Text());
+  SetValue(std::string(number.Text()));
   NumberKind = number.NumberKind;
 }
 
@@ -93,13 +112,13 @@ TCRJSONValuePtr TCRJSONDecimal128::CreateCopy(TCRJSONValue* parent, void* /*owne
 
 void TCRJSONDecimal128::AssignPayload(const TCRJSONValue& source) {
   const auto& decimal = source.As<TCRJSONDecimal128>();
-  SetValue(decimal.Text());
+  SetValue(std::string(decimal.Text()));
   Encoding = decimal.Encoding;
 }
 
-TCRJSONStringPtr CreateJSONString(TCRJSONValue* parent, std::string text, bool wide) {
+TCRJSONStringPtr CreateJSONString(TCRJSONValue* parent, std::string_view text, bool wide) {
   if (wide) return std::make_unique<TCRJSONWideString>(parent, ToUtf16(text));
-  return std::make_unique<TCRJSONAnsiString>(parent, std::move(text));
+  return std::make_unique<TCRJSONAnsiString>(parent, text);
 }
 
 }  // namespace xelvantis

@@ -39,28 +39,54 @@ class TCRJSONString : public TCRJSONValue {
 
 using TCRJSONStringPtr = std::unique_ptr<TCRJSONString>;
 
+// Text that an arena placed beside its node: `Data` holds `Size` bytes and a terminator, and lasts
+// as long as the node.
+struct TJSONPlacedText {
+  char* Data;
+  size_t Size;
+};
+
 class TCRJSONAnsiString : public TCRJSONString {
  public:
-  explicit TCRJSONAnsiString(TCRJSONValue* parent = nullptr, std::string text = {})
-      : TCRJSONAnsiString(jtString, parent, std::move(text)) {}
+  explicit TCRJSONAnsiString(TCRJSONValue* parent = nullptr, std::string_view text = {})
+      : TCRJSONAnsiString(jtString, parent, text) {}
+  TCRJSONAnsiString(TCRJSONValue* parent, TJSONPlacedText text)
+      : TCRJSONAnsiString(jtString, parent, text) {}
+  ~TCRJSONAnsiString() override { Release(); }
 
-  const std::string& Text() const { return text_; }
+  std::string_view Text() const { return {data_ ? data_ : "", size_}; }
 
-  std::string GetAsAnsiString() const override { return text_; }
+  std::string GetAsAnsiString() const override { return std::string(Text()); }
   void SetAsAnsiString(std::string text) override;
   std::u16string GetAsWideString() const override;
   void SetAsWideString(std::u16string text) override;
   void SetValueSize(int32_t size) override;
-  void* GetValuePtr() override { return text_.empty() ? nullptr : text_.data(); }
+  void* GetValuePtr() override { return size_ == 0 ? nullptr : data_; }
 
  protected:
-  TCRJSONAnsiString(TCRJSONTag tag, TCRJSONValue* parent, std::string text)
-      : TCRJSONString(tag, parent, jsAnsiString, text.size() + 1), text_(std::move(text)) {}
+  TCRJSONAnsiString(TCRJSONTag tag, TCRJSONValue* parent, std::string_view text)
+      : TCRJSONString(tag, parent, jsAnsiString, text.size() + 1) {
+    Store(text, text.size());
+  }
+  TCRJSONAnsiString(TCRJSONTag tag, TCRJSONValue* parent, TJSONPlacedText text)
+      : TCRJSONString(tag, parent, jsAnsiString, text.Size + 1),
+        data_(text.Data),
+        size_(static_cast<uint32_t>(text.Size)),
+        placed_(true) {}
 
   TCRJSONValuePtr CreateCopy(TCRJSONValue* parent, void* owner) const override;
 
  private:
-  std::string text_;
+  // Holds the first `size` bytes of `text`, followed by zeros up to `size` bytes, on the heap.
+  void Store(std::string_view text, size_t size);
+  void Release() {
+    if (!placed_) delete[] data_;
+  }
+
+  // The text and a terminator; null for no text. On the heap unless the node's arena placed it.
+  char* data_ = nullptr;
+  uint32_t size_ = 0;
+  bool placed_ = false;
 };
 
 class TCRJSONWideString : public TCRJSONString {
@@ -87,9 +113,11 @@ class TCRJSONWideString : public TCRJSONString {
 // A number kept as its text, so that no digit is lost.
 class TCRJSONNumber : public TCRJSONAnsiString {
  public:
-  explicit TCRJSONNumber(TCRJSONValue* parent = nullptr, std::string text = "0",
+  explicit TCRJSONNumber(TCRJSONValue* parent = nullptr, std::string_view text = "0",
                          TCRJSONTag kind = jtInt32)
-      : TCRJSONAnsiString(jtNumber, parent, std::move(text)), NumberKind(kind) {}
+      : TCRJSONAnsiString(jtNumber, parent, text), NumberKind(kind) {}
+  TCRJSONNumber(TCRJSONValue* parent, TJSONPlacedText text, TCRJSONTag kind)
+      : TCRJSONAnsiString(jtNumber, parent, text), NumberKind(kind) {}
 
   // jtInt32, jtInt64 or jtDouble: its type in BSON, unless the text needs a wider one.
   TCRJSONTag NumberKind;
@@ -102,8 +130,8 @@ class TCRJSONNumber : public TCRJSONAnsiString {
 // A 128-bit decimal kept as its text.
 class TCRJSONDecimal128 : public TCRJSONAnsiString {
  public:
-  explicit TCRJSONDecimal128(TCRJSONValue* parent = nullptr, std::string text = "0")
-      : TCRJSONAnsiString(jtDecimal128, parent, std::move(text)) {}
+  explicit TCRJSONDecimal128(TCRJSONValue* parent = nullptr, std::string_view text = "0")
+      : TCRJSONAnsiString(jtDecimal128, parent, text) {}
 
   // Setting the text forgets the bytes it was read from.
   void SetAsAnsiString(std::string text) override;
@@ -118,6 +146,6 @@ class TCRJSONDecimal128 : public TCRJSONAnsiString {
 };
 
 // A string node of either width.
-TCRJSONStringPtr CreateJSONString(TCRJSONValue* parent, std::string text, bool wide);
+TCRJSONStringPtr CreateJSONString(TCRJSONValue* parent, std::string_view text, bool wide);
 
 }  // namespace xelvantis

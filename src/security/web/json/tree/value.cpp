@@ -1,5 +1,8 @@
 #include "security/web/json/tree/value.h"
 
+#include <mutex>
+#include <unordered_map>
+
 #include "runtime/text/text.h"
 #include "security/web/json/serializer.h"
 #include "security/web/json/tree/arena.h"
@@ -17,14 +20,46 @@ void TCRJSONValue::operator delete(TCRJSONValue* node, std::destroying_delete_t)
   }
 }
 
+namespace {
+
+// The paths that were set on nodes, which any thread's trees may hold.
+struct TSetPaths {
+  std::mutex Lock;
+  std::unordered_map<const TCRJSONValue*, std::string> Paths;
+};
+
+TSetPaths& SetPaths() {
+  static auto* paths = new TSetPaths;  // nodes may outlive the statics
+  return *paths;
+}
+
+std::string SetPathOf(const TCRJSONValue* node) {
+  TSetPaths& paths = SetPaths();
+  const std::lock_guard lock(paths.Lock);
+  return paths.Paths.at(node);
+}
+
+}  // namespace
+
+void TCRJSONValue::DropSetPath() {
+  TSetPaths& paths = SetPaths();
+  const std::lock_guard lock(paths.Lock);
+  paths.Paths.erase(this);
+  has_path_ = false;
+}
+
 std::string TCRJSONValue::Path() const {
-  if (path_) return *path_;
+  if (has_path_) return SetPathOf(this);
   return parent_ ? parent_->PathOf(*this).value_or("") : "";
 }
 
 void TCRJSONValue::SetPath(std::string_view path) {
-  path_.reset();
-  if (path != Path()) path_ = std::make_unique<std::string>(path);
+  ForgetPath();
+  if (path == Path()) return;
+  TSetPaths& paths = SetPaths();
+  const std::lock_guard lock(paths.Lock);
+  paths.Paths.insert_or_assign(this, std::string(path));
+  has_path_ = true;
 }
 
 std::string TCRJSONValue::AsString() const { return TJSONSerializer().ToText(this); }
@@ -83,8 +118,8 @@ TCRJSONValue* TCRJSONValue::FindFrom(TCRJSONValue& child, std::string& parent_pa
                                      std::string_view name, std::string_view wanted) {
   const size_t parent_length = parent_path.size();
   parent_path = JoinPath(std::move(parent_path), name);
-  std::string own_path = child.path_ ? *child.path_ : "";
-  std::string& path = child.path_ ? own_path : parent_path;
+  std::string own_path = child.has_path_ ? SetPathOf(&child) : "";
+  std::string& path = child.has_path_ ? own_path : parent_path;
   TCRJSONValue* found = SameText(path, wanted) ? &child : child.FindBelow(path, wanted);
   parent_path.resize(parent_length);
   return found;

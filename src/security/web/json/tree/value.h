@@ -26,7 +26,7 @@ class TCRJSONValue {
  public:
   TCRJSONValue(const TCRJSONValue&) = delete;
   TCRJSONValue& operator=(const TCRJSONValue&) = delete;
-  virtual ~TCRJSONValue() = default;
+  virtual ~TCRJSONValue() { ForgetPath(); }
 
   // Destroys the node and gives its memory back to the heap or to the arena that placed it.
   void operator delete(TCRJSONValue* node, std::destroying_delete_t);
@@ -99,7 +99,7 @@ class TCRJSONValue {
   std::unique_ptr<T> Adopt(std::unique_ptr<T> child) {
     if (TCRJSONValue* node = child.get()) {
       node->parent_ = this;
-      node->path_.reset();
+      node->ForgetPath();
     }
     return child;
   }
@@ -120,11 +120,19 @@ class TCRJSONValue {
 
   friend class TJSONNodeArena;
 
+  // A path that was set is kept apart, since nearly every node has none.
+  void ForgetPath() {
+    if (has_path_) [[unlikely]] {
+      DropSetPath();
+    }
+  }
+  void DropSetPath();
+
   TCRJSONValue* parent_;
-  std::unique_ptr<std::string> path_;  // null for nearly every node
   int32_t size_;
   TCRJSONTag tag_;
   uint8_t block_shift_ = 0;  // of the arena's block that holds the node; 0 on the heap
+  bool has_path_ = false;    // a path was set, which the table of set paths holds
 };
 
 // Where the deserializer found a node. Only the kinds that record it carry it, which keeps the many
