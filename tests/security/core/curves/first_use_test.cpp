@@ -49,7 +49,7 @@ const struct {
   bool (*FirstUse)();
 } kFirstUses[] = {
     {"P-256 on the wide path", [] { return SignOn(secp256r1); }},
-    {"P-256 on the portable path", [] { return SignOn(secp256r1, false); }},
+    {"P-256 on the portable path", [] { return SignOn(secp256r1, /*wide=*/false); }},
     {"P-384", [] { return SignOn(secp384r1); }},
     {"P-521", [] { return SignOn(secp521r1); }},
     {"Ed25519", SignWithEd25519},
