@@ -261,6 +261,7 @@ void TParamTransfer::WriteSingle(double value) {
 
 void TParamTransfer::WriteBytes(TByteView bytes, int charset_id) {
   if (bytes.size() <= kMaxTextLength) {
+    if (charset_id == kCharsetOctets) CheckBytesSendable(AsText(bytes));
     CopyBytes(bytes, Label(kSqlText, bytes.size(), 0, charset_id));
   } else if (param_.DBType == xvcBlob || param_.DBType == xvcText) {
     WriteBlob(ToBytes(bytes));
@@ -288,6 +289,24 @@ void TParamTransfer::WriteText(std::string_view text) {
   }
   const bool is_utf8 = connection_.CharsetId() == kCharsetFirebirdUtf8;
   WriteBytes(AsBytes(text), is_utf8 ? kCharsetFirebirdUtf8 : kCharsetNone);
+}
+
+// Bytes go as they are, but the server reads them in the set of the text column or BLOB they are
+// for, and where that is UNICODE_FSS it cuts a character beyond U+FFFF to 16 bits. Such bytes are
+// refused whole, as such text is.
+void TParamTransfer::CheckBytesSendable(std::string_view bytes) {
+  const bool may_go_as_fss = connection_.CharsetId() == kCharsetUnicodeFss || IsInColumnCharset();
+  if (may_go_as_fss && TGDSConnection::HoldsBeyondFss(bytes) && IsForText()) {
+    connection_.CheckSendable(bytes, ColumnCharset());
+  }
+}
+
+bool TParamTransfer::IsForText() {
+  const TSQLVARAccessor* described = command_.DescribedInput(param_);
+  if (!described) return false;
+  const int type = described->SqlType();
+  if (IsTextSqlType(type)) return described->CharsetID() != kCharsetOctets;
+  return IsBlobSqlType(type) && described->SqlSubType() == kSubTypeTextBlob;
 }
 
 bool TParamTransfer::IsInColumnCharset() const {
@@ -388,6 +407,7 @@ void TParamTransfer::WriteBlob(const Variant& value) {
     source ? blob->Assign(*source) : blob->SetAsBytes(value.AsBytes());
   }
   const bool is_text = param_.GetDataType() == dtTextBlob || param_.GetDataType() == dtWideTextBlob;
+  if (!is_text && !blob->IsUnicode()) CheckBytesSendable(blob->AsString());
   if (is_text) {
     // A blob held as UTF-16 is checked against the connection's set as it is written; its text
     // is made here only for a column whose set is the stricter one.

@@ -52,6 +52,9 @@ class TParamTransfer {
   void WriteBytes(TByteView bytes, int charset_id);
   void WriteText(const Variant& value);
   void WriteText(std::string_view text);
+  void CheckBytesSendable(std::string_view bytes);
+  // Whether the server describes this parameter as text: a text column or BLOB, not OCTETS.
+  bool IsForText();
   // The codec of the set that the server takes the text of this parameter in, and that set's id,
   // which labels the value; null when the text goes as it is.
   const TCharsetCodec* TextCodec(int& charset_id);
