@@ -165,6 +165,11 @@ void TPythonCursor::DoExecute(const TPythonRows& rows) {
     }
   }
 
+  // A batch's rows are of no use once it has run: they go now, not with the next statement.
+  if (step > 1) {
+    for (int index = 0; index < command.Params.Count(); ++index)
+      command.Params.GetItems(index).Clear();
+  }
   if (record_set_->Active()) {
     builder_.Open(*record_set_);
   } else {
