@@ -20,6 +20,7 @@ class ConnectTest(support.DatabaseTestCase):
             ("Nonsense=1", {}, "unknown: Nonsense"),
             ('Role="a', {"PWD": ';x="'}, "wrongly quoted"),
             ("", {"a=1;Role": 1}, "a keyword cannot contain a semicolon or an equals sign"),
+            ("Port=q1", {}, "Invalid connection parameter or value:\n  Port=q1\n"),
         ):
             with self.raises(xelvantis.XVCOperationalError, message) as caught:
                 xelvantis.connect(text, **self.keywords, **keywords)

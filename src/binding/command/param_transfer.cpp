@@ -148,7 +148,7 @@ void TParamTransfer::WriteParamValue(int row) {
   const Variant& value = param_.GetItemValue(row);
   if (IsNullInput(row)) return WriteNull();
   item_.Indicator = kIndicatorNotNull;
-  if (param_.GetTZKind() != dtUnknown) return WriteZoned(value);
+  if (const TDataType kind = param_.GetTZKind(); kind != dtUnknown) return WriteZoned(value, kind);
   if (param_.IsGuid() && value.IsString()) return WriteGuid(value);
   WriteByDataType(value);
 }
@@ -219,8 +219,13 @@ void TParamTransfer::WriteFixed(int sql_type, int scale, const Variant& value) {
       return Put(kSqlInt64, value.AsInt64());
     case kSqlFloat: return WriteSingle(value.AsDouble());
     case kSqlDouble: return WriteDouble(value.AsDouble());
-    default: return WriteDateTime(ToClientTimeStamp(value));
+    default: break;
   }
+  // A moment with its offset keeps its instant in a column that holds a zone; any other column
+  // takes its clock time as it stands.
+  const bool is_zoned = param_.DBType == xvcTimeStampTZ || param_.DBType == xvcTimeStampTZEx;
+  if (is_zoned && VarIsSQLTimeStampOffset(value)) return WriteZoned(value, dtTimeStampTZ);
+  WriteDateTime(ToClientTimeStamp(value));
 }
 
 template <class T>
@@ -379,15 +384,19 @@ void TParamTransfer::WriteDateTime(const ISC_TIMESTAMP& stamp) {
   Put(kSqlTimeStamp, stamp);
 }
 
-void TParamTransfer::WriteZoned(const Variant& value) {
+void TParamTransfer::WriteZoned(const Variant& value, TDataType kind) {
   const auto write = [this](const TXVCTimeStampTZ& zoned) {
     CopyBytes(zoned.Value(), Label(TimeZoneSqlType(zoned.DataType()), zoned.ValueSize()));
   };
   if (value.VarType() == varObject) {
     return write(TXVCTimeStampTZ::From(TSharedObject::FromVariant(value)));
   }
-  TXVCTimeStampTZ zoned(&connection_, param_.GetTZKind());
-  zoned.SetAsDateTime(DecodeTimeStamp(ToClientTimeStamp(value)));
+  TXVCTimeStampTZ zoned(&connection_, kind);
+  std::string zone;
+  if (VarIsSQLTimeStampOffset(value)) {
+    zone = TTimeZoneUtils::FormatOffset(SQLTimeStampOffsetMinutes(VarToSQLTimeStampOffset(value)));
+  }
+  zoned.SetAsDateTime(DecodeTimeStamp(ToClientTimeStamp(value)), zone);
   write(zoned);
 }
 

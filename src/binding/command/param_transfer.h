@@ -68,7 +68,8 @@ class TParamTransfer {
   template <class TextOf>
   bool WriteDecimalAsText(TextOf to_text);
   void WriteDateTime(const ISC_TIMESTAMP& stamp);
-  void WriteZoned(const Variant& value);
+  // As a value of `kind`, one of the time-zone types.
+  void WriteZoned(const Variant& value, TDataType kind);
   void WriteBlob(const Variant& value);
   void WriteArray(const Variant& value);
 
