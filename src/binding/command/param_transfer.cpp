@@ -148,7 +148,7 @@ void TParamTransfer::WriteParamValue(int row) {
   const Variant& value = param_.GetItemValue(row);
   if (IsNullInput(row)) return WriteNull();
   item_.Indicator = kIndicatorNotNull;
-  if (const TDataType kind = param_.GetTZKind(); kind != dtUnknown) return WriteZoned(value, kind);
+  if (param_.GetTZKind() != dtUnknown) return WriteZoned(value);
   if (param_.IsGuid() && value.IsString()) return WriteGuid(value);
   WriteByDataType(value);
 }
@@ -224,7 +224,8 @@ void TParamTransfer::WriteFixed(int sql_type, int scale, const Variant& value) {
   // A moment with its offset keeps its instant in a column that holds a zone; any other column
   // takes its clock time as it stands.
   const bool is_zoned = param_.DBType == xvcTimeStampTZ || param_.DBType == xvcTimeStampTZEx;
-  if (is_zoned && VarIsSQLTimeStampOffset(value)) return WriteZoned(value, dtTimeStampTZ);
+  if (is_zoned && VarIsSQLTimeStampOffset(value))
+    return WriteMoment(VarToSQLTimeStampOffset(value));
   WriteDateTime(ToClientTimeStamp(value));
 }
 
@@ -384,20 +385,28 @@ void TParamTransfer::WriteDateTime(const ISC_TIMESTAMP& stamp) {
   Put(kSqlTimeStamp, stamp);
 }
 
-void TParamTransfer::WriteZoned(const Variant& value, TDataType kind) {
+void TParamTransfer::WriteZoned(const Variant& value) {
   const auto write = [this](const TXVCTimeStampTZ& zoned) {
     CopyBytes(zoned.Value(), Label(TimeZoneSqlType(zoned.DataType()), zoned.ValueSize()));
   };
   if (value.VarType() == varObject) {
     return write(TXVCTimeStampTZ::From(TSharedObject::FromVariant(value)));
   }
-  TXVCTimeStampTZ zoned(&connection_, kind);
-  std::string zone;
-  if (VarIsSQLTimeStampOffset(value)) {
-    zone = TTimeZoneUtils::FormatOffset(SQLTimeStampOffsetMinutes(VarToSQLTimeStampOffset(value)));
-  }
-  zoned.SetAsDateTime(DecodeTimeStamp(ToClientTimeStamp(value)), zone);
+  TXVCTimeStampTZ zoned(&connection_, param_.GetTZKind());
+  zoned.SetAsDateTime(DecodeTimeStamp(ToClientTimeStamp(value)));
   write(zoned);
+}
+
+// As text with its offset, which the server reads into the column's type itself: that needs no
+// time zones of the client library.
+void TParamTransfer::WriteMoment(const TSQLTimeStampOffset& moment) {
+  const int offset = SQLTimeStampOffsetMinutes(moment);
+  constexpr unsigned kMicrosecondsPerFraction = 100;  // The server keeps ten-thousandths.
+  const std::string text = Format(
+      "%.4d-%.2d-%.2d %.2d:%.2d:%.2d.%.4d %s%.2d:%.2d", moment.Year, moment.Month, moment.Day,
+      moment.Hour, moment.Minute, moment.Second, moment.Fractions / kMicrosecondsPerFraction,
+      offset < 0 ? "-" : "+", std::abs(offset) / 60, std::abs(offset) % 60);
+  WriteBytes(AsBytes(text), kCharsetNone);
 }
 
 void TParamTransfer::WriteBlob(const Variant& value) {

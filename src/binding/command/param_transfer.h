@@ -5,6 +5,7 @@
 
 #include "binding/client/exchange/charset_codec.h"
 #include "binding/command/xvc_param_desc.h"
+#include "foundation/timestamp/timestamp.h"
 
 namespace xelvantis {
 
@@ -68,8 +69,8 @@ class TParamTransfer {
   template <class TextOf>
   bool WriteDecimalAsText(TextOf to_text);
   void WriteDateTime(const ISC_TIMESTAMP& stamp);
-  // As a value of `kind`, one of the time-zone types.
-  void WriteZoned(const Variant& value, TDataType kind);
+  void WriteZoned(const Variant& value);
+  void WriteMoment(const TSQLTimeStampOffset& moment);
   void WriteBlob(const Variant& value);
   void WriteArray(const Variant& value);
 

@@ -1,7 +1,5 @@
 #include "binding/values/timestamp_tz.h"
 
-#include <utility>
-
 #include "binding/connection/gds_connection.h"
 #include "binding/messages.h"
 
@@ -71,9 +69,9 @@ TDateTime TXVCTimeStampTZ::GetAsDateTime() const {
                   : TTimeZoneUtils::TimeStampTZToLocalTime(AsTimeStamp());
 }
 
-void TXVCTimeStampTZ::SetAsDateTime(TDateTime value, std::string zone) {
-  if (IsTime()) return SetRaw(Utils().EncodeTimeTZ({value, std::move(zone)}, Lookup()));
-  SetRaw(Utils().EncodeTimeStampTZ({value, std::move(zone)}, Lookup()));
+void TXVCTimeStampTZ::SetAsDateTime(TDateTime value) {
+  if (IsTime()) return SetRaw(Utils().EncodeTimeTZ({value, {}}, Lookup()));
+  SetRaw(Utils().EncodeTimeStampTZ({value, {}}, Lookup()));
 }
 
 std::string TXVCTimeStampTZ::GetTimeZoneName() const {

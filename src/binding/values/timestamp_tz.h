@@ -44,10 +44,9 @@ class TXVCTimeStampTZ : public TSharedObject {
   // Empty text stands for null.
   std::string GetAsString() const;
   void SetAsString(std::string_view text);
-  // In the process's own zone; 0 when null. `zone`, a name or an offset such as "+05:30", is the
-  // one that `value` is in, where it is not the process's.
+  // In the process's own zone; 0 when null.
   TDateTime GetAsDateTime() const;
-  void SetAsDateTime(TDateTime value, std::string zone = {});
+  void SetAsDateTime(TDateTime value);
 
   std::string GetTimeZoneName() const;
   uint16_t GetTimeZoneID() const;
