@@ -292,12 +292,21 @@ class CharacterSetTest(support.DatabaseTestCase):
         text = "a" + ASTRAL
         self.cursor.execute("insert into V values (?, ?, ?)", (text,) * 3)
         self.connection.commit()
-        for keywords in ({"Charset": "UNICODE_FSS"}, {"Charset": "NONE"}, {"UseUnicode": True}, {"Charset": "UTF8"}):
+        # UseUnicode asks for UNICODE_FSS unless the set is UTF8; there the server converts a UTF8 BLOB
+        # for it, and refuses the character.
+        for keywords, columns in (
+            ({"Charset": "UNICODE_FSS"}, "U, F, B"),
+            ({"Charset": "NONE"}, "U, F, B"),
+            ({"UseUnicode": True, "Charset": "NONE"}, "U, F"),
+            ({"UseUnicode": True}, "U, F, B"),
+            ({"Charset": "UTF8"}, "U, F, B"),
+        ):
             with self.subTest(**keywords):
                 with contextlib.closing(self.connect(DisablePooling=True, **keywords)) as connection:
                     cursor = connection.cursor()
                     cursor.addtypecast("B", str)
-                    self.assertEqual(cursor.execute("select U, F, B from V").fetchall(), [(text,) * 3])
+                    row = cursor.execute("select %s from V" % columns).fetchone()
+                    self.assertEqual(row, (text,) * len(row))
 
     def test_a_character_beyond_u_ffff_is_kept_or_refused_whole_on_every_database(self):
         # The columns, and a procedure that writes each.
