@@ -139,7 +139,7 @@ void TParamBinder::FillParams(size_t first, size_t count, TParamWriter& writer) 
     param.SetSubDataType(dtUnknown);
     // The rows of a batch go packed where their type allows, which spares a variant each.
     if (count > 1 && TPackedValues::Holds(type) && !param.IsEncrypted() &&
-        !HasAwareDateTime(input, first, count)) {
+        !(type == dtSQLTimeStamp && HasAwareDateTime(input, first, count))) {
       FillPacked(input, type, first, count, content_size, writer);
       continue;
     }
