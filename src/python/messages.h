@@ -52,6 +52,7 @@ inline constexpr char SInvalidInputSizeDetail[] = "%s: item %d, of type %s";
 inline constexpr char SIncorrectParamCount[] =
     "incorrect number of parameter values: the statement has %d parameters, %d given";
 inline constexpr char SPyParamNotFound[] = "parameter `%s` not found";
+inline constexpr char SPyParamNotGiven[] = "no value given for parameter `%s`";
 inline constexpr char SUnsupportedValueType[] = "unsupported value type";
 // Follows one of the two before it: the parameter's name and the value's Python type.
 inline constexpr char SParamValueDetail[] = "%s: parameter %s, of type %s";

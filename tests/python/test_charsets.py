@@ -254,6 +254,60 @@ class CharacterSetTest(support.DatabaseTestCase):
         self.assertEqual(listed[-3:], ["3", "E282AC", "E282AC"])
         self.assertEqual(listed.count("3"), 1, listed)
 
+    def test_every_name_that_the_engine_gives_a_set_works_as_that_set(self):
+        # Each set, with text that it holds.
+        texts = {"ISO8859_1": "Ñé", "WIN1252": "é€", "UTF8": "é日" + ASTRAL}
+        names = self.cursor.execute(
+            "select trim(T.RDB$TYPE_NAME), trim(C.RDB$CHARACTER_SET_NAME) from RDB$TYPES T join RDB$CHARACTER_SETS C"
+            " on C.RDB$CHARACTER_SET_ID = T.RDB$TYPE where T.RDB$FIELD_NAME = 'RDB$CHARACTER_SET_NAME'"
+            " and C.RDB$CHARACTER_SET_NAME in ('ISO8859_1', 'WIN1252', 'UTF8')"
+        ).fetchall()
+        self.assertGreater(len(names), len(texts))
+        self.cursor.execute("create table V (ID integer, S varchar(8) character set UTF8)")
+        self.connection.commit()
+        id = 0
+        for alias, charset in names:
+            for name in (alias, alias.lower()):
+                with self.subTest(name=name, charset=charset):
+                    text = texts[charset]
+                    with contextlib.closing(self.connect(Charset=name, DisablePooling=True)) as connection:
+                        cursor = connection.cursor()
+                        cursor.execute("insert into V values (%d, '%s')" % (id + 1, text))
+                        cursor.execute("insert into V values (?, ?)", (id + 2, text))
+                        if charset != "UTF8":
+                            with self.raises(xelvantis.OperationalError, "The SQL text holds the character '日' (U+65E5)"):
+                                cursor.execute("insert into V values (0, '日')")
+                        connection.commit()
+                    rows = self.cursor.execute("select S from V where ID > ? order by ID", (id,)).fetchall()
+                    self.assertEqual(rows, [(text,), (text,)])
+                    id += 2
+
+    def test_a_character_beyond_u_ffff_reads_as_itself_through_every_set(self):
+        # UNICODE_FSS sends the character as its two surrogates, and a UNICODE_FSS column keeps it so.
+        self.cursor.execute(
+            "create table V (U varchar(4) character set UTF8, F varchar(4) character set UNICODE_FSS,"
+            " B blob sub_type text character set UTF8)"
+        )
+        self.connection.commit()
+        text = "a" + ASTRAL
+        self.cursor.execute("insert into V values (?, ?, ?)", (text,) * 3)
+        self.connection.commit()
+        # UseUnicode asks for UNICODE_FSS unless the set is UTF8; there the server converts a UTF8 BLOB
+        # for it, and refuses the character.
+        for keywords, columns in (
+            ({"Charset": "UNICODE_FSS"}, "U, F, B"),
+            ({"Charset": "NONE"}, "U, F, B"),
+            ({"UseUnicode": True, "Charset": "NONE"}, "U, F"),
+            ({"UseUnicode": True}, "U, F, B"),
+            ({"Charset": "UTF8"}, "U, F, B"),
+        ):
+            with self.subTest(**keywords):
+                with contextlib.closing(self.connect(DisablePooling=True, **keywords)) as connection:
+                    cursor = connection.cursor()
+                    cursor.addtypecast("B", str)
+                    row = cursor.execute("select %s from V" % columns).fetchone()
+                    self.assertEqual(row, (text,) * len(row))
+
     def test_a_character_beyond_u_ffff_is_kept_or_refused_whole_on_every_database(self):
         # The columns, and a procedure that writes each.
         columns = {
@@ -261,21 +315,33 @@ class CharacterSetTest(support.DatabaseTestCase):
             "F": "varchar(4) character set UNICODE_FSS",
             "B": "blob sub_type text character set UNICODE_FSS",
         }
+        # A batch of two rows goes packed; the second row's id is the first one's + 10000.
         writes = {
-            "execute": lambda cursor, column, id: cursor.execute("insert into V (ID, %s) values (?, ?)" % column, (id, ASTRAL)),
-            "executemany": lambda cursor, column, id: cursor.executemany("insert into V (ID, %s) values (?, ?)" % column, [(id, ASTRAL)]),
-            "named": lambda cursor, column, id: cursor.execute("insert into V (ID, %s) values (:id, :c)" % column, {"id": id, "c": ASTRAL}),
-            "callproc": lambda cursor, column, id: cursor.callproc("P" + column, id, ASTRAL),
+            "execute": lambda cursor, column, id, value: cursor.execute("insert into V (ID, %s) values (?, ?)" % column, (id, value)),
+            "executemany": lambda cursor, column, id, value: cursor.executemany("insert into V (ID, %s) values (?, ?)" % column, [(id, value), (id + 10000, value)]),
+            "named": lambda cursor, column, id, value: cursor.execute("insert into V (ID, %s) values (:id, :c)" % column, {"id": id, "c": value}),
+            "callproc": lambda cursor, column, id, value: cursor.callproc("P" + column, id, value),
+        }
+        # Bytes above 32,765 go as a BLOB.
+        text, long_text = "a" + ASTRAL, "a" + ASTRAL * 8192
+        kinds = {
+            "str": text,
+            "bytes": text.encode(),
+            "Binary": xelvantis.Binary(text.encode()),
+            "long bytes": long_text.encode(),
         }
         refusal = "Characters beyond U+FFFF cannot be sent as UNICODE_FSS; set the character set to UTF8"
 
-        def expected(charset, column):
+        def expected(kind, charset, column):
             # Text sent as UNICODE_FSS cannot hold the character, nor can a UNICODE_FSS column that a
-            # connection without a set writes as it comes. UTF-8 the engine converts itself: Firebird 3
-            # keeps the character in a UNICODE_FSS column as a pair of surrogates, which read back as
-            # the character, and refuses it for such a parameter of a procedure.
+            # connection without a set writes as it comes; bytes the server reads in the text's set
+            # alike. UTF-8 the engine converts itself: Firebird 3 keeps the character in a UNICODE_FSS
+            # column as a pair of surrogates, which read back as the character, and refuses it for
+            # such a parameter of a procedure. Long bytes do not fit a short column.
             if charset == "UNICODE_FSS" or (charset == "NONE" and column != "U"):
                 return "refused"
+            if kind == "long bytes" and column != "B":
+                return "either"
             return "kept" if column == "U" else "either"
 
         for default in ("UTF8", "NONE", "UNICODE_FSS"):
@@ -287,39 +353,43 @@ class CharacterSetTest(support.DatabaseTestCase):
                 for column, type in columns.items():
                     cursor.execute("create procedure P%s (ID integer, C %s) as begin insert into V (ID, %s) values (:ID, :C); end" % (column, type, column))
                 connection.commit()
-            cases, refused = {}, set()
+            cases, kept = {}, {}
             for charset in ("NONE", "UNICODE_FSS", "UTF8"):
                 with contextlib.closing(self.connect(Charset=charset, **keywords)) as connection:
                     cursor = connection.cursor()
-                    for column in columns:
-                        for write, call in writes.items():
-                            id = len(cases) + 1
-                            cases[id] = (charset, column, write)
-                            with self.subTest(default=default, charset=charset, column=column, write=write):
-                                try:
-                                    call(cursor, column, id)
-                                    outcome = "kept"
-                                except xelvantis.OperationalError as error:
-                                    refused.add(id)
-                                    outcome = str(error)
-                                rule = expected(charset, column)
-                                if rule == "kept":
-                                    self.assertEqual(outcome, "kept")
-                                elif rule == "refused":
-                                    self.assertIn(refusal, outcome)
+                    for kind, value in kinds.items():
+                        for column in columns:
+                            for write, call in writes.items():
+                                id = len(cases) + 1
+                                cases[id] = cases[id + 10000] = (kind, charset, column, write)
+                                with self.subTest(default=default, kind=kind, charset=charset, column=column, write=write):
+                                    try:
+                                        call(cursor, column, id, value)
+                                        outcome = "kept"
+                                        length = len(long_text.encode() if kind == "long bytes" else text.encode())
+                                        kept[id] = (length, "a")
+                                        if write == "executemany":
+                                            kept[id + 10000] = kept[id]
+                                    except xelvantis.Error as error:
+                                        outcome = str(error)
+                                    rule = expected(kind, charset, column)
+                                    if rule == "kept":
+                                        self.assertEqual(outcome, "kept")
+                                    elif rule == "refused":
+                                        self.assertIn(refusal, outcome)
                     connection.commit()
-            # What lies stored, as the engine's own tool reads it: the character's UTF-8, or no row.
+            # What lies stored, as the engine's own tool reads it as UTF-8: the character as often as it
+            # was given, or no row.
             listed = support.isql(
                 database,
-                "set heading off; select ID, cast(coalesce(U, cast(F as varchar(4) character set UTF8),"
-                " cast(B as varchar(4) character set UTF8)) as varchar(16) character set OCTETS) from V;",
+                "set heading off; select ID, octet_length(X), cast(replace(X, '%s', '') as varchar(8)) from (select ID,"
+                " coalesce(cast(U as blob sub_type text character set UTF8), cast(F as blob sub_type text character set UTF8),"
+                " cast(B as blob sub_type text character set UTF8)) X from V);" % ASTRAL,
             ).split()
-            stored = dict(zip(map(int, listed[::2]), listed[1::2]))
-            kept = {id: "F09F9880" for id in cases if id not in refused}
+            stored = {int(id): (int(length), rest) for id, length, rest in zip(listed[::3], listed[1::3], listed[2::3])}
             with self.subTest(default=default):
                 wrong = {cases[id]: stored.get(id) for id in set(stored) | set(kept) if stored.get(id) != kept.get(id)}
-                self.assertEqual(stored, kept, wrong)
-
+                self.assertEqual(wrong, {})
 
 if __name__ == "__main__":
     unittest.main()

@@ -20,6 +20,7 @@ class ConnectTest(support.DatabaseTestCase):
             ("Nonsense=1", {}, "unknown: Nonsense"),
             ('Role="a', {"PWD": ';x="'}, "wrongly quoted"),
             ("", {"a=1;Role": 1}, "a keyword cannot contain a semicolon or an equals sign"),
+            ("Port=q1", {}, "Invalid connection parameter or value:\n  Port=q1\n"),
         ):
             with self.raises(xelvantis.XVCOperationalError, message) as caught:
                 xelvantis.connect(text, **self.keywords, **keywords)
@@ -47,10 +48,10 @@ class ConnectTest(support.DatabaseTestCase):
         for secret in ("Password", "PWD", "SSL ClientPassPhrase", "SSL Client Passphrase", "sslclientpassphrase"):
             for rest, message in (
                 ("hunter=1", "Connection parameter name is unknown: ***"),
-                ("Port=hunter", "Invalid connection parameter or value:\r\n  Port=***"),
-                ("Use SSL=hunter", "Invalid connection parameter or value:\r\n  Use SSL=***"),
-                ("SQLDialect=hunter", "Invalid connection parameter or value:\r\n  SQLDialect=***"),
-                ("PoolId=hunter", "Invalid connection parameter or value:\r\n  PoolId=***"),
+                ("Port=hunter", "Invalid connection parameter or value:\n  Port=***"),
+                ("Use SSL=hunter", "Invalid connection parameter or value:\n  Use SSL=***"),
+                ("SQLDialect=hunter", "Invalid connection parameter or value:\n  SQLDialect=***"),
+                ("PoolId=hunter", "Invalid connection parameter or value:\n  PoolId=***"),
                 ("UID=hunter;User=a", "Connection parameter can't be added twice: ***"),
                 ("hunter", "Connection parameter at position"),
             ):

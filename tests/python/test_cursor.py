@@ -50,6 +50,8 @@ class ExecuteTest(support.DatabaseTestCase):
             ((1, "a", 2), "incorrect number of parameter values: the statement has 2 parameters, 3 given"),
             (({"id": 1, "ID": 2},), "incorrect number of parameter values: the statement has 2 parameters, 2 given"),
             (({"id": 1, "nom": 2},), "parameter `nom` not found"),
+            (({"id": 1},), "no value given for parameter `name`"),
+            (({"NAME": "a"},), "no value given for parameter `id`"),
             ((2**63, "a"), "invalid parameter value: parameter id, of type int"),
             ((1, {2}), "unsupported value type: parameter name, of type set"),
             ((1, xelvantis.NaN), "unsupported value type: parameter name, of type "),

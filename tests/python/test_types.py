@@ -2,7 +2,7 @@
 
 import decimal
 import os
-from datetime import date, datetime, time
+from datetime import date, datetime, time, timedelta, timezone
 
 import support
 import xelvantis
@@ -182,6 +182,42 @@ class RoundTripTest(support.DatabaseTestCase):
         # Writing a DECFLOAT needs the object interface of a Firebird client.
         with self.raises(xelvantis.OperationalError, "GDS function is not linked"):
             self.cursor.execute("insert into V (D) values (?)", (1.5,))
+
+    def test_an_aware_datetime_keeps_its_instant_where_a_column_holds_a_zone(self):
+        zoned = int(self.value("rdb$get_context('SYSTEM', 'ENGINE_VERSION')").split(".")[0]) >= 4
+        if zoned:
+            self.cursor.execute("set time zone '+01:00'")  # neither the values' zones nor UTC
+            self.cursor.execute("recreate table V (ID integer, P timestamp, Z timestamp with time zone)")
+        else:
+            self.cursor.execute("recreate table V (ID integer, P timestamp)")
+        columns = "P, Z" if zoned else "P"
+        markers = "?, ?" if zoned else "?"
+        writes = {
+            "execute": lambda id, moment: self.cursor.execute("insert into V values (?, %s)" % markers, (id,) + (moment,) * zoned + (moment,)),
+            "executemany": lambda id, moment: self.cursor.executemany(
+                "insert into V values (?, %s)" % markers, [(id,) + (moment,) * (1 + zoned), (id + 100,) + (moment,) * (1 + zoned)]
+            ),
+            "named": lambda id, moment: self.cursor.execute(
+                "insert into V (ID, %s) values (:id, %s)" % (columns, ":m, :m" if zoned else ":m"), {"id": id, "m": moment}
+            ),
+        }
+        cases = {}
+        for minutes in (-300, 0, 330):
+            for write, call in writes.items():
+                id = len(cases) + 1
+                moment = datetime(2024, 1, 1, 10, 30, 15, 250000, tzinfo=timezone(timedelta(minutes=minutes)))
+                cases[id] = cases[id + 100] = moment
+                call(id, moment)
+        # A plain TIMESTAMP takes the clock time as it stands; a zoned one the instant.
+        for id, plain in self.cursor.execute("select ID, P from V").fetchall():
+            self.assertEqual(plain, cases[id].replace(tzinfo=None), id)
+        if zoned:
+            instants = self.cursor.execute(
+                "select ID, datediff(millisecond from timestamp '1970-01-01 00:00 UTC' to Z) from V"
+            ).fetchall()
+            self.assertEqual(len(instants), 12)
+            for id, milliseconds in instants:
+                self.assertEqual(milliseconds, round(cases[id].timestamp() * 1000), cases[id])
 
     def test_closing_one_cursor_leaves_the_blobs_of_another(self):
         self.cursor.execute("select list('a') from rdb$database")

@@ -12,7 +12,7 @@ inline constexpr char kConnectParamBadQuotes[] =
 inline constexpr char kConnectParamAddedTwice[] = "Connection parameter can't be added twice: %s";
 inline constexpr char kConnectParamNameUnknown[] = "Connection parameter name is unknown: %s";
 inline constexpr char kInvalidConnectParamValue[] =
-    "Invalid connection parameter or value:\r\n  %s=%s\r\n%s";
+    "Invalid connection parameter or value:\n  %s=%s\n%s";
 inline constexpr char kConnectParamInternalError[] =
     "Internal error\r\nConnection parameter: %s\r\n%s";
 

@@ -133,6 +133,7 @@ inline constexpr uint8_t kInfoOdsVersion = 32;
 inline constexpr uint8_t kInfoUserNames = 53;
 inline constexpr uint8_t kInfoDbSqlDialect = 62;
 inline constexpr uint8_t kInfoDbReadOnly = 63;
+inline constexpr uint8_t kInfoAttachmentCharset = 101;
 inline constexpr uint8_t kInfoFirebirdVersion = 103;
 inline constexpr uint8_t kInfoActiveTransactions = 109;
 

@@ -219,8 +219,14 @@ void TParamTransfer::WriteFixed(int sql_type, int scale, const Variant& value) {
       return Put(kSqlInt64, value.AsInt64());
     case kSqlFloat: return WriteSingle(value.AsDouble());
     case kSqlDouble: return WriteDouble(value.AsDouble());
-    default: return WriteDateTime(ToClientTimeStamp(value));
+    default: break;
   }
+  // A moment with its offset keeps its instant in a column that holds a zone; any other column
+  // takes its clock time as it stands.
+  const bool is_zoned = param_.DBType == xvcTimeStampTZ || param_.DBType == xvcTimeStampTZEx;
+  if (is_zoned && VarIsSQLTimeStampOffset(value))
+    return WriteMoment(VarToSQLTimeStampOffset(value));
+  WriteDateTime(ToClientTimeStamp(value));
 }
 
 template <class T>
@@ -261,6 +267,7 @@ void TParamTransfer::WriteSingle(double value) {
 
 void TParamTransfer::WriteBytes(TByteView bytes, int charset_id) {
   if (bytes.size() <= kMaxTextLength) {
+    if (charset_id == kCharsetOctets) CheckBytesSendable(AsText(bytes));
     CopyBytes(bytes, Label(kSqlText, bytes.size(), 0, charset_id));
   } else if (param_.DBType == xvcBlob || param_.DBType == xvcText) {
     WriteBlob(ToBytes(bytes));
@@ -288,6 +295,24 @@ void TParamTransfer::WriteText(std::string_view text) {
   }
   const bool is_utf8 = connection_.CharsetId() == kCharsetFirebirdUtf8;
   WriteBytes(AsBytes(text), is_utf8 ? kCharsetFirebirdUtf8 : kCharsetNone);
+}
+
+// Bytes go as they are, but the server reads them in the set of the text column or BLOB they are
+// for, and where that is UNICODE_FSS it cuts a character beyond U+FFFF to 16 bits. Such bytes are
+// refused whole, as such text is.
+void TParamTransfer::CheckBytesSendable(std::string_view bytes) {
+  const bool may_go_as_fss = connection_.CharsetId() == kCharsetUnicodeFss || IsInColumnCharset();
+  if (may_go_as_fss && TGDSConnection::HoldsBeyondFss(bytes) && IsForText()) {
+    connection_.CheckSendable(bytes, ColumnCharset());
+  }
+}
+
+bool TParamTransfer::IsForText() {
+  const TSQLVARAccessor* described = command_.DescribedInput(param_);
+  if (!described) return false;
+  const int type = described->SqlType();
+  if (IsTextSqlType(type)) return described->CharsetID() != kCharsetOctets;
+  return IsBlobSqlType(type) && described->SqlSubType() == kSubTypeTextBlob;
 }
 
 bool TParamTransfer::IsInColumnCharset() const {
@@ -372,6 +397,18 @@ void TParamTransfer::WriteZoned(const Variant& value) {
   write(zoned);
 }
 
+// As text with its offset, which the server reads into the column's type itself: that needs no
+// time zones of the client library.
+void TParamTransfer::WriteMoment(const TSQLTimeStampOffset& moment) {
+  const int offset = SQLTimeStampOffsetMinutes(moment);
+  constexpr unsigned kMicrosecondsPerFraction = 100;  // The server keeps ten-thousandths.
+  const std::string text = Format(
+      "%.4d-%.2d-%.2d %.2d:%.2d:%.2d.%.4d %s%.2d:%.2d", moment.Year, moment.Month, moment.Day,
+      moment.Hour, moment.Minute, moment.Second, moment.Fractions / kMicrosecondsPerFraction,
+      offset < 0 ? "-" : "+", std::abs(offset) / 60, std::abs(offset) % 60);
+  WriteBytes(AsBytes(text), kCharsetNone);
+}
+
 void TParamTransfer::WriteBlob(const Variant& value) {
   TSharedObject* object =
       value.VarType() == varObject ? TSharedObject::FromVariant(value) : nullptr;
@@ -388,6 +425,7 @@ void TParamTransfer::WriteBlob(const Variant& value) {
     source ? blob->Assign(*source) : blob->SetAsBytes(value.AsBytes());
   }
   const bool is_text = param_.GetDataType() == dtTextBlob || param_.GetDataType() == dtWideTextBlob;
+  if (!is_text && !blob->IsUnicode()) CheckBytesSendable(blob->AsString());
   if (is_text) {
     // A blob held as UTF-16 is checked against the connection's set as it is written; its text
     // is made here only for a column whose set is the stricter one.

@@ -5,6 +5,7 @@
 
 #include "binding/client/exchange/charset_codec.h"
 #include "binding/command/xvc_param_desc.h"
+#include "foundation/timestamp/timestamp.h"
 
 namespace xelvantis {
 
@@ -52,6 +53,9 @@ class TParamTransfer {
   void WriteBytes(TByteView bytes, int charset_id);
   void WriteText(const Variant& value);
   void WriteText(std::string_view text);
+  void CheckBytesSendable(std::string_view bytes);
+  // Whether the server describes this parameter as text: a text column or BLOB, not OCTETS.
+  bool IsForText();
   // The codec of the set that the server takes the text of this parameter in, and that set's id,
   // which labels the value; null when the text goes as it is.
   const TCharsetCodec* TextCodec(int& charset_id);
@@ -66,6 +70,7 @@ class TParamTransfer {
   bool WriteDecimalAsText(TextOf to_text);
   void WriteDateTime(const ISC_TIMESTAMP& stamp);
   void WriteZoned(const Variant& value);
+  void WriteMoment(const TSQLTimeStampOffset& moment);
   void WriteBlob(const Variant& value);
   void WriteArray(const Variant& value);
 

@@ -58,6 +58,15 @@ void TXVCParamDesc::Renew() {
   OutputItem.Renew();
 }
 
+void TXVCParamDesc::Clear() {
+  if (IsArray()) {
+    InputItems.resize(std::min<size_t>(InputItems.size(), 1));
+    InputItems.shrink_to_fit();
+    for (TParamItem& item : InputItems) item.Renew();
+  }
+  TParamDesc::Clear();
+}
+
 void TXVCParamDesc::Describe(const TSQLVARAccessor& entry, TGDSCommand& command) {
   if (GetName().empty()) SetName(entry.AliasName());
   SetScale(0);

@@ -52,6 +52,8 @@ class TXVCParamDesc : public TParamDesc {
   Ref<TSharedObject> CreateItemObject() const override;
   // Keeps the storage of one input item, which the next statement's first execution would make.
   void Renew() override;
+  // An array's rows take the input items that held them while they were sent, but one.
+  void Clear() override;
 
   // Takes the type, the size and, when it has none, the name that the server describes. Plain
   // values are kept.

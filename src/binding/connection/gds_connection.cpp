@@ -291,11 +291,15 @@ void TGDSConnection::OnlineDump(std::string_view file_name, bool overwrite,
   Check(status_, GDS().isc_detach_database(status_.data(), &dump));
 }
 
-void TGDSConnection::CheckSendable(std::string_view text, int column_charset_id) const {
+bool TGDSConnection::HoldsBeyondFss(std::string_view text) {
   const auto is_four_byte_lead = [](uint8_t byte) { return byte >= 0xF0; };
+  return std::any_of(text.begin(), text.end(), is_four_byte_lead);
+}
+
+void TGDSConnection::CheckSendable(std::string_view text, int column_charset_id) const {
   const bool sent_as_fss = CharsetId() == kCharsetUnicodeFss ||
                            (CharsetId() == kCharsetNone && column_charset_id == kCharsetUnicodeFss);
-  if (sent_as_fss && std::any_of(text.begin(), text.end(), is_four_byte_lead)) {
+  if (sent_as_fss && HoldsBeyondFss(text)) {
     throw Exception(SBeyondUnicodeFss);
   }
 }

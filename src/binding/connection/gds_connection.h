@@ -144,6 +144,8 @@ class TGDSConnection : public TCRConnection {
   // they come, which then read as another character. `column_charset_id` is the set of the column
   // that the text goes to, where that is known.
   void CheckSendable(std::string_view text, int column_charset_id = kCharsetNone) const;
+  // Whether UTF-8 `text` holds a character beyond U+FFFF.
+  static bool HoldsBeyondFss(std::string_view text);
   // `sql` as the client library takes it. Throws for a zero character, which would cut it short.
   std::string ClientSQL(std::string_view sql) const;
   // The length that goes with that text. Given 0, the engine reads up to the terminator, but

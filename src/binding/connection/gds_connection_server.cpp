@@ -142,9 +142,13 @@ void TGDSConnection::ReadServerInfo() {
 void TGDSConnection::ReadCharsetInfo() {
   if (!connected_) return;
   const std::string name = ClientCharset();
+  // The set is the one the server uses for the attachment, which it also finds by an alias; a
+  // server that does not tell it is asked for the set of that name.
+  const int64_t attached = name.empty() ? 0 : database_info_.GetInfoInt(kInfoAttachmentCharset);
   const std::string condition =
-      name.empty() ? IsDatabaseCharset("CST")
-                   : Format("(CST.RDB$CHARACTER_SET_NAME = UPPER(%s))", QuotedStr(name));
+      name.empty()   ? IsDatabaseCharset("CST")
+      : attached > 0 ? Format("(CST.RDB$CHARACTER_SET_ID = %d)", static_cast<int>(attached))
+                     : Format("(CST.RDB$CHARACTER_SET_NAME = UPPER(%s))", QuotedStr(name));
 
   InInternalTransaction([&](TGDSTransaction& transaction) {
     const TQueryRows rows =

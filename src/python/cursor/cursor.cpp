@@ -152,6 +152,13 @@ void TPythonCursor::DoExecute(const TPythonRows& rows) {
   const TParamBinder binder(command.Params, rows, InputSizes);
   const size_t step =
       !returns_rows_ && command.IsDML() && command.Params.Count() > 0 ? rows.Count() : 1;
+  // A batch's rows are of no use once it has run or failed: they go now, not with the next
+  // statement.
+  const TScopeExit release([&command, step] {
+    if (step == 1) return;
+    for (int index = 0; index < command.Params.Count(); ++index)
+      command.Params.GetItems(index).Clear();
+  });
   int affected = 0;
   for (size_t first = 0; first < rows.Count(); first += step) {
     // The result of the row before; a statement just prepared has none open.

@@ -84,7 +84,7 @@ void TParamBinder::BindByName(size_t row, std::span<PyObject*> values) const {
   const std::span<PyObject* const> keys = rows_.Keys(row);
   const std::span<PyObject* const> items = rows_.Items(row);
   const size_t count = keys.size();
-  if (count != values.size() && count != CountNames()) RaiseParamCount(values.size(), count);
+  if (count > values.size() && count != CountNames()) RaiseParamCount(values.size(), count);
   for (size_t entry = 0; entry < count; ++entry) {
     const std::string_view key = PyToString(keys[entry]);
     bool found = false;
@@ -96,9 +96,12 @@ void TParamBinder::BindByName(size_t row, std::span<PyObject*> values) const {
     }
     if (!found) throw Exception(Format(SPyParamNotFound, key));
   }
-  // Names that leave a marker without a value.
-  for (PyObject* value : values) {
-    if (!value) RaiseParamCount(values.size(), count);
+  // A marker without a value is named, where it has a name.
+  for (size_t index = 0; index < values.size(); ++index) {
+    if (values[index]) continue;
+    const std::string& name = inputs_[index].Param->GetName();
+    if (name.empty()) RaiseParamCount(values.size(), count);
+    throw Exception(Format(SPyParamNotGiven, name));
   }
 }
 
@@ -135,7 +138,8 @@ void TParamBinder::FillParams(size_t first, size_t count, TParamWriter& writer) 
     param.SetDataType(type);
     param.SetSubDataType(dtUnknown);
     // The rows of a batch go packed where their type allows, which spares a variant each.
-    if (count > 1 && TPackedValues::Holds(type) && !param.IsEncrypted()) {
+    if (count > 1 && TPackedValues::Holds(type) && !param.IsEncrypted() &&
+        !(type == dtSQLTimeStamp && HasAwareDateTime(input, first, count))) {
       FillPacked(input, type, first, count, content_size, writer);
       continue;
     }
@@ -152,6 +156,15 @@ void TParamBinder::FillParams(size_t first, size_t count, TParamWriter& writer) 
       }
     }
   }
+}
+
+// Packed rows have no room for the offset of an aware datetime.
+bool TParamBinder::HasAwareDateTime(size_t input, size_t first, size_t count) const {
+  for (size_t row = first; row < first + count; ++row) {
+    const TCell cell = Cell(row, input);
+    if (cell.Kind == vkDateTime && IsAwareDateTime(cell.Value)) return true;
+  }
+  return false;
 }
 
 void TParamBinder::FillPacked(size_t input, TDataType type, size_t first, size_t count,

@@ -84,6 +84,7 @@ class TParamBinder {
   size_t CountNames() const;
   // Also gives the bytes that the text and bytes among the values take.
   TDataType ChooseType(size_t input, size_t first, size_t count, size_t& content_size) const;
+  bool HasAwareDateTime(size_t input, size_t first, size_t count) const;
   void FillPacked(size_t input, TDataType type, size_t first, size_t count, size_t content_size,
                   TParamWriter& writer) const;
   TCell Cell(size_t row, size_t input) const {

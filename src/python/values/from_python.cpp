@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <optional>
 
 #include "access/command/param_desc.h"
 #include "binding/messages.h"
@@ -61,6 +62,28 @@ TSQLTimeStamp ToTimeStamp(PyObject* moment) {
   return stamp;
 }
 
+// An aware datetime as its clock time and its offset from UTC in whole minutes, which is all that
+// a server keeps; seconds of an offset beyond those move the clock time instead. Nothing when its
+// tzinfo gives no offset, or one that the clock time cannot go with.
+std::optional<TSQLTimeStampOffset> ToMoment(PyObject* moment) {
+  const PyRef offset = PyRef::Own(PyObject_CallMethod(moment, "utcoffset", nullptr));
+  if (!offset) throw EPythonError();
+  if (offset.Get() == Py_None) return std::nullopt;
+  const int seconds =
+      PyDateTime_DELTA_GET_DAYS(offset.Get()) * 86400 + PyDateTime_DELTA_GET_SECONDS(offset.Get());
+  const int minutes = seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60);
+  PyRef local = PyRef::Share(moment);
+  if (const int rest = seconds - minutes * 60; rest != 0) {
+    const PyRef shift = PyRef::Own(PyDelta_FromDSU(0, rest, 0));
+    if (!shift) throw EPythonError();
+    local = PyRef::Own(PyNumber_Subtract(moment, shift.Get()));
+    if (!local) throw EPythonError();
+  }
+  // An offset of less than an hour west has no form that keeps the clock time as it stands.
+  if (minutes < 0 && minutes > -60) return std::nullopt;
+  return SQLTimeStampAtOffset(ToTimeStamp(local.Get()), minutes);
+}
+
 // The value in the form that converters take for the data type of its kind: in `buffer`, or in
 // the Python object itself.
 TByteView PythonToNative(PyObject* value, TValueKind kind, TNativeBuffer& buffer) {
@@ -97,8 +120,19 @@ TByteView TParamWriter::ToNative(PyObject* value, TValueKind kind, TDataType typ
   return converted;
 }
 
+bool IsAwareDateTime(PyObject* value) {
+  return reinterpret_cast<PyDateTime_DateTime*>(value)->hastzinfo != 0;
+}
+
 void TParamWriter::PythonToParam(TParamDesc& param, int index, PyObject* value, TValueKind kind) {
   const TDataType type = param.GetDataType();
+  // An aware datetime brings its offset, for a column that holds a zone.
+  if (kind == vkDateTime && type == dtSQLTimeStamp && IsAwareDateTime(value) &&
+      !param.IsEncrypted()) {
+    if (const std::optional<TSQLTimeStampOffset> moment = ToMoment(value)) {
+      return param.SetItemValue(index, VarSQLTimeStampOffsetCreate(*moment));
+    }
+  }
   // As in PythonToPacked, a value of the very type that its kind travels in goes straight in.
   if (kind == vkInt && type == dtInt64) return param.SetItemValue(index, ToInt64(value));
   if (kind == vkUnicode && type == dtString) {

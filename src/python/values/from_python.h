@@ -20,7 +20,11 @@ constexpr bool HasContent(TValueKind kind) {
   return kind == vkUnicode || kind == vkBytes || kind == vkBinary;
 }
 
-// Stores Python values in parameters. Unless it fails, it runs no Python code.
+// Whether a value of kind vkDateTime has a tzinfo.
+bool IsAwareDateTime(PyObject* value);
+
+// Stores Python values in parameters. Unless it fails, it runs no Python code but a tzinfo's
+// utcoffset.
 class TParamWriter {
  public:
   explicit TParamWriter(const TConverterManager& converters) : converters_(converters) {}

@@ -51,7 +51,13 @@ PyRef StringToPython(const void* text, size_t length) {
     CopyBytes(AsBytes(chars), PyUnicode_DATA(result.Get()));
     return result;
   }
-  return PyRef::Own(PyUnicode_DecodeUTF8(chars.data(), std::ssize(chars), nullptr));
+  PyObject* decoded = PyUnicode_DecodeUTF8(chars.data(), std::ssize(chars), nullptr);
+  if (decoded || !PyErr_ExceptionMatches(PyExc_UnicodeDecodeError)) return PyRef::Own(decoded);
+  // UNICODE_FSS sends a character beyond U+FFFF as its two surrogates, which UTF-8 refuses.
+  const std::string joined = JoinSurrogatePairs(chars);
+  if (joined.size() == chars.size()) return PyRef::Own(nullptr);
+  PyErr_Clear();
+  return PyRef::Own(PyUnicode_DecodeUTF8(joined.data(), std::ssize(joined), nullptr));
 }
 
 PyRef WideStringToPython(const void* text, size_t length) {

@@ -67,7 +67,38 @@ uint8_t HighestSecond(uint8_t lead) {
   return lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : kLastContinuation;
 }
 
+constexpr size_t kSurrogateSize = 3;
+
+// The surrogate that `text` starts with in three bytes, or 0.
+char32_t SurrogateAt(std::string_view text) {
+  if (text.size() < kSurrogateSize || text[0] != '\xED') return 0;
+  if (!IsUtf8Continuation(text[1]) || !IsUtf8Continuation(text[2])) return 0;
+  return 0xD000 | (text[1] & 0x3F) << 6 | (text[2] & 0x3F);
+}
+
 }  // namespace
+
+std::optional<char32_t> TakeSurrogatePair(std::string_view& text) {
+  const char32_t high = SurrogateAt(text);
+  const char32_t low = IsHighSurrogate(high) ? SurrogateAt(text.substr(kSurrogateSize)) : 0;
+  if (!IsLowSurrogate(low)) return std::nullopt;
+  text.remove_prefix(2 * kSurrogateSize);
+  return 0x10000 + ((high & 0x3FF) << 10 | (low & 0x3FF));
+}
+
+std::string JoinSurrogatePairs(std::string_view text) {
+  std::string joined;
+  joined.reserve(text.size());
+  while (!text.empty()) {
+    if (const std::optional<char32_t> character = TakeSurrogatePair(text)) {
+      AppendCodePoint(joined, *character);
+    } else {
+      joined += text.front();
+      text.remove_prefix(1);
+    }
+  }
+  return joined;
+}
 
 std::optional<char32_t> TakeCodePoint(std::string_view& text) {
   const uint8_t lead = text.front();

@@ -20,6 +20,12 @@ constexpr bool IsUtf8Continuation(char c) { return (c & 0xC0) == 0x80; }
 std::optional<char32_t> TakeCodePoint(std::string_view& text);
 std::optional<char32_t> TakeCodePoint(std::u16string_view& text);
 void AppendCodePoint(std::string& text, char32_t code_point);
+// Removes a character beyond U+FFFF written as its two surrogates, three bytes each, as
+// UNICODE_FSS has it, from the front of `text` and returns it; else leaves `text` and gives
+// nothing.
+std::optional<char32_t> TakeSurrogatePair(std::string_view& text);
+// `text` with each such pair as the character's own four bytes, and all else as it is.
+std::string JoinSurrogatePairs(std::string_view text);
 void AppendCodePoint(std::u16string& text, char32_t code_point);
 
 bool IsAscii(std::string_view text);

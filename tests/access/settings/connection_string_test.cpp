@@ -117,10 +117,10 @@ TEST_F(ConnectionString, AMalformedTextChangesNothingAndShowsNoPassword) {
       {"Password=\"hunter2;Use SSL=True", "position 1 has a wrongly quoted value"},
       {"Password=\"a\"hunter2", "wrongly quoted"},
       {"Password=a;hunter2;Use SSL=True", "position 12 has no value"},
-      {"Host=new;Port=q1", "Invalid connection parameter or value:\r\n  Port=q1\r\n"},
+      {"Host=new;Port=q1", "Invalid connection parameter or value:\n  Port=q1\n"},
       {"Port=1 Password=hunter2", "Port=***"},
       {"Use SSL=ture", "Use SSL=ture"},
-      {"Host=new;Password=hunter2", "Password=***\r\nBad ***"},
+      {"Host=new;Password=hunter2", "Password=***\nBad ***"},
       {"Host=a;server=b", "can't be added twice: server"},
       {"Data Source=a;Port=1;HOST=b", "can't be added twice: HOST"},
       // An unquoted password ends at the first semicolon, and what follows may be the rest of it.

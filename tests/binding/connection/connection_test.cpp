@@ -100,10 +100,12 @@ TEST_P(Connection, CountsWhatTheEngineDidToEachTable) {
 TEST_P(Connection, OnlyAnExplicitDisconnectCommits) {
   Define({"CREATE TABLE T (N INTEGER)"});
   Execute("INSERT INTO T VALUES (1)");
+  // The set is the attachment's, which a name given later changes no more than its text the SQL.
+  const int attached = connection_->CharsetId();
   connection_->SetProp(prCharset, "NONE') OR ('1' = '1");
   connection_->SetProp(prCharLength, 0);
   connection_->Ping();
-  EXPECT_EQ(connection_->CharsetId(), 0);
+  EXPECT_EQ(connection_->CharsetId(), attached);
   connection_.reset();
   EXPECT_EQ(CommittedRows(), 0);
 

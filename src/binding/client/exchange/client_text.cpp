@@ -16,21 +16,9 @@ namespace {
   RaiseAssertionFailed(taken.size() + 1 == size ? SUtf8MalformedTrail : SUtf8OutOfRange);
 }
 
-constexpr size_t kSurrogateSize = 3;
-
-// The surrogate that `text` starts with in UNICODE_FSS, or 0.
-char32_t SurrogateAt(std::string_view text) {
-  if (text.size() < kSurrogateSize || text[0] != '\xED') return 0;
-  if (!IsUtf8Continuation(text[1]) || !IsUtf8Continuation(text[2])) return 0;
-  return 0xD000 | (text[1] & 0x3F) << 6 | (text[2] & 0x3F);
-}
-
 std::optional<char32_t> TakeCharacter(std::string_view& text) {
-  const char32_t high = SurrogateAt(text);
-  const char32_t low = IsHighSurrogate(high) ? SurrogateAt(text.substr(kSurrogateSize)) : 0;
-  if (!IsLowSurrogate(low)) return TakeCodePoint(text);
-  text.remove_prefix(2 * kSurrogateSize);
-  return 0x10000 + ((high & 0x3FF) << 10 | (low & 0x3FF));
+  if (const std::optional<char32_t> character = TakeSurrogatePair(text)) return character;
+  return TakeCodePoint(text);
 }
 
 }  // namespace
