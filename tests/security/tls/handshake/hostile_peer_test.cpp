@@ -542,7 +542,7 @@ TEST_F(HostilePeer, Tls13FiniteFieldSharesOfAnotherSizeThanThePrimeAreRefused) {
   for (const int flight : {2, 3}) {
     for (const size_t size : {255, 257}) {
       TMemoryPair pair(pki_.Client(), server);
-      const TMemoryEnd& victim = Victim(pair, flight, [&](TRecords& records) {
+      const std::function<void(TRecords&)> change = [&](TRecords& records) {
         // The client's change_cipher_spec may come first.
         TBytes& record = *std::ranges::find_if(
             records, [](const TBytes& bytes) { return bytes.at(0) == ctHandshake; });
@@ -551,7 +551,8 @@ TEST_F(HostilePeer, Tls13FiniteFieldSharesOfAnotherSizeThanThePrimeAreRefused) {
         ASSERT_EQ(share.Group, kex_ffDHE2048);
         share.PublicValue = TBigInteger(4).GetBytesPadded(size);
         record = hello.Record(flight == 2 ? ebClientHello : ebTls13ServerHello);
-      });
+      };
+      const TMemoryEnd& victim = Victim(pair, flight, change);
       EXPECT_EQ(victim.Error, seIllegalKeyShareParameters) << flight << " " << size;
       EXPECT_EQ(victim.Alert, adIllegalParameter) << flight << " " << size;
     }
