@@ -191,7 +191,7 @@ struct TMontgomeryModulus::TSized {
   template <bool kSquare>
   static void WideMultiply(const TMontgomeryModulus& m, TLimb* result, const TLimb* a,
                            const TLimb* b) {
-    if constexpr (kSize == 4) {
+    if constexpr (kSize == 4 && kReduceWideInRegisters) {
       // The product and its reduction in registers (wide_product.h), from the operands in place:
       // a copy would load as wide words what was just stored as limbs, which stalls.
       const auto& x = *reinterpret_cast<const T4Limbs*>(a);

@@ -110,6 +110,16 @@ using T8Limbs = std::array<TLimb, 8>;
   return {t0, t1, t2, t3, t4, t5, t6, t7};
 }
 
+// Whether MontgomeryReduceWide can have its registers: an unoptimised build, or the address
+// sanitizer's, keeps more for the frame of each call and leaves too few.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+inline constexpr bool kReduceWideInRegisters = false;
+#elif defined(__has_feature)
+inline constexpr bool kReduceWideInRegisters = !__has_feature(address_sanitizer);
+#else
+inline constexpr bool kReduceWideInRegisters = true;
+#endif
+
 // t / 2^256 modulo an odd M of four limbs, for t below 2^256 * M: four rounds that each add the
 // multiple of M that clears the lowest limb left, on the two carry chains. Returns the four limbs
 // above and sets `top` to the limb carried out of them; the whole is below 2M.
