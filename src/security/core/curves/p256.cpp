@@ -584,14 +584,8 @@ TScECPointBI Normalize(const TProjectivePoint<kPath>& point) {
   return TScECPointBI(Export(point.X * inverse), Export(point.Y * inverse));
 }
 
-// The same point in Jacobian coordinates, (XZ, YZ^2, Z), and back, (XZ, Y, Z^3). Z = 0 stays 0
-// either way; coming back, the neutral element takes its own coordinates, which Jacobian ones at
-// infinity lose.
-template <TPath kPath>
-TPoint<kPath> ToJacobian(const TProjectivePoint<kPath>& p) {
-  return {p.X * p.Z, p.Y * Square(p.Z), p.Z};
-}
-
+// A point of Jacobian coordinates in projective ones, (XZ, Y, Z^3); the point at infinity, Z = 0,
+// takes the neutral element's own coordinates, which Jacobian ones at infinity lose.
 template <TPath kPath>
 TProjectivePoint<kPath> ToProjective(const TPoint<kPath>& p) {
   TProjectivePoint<kPath> projective{p.X * p.Z, p.Y, Square(p.Z) * p.Z};
@@ -599,26 +593,55 @@ TProjectivePoint<kPath> ToProjective(const TPoint<kPath>& p) {
   return projective;
 }
 
+// The affine multiples 1 to kPointRowSize of a point, which is public: from Jacobian sums, which
+// may branch on it, and a single inversion. A point on the curve has order n, so none of them is at
+// infinity.
+template <TPath kPath>
+std::array<TAffinePoint<kPath>, kPointRowSize> PointRow(const TAffinePoint<kPath>& point) {
+  std::vector<TPoint<kPath>> multiples(kPointRowSize);
+  multiples[0] = {point.X, point.Y, {kOne}};
+  for (size_t j = 1; j < multiples.size(); ++j) multiples[j] = Add(multiples[j - 1], point);
+  const auto affine = ToAffine<TAffinePoint<kPath>>(multiples);
+  std::array<TAffinePoint<kPath>, kPointRowSize> row;
+  std::copy(affine.begin(), affine.end(), row.begin());
+  return row;
+}
+
 // scalar * point with no branch and no memory index that depends on the scalar: four doublings and
-// one addition of a looked up multiple for each signed digit. The doublings run in Jacobian
-// coordinates, whose formula is cheaper and takes the point at infinity, and the only other point
-// that it could fail on, one with y = 0, is not on the curve; the additions run on the complete
-// formulas, which take any two points.
+// one addition of a looked up affine multiple for each signed digit d_i, from the most significant
+// down, all in Jacobian coordinates; the doubling takes the point at infinity, and the only other
+// point that it could fail on, one with y = 0, is not on the curve.
+//
+// AddAffine masks the sum at infinity and the digit 0, and gets only q = p wrong. Before digit i
+// the sum is 16 * s * P, where s is the value of the digits above i; as |d_j| <= 8 for every digit,
+// |s| < 2^256 / 16^(i + 1) + 1, so for i >= 1, |16 * s| <= 2^252 + 16 < n - 8, and 16 * s = d_i
+// modulo n would make 16 * s = d_i, which only s = d_i = 0 satisfies. The last digit has no such
+// bound (the scalar n - 2 reaches -P before adding -P), so it goes through the complete formula.
 template <TPath kPath>
 TScECPointBI ProductInConstantTime(const TElement& scalar, const TAffinePoint<kPath>& point) {
-  std::array<TProjectivePoint<kPath>, kPointRowSize> row;
-  row[0] = {point.X, point.Y, {kOne}};
-  for (size_t j = 1; j < row.size(); ++j) row[j] = AddComplete(row[j - 1], row[0]);
-
+  const auto row = PointRow(point);
+#ifdef __x86_64__
+  const bool vectors = UseCpuFeature(cfVector);
+  const auto lookup = [&](int64_t digit) {
+    return vectors ? LookupInVectors(row, digit) : Lookup(row, digit);
+  };
+#else
+  const auto lookup = [&](int64_t digit) { return Lookup(row, digit); };
+#endif
   auto digits = SignedDigits<kPointDigitWidth, 256>(scalar);
-  TProjectivePoint<kPath> sum;
+  const TResidue<kPath> one{kOne};
+  TPoint<kPath> sum;
   for (size_t i = digits.size(); i-- > 0;) {
-    TPoint<kPath> doubled = ToJacobian(sum);
-    for (int doubling = 0; doubling < 4; ++doubling) doubled = Double(doubled);
-    sum = AddComplete(ToProjective(doubled), Lookup(row, digits[i]));
+    for (int doubling = 0; doubling < 4; ++doubling) sum = Double(sum);
+    if (i == 0) break;
+    sum = AddAffine(sum, lookup(digits[i]), MaskIfZero(static_cast<TLimb>(digits[i])), one);
   }
+  const TAffinePoint<kPath> last = lookup(digits[0]);
+  TProjectivePoint<kPath> addend{last.X, last.Y, one};
+  addend.Select(TProjectivePoint<kPath>(), MaskIfZero(static_cast<TLimb>(digits[0])));
+  const TProjectivePoint<kPath> product = AddComplete(ToProjective(sum), addend);
   Wipe(digits);
-  return Normalize(sum);
+  return Normalize(product);
 }
 
 // Row i holds 1 to 2^(kGeneratorDigitWidth - 1) times 2^(kGeneratorDigitWidth * i) * G, affine.
