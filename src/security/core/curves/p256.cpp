@@ -21,7 +21,6 @@ namespace {
 using jacobian::Add;
 using jacobian::AddAffine;
 using jacobian::Combine;
-using jacobian::Double;
 using jacobian::Negate;
 using jacobian::Normalize;
 using jacobian::ToAffine;
@@ -291,6 +290,21 @@ template <TPath kPath>
   return a + a;
 }
 
+// a / 2 modulo p: a, or a + p where a is odd, shifted right with the carry of the sum.
+template <TPath kPath>
+[[gnu::always_inline]] inline TResidue<kPath> Half(const TResidue<kPath>& a) {
+  const TLimb odd = MaskOf(a.Limbs[0] & 1U);
+  TElement sum;
+  TLimb carry = 0;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 4; ++i) sum[i] = AddWithCarry(a.Limbs[i], kPrime[i] & odd, carry);
+  TElement half;
+#pragma GCC unroll 3
+  for (size_t i = 0; i < 3; ++i) half[i] = sum[i] >> 1 | sum[i + 1] << (kLimbBits - 1);
+  half[3] = sum[3] >> 1 | carry << (kLimbBits - 1);
+  return {half};
+}
+
 template <TPath kPath>
 bool IsZero(const TResidue<kPath>& a) {
   return (a.Limbs[0] | a.Limbs[1] | a.Limbs[2] | a.Limbs[3]) == 0;
@@ -366,6 +380,21 @@ struct TPoint {
     p256::Select(Z, other.Z, mask);
   }
 };
+
+// 2p. With M = 3 * (X - Z^2) * (X + Z^2), which is 3x^2 + a in Jacobian terms for a = -3, and
+// S = 4 * X * Y^2, the double is (M^2 - 2S, M * (S - X') - 8Y^4, 2YZ); this one is the same point
+// scaled by 1/2, (X' / 4, Y' / 8, Z' / 2), which takes fewer sums: with m = M / 2 and s = X * Y^2,
+// (m^2 - 2s, m * (s - x) - Y^4, YZ). Infinity and a point with y = 0 give Z = 0 by themselves.
+template <TPath kPath>
+TPoint<kPath> Double(const TPoint<kPath>& p) {
+  const auto delta = Square(p.Z);
+  const auto gamma = Square(p.Y);
+  const auto s = p.X * gamma;
+  const auto product = (p.X - delta) * (p.X + delta);
+  const auto m = product + Half(product);
+  const auto x = Square(m) - Twice(s);
+  return {x, m * (s - x) - Square(gamma), p.Y * p.Z};
+}
 
 template <TPath kPath>
 struct TAffinePoint {
