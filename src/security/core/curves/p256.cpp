@@ -659,8 +659,12 @@ TScECPointBI ProductInConstantTime(const TElement& scalar, const TAffinePoint<kP
 #endif
   auto digits = SignedDigits<kPointDigitWidth, 256>(scalar);
   const TResidue<kPath> one{kOne};
-  TPoint<kPath> sum;
-  for (size_t i = digits.size(); i-- > 0;) {
+  // The sum starts at the top digit's multiple, or at infinity for the digit 0.
+  const size_t top = digits.size() - 1;
+  const TAffinePoint<kPath> first = lookup(digits[top]);
+  TPoint<kPath> sum{first.X, first.Y, one};
+  sum.Select(TPoint<kPath>(), MaskIfZero(static_cast<TLimb>(digits[top])));
+  for (size_t i = top; i-- > 0;) {
     for (int doubling = 0; doubling < 4; ++doubling) sum = Double(sum);
     if (i == 0) break;
     sum = AddAffine(sum, lookup(digits[i]), MaskIfZero(static_cast<TLimb>(digits[i])), one);
