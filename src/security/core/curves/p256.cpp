@@ -21,7 +21,6 @@ namespace {
 using jacobian::Add;
 using jacobian::AddAffine;
 using jacobian::Combine;
-using jacobian::Double;
 using jacobian::Negate;
 using jacobian::Normalize;
 using jacobian::ToAffine;
@@ -291,6 +290,21 @@ template <TPath kPath>
   return a + a;
 }
 
+// a / 2 modulo p: a, or a + p where a is odd, shifted right with the carry of the sum.
+template <TPath kPath>
+[[gnu::always_inline]] inline TResidue<kPath> Half(const TResidue<kPath>& a) {
+  const TLimb odd = MaskOf(a.Limbs[0] & 1U);
+  TElement sum;
+  TLimb carry = 0;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 4; ++i) sum[i] = AddWithCarry(a.Limbs[i], kPrime[i] & odd, carry);
+  TElement half;
+#pragma GCC unroll 3
+  for (size_t i = 0; i < 3; ++i) half[i] = sum[i] >> 1 | sum[i + 1] << (kLimbBits - 1);
+  half[3] = sum[3] >> 1 | carry << (kLimbBits - 1);
+  return {half};
+}
+
 template <TPath kPath>
 bool IsZero(const TResidue<kPath>& a) {
   return (a.Limbs[0] | a.Limbs[1] | a.Limbs[2] | a.Limbs[3]) == 0;
@@ -366,6 +380,21 @@ struct TPoint {
     p256::Select(Z, other.Z, mask);
   }
 };
+
+// 2p. With M = 3 * (X - Z^2) * (X + Z^2), which is 3x^2 + a in Jacobian terms for a = -3, and
+// S = 4 * X * Y^2, the double is (M^2 - 2S, M * (S - X') - 8Y^4, 2YZ); this one is the same point
+// scaled by 1/2, (X' / 4, Y' / 8, Z' / 2), which takes fewer sums: with m = M / 2 and s = X * Y^2,
+// (m^2 - 2s, m * (s - x) - Y^4, YZ). Infinity and a point with y = 0 give Z = 0 by themselves.
+template <TPath kPath>
+TPoint<kPath> Double(const TPoint<kPath>& p) {
+  const auto delta = Square(p.Z);
+  const auto gamma = Square(p.Y);
+  const auto s = p.X * gamma;
+  const auto product = (p.X - delta) * (p.X + delta);
+  const auto m = product + Half(product);
+  const auto x = Square(m) - Twice(s);
+  return {x, m * (s - x) - Square(gamma), p.Y * p.Z};
+}
 
 template <TPath kPath>
 struct TAffinePoint {
@@ -584,14 +613,8 @@ TScECPointBI Normalize(const TProjectivePoint<kPath>& point) {
   return TScECPointBI(Export(point.X * inverse), Export(point.Y * inverse));
 }
 
-// The same point in Jacobian coordinates, (XZ, YZ^2, Z), and back, (XZ, Y, Z^3). Z = 0 stays 0
-// either way; coming back, the neutral element takes its own coordinates, which Jacobian ones at
-// infinity lose.
-template <TPath kPath>
-TPoint<kPath> ToJacobian(const TProjectivePoint<kPath>& p) {
-  return {p.X * p.Z, p.Y * Square(p.Z), p.Z};
-}
-
+// A point of Jacobian coordinates in projective ones, (XZ, Y, Z^3); the point at infinity, Z = 0,
+// takes the neutral element's own coordinates, which Jacobian ones at infinity lose.
 template <TPath kPath>
 TProjectivePoint<kPath> ToProjective(const TPoint<kPath>& p) {
   TProjectivePoint<kPath> projective{p.X * p.Z, p.Y, Square(p.Z) * p.Z};
@@ -599,26 +622,59 @@ TProjectivePoint<kPath> ToProjective(const TPoint<kPath>& p) {
   return projective;
 }
 
+// The affine multiples 1 to kPointRowSize of a point, which is public: from Jacobian sums, which
+// may branch on it, and a single inversion. A point on the curve has order n, so none of them is at
+// infinity.
+template <TPath kPath>
+std::array<TAffinePoint<kPath>, kPointRowSize> PointRow(const TAffinePoint<kPath>& point) {
+  std::vector<TPoint<kPath>> multiples(kPointRowSize);
+  multiples[0] = {point.X, point.Y, {kOne}};
+  for (size_t j = 1; j < multiples.size(); ++j) multiples[j] = Add(multiples[j - 1], point);
+  const auto affine = ToAffine<TAffinePoint<kPath>>(multiples);
+  std::array<TAffinePoint<kPath>, kPointRowSize> row;
+  std::copy(affine.begin(), affine.end(), row.begin());
+  return row;
+}
+
 // scalar * point with no branch and no memory index that depends on the scalar: four doublings and
-// one addition of a looked up multiple for each signed digit. The doublings run in Jacobian
-// coordinates, whose formula is cheaper and takes the point at infinity, and the only other point
-// that it could fail on, one with y = 0, is not on the curve; the additions run on the complete
-// formulas, which take any two points.
+// one addition of a looked up affine multiple for each signed digit d_i, from the most significant
+// down, all in Jacobian coordinates; the doubling takes the point at infinity, and the only other
+// point that it could fail on, one with y = 0, is not on the curve.
+//
+// AddAffine masks the sum at infinity and the digit 0, and gets only q = p wrong. Before digit i
+// the sum is 16 * s * P, where s is the value of the digits above i; as |d_j| <= 8 for every digit,
+// |s| < 2^256 / 16^(i + 1) + 1, so for i >= 1, |16 * s| <= 2^252 + 16 < n - 8, and 16 * s = d_i
+// modulo n would make 16 * s = d_i, which only s = d_i = 0 satisfies. The last digit has no such
+// bound (the scalar n - 2 reaches -P before adding -P), so it goes through the complete formula.
 template <TPath kPath>
 TScECPointBI ProductInConstantTime(const TElement& scalar, const TAffinePoint<kPath>& point) {
-  std::array<TProjectivePoint<kPath>, kPointRowSize> row;
-  row[0] = {point.X, point.Y, {kOne}};
-  for (size_t j = 1; j < row.size(); ++j) row[j] = AddComplete(row[j - 1], row[0]);
-
+  const auto row = PointRow(point);
+#ifdef __x86_64__
+  const bool vectors = UseCpuFeature(cfVector);
+  const auto lookup = [&](int64_t digit) {
+    return vectors ? LookupInVectors(row, digit) : Lookup(row, digit);
+  };
+#else
+  const auto lookup = [&](int64_t digit) { return Lookup(row, digit); };
+#endif
   auto digits = SignedDigits<kPointDigitWidth, 256>(scalar);
-  TProjectivePoint<kPath> sum;
-  for (size_t i = digits.size(); i-- > 0;) {
-    TPoint<kPath> doubled = ToJacobian(sum);
-    for (int doubling = 0; doubling < 4; ++doubling) doubled = Double(doubled);
-    sum = AddComplete(ToProjective(doubled), Lookup(row, digits[i]));
+  const TResidue<kPath> one{kOne};
+  // The sum starts at the top digit's multiple, or at infinity for the digit 0.
+  const size_t top = digits.size() - 1;
+  const TAffinePoint<kPath> first = lookup(digits[top]);
+  TPoint<kPath> sum{first.X, first.Y, one};
+  sum.Select(TPoint<kPath>(), MaskIfZero(static_cast<TLimb>(digits[top])));
+  for (size_t i = top; i-- > 0;) {
+    for (int doubling = 0; doubling < 4; ++doubling) sum = Double(sum);
+    if (i == 0) break;
+    sum = AddAffine(sum, lookup(digits[i]), MaskIfZero(static_cast<TLimb>(digits[i])), one);
   }
+  const TAffinePoint<kPath> last = lookup(digits[0]);
+  TProjectivePoint<kPath> addend{last.X, last.Y, one};
+  addend.Select(TProjectivePoint<kPath>(), MaskIfZero(static_cast<TLimb>(digits[0])));
+  const TProjectivePoint<kPath> product = AddComplete(ToProjective(sum), addend);
   Wipe(digits);
-  return Normalize(sum);
+  return Normalize(product);
 }
 
 // Row i holds 1 to 2^(kGeneratorDigitWidth - 1) times 2^(kGeneratorDigitWidth * i) * G, affine.
