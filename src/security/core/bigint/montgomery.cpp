@@ -204,7 +204,9 @@ struct TMontgomeryModulus::TSized {
     }
     const size_t size = SizeOf(m);
     std::array<TLimb, 2 * std::tuple_size_v<TScratch>> work;
-    const TLimb carry = montgomery_wide::Product<kSize, kSquare>(
+    // Four limbs have no kernel of their own size, but the reduction in registers above.
+    constexpr size_t kKernelSize = kSize == 4 ? 0 : kSize;
+    const TLimb carry = montgomery_wide::Product<kKernelSize, kSquare>(
         work.data(), a, b, m.modulus_.Limbs().data(), m.negated_inverse_, size);
     TScratch value;
     std::copy(work.data() + size, work.data() + 2 * size, value.begin());
