@@ -236,8 +236,23 @@ template <int Index>
   }
 }
 
-[[gnu::target("avx2,bmi2")]] void CompressSha512WithCpu(std::array<uint64_t, 8>& state,
-                                                        TByteView blocks) {
+// Fills `inputs` with the 80 round inputs of `first` and of `second`.
+[[gnu::target("avx2"), gnu::always_inline]] inline void ScheduleSha512(const uint8_t* first,
+                                                                       const uint8_t* second,
+                                                                       TSha512Inputs& inputs) {
+  TWordPairs w[8];
+#pragma GCC unroll 8
+  for (size_t j = 0; j < 8; ++j) LoadStep(j, first, second, w, inputs);
+#pragma GCC unroll 32
+  for (size_t round = 16; round < kSha512Rounds; round += 2) {
+    ScheduleStep(round / 2 % 8, round, w, inputs);
+  }
+}
+
+// Three blocks or more: each pair's rounds schedule the next pair. Kept out of line, so that the
+// short messages' path below stays as small and quick as it was.
+[[gnu::target("avx2,bmi2"), gnu::noinline]] void CompressSha512Blocks(
+    std::array<uint64_t, 8>& state, TByteView blocks) {
   constexpr size_t kBlockSize = 128;
   // The blocks go by pairs; a last block alone is scheduled twice over, and the last pair
   // schedules itself again for want of a next.
@@ -245,16 +260,7 @@ template <int Index>
     return from.data() + (std::min<size_t>(from.size() / kBlockSize, 2) - 1) * kBlockSize;
   };
   TSecret<TSha512Inputs> now, next;
-  if (blocks.empty()) return;
-  {
-    TWordPairs w[8];
-#pragma GCC unroll 8
-    for (size_t j = 0; j < 8; ++j) LoadStep(j, blocks.data(), second_of(blocks), w, now);
-#pragma GCC unroll 32
-    for (size_t round = 16; round < kSha512Rounds; round += 2) {
-      ScheduleStep(round / 2 % 8, round, w, now);
-    }
-  }
+  ScheduleSha512(blocks.data(), second_of(blocks), now);
   while (!blocks.empty()) {
     const size_t count = std::min<size_t>(blocks.size() / kBlockSize, 2);
     const TByteView rest = blocks.subspan(count * kBlockSize);
@@ -262,6 +268,27 @@ template <int Index>
     RoundsSha512(state, now, count, scheduled.data(), second_of(scheduled), next);
     blocks = rest;
     if (!blocks.empty()) now = next;
+  }
+}
+
+// One or two blocks, as a short message or a MAC's hashes have, scheduled before their rounds:
+// that costs them less than a schedule of a next pair that there is not.
+[[gnu::target("avx2,bmi2")]] void CompressSha512WithCpu(std::array<uint64_t, 8>& state,
+                                                        TByteView blocks) {
+  constexpr size_t kBlockSize = 128;
+  if (blocks.size() > 2 * kBlockSize) return CompressSha512Blocks(state, blocks);
+  if (blocks.empty()) return;
+  const size_t count = blocks.size() / kBlockSize;
+  TSecret<TSha512Inputs> inputs;
+  ScheduleSha512(blocks.data(), blocks.data() + (count - 1) * kBlockSize, inputs);
+  for (size_t block = 0; block < count; ++block) {
+    std::array<uint64_t, 8> v = state;
+#pragma GCC unroll 80
+    for (size_t i = 0; i < kSha512Rounds; ++i) {
+      Round<TSha512, true>(v, inputs[i / 2][2 * block + i % 2]);
+    }
+#pragma GCC unroll 8
+    for (size_t i = 0; i < state.size(); ++i) state[i] += v[i];
   }
 }
 #endif
