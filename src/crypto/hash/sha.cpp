@@ -193,43 +193,102 @@ template <int Index>
       _mm256_alignr_epi8(reinterpret_cast<__m256i>(high), reinterpret_cast<__m256i>(low), 8));
 }
 
+// Loads words 2j and 2j+1 of each block, the first eight steps of scheduling them.
+[[gnu::target("avx2"), gnu::always_inline]] inline void LoadStep(size_t j, const uint8_t* first,
+                                                                 const uint8_t* second,
+                                                                 TWordPairs (&w)[8],
+                                                                 TSha512Inputs& inputs) {
+  w[j] = LoadPairs(first, second, 16 * j);
+  StoreInputs(w[j], 2 * j, inputs);
+}
+
+// Computes the words of `round` and the next of both blocks into w[j], j being round / 2 % 8.
+[[gnu::target("avx2"), gnu::always_inline]] inline void ScheduleStep(size_t j, size_t round,
+                                                                     TWordPairs (&w)[8],
+                                                                     TSha512Inputs& inputs) {
+  // Words round-16 and -15 lie in w[j]; -15 and -14, -7 and -6, and -2 and -1 are added.
+  w[j] += SmallSigma<0>(Straddle(w[(j + 1) % 8], w[j])) + Straddle(w[(j + 5) % 8], w[(j + 4) % 8]) +
+          SmallSigma<1>(w[(j + 7) % 8]);
+  StoreInputs(w[j], round, inputs);
+}
+
+// The rounds of each block of the pair that `now` holds, which schedule the pair at `first` and
+// `second` into `next` as they go, so that the vector units work beside the rounds: each block's
+// rounds take half of the schedule's steps. Both blocks run one copy of the rounds, which keeps
+// the code small enough for the processor's cache of decoded instructions.
+[[gnu::target("avx2,bmi2")]] void RoundsSha512(std::array<uint64_t, 8>& state,
+                                               const TSha512Inputs& now, size_t count,
+                                               const uint8_t* first, const uint8_t* second,
+                                               TSha512Inputs& next) {
+  TWordPairs w[8];
+#pragma GCC unroll 8
+  for (size_t j = 0; j < 8; ++j) LoadStep(j, first, second, w, next);
+#pragma GCC unroll 1
+  for (size_t block = 0; block < count; ++block) {
+    std::array<uint64_t, 8> v = state;
+#pragma GCC unroll 80
+    for (size_t i = 0; i < kSha512Rounds; ++i) {
+      if (i % 5 == 0) ScheduleStep(i / 5 % 8, 16 + 32 * block + 2 * (i / 5), w, next);
+      Round<TSha512, true>(v, now[i / 2][2 * block + i % 2]);
+    }
+#pragma GCC unroll 8
+    for (size_t i = 0; i < state.size(); ++i) state[i] += v[i];
+  }
+}
+
 // Fills `inputs` with the 80 round inputs of `first` and of `second`.
 [[gnu::target("avx2"), gnu::always_inline]] inline void ScheduleSha512(const uint8_t* first,
                                                                        const uint8_t* second,
                                                                        TSha512Inputs& inputs) {
   TWordPairs w[8];
 #pragma GCC unroll 8
-  for (size_t i = 0; i < 8; ++i) {
-    w[i] = LoadPairs(first, second, 16 * i);
-    StoreInputs(w[i], 2 * i, inputs);
-  }
+  for (size_t j = 0; j < 8; ++j) LoadStep(j, first, second, w, inputs);
 #pragma GCC unroll 32
   for (size_t round = 16; round < kSha512Rounds; round += 2) {
-    const size_t j = round / 2 % 8;
-    // Words round-16 and -15 lie in w[j]; -15 and -14, -7 and -6, and -2 and -1 are added.
-    w[j] += SmallSigma<0>(Straddle(w[(j + 1) % 8], w[j])) +
-            Straddle(w[(j + 5) % 8], w[(j + 4) % 8]) + SmallSigma<1>(w[(j + 7) % 8]);
-    StoreInputs(w[j], round, inputs);
+    ScheduleStep(round / 2 % 8, round, w, inputs);
   }
 }
 
+// Three blocks or more: each pair's rounds schedule the next pair. Kept out of line, so that the
+// short messages' path below stays as small and quick as it was.
+[[gnu::target("avx2,bmi2"), gnu::noinline]] void CompressSha512Blocks(
+    std::array<uint64_t, 8>& state, TByteView blocks) {
+  constexpr size_t kBlockSize = 128;
+  // The blocks go by pairs; a last block alone is scheduled twice over, and the last pair
+  // schedules itself again for want of a next.
+  const auto second_of = [](TByteView from) {
+    return from.data() + (std::min<size_t>(from.size() / kBlockSize, 2) - 1) * kBlockSize;
+  };
+  TSecret<TSha512Inputs> now, next;
+  ScheduleSha512(blocks.data(), second_of(blocks), now);
+  while (!blocks.empty()) {
+    const size_t count = std::min<size_t>(blocks.size() / kBlockSize, 2);
+    const TByteView rest = blocks.subspan(count * kBlockSize);
+    const TByteView scheduled = rest.empty() ? blocks : rest;
+    RoundsSha512(state, now, count, scheduled.data(), second_of(scheduled), next);
+    blocks = rest;
+    if (!blocks.empty()) now = next;
+  }
+}
+
+// One or two blocks, as a short message or a MAC's hashes have, scheduled before their rounds:
+// that costs them less than a schedule of a next pair that there is not.
 [[gnu::target("avx2,bmi2")]] void CompressSha512WithCpu(std::array<uint64_t, 8>& state,
                                                         TByteView blocks) {
   constexpr size_t kBlockSize = 128;
+  if (blocks.size() > 2 * kBlockSize) return CompressSha512Blocks(state, blocks);
+  if (blocks.empty()) return;
+  const size_t count = blocks.size() / kBlockSize;
   TSecret<TSha512Inputs> inputs;
-  for (; !blocks.empty(); blocks = blocks.subspan(std::min(blocks.size(), 2 * kBlockSize))) {
-    // A last block alone is scheduled twice over.
-    const size_t count = std::min<size_t>(blocks.size() / kBlockSize, 2);
-    ScheduleSha512(blocks.data(), blocks.data() + (count - 1) * kBlockSize, inputs);
-    for (size_t block = 0; block < count; ++block) {
-      std::array<uint64_t, 8> v = state;
+  ScheduleSha512(blocks.data(), blocks.data() + (count - 1) * kBlockSize, inputs);
+  for (size_t block = 0; block < count; ++block) {
+    std::array<uint64_t, 8> v = state;
 #pragma GCC unroll 80
-      for (size_t i = 0; i < kSha512Rounds; ++i) {
-        Round<TSha512, true>(v, inputs[i / 2][2 * block + i % 2]);
-      }
-#pragma GCC unroll 8
-      for (size_t i = 0; i < state.size(); ++i) state[i] += v[i];
+    for (size_t i = 0; i < kSha512Rounds; ++i) {
+      Round<TSha512, true>(v, inputs[i / 2][2 * block + i % 2]);
     }
+#pragma GCC unroll 8
+    for (size_t i = 0; i < state.size(); ++i) state[i] += v[i];
   }
 }
 #endif
