@@ -307,8 +307,11 @@ class ForkTest(support.DatabaseTestCase):
             CANNOT_CHOOSE_IDS, NEW_PID_NAMESPACE = 77, 0x20000000
             keywords = %r
 
+            def exit_code(status):  # os.waitstatus_to_exitcode, which Python 3.7 lacks
+                return os.WEXITSTATUS(status) if os.WIFEXITED(status) else -os.WTERMSIG(status)
+
             def status(pid):
-                return os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])
+                return exit_code(os.waitpid(pid, 0)[1])
 
             def run_grandchild_under_the_openers_id():
                 opener = os.fork()
@@ -348,7 +351,7 @@ class ForkTest(support.DatabaseTestCase):
                 last = 3
                 try:
                     while True:
-                        last = os.waitstatus_to_exitcode(os.wait()[1])
+                        last = exit_code(os.wait()[1])
                 except ChildProcessError:
                     return last
 
