@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include <future>
+#include <string>
 
 #include "runtime/errors/exception.h"
 #include "runtime/text/text.h"
@@ -149,20 +150,37 @@ int RunGrandchildUnderAnExitedId(TPerProcess<TGuarded>& guarded) {
   return last;
 }
 
+// Moves this process into a namespace of process ids of its own, where the processes that it makes
+// next take their ids from 1 and it may choose them through ns_last_pid. Root does so as it is; any
+// other user first takes a namespace of users where it is root.
+bool EnterANamespaceOfIds() {
+  if (geteuid() == 0) return unshare(CLONE_NEWPID) == 0;
+  const uid_t user = geteuid();
+  const gid_t group = getegid();
+  if (unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) return false;
+  const auto write = [](const char* path, const std::string& text) {
+    return static_cast<bool>((std::ofstream(path) << text).flush());
+  };
+  return write("/proc/self/setgroups", "deny") &&
+         write("/proc/self/uid_map", "0 " + std::to_string(user) + " 1") &&
+         write("/proc/self/gid_map", "0 " + std::to_string(group) + " 1");
+}
+
 TEST(PerProcess, AGrandchildGivenTheIdOfAnExitedProcessMakesItsOwnCopy) {
   TPerProcess<TGuarded> guarded;
   const pid_t outer = fork();
   ASSERT_NE(outer, -1);
   if (outer == 0) {
     // No process but ours takes an id in the new namespace.
-    if (unshare(CLONE_NEWPID) != 0) _exit(kCannotChooseIds);
+    if (!EnterANamespaceOfIds()) _exit(kCannotChooseIds);
     const pid_t first = fork();
     if (first == 0) _exit(RunGrandchildUnderAnExitedId(guarded));
     _exit(StatusOf(first));
   }
   const int status = StatusOf(outer);
   if (status == kCannotChooseIds) {
-    GTEST_SKIP() << "Choosing a process's id needs root, a pid namespace and ns_last_pid";
+    GTEST_SKIP() << "Choosing a process's id needs a namespace of process ids, ns_last_pid and, "
+                    "but for root, a namespace of users";
   }
   EXPECT_EQ(status, 0) << "1: the copy's lock was held; 2: the copy was changed";
 }
