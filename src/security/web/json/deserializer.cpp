@@ -334,13 +334,7 @@ class TJSONStrictParser {
         pair->SetValue(Value(pair.get(), at_));
         pair->EndPosition = Place(end_);
         pending_.push_back(std::move(pair));
-        SkipBlanks();
-        if (Peek() == '}') {
-          ++at_;
-          break;
-        }
-        if (Peek() != ',') GiveUp();
-        after = ++at_;
+        if (PassSeparator('}', after)) break;
         SkipBlanks();
       }
       // Each pair was made with the object as its parent, and has a name and a value, so it goes
@@ -358,6 +352,19 @@ class TJSONStrictParser {
     return object;
   }
 
+  // After a member or an element: passes the list's `close` and says so, or passes the comma and
+  // sets `after` past it.
+  bool PassSeparator(char close, size_t& after) {
+    SkipBlanks();
+    if (Peek() == close) {
+      ++at_;
+      return true;
+    }
+    if (Peek() != ',') GiveUp();
+    after = ++at_;
+    return false;
+  }
+
   TCRJSONValuePtr Array(TCRJSONValue* parent, size_t start) {
     if (deserializer_.level_ >= kMaxJSONDepth) GiveUp();
     ++deserializer_.level_;
@@ -370,13 +377,7 @@ class TJSONStrictParser {
       const size_t first = pending_.size();
       for (;;) {
         pending_.push_back(Value(array.get(), after));
-        SkipBlanks();
-        if (Peek() == ']') {
-          ++at_;
-          break;
-        }
-        if (Peek() != ',') GiveUp();
-        after = ++at_;
+        if (PassSeparator(']', after)) break;
       }
       array->Elements.Reserve(static_cast<int>(pending_.size() - first));
       for (size_t i = first; i < pending_.size(); ++i) array->Elements.Add(std::move(pending_[i]));
