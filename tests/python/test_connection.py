@@ -304,7 +304,7 @@ class ForkTest(support.DatabaseTestCase):
         output = self.run_python(
             """
             import ctypes, os, time, xelvantis
-            CANNOT_CHOOSE_IDS, NEW_PID_NAMESPACE, NEW_USER_NAMESPACE = 77, 0x20000000, 0x10000000
+            CANNOT_CHOOSE_IDS, NEW_PID_NAMESPACE = 77, 0x20000000
             keywords = %r
 
             def exit_code(status):  # os.waitstatus_to_exitcode, which Python 3.7 lacks
@@ -355,26 +355,9 @@ class ForkTest(support.DatabaseTestCase):
                 except ChildProcessError:
                     return last
 
-            def enter_a_namespace_of_ids():
-                # Root takes one as it is; any other user first takes a namespace of users where
-                # it is root.
-                libc = ctypes.CDLL(None, use_errno=True)
-                if os.geteuid() == 0:
-                    return libc.unshare(NEW_PID_NAMESPACE) == 0
-                user, group = os.geteuid(), os.getegid()
-                if libc.unshare(NEW_USER_NAMESPACE | NEW_PID_NAMESPACE) != 0:
-                    return False
-                try:
-                    for name, text in (("setgroups", "deny"), ("uid_map", "0 {} 1".format(user)), ("gid_map", "0 {} 1".format(group))):
-                        with open("/proc/self/" + name, "w") as file:
-                            file.write(text)
-                except OSError:
-                    return False
-                return True
-
             outer = os.fork()
             if outer == 0:
-                if not enter_a_namespace_of_ids():
+                if ctypes.CDLL(None, use_errno=True).unshare(NEW_PID_NAMESPACE) != 0:
                     os._exit(CANNOT_CHOOSE_IDS)
                 first = os.fork()
                 if first == 0:
@@ -384,7 +367,7 @@ class ForkTest(support.DatabaseTestCase):
             """ % self.keywords
         )
         if output == "77":
-            self.skipTest("choosing a process's id needs a namespace of process ids, ns_last_pid and, but for root, a namespace of users")
+            self.skipTest("choosing a process's id needs root, a pid namespace and ns_last_pid")
         self.assertEqual(output, "0")
 
 
