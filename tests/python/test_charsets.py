@@ -119,6 +119,8 @@ class CharacterSetTest(support.DatabaseTestCase):
                 " B blob sub_type text character set %s)" % ((number,) + (charset,) * 3)
             )
         self.connection.commit()
+        # UseUnicode reads through UTF8, and through UNICODE_FSS when the connection names no set.
+        wide = [self.connect(UseUnicode=True, **keywords) for keywords in ({}, {"Charset": "NONE"})]
         for number, (charset, text, stored) in enumerate(STORED):
             with self.subTest(charset):
                 with contextlib.closing(self.connect(Charset=charset, DisablePooling=True)) as connection:
@@ -133,12 +135,13 @@ class CharacterSetTest(support.DatabaseTestCase):
                         sql = "select cast(%s as varchar(80) character set octets) from V%d" % (column, number)
                         self.assertEqual(self.cursor.execute(sql).fetchall(), [(value,)] * 4, column)
                     # A text BLOB comes as `binary`, unless a type cast makes it text.
-                    for reader in (cursor, self.cursor):
+                    for reader in (cursor, self.cursor, *(other.cursor() for other in wide)):
                         reader.addtypecast("B", str)
                         rows = reader.execute("select S, trim(F), B from V%d" % number).fetchall()
                         self.assertEqual(rows, [(text,) * 3] * 4)
         # The engine's own tool, which needs the database to itself.
-        self.connection.close()
+        for other in (self.connection, *wide):
+            other.close()
         listed = support.isql(
             self.keywords["Database"],
             "".join("select '<' || S || '>' from V%d where ID = 1;" % number for number in range(len(STORED))),
@@ -283,30 +286,30 @@ class CharacterSetTest(support.DatabaseTestCase):
                     id += 2
 
     def test_a_character_beyond_u_ffff_reads_as_itself_through_every_set(self):
-        # UNICODE_FSS sends the character as its two surrogates, and a UNICODE_FSS column keeps it so.
+        # UNICODE_FSS sends the character as its two surrogates, and a UNICODE_FSS column or BLOB
+        # keeps it so. UseUnicode asks for UNICODE_FSS unless the set is UTF8.
+        columns = ("U", "F", "B", "G")
         self.cursor.execute(
             "create table V (U varchar(4) character set UTF8, F varchar(4) character set UNICODE_FSS,"
-            " B blob sub_type text character set UTF8)"
+            " B blob sub_type text character set UTF8, G blob sub_type text character set UNICODE_FSS)"
         )
         self.connection.commit()
         text = "a" + ASTRAL
-        self.cursor.execute("insert into V values (?, ?, ?)", (text,) * 3)
+        self.cursor.execute("insert into V values (?, ?, ?, ?)", (text,) * len(columns))
         self.connection.commit()
-        # UseUnicode asks for UNICODE_FSS unless the set is UTF8; there the server converts a UTF8 BLOB
-        # for it, and refuses the character.
-        for keywords, columns in (
-            ({"Charset": "UNICODE_FSS"}, "U, F, B"),
-            ({"Charset": "NONE"}, "U, F, B"),
-            ({"UseUnicode": True, "Charset": "NONE"}, "U, F"),
-            ({"UseUnicode": True}, "U, F, B"),
-            ({"Charset": "UTF8"}, "U, F, B"),
+        for keywords in (
+            {"Charset": "UNICODE_FSS"},
+            {"Charset": "NONE"},
+            {"UseUnicode": True, "Charset": "NONE"},
+            {"UseUnicode": True},
+            {"Charset": "UTF8"},
         ):
-            with self.subTest(**keywords):
-                with contextlib.closing(self.connect(DisablePooling=True, **keywords)) as connection:
-                    cursor = connection.cursor()
-                    cursor.addtypecast("B", str)
-                    row = cursor.execute("select %s from V" % columns).fetchone()
-                    self.assertEqual(row, (text,) * len(row))
+            with contextlib.closing(self.connect(DisablePooling=True, **keywords)) as connection:
+                cursor = connection.cursor()
+                cursor.addtypecast({"B": str, "G": str})
+                for column in columns:
+                    with self.subTest(column=column, **keywords):
+                        self.assertEqual(cursor.execute("select %s from V" % column).fetchone(), (text,))
 
     def test_a_character_beyond_u_ffff_is_kept_or_refused_whole_on_every_database(self):
         # The columns, and a procedure that writes each.

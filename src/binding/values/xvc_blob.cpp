@@ -62,7 +62,7 @@ void TXVCBlob::SetFetchedID(ISC_QUAD id) {
   needs_read_ = true;
 }
 
-TBytes TXVCBlob::BuildBPB() const {
+TBytes TXVCBlob::BuildBPB(bool reading) const {
   TBytes buffer;
   const auto append = [&](uint8_t item, int value) {
     if (buffer.empty()) buffer.push_back(kBPBVersion);
@@ -70,7 +70,10 @@ TBytes TXVCBlob::BuildBPB() const {
   };
   if (sub_type_) append(kBPBSourceType, *sub_type_);
   if (target_sub_type_) append(kBPBTargetType, *target_sub_type_);
-  if (charset_id_ >= 0) append(kBPBSourceCharset, charset_id_);
+  // Read, a text blob comes out already in the attachment's set; the server would take that text
+  // to be in a set named here and convert it a second time, which garbles every character outside
+  // ASCII of another set. NONE it passes through unchanged.
+  if (charset_id_ >= 0) append(kBPBSourceCharset, reading ? kCharsetNone : charset_id_);
   if (target_charset_id_ >= 0) append(kBPBTargetCharset, target_charset_id_);
   if (streamed_) append(kBPBType, kBPBTypeStream);
   return buffer;
@@ -153,7 +156,7 @@ void TXVCBlob::Open(TOpenState state) {
   if (state == kWriting) id_ = {};
 
   gds_ = &connection_->GDS();
-  const TBytes bpb = BuildBPB();
+  const TBytes bpb = BuildBPB(state == kReading);
   const auto& open = state == kReading ? gds_->isc_open_blob2 : gds_->isc_create_blob2;
   Check(open(status_.data(), connection_->DatabaseHandle(), transaction_->TransactionHandle(),
              &handle_, &id_, static_cast<uint16_t>(bpb.size()), bpb.data()));

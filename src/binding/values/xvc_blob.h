@@ -37,7 +37,8 @@ class TXVCBlob : public TCompressedBlob {
   void SetTargetSubType(int value) { target_sub_type_ = value; }
   void SetCharsetID(int value) { charset_id_ = value; }
   void SetTargetCharsetID(int value) { target_charset_id_ = value; }
-  TBytes BuildBPB() const;
+  // For creating the server's blob, or with `reading` for opening it to read.
+  TBytes BuildBPB(bool reading = false) const;
   // The character set of text on the server, when it is not UTF-8. The blob holds the text as
   // UTF-8 and is then read whole, as a wide one is.
   void SetTextCodec(const TCharsetCodec* codec) { text_codec_ = codec; }

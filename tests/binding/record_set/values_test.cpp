@@ -216,17 +216,22 @@ TEST_P(Values, TextBlobsAreConvertedToTheirColumnsCharacterSet) {
   Define({"CREATE TABLE T (B BLOB SUB_TYPE TEXT CHARACTER SET WIN1251)"});
   connection_->EnableMemos = true;
   const std::string text = Repeat("Ж", 70'000);  // A segment ends inside a character.
-  Execute("INSERT INTO T VALUES (?)", {{dtTextBlob, text}});
-  const auto rows = NewRecordSet("SELECT B FROM T");
-  rows->Open();
-  rows->GetNextRecord(nullptr);
-  TBlob& fetched = rows->GetBlob(rows->Field(0), rows->CurrentRecord());
-  Execute("INSERT INTO T VALUES (?)", {{dtTextBlob, fetched.ToVariant()}});
-  const Ref<TBlob> copy = fetched.Clone(/*from_rollback=*/false, /*share_data=*/true);
-  EXPECT_TRUE(dynamic_cast<TXVCBlob*>(copy.Get()));
-  EXPECT_EQ(copy->AsString(), text);
-  Execute("INSERT INTO T VALUES (?)", {{dtTextBlob, copy->ToVariant()}});
-  EXPECT_EQ(Query("SELECT OCTET_LENGTH(B), B FROM T"), TQueryRows(3, {70'000, text}));
+  for (const bool unicode : {false, true}) {
+    SCOPED_TRACE(unicode ? "UseUnicode" : "plain");
+    Reconnect(prUseUnicode, unicode);
+    Execute("DELETE FROM T");
+    Execute("INSERT INTO T VALUES (?)", {{dtTextBlob, text}});
+    const auto rows = NewRecordSet("SELECT B FROM T");
+    rows->Open();
+    rows->GetNextRecord(nullptr);
+    TBlob& fetched = rows->GetBlob(rows->Field(0), rows->CurrentRecord());
+    Execute("INSERT INTO T VALUES (?)", {{dtTextBlob, fetched.ToVariant()}});
+    const Ref<TBlob> copy = fetched.Clone(/*from_rollback=*/false, /*share_data=*/true);
+    EXPECT_TRUE(dynamic_cast<TXVCBlob*>(copy.Get()));
+    EXPECT_EQ(copy->AsString(), text);
+    Execute("INSERT INTO T VALUES (?)", {{dtTextBlob, copy->ToVariant()}});
+    EXPECT_EQ(Query("SELECT OCTET_LENGTH(B), B FROM T"), TQueryRows(3, {70'000, text}));
+  }
 }
 
 TEST(BlobParameters, ListWhatWasSet) {
