@@ -7,6 +7,7 @@
 #include "binding/client/xvc_error.h"
 #include "foundation/base/errors.h"
 #include "python/docs.h"
+#include "runtime/errors/exception.h"
 #include "runtime/text/text.h"
 
 namespace xelvantis {
@@ -33,10 +34,13 @@ constexpr TErrorInfo kErrors[TPythonErrorType::kErrorCount] = {
 };
 
 // The binding joins the lines of a server's error with a carriage return alone, which a terminal
-// prints each over the last: Python's text puts each on a line of its own.
+// prints each over the last: Python's text puts each on a line of its own. The message is taken
+// whole, as a name that it quotes may hold a zero character.
 std::string MessageOf(const std::exception& error) {
-  if (dynamic_cast<const EXVCError*>(&error)) return ReplaceAll(error.what(), "\r", "\n");
-  return error.what();
+  const auto* own = dynamic_cast<const Exception*>(&error);
+  std::string message = own ? own->Message() : error.what();
+  if (dynamic_cast<const EXVCError*>(&error)) return ReplaceAll(message, "\r", "\n");
+  return message;
 }
 
 PyRef CreateErrorValue(PyObject* error_class, const std::exception& error) {
