@@ -25,7 +25,6 @@ TPythonSequence::TPythonSequence(PyObject* container) { Read(container, items_, 
 void TPythonSequence::Read(PyObject* container, std::vector<PyRef>& items,
                            std::vector<PyRef>& keys) {
   switch (GetValueKind(container)) {
-    case vkUnknown: break;
     case vkTuple:
     case vkList: {
       const std::span<PyObject*> values(PySequence_Fast_ITEMS(container),
@@ -120,8 +119,7 @@ PyRef TPythonRows::TupleOf(PyObject* row, TValueKind kind, PyRef& keys) {
     case vkList: return PyRef::Own(PyList_AsTuple(row));
     case vkDict:
     case vkArray:
-    case vkIterator:
-    case vkUnknown: {
+    case vkIterator: {
       std::vector<PyRef> items;
       std::vector<PyRef> key_items;
       TPythonSequence::Read(row, items, key_items);

@@ -15,8 +15,8 @@ class TPythonSequence {
  public:
   TPythonSequence() = default;
 
-  // Reads a tuple, list, dict, array or iterator. A lone value is a sequence of one; an object of
-  // no known kind has no items.
+  // Reads a tuple, list, dict, array or iterator. Any other object, one of no known kind too, is a
+  // sequence of one, so that a value that cannot be sent is refused rather than left out.
   explicit TPythonSequence(PyObject* container);
 
   const std::vector<PyRef>& Items() const { return items_; }
