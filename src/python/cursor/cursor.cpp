@@ -152,6 +152,8 @@ void TPythonCursor::DoExecute(const TPythonRows& rows) {
   const TParamBinder binder(command.Params, rows, InputSizes);
   const size_t step =
       !returns_rows_ && command.IsDML() && command.Params.Count() > 0 ? rows.Count() : 1;
+  // A batch converts every row before it is sent; rows that run one by one are checked first.
+  if (step == 1 && rows.Count() > 1) binder.CheckValues();
   // A batch's rows are of no use once it has run or failed: they go now, not with the next
   // statement.
   const TScopeExit release([&command, step] {

@@ -65,6 +65,21 @@ TParamBinder::TParamBinder(const TParamDescs& params, const TPythonRows& rows,
   }
 }
 
+void TParamBinder::CheckValues() const {
+  for (size_t row = 0; row < rows_.Count(); ++row) {
+    for (size_t input = 0; input < inputs_.size(); ++input) {
+      const TCell cell = Cell(row, input);
+      if (cell.Kind == vkUnicode) {
+        PyToString(cell.Value);
+      } else if (cell.Kind != vkNone && GetDataTypeOfKind(cell.Kind) == dtUnknown) {
+        Exception error(SUnsupportedValueType);
+        NameTheValue(error, *inputs_[input].Param, cell.Value);
+        throw error;
+      }
+    }
+  }
+}
+
 void TParamBinder::ApplyInputSizes(const std::vector<TInputSize>& sizes) {
   if (sizes.size() != inputs_.size()) {
     throw Exception(Format(SIncorrectInputSizeCount, inputs_.size()));

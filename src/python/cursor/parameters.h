@@ -63,6 +63,10 @@ class TParamBinder {
   // for each marker; a dict one for each name, however often that occurs.
   TParamBinder(const TParamDescs& params, const TPythonRows& rows, const TInputSizes& input_sizes);
 
+  // Refuses a value of a kind that no parameter takes, or a text that has no UTF-8, in any row:
+  // for rows that run one at a time, before the first one runs.
+  void CheckValues() const;
+
   // Stores `count` rows from `first` on in the parameters: as arrays, if there are several. The
   // input size, or else the first value that is not None, decides a parameter's type.
   void FillParams(size_t first, size_t count, TParamWriter& writer) const;
