@@ -9,6 +9,10 @@ import support
 import xelvantis
 
 
+class Text(str):
+    """Text that is not of the very type str."""
+
+
 def public_names(type_):
     return [name for name in vars(type_) if not name.startswith("__")]
 
@@ -141,3 +145,107 @@ class HostileTest(support.DatabaseTestCase):
 
         before = measure(100)
         self.assertLess(abs(measure(300) - before), 100)
+
+    def test_text_of_every_kind_at_every_entry_point(self):
+        """Each kind of text or name gives its result or a clear error, never a cut one."""
+        OperationalError, ProgrammingError = xelvantis.OperationalError, xelvantis.ProgrammingError
+        self.cursor.execute("create procedure P (A varchar(9)) returns (R varchar(9)) as begin R = A; suspend; end")
+        self.insert(1)
+        one = "select cast(? as varchar(9)) from rdb$database"
+        none = "select 1 from rdb$database"
+        login = "Database=%(Database)s;ClientLibrary=%(ClientLibrary)s;User=SYSDBA" % self.keywords
+
+        def cast_then_select(name):
+            cursor = self.connection.cursor()
+            cursor.addtypecast(name, str)
+            return cursor.execute("select ID from T").fetchall()
+
+        def run_twice(name):
+            cursor = self.connection.cursor(name)
+            cursor.execute(none)
+            return cursor.execute(none).fetchall()
+
+        for call, expected in (
+            # Parameters: a key is quoted whole, and an object that no column takes is one value.
+            (lambda: self.cursor.execute("select cast(:a as integer) from rdb$database", {"a\0b": 1}),
+             (OperationalError, "parameter `a\0b` not found")),
+            (lambda: self.cursor.execute(none, bytearray(b"a")), (OperationalError, "0 parameters, 1 given")),
+            (lambda: self.cursor.execute(none, object()), (OperationalError, "0 parameters, 1 given")),
+            (lambda: self.cursor.executemany(none, [memoryview(b"a")]), (OperationalError, "0 parameters, 1 given")),
+            (lambda: self.cursor.execute(one, memoryview(b"a")),
+             (OperationalError, "unsupported value type: parameter p0, of type memoryview")),
+            (lambda: self.cursor.callproc("P", bytearray(b"a")),
+             (OperationalError, "unsupported value type: parameter A, of type bytearray")),
+            (lambda: self.cursor.execute(one, b"a\0b").fetchall(), [("a\0b",)]),
+            (lambda: self.cursor.execute(one, Text("é😀")).fetchall(), [("é😀",)]),
+            # Statements and procedures.
+            (lambda: self.cursor.execute(Text(none)).fetchall(), [(1,)]),
+            (lambda: self.cursor.execute(none + "\0"), (ProgrammingError, "invalid query specified")),
+            (lambda: self.cursor.execute("select '\ud800' from rdb$database"), UnicodeEncodeError),
+            (lambda: self.cursor.executemany(b"delete from T", []), (ProgrammingError, "empty query")),
+            (lambda: self.cursor.callproc(Text("p"), "é😀"), ("é😀", "é😀")),
+            (lambda: self.cursor.callproc("P\0; drop table T"), (ProgrammingError, "invalid procedure specified")),
+            (lambda: self.cursor.callproc(bytearray(b"P")), (ProgrammingError, "invalid procedure specified")),
+            (lambda: self.cursor.callproc("P\ud800"), UnicodeEncodeError),
+            # Names of columns, row types, cursors and modes: a zero character is no end.
+            (lambda: cast_then_select("ID\0junk"), [(1,)]),
+            (lambda: cast_then_select(Text("ID")), [("1",)]),
+            (lambda: cast_then_select(b"ID"), (ProgrammingError, "incorrect argument type")),
+            (lambda: setattr(self.connection.cursor(), "rowtype", "li\0st"), (ProgrammingError, "invalid row type")),
+            (lambda: setattr(self.connection.cursor(), "rowtype", "\ud800"), UnicodeEncodeError),
+            (lambda: run_twice("a\0b"), (ProgrammingError, "named cursor can not be executed more than once")),
+            (lambda: run_twice(b"a"), (ProgrammingError, "named cursor can not be executed more than once")),
+            (lambda: run_twice(bytearray(b"a")), [(1,)]),
+            (lambda: self.connection.cursor("\ud800"), UnicodeEncodeError),
+            (lambda: self.cursor.execute(none).scroll(0, "absolute\0"), ValueError),
+            (lambda: self.cursor.execute(none).scroll(0, b"absolute"), TypeError),
+            (lambda: xelvantis.Binary("\ud800"), UnicodeEncodeError),
+            # The connection string and its keywords.
+            (lambda: self.connect(Role="\ud800"), UnicodeEncodeError),
+            (lambda: self.connect(Role="a\0b"), (OperationalError, "zero character")),
+            (lambda: self.connect(Password="x" * 100000), (OperationalError, "longer than 255 bytes")),
+            (lambda: self.connect(**{"Role\0": "a"}), (OperationalError, "zero character")),
+            (lambda: xelvantis.connect(login + "\0;Role=a"), ValueError),
+            (lambda: xelvantis.connect(login.encode()), TypeError),
+            (lambda: close_after(xelvantis.connect(Text(login), Role="é😀")), None),
+        ):
+            with self.subTest(expected=expected):
+                if isinstance(expected, tuple) and isinstance(expected[0], type):
+                    with self.raises(*expected):
+                        call()
+                elif isinstance(expected, type):
+                    self.assertRaises(expected, call)
+                else:
+                    self.assertEqual(call(), expected)
+
+    def test_values_of_every_kind_reach_every_column(self):
+        """Text with a zero character, astral text, bytes and a str subclass keep every byte."""
+        self.cursor.execute("create table X (S varchar(40), B blob sub_type binary, TB blob sub_type text, "
+                            "O varchar(40) character set octets)")
+        for charset in ("UTF8", "NONE"):
+            cursor = self.connect(Charset=charset).cursor()
+            for value in ("a\0b", "é€😀", Text("ab"), b"a\0\xc3\xa9", "x" * 40):
+                with self.subTest(charset=charset, value=value[:9]):
+                    cursor.execute("delete from X")
+                    cursor.execute("insert into X values (?, ?, ?, ?)", (value,) * 4)
+                    text = value.decode() if isinstance(value, bytes) else str(value)
+                    binary = text.encode()
+                    row = cursor.execute("select * from X").fetchone()
+                    self.assertEqual((row[0], row[1].value, row[2].value, row[3]), (text, binary, binary, binary))
+            for value, error in ((bytearray(b"a"), xelvantis.OperationalError), (memoryview(b"a"), xelvantis.OperationalError),
+                                 ("\ud800", UnicodeEncodeError)):
+                with self.subTest(charset=charset, value=value):
+                    self.assertRaises(error, cursor.execute, "insert into X (S) values (?)", value)
+
+        # Rows that run one at a time are checked before the first of them runs.
+        block = "execute block (A integer = ?) as begin insert into T (ID) values (:A); end"
+        self.connection.autocommit = False
+        for bad in ("\ud800", bytearray(b"a"), {2}):
+            with self.subTest(bad=bad):
+                self.assertRaises((xelvantis.OperationalError, UnicodeEncodeError), self.cursor.executemany, block, [(1,), (bad,)])
+                self.connection.commit()
+                self.assertEqual(self.committed(), [])
+
+
+def close_after(connection):
+    connection.close()
