@@ -207,7 +207,7 @@ class HostileTest(support.DatabaseTestCase):
             (lambda: self.connect(**{"Role\0": "a"}), (OperationalError, "zero character")),
             (lambda: xelvantis.connect(login + "\0;Role=a"), ValueError),
             (lambda: xelvantis.connect(login.encode()), TypeError),
-            (lambda: close_after(xelvantis.connect(Text(login), Role="é😀")), None),
+            (lambda: close_after(xelvantis.connect(Text(login), TimeKind="é😀")), None),
         ):
             with self.subTest(expected=expected):
                 if isinstance(expected, tuple) and isinstance(expected[0], type):
