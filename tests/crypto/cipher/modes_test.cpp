@@ -107,7 +107,7 @@ TEST(Modes, StreamsInUnevenPiecesAgreeWithOpenSsl) {
       {"rc2-cbc", CipherClassOf<TCipher_RC2>, cmCBC, 16},
       {"rc2-40-cbc", CipherClassOf<TCipher_RC2>, cmCBC, 5},
   };
-  OnBothPaths([&] {
+  OnEveryAesPath([&] {
     for (const TCase& c : cases) {
       // Enough keys to reach every entry of the key schedules' tables.
       for (unsigned seed = 1; seed <= 40; ++seed) {
@@ -129,7 +129,7 @@ TEST(Modes, StreamsInUnevenPiecesAgreeWithOpenSsl) {
 }
 
 TEST(Modes, AuthenticatedMessagesAgreeWithOpenSsl) {
-  OnBothPaths([] {
+  OnEveryAesPath([] {
     for (const TCase& c : {kAesGcm, kChaCha}) {
       TBytes nonce = SampleBytes(12);
       PutInt64BE(0xfffffffffffffff0, &nonce[4]);

@@ -187,6 +187,66 @@ template <TDirection Direction, size_t Lanes>
   StoreBlock(&counter, _mm_shuffle_epi8(next, swap_counter));
   return data;
 }
+
+// The same on 256-bit vectors of two blocks each, in groups of sixteen blocks, where VAES runs
+// both blocks' rounds in one instruction.
+constexpr size_t kPairLanes = 8;
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i BroadcastBlock(const void* from) {
+  return _mm256_broadcastsi128_si256(LoadBlock(from));
+}
+constexpr size_t kPairGroupSize = 2 * kPairLanes * kAesBlockSize;
+
+[[gnu::target("vaes,vpclmulqdq,avx2,aes,pclmul,sse4.1")]] TByteSpan ApplyCounterWithVectorAes(
+    const TAesSchedule& schedule, TAesBlock& counter, TByteSpan data, const TGHashKey* key,
+    TGHashSum* sum) {
+  const auto& keys = schedule.Encryption;
+  __m128i hash = key != nullptr ? reinterpret_cast<__m128i>(*sum) : _mm_setzero_si128();
+  const __m128i swap_counter = _mm_set_epi8(12, 13, 14, 15, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i swap_counters = _mm256_broadcastsi128_si256(swap_counter);
+  const __m256i two = _mm256_set_epi32(2, 0, 0, 0, 2, 0, 0, 0);
+  // The counters of the next two blocks, the first in the low half.
+  __m256i next = _mm256_add_epi32(
+      _mm256_broadcastsi128_si256(_mm_shuffle_epi8(LoadBlock(&counter), swap_counter)),
+      _mm256_set_epi32(1, 0, 0, 0, 0, 0, 0, 0));
+  for (; data.size() >= kPairGroupSize; data = data.subspan(kPairGroupSize)) {
+    __m256i pairs[kPairLanes];
+    const __m256i first_key = BroadcastBlock(&keys[0]);
+#pragma GCC unroll 8
+    for (__m256i& pair : pairs) {
+      pair = _mm256_shuffle_epi8(next, swap_counters) ^ first_key;
+      next = _mm256_add_epi32(next, two);
+    }
+    for (int round = 1; round < schedule.Rounds; ++round) {
+      const __m256i key = BroadcastBlock(&keys[round]);
+#pragma GCC unroll 8
+      for (__m256i& pair : pairs) pair = _mm256_aesenc_epi128(pair, key);
+    }
+    const __m256i last_key = BroadcastBlock(&keys[schedule.Rounds]);
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kPairLanes; ++i) {
+      auto* pair = reinterpret_cast<__m256i*>(&data[2 * i * kAesBlockSize]);
+      pairs[i] = _mm256_aesenclast_epi128(pairs[i], last_key) ^ _mm256_loadu_si256(pair);
+      _mm256_storeu_si256(pair, pairs[i]);
+    }
+    if (key != nullptr) {
+      hash = GHashAbsorbPairs(*key, hash, reinterpret_cast<const __m256i(&)[4]>(pairs[0]));
+      hash = GHashAbsorbPairs(*key, hash, reinterpret_cast<const __m256i(&)[4]>(pairs[4]));
+    }
+  }
+  if (key != nullptr) *sum = reinterpret_cast<TGHashSum>(hash);
+  StoreBlock(&counter, _mm_shuffle_epi8(_mm256_castsi256_si128(next), swap_counter));
+  return data;
+}
+
+// The widest path that the processor has, for the whole groups; returns the rest.
+TByteSpan ApplyCounterGroups(const TAesSchedule& schedule, TAesBlock& counter, TByteSpan data,
+                             const TGHashKey* key = nullptr, TGHashSum* sum = nullptr) {
+  if (UseCpuFeature(cfVectorAes)) {
+    data = ApplyCounterWithVectorAes(schedule, counter, data, key, sum);
+  }
+  return ApplyCounterWithCpu(schedule, counter, data, key, sum);
+}
 #endif
 
 template <TDirection Direction>
@@ -266,7 +326,7 @@ void AesDecrypt(const TAesSchedule& schedule, TByteSpan blocks) {
 void AesSealCounter(const TAesSchedule& schedule, TAesBlock counter, TByteSpan data,
                     const TGHashKey& key, TGHashSum& sum) {
 #ifdef __x86_64__
-  if (UseCpuFeature(cfAes)) data = ApplyCounterWithCpu(schedule, counter, data, &key, &sum);
+  if (UseCpuFeature(cfAes)) data = ApplyCounterGroups(schedule, counter, data, &key, &sum);
 #endif
   AesApplyCounter(schedule, counter, data);
   sum = GHashAbsorb(key, sum, data);
@@ -274,7 +334,7 @@ void AesSealCounter(const TAesSchedule& schedule, TAesBlock counter, TByteSpan d
 
 void AesApplyCounter(const TAesSchedule& schedule, TAesBlock counter, TByteSpan data) {
 #ifdef __x86_64__
-  if (UseCpuFeature(cfAes)) data = ApplyCounterWithCpu(schedule, counter, data);
+  if (UseCpuFeature(cfAes)) data = ApplyCounterGroups(schedule, counter, data);
 #endif
   TSecret<TAesBlock> stream;
   while (!data.empty()) {
