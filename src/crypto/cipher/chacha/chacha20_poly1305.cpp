@@ -146,21 +146,22 @@ constexpr size_t kGroupSize = kLanes * kBlockSize;
 // Returns the count of bytes authenticated.
 [[gnu::target("avx2,bmi2")]] size_t SealGroupsWithCpu(TInput& input, TByteSpan data,
                                                       TPoly1305Blocks& mac) {
-  constexpr size_t kMacBlock = 16, kMacBlocksPerRound = kGroupSize / kMacBlock / 8;
-  static_assert(kMacBlocksPerRound * 8 * kMacBlock == kGroupSize && 8 <= kDoubleRounds);
+  // Each double round takes as many blocks of the group before as the others, or one more.
+  constexpr size_t kMacBlock = 16, kMacBlocks = kGroupSize / kMacBlock;
+  constexpr size_t kEvenShare = kMacBlocks / kDoubleRounds, kRemainder = kMacBlocks % kDoubleRounds;
   const size_t groups = data.size() / kGroupSize;
   if (groups == 0) return 0;
   uint8_t* group = data.data();
   ApplyGroup(input, group, [](int) {});
   TPoly1305Blocks sum = mac;
   for (size_t i = 1; i < groups; ++i, group += kGroupSize) {
-    // The previous group, a few blocks in each of the first eight double rounds.
     ApplyGroup(input, group + kGroupSize, [&, sealed = group](int double_round) {
-      if (double_round >= 8) return;
+      const size_t round = double_round;
+      const uint8_t* blocks =
+          sealed + (round * kEvenShare + std::min(round, kRemainder)) * kMacBlock;
 #pragma GCC unroll 4
-      for (size_t block = 0; block < kMacBlocksPerRound; ++block) {
-        sum.Absorb(sealed + (double_round * kMacBlocksPerRound + block) * kMacBlock, 1);
-      }
+      for (size_t block = 0; block < kEvenShare; ++block) sum.Absorb(blocks + block * kMacBlock, 1);
+      if (round < kRemainder) sum.Absorb(blocks + kEvenShare * kMacBlock, 1);
     });
   }
   mac = sum;
