@@ -242,7 +242,7 @@ constexpr size_t kPairGroupSize = 2 * kPairLanes * kAesBlockSize;
 // The widest path that the processor has, for the whole groups; returns the rest.
 TByteSpan ApplyCounterGroups(const TAesSchedule& schedule, TAesBlock& counter, TByteSpan data,
                              const TGHashKey* key = nullptr, TGHashSum* sum = nullptr) {
-  if (UseCpuFeature(cfVectorAes)) {
+  if (data.size() >= kPairGroupSize && UseCpuFeature(cfVectorAes)) {
     data = ApplyCounterWithVectorAes(schedule, counter, data, key, sum);
   }
   return ApplyCounterWithCpu(schedule, counter, data, key, sum);
