@@ -25,6 +25,26 @@ namespace xelvantis {
   return high ^ _mm_shuffle_epi32(middle, kSwapHalves) ^ _mm_clmulepi64_si128(middle, fold, 0x00);
 }
 
+// A block as an element of the field: its bytes in the reverse order.
+[[gnu::target("sse4.1"), gnu::always_inline]] inline __m128i GHashElement(__m128i block) {
+  return _mm_shuffle_epi8(block,
+                          _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+}
+
+// Adds the products of `element` by the power of H at `power_index` to a group's terms.
+[[gnu::target("pclmul,sse4.1"), gnu::always_inline]] inline void GHashMultiplyInto(
+    const TGHashKey& key, size_t power_index, __m128i element, __m128i& low, __m128i& middle,
+    __m128i& high) {
+  constexpr int kSwapHalves = 0x4e;
+  const __m128i power = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&key.Powers[power_index]));
+  const __m128i folded_power =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(&key.FoldedPowers[power_index]));
+  low ^= _mm_clmulepi64_si128(element, power, 0x00);
+  high ^= _mm_clmulepi64_si128(element, power, 0x11);
+  middle ^=
+      _mm_clmulepi64_si128(element ^ _mm_shuffle_epi32(element, kSwapHalves), folded_power, 0x00);
+}
+
 // Absorbs `count` blocks, at most eight, with one reduction, as (sum + B1) * H^count + ... +
 // Bcount * H. The product of two bit-reversed numbers comes out multiplied by x, which the stored
 // powers cancel. Each product takes three multiplications of halves (Karatsuba): the middle term is
@@ -32,23 +52,13 @@ namespace xelvantis {
 [[gnu::target("pclmul,sse4.1"), gnu::always_inline]] inline __m128i GHashAbsorbGroup(
     const TGHashKey& key, __m128i sum, const uint8_t* blocks, size_t count) {
   constexpr size_t kBlockSize = sizeof(TGHashBlock);
-  constexpr int kSwapHalves = 0x4e;
-  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   __m128i low = _mm_setzero_si128(), middle = low, high = low;
 #pragma GCC unroll 8
   for (size_t i = count; i-- > 0;) {
-    __m128i block = _mm_shuffle_epi8(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + i * kBlockSize)), reverse);
-    if (i == 0) block ^= sum;
-    const size_t power_index = key.Powers.size() - count + i;
-    const __m128i power =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&key.Powers[power_index]));
-    const __m128i folded_power =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(&key.FoldedPowers[power_index]));
-    low ^= _mm_clmulepi64_si128(block, power, 0x00);
-    high ^= _mm_clmulepi64_si128(block, power, 0x11);
-    middle ^=
-        _mm_clmulepi64_si128(block ^ _mm_shuffle_epi32(block, kSwapHalves), folded_power, 0x00);
+    __m128i element =
+        GHashElement(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + i * kBlockSize)));
+    if (i == 0) element ^= sum;
+    GHashMultiplyInto(key, key.Powers.size() - count + i, element, low, middle, high);
   }
   return GHashReduce(low, middle, high);
 }
