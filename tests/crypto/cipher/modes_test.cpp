@@ -168,6 +168,33 @@ TEST(Modes, GcmCountsLengthsBeyond512Mebibytes) {
   EXPECT_TRUE(peer.Accepts(tag));
 }
 
+// GCM's counter is the block's last four bytes alone: past 2^32 - 1 it starts again at 0 and the
+// nonce stays, on every path, also where a group of blocks straddles the wrap. The key stream is
+// made here block by block, by the block function alone.
+TEST(Modes, GcmCounterWrapsInItsLastFourBytesOnEveryPath) {
+  TAesSchedule schedule;
+  AesExpandKey(SampleBytes(32), schedule);
+  TAesBlock start{};
+  CopyToStart(SampleBytes(kAesCounterOffset), start);
+  const TBytes plain = SampleBytes(600, 2);
+  for (const uint32_t first : {0xfffffffaU, 0xfffffff1U}) {
+    PutIntBE(first, &start[kAesCounterOffset]);
+    TBytes expected = plain;
+    for (size_t i = 0; i < plain.size(); i += kAesBlockSize) {
+      TAesBlock stream = start;
+      PutIntBE(static_cast<uint32_t>(first + i / kAesBlockSize), &stream[kAesCounterOffset]);
+      AesEncrypt(schedule, stream);
+      const size_t count = std::min(kAesBlockSize, plain.size() - i);
+      XorBuffers(TByteSpan(expected).subspan(i, count), TByteView(stream).first(count));
+    }
+    OnEveryAesPath([&] {
+      TBytes data = plain;
+      AesApplyCounter(schedule, start, data);
+      ASSERT_EQ(data, expected) << first;
+    });
+  }
+}
+
 TEST(Modes, AMessageThatFailsItsTagLeavesOnlyZeros) {
   for (const TCase& c : {kAesGcm, kChaCha}) {
     const auto cipher = c.Create(TBytes(12));
