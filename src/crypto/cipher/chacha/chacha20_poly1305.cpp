@@ -266,7 +266,7 @@ TSymmetricAlgorithm::TTag TCipher_Chacha20Poly1305::SealMessage(TByteView aad, T
   size_t authenticated = 0, encrypted = 0;
 #ifdef __x86_64__
   if (data.size() >= 2 * kGroupSize && UseCpuFeature(cfVector)) {
-    TPoly1305Blocks mac = authenticator.Blocks();
+    TSecret<TPoly1305Blocks> mac(authenticator.Blocks());
     authenticated = SealGroupsWithCpu(input, data, mac);
     authenticator.SetBlocks(mac);
     encrypted = data.size() / kGroupSize * kGroupSize;
