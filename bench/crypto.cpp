@@ -94,6 +94,15 @@ int main() {
   CompareHash("sha-256", 1.10, THash_SHA2_256(), EVP_sha256());
   CompareHash("sha-512", 1.10, THash_SHA2_512(), EVP_sha512());
 
+  // AES-GCM as a processor without VAES runs it, against the same libcrypto, whose AES-GCM on
+  // 256-bit vectors (where it has one) stays in: a peer at least as quick as on such a processor.
+  if (UseCpuFeature(cfVectorAes)) {
+    AllowVectorAes(false);
+    CompareAeadSizes("aes-128-gcm-no-vaes", 1.10, TCipher_Rijndael(), EVP_aes_128_gcm());
+    CompareAeadSizes("aes-256-gcm-no-vaes", 1.10, TCipher_Rijndael(), EVP_aes_256_gcm());
+    AllowVectorAes(true);
+  }
+
   // The portable paths on records, for information: they have no goal.
   constexpr double kNoGoal = std::numeric_limits<double>::infinity();
   AllowCpuFeatures(false);

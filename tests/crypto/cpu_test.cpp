@@ -9,7 +9,8 @@
 namespace xelvantis::test {
 namespace {
 
-constexpr std::array kFeatures = {cfAes, cfSha, cfVector, cfWideMultiply, cfMultiplyAdd52};
+constexpr std::array kFeatures = {cfAes,          cfSha,       cfVector,
+                                  cfWideMultiply, cfVectorAes, cfMultiplyAdd52};
 
 std::array<bool, kFeatures.size()> FeaturesInUse() {
   std::array<bool, kFeatures.size()> in_use{};
@@ -17,25 +18,33 @@ std::array<bool, kFeatures.size()> FeaturesInUse() {
   return in_use;
 }
 
-// Without AVX-512 only the 52-bit multiply-add goes; each switch leaves the other's choice alone.
-TEST(CpuFeatures, LeaveOutAvx512AloneOrEverything) {
+// Each narrow switch leaves out its own paths alone and leaves the others' choice alone; the
+// general one leaves out everything, and gives back what the narrow ones allow.
+TEST(CpuFeatures, LeaveOutAvx512OrVectorAesAloneOrEverything) {
   const TScopeExit restore([] {
     AllowCpuFeatures(true);
     AllowAvx512(true);
+    AllowVectorAes(true);
   });
   const auto present = FeaturesInUse();
-  auto without_avx512 = present;
-  without_avx512[cfMultiplyAdd52] = false;
-  constexpr std::array<bool, kFeatures.size()> none{};
+  const struct {
+    void (*Allow)(bool);
+    TCpuFeature LeftOut;
+  } switches[] = {{AllowAvx512, cfMultiplyAdd52}, {AllowVectorAes, cfVectorAes}};
+  for (const auto& s : switches) {
+    auto without = present;
+    without[s.LeftOut] = false;
+    constexpr std::array<bool, kFeatures.size()> none{};
 
-  AllowAvx512(false);
-  EXPECT_EQ(FeaturesInUse(), without_avx512);
-  AllowCpuFeatures(false);
-  EXPECT_EQ(FeaturesInUse(), none);
-  AllowCpuFeatures(true);
-  EXPECT_EQ(FeaturesInUse(), without_avx512);
-  AllowAvx512(true);
-  EXPECT_EQ(FeaturesInUse(), present);
+    s.Allow(false);
+    EXPECT_EQ(FeaturesInUse(), without);
+    AllowCpuFeatures(false);
+    EXPECT_EQ(FeaturesInUse(), none);
+    AllowCpuFeatures(true);
+    EXPECT_EQ(FeaturesInUse(), without);
+    s.Allow(true);
+    EXPECT_EQ(FeaturesInUse(), present);
+  }
 }
 
 }  // namespace

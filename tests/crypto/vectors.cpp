@@ -184,6 +184,15 @@ void OnBothPaths(const std::function<void()>& check) {
   check();
 }
 
+void OnEveryAesPath(const std::function<void()>& check) {
+  OnBothPaths(check);
+  if (!UseCpuFeature(cfVectorAes)) return;
+  SCOPED_TRACE("on the 128-bit AES path");
+  AllowVectorAes(false);
+  const TScopeExit restore([] { AllowVectorAes(true); });
+  check();
+}
+
 TBytes SampleBytes(size_t size, unsigned seed) {
   std::minstd_rand generator(seed);
   TBytes bytes(size);

@@ -59,6 +59,10 @@ size_t ForEachVectorInText(const std::string& text, const std::string& name,
 // Runs `check` with the processor's special instructions and without them.
 void OnBothPaths(const std::function<void()>& check);
 
+// The same, and where the processor has a wider AES path than the one that memcheck sees, also
+// with the narrower one.
+void OnEveryAesPath(const std::function<void()>& check);
+
 // `size` bytes that look random and are the same in every run.
 TBytes SampleBytes(size_t size, unsigned seed = 1);
 

@@ -1,6 +1,7 @@
 #include "crypto/hash/sha.h"
 
 #include <cstring>
+#include <utility>
 
 #include "crypto/byte_lanes.h"
 #include "crypto/byte_utils.h"
@@ -259,15 +260,17 @@ template <int Index>
   const auto second_of = [](TByteView from) {
     return from.data() + (std::min<size_t>(from.size() / kBlockSize, 2) - 1) * kBlockSize;
   };
-  TSecret<TSha512Inputs> now, next;
-  ScheduleSha512(blocks.data(), second_of(blocks), now);
+  // The two schedules take turns, so that none is copied.
+  TSecret<TSha512Inputs> first, second;
+  TSha512Inputs *now = &first, *next = &second;
+  ScheduleSha512(blocks.data(), second_of(blocks), *now);
   while (!blocks.empty()) {
     const size_t count = std::min<size_t>(blocks.size() / kBlockSize, 2);
     const TByteView rest = blocks.subspan(count * kBlockSize);
     const TByteView scheduled = rest.empty() ? blocks : rest;
-    RoundsSha512(state, now, count, scheduled.data(), second_of(scheduled), next);
+    RoundsSha512(state, *now, count, scheduled.data(), second_of(scheduled), *next);
     blocks = rest;
-    if (!blocks.empty()) now = next;
+    std::swap(now, next);
   }
 }
 

@@ -107,7 +107,7 @@ TEST(Modes, StreamsInUnevenPiecesAgreeWithOpenSsl) {
       {"rc2-cbc", CipherClassOf<TCipher_RC2>, cmCBC, 16},
       {"rc2-40-cbc", CipherClassOf<TCipher_RC2>, cmCBC, 5},
   };
-  OnBothPaths([&] {
+  OnEveryAesPath([&] {
     for (const TCase& c : cases) {
       // Enough keys to reach every entry of the key schedules' tables.
       for (unsigned seed = 1; seed <= 40; ++seed) {
@@ -129,7 +129,7 @@ TEST(Modes, StreamsInUnevenPiecesAgreeWithOpenSsl) {
 }
 
 TEST(Modes, AuthenticatedMessagesAgreeWithOpenSsl) {
-  OnBothPaths([] {
+  OnEveryAesPath([] {
     for (const TCase& c : {kAesGcm, kChaCha}) {
       TBytes nonce = SampleBytes(12);
       PutInt64BE(0xfffffffffffffff0, &nonce[4]);
@@ -166,6 +166,33 @@ TEST(Modes, GcmCountsLengthsBeyond512Mebibytes) {
   TPeer peer(kAesGcm.PeerName, SampleBytes(16), TBytes(12), /*encrypt=*/false);
   for (size_t done = 0; done < kSize; done += kPiece) peer.Transform(TBytes(kPiece));
   EXPECT_TRUE(peer.Accepts(tag));
+}
+
+// GCM's counter is the block's last four bytes alone: past 2^32 - 1 it starts again at 0 and the
+// nonce stays, on every path, also where a group of blocks straddles the wrap. The key stream is
+// made here block by block, by the block function alone.
+TEST(Modes, GcmCounterWrapsInItsLastFourBytesOnEveryPath) {
+  TAesSchedule schedule;
+  AesExpandKey(SampleBytes(32), schedule);
+  TAesBlock start{};
+  CopyToStart(SampleBytes(kAesCounterOffset), start);
+  const TBytes plain = SampleBytes(600, 2);
+  for (const uint32_t first : {0xfffffffaU, 0xfffffff1U}) {
+    PutIntBE(first, &start[kAesCounterOffset]);
+    TBytes expected = plain;
+    for (size_t i = 0; i < plain.size(); i += kAesBlockSize) {
+      TAesBlock stream = start;
+      PutIntBE(static_cast<uint32_t>(first + i / kAesBlockSize), &stream[kAesCounterOffset]);
+      AesEncrypt(schedule, stream);
+      const size_t count = std::min(kAesBlockSize, plain.size() - i);
+      XorBuffers(TByteSpan(expected).subspan(i, count), TByteView(stream).first(count));
+    }
+    OnEveryAesPath([&] {
+      TBytes data = plain;
+      AesApplyCounter(schedule, start, data);
+      ASSERT_EQ(data, expected) << first;
+    });
+  }
 }
 
 TEST(Modes, AMessageThatFailsItsTagLeavesOnlyZeros) {

@@ -94,7 +94,7 @@ TEST_P(CipherVectors, MatchInBothDirections) {
   cipher->SetMode(GetParam().Mode);
   ForEachVector(
       std::string("ciphers/") + GetParam().Files, GetParam().Keys, [&](const TVector& vector) {
-        OnBothPaths(
+        OnEveryAesPath(
             [&] { (cipher->GetMode() == cmGCM ? CheckAeadVector : CheckVector)(*cipher, vector); });
       });
 }

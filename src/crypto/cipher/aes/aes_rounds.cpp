@@ -119,9 +119,10 @@ constexpr size_t kGroupSize = kLanes * kAesBlockSize;
 __m128i LoadBlock(const void* from) { return _mm_loadu_si128(static_cast<const __m128i*>(from)); }
 void StoreBlock(void* to, __m128i block) { _mm_storeu_si128(static_cast<__m128i*>(to), block); }
 
-template <TDirection Direction, size_t Lanes>
+// `between(round)` runs after each round but the last: work for other units of the processor.
+template <TDirection Direction, size_t Lanes, class Between>
 [[gnu::target("aes,sse4.1"), gnu::always_inline]] inline void RunRounds(
-    const TAesSchedule& schedule, __m128i (&blocks)[Lanes]) {
+    const TAesSchedule& schedule, __m128i (&blocks)[Lanes], Between between) {
   const auto& keys = RoundKeys<Direction>(schedule);
 #pragma GCC unroll 8
   for (__m128i& block : blocks) block ^= LoadBlock(&keys[0]);
@@ -131,6 +132,7 @@ template <TDirection Direction, size_t Lanes>
     for (__m128i& block : blocks) {
       block = Direction == kEncrypt ? _mm_aesenc_si128(block, key) : _mm_aesdec_si128(block, key);
     }
+    between(round);
   }
   const __m128i key = LoadBlock(&keys[schedule.Rounds]);
 #pragma GCC unroll 8
@@ -138,6 +140,12 @@ template <TDirection Direction, size_t Lanes>
     block =
         Direction == kEncrypt ? _mm_aesenclast_si128(block, key) : _mm_aesdeclast_si128(block, key);
   }
+}
+
+template <TDirection Direction, size_t Lanes>
+[[gnu::target("aes,sse4.1"), gnu::always_inline]] inline void RunRounds(
+    const TAesSchedule& schedule, __m128i (&blocks)[Lanes]) {
+  RunRounds<Direction>(schedule, blocks, [](int) {});
 }
 
 // Transforms as many groups of `Lanes` blocks as there are and returns the rest.
@@ -155,9 +163,12 @@ template <TDirection Direction, size_t Lanes>
   return data;
 }
 
+constexpr size_t kCacheLine = 64;
+constexpr size_t kPrefetchDistance = 8 * kGroupSize;
+
 // Handles the whole groups, advances `counter` past them and returns the rest. Where `key` is
-// given, `sum` absorbs each group as it is made; the processor runs the hash of one group while
-// it encrypts the next.
+// given, `sum` absorbs each group while the next is encrypted, a block after each of the first
+// rounds, so that the multiplier works beside the AES unit.
 [[gnu::target("aes,pclmul,sse4.1")]] TByteSpan ApplyCounterWithCpu(const TAesSchedule& schedule,
                                                                    TAesBlock& counter,
                                                                    TByteSpan data,
@@ -168,6 +179,8 @@ template <TDirection Direction, size_t Lanes>
   const __m128i swap_counter = _mm_set_epi8(12, 13, 14, 15, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   const __m128i one = _mm_set_epi32(1, 0, 0, 0);
   __m128i next = _mm_shuffle_epi8(LoadBlock(&counter), swap_counter);
+  // The group made last, which is still to be hashed.
+  const uint8_t* made = nullptr;
   for (; data.size() >= kGroupSize; data = data.subspan(kGroupSize)) {
     __m128i stream[kLanes];
 #pragma GCC unroll 8
@@ -175,17 +188,94 @@ template <TDirection Direction, size_t Lanes>
       block = _mm_shuffle_epi8(next, swap_counter);
       next = _mm_add_epi32(next, one);
     }
-    RunRounds<kEncrypt>(schedule, stream);
+    // The bytes eight groups on are asked for now, which a long message gains by. A prefetch
+    // past the end of the data is harmless.
+#pragma GCC unroll 2
+    for (size_t line = 0; line < kGroupSize; line += kCacheLine) {
+      _mm_prefetch(reinterpret_cast<const char*>(data.data()) + kPrefetchDistance + line,
+                   _MM_HINT_T0);
+    }
+    __m128i low = _mm_setzero_si128(), middle = low, high = low;
+    RunRounds<kEncrypt>(
+        schedule, stream, [&](int round) __attribute__((target("pclmul,sse4.1"))) {
+          if (made == nullptr || round > static_cast<int>(kLanes)) return;
+          const size_t i = round - 1;
+          __m128i element = GHashElement(LoadBlock(made + i * kAesBlockSize));
+          if (i == 0) element ^= hash;
+          GHashMultiplyInto(*key, i, element, low, middle, high);
+        });
 #pragma GCC unroll 8
     for (size_t i = 0; i < kLanes; ++i) {
       uint8_t* block = &data[i * kAesBlockSize];
       StoreBlock(block, LoadBlock(block) ^ stream[i]);
     }
-    if (key != nullptr) hash = GHashAbsorbGroup(*key, hash, data.data(), kLanes);
+    if (made != nullptr) hash = GHashReduce(low, middle, high);
+    if (key != nullptr) made = data.data();
   }
+  if (made != nullptr) hash = GHashAbsorbGroup(*key, hash, made, kLanes);
   if (key != nullptr) *sum = reinterpret_cast<TGHashSum>(hash);
   StoreBlock(&counter, _mm_shuffle_epi8(next, swap_counter));
   return data;
+}
+
+// The same on 256-bit vectors of two blocks each, in groups of sixteen blocks, where VAES runs
+// both blocks' rounds in one instruction.
+constexpr size_t kPairLanes = 8;
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i BroadcastBlock(const void* from) {
+  return _mm256_broadcastsi128_si256(LoadBlock(from));
+}
+constexpr size_t kPairGroupSize = 2 * kPairLanes * kAesBlockSize;
+
+[[gnu::target("vaes,vpclmulqdq,avx2,aes,pclmul,sse4.1")]] TByteSpan ApplyCounterWithVectorAes(
+    const TAesSchedule& schedule, TAesBlock& counter, TByteSpan data, const TGHashKey* key,
+    TGHashSum* sum) {
+  const auto& keys = schedule.Encryption;
+  __m128i hash = key != nullptr ? reinterpret_cast<__m128i>(*sum) : _mm_setzero_si128();
+  const __m128i swap_counter = _mm_set_epi8(12, 13, 14, 15, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i swap_counters = _mm256_broadcastsi128_si256(swap_counter);
+  const __m256i two = _mm256_set_epi32(2, 0, 0, 0, 2, 0, 0, 0);
+  // The counters of the next two blocks, the first in the low half.
+  __m256i next = _mm256_add_epi32(
+      _mm256_broadcastsi128_si256(_mm_shuffle_epi8(LoadBlock(&counter), swap_counter)),
+      _mm256_set_epi32(1, 0, 0, 0, 0, 0, 0, 0));
+  for (; data.size() >= kPairGroupSize; data = data.subspan(kPairGroupSize)) {
+    __m256i pairs[kPairLanes];
+    const __m256i first_key = BroadcastBlock(&keys[0]);
+#pragma GCC unroll 8
+    for (__m256i& pair : pairs) {
+      pair = _mm256_shuffle_epi8(next, swap_counters) ^ first_key;
+      next = _mm256_add_epi32(next, two);
+    }
+    for (int round = 1; round < schedule.Rounds; ++round) {
+      const __m256i key = BroadcastBlock(&keys[round]);
+#pragma GCC unroll 8
+      for (__m256i& pair : pairs) pair = _mm256_aesenc_epi128(pair, key);
+    }
+    const __m256i last_key = BroadcastBlock(&keys[schedule.Rounds]);
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kPairLanes; ++i) {
+      auto* pair = reinterpret_cast<__m256i*>(&data[2 * i * kAesBlockSize]);
+      pairs[i] = _mm256_aesenclast_epi128(pairs[i], last_key) ^ _mm256_loadu_si256(pair);
+      _mm256_storeu_si256(pair, pairs[i]);
+    }
+    if (key != nullptr) {
+      hash = GHashAbsorbPairs(*key, hash, reinterpret_cast<const __m256i(&)[4]>(pairs[0]));
+      hash = GHashAbsorbPairs(*key, hash, reinterpret_cast<const __m256i(&)[4]>(pairs[4]));
+    }
+  }
+  if (key != nullptr) *sum = reinterpret_cast<TGHashSum>(hash);
+  StoreBlock(&counter, _mm_shuffle_epi8(_mm256_castsi256_si128(next), swap_counter));
+  return data;
+}
+
+// The widest path that the processor has, for the whole groups; returns the rest.
+TByteSpan ApplyCounterGroups(const TAesSchedule& schedule, TAesBlock& counter, TByteSpan data,
+                             const TGHashKey* key = nullptr, TGHashSum* sum = nullptr) {
+  if (data.size() >= kPairGroupSize && UseCpuFeature(cfVectorAes)) {
+    data = ApplyCounterWithVectorAes(schedule, counter, data, key, sum);
+  }
+  return ApplyCounterWithCpu(schedule, counter, data, key, sum);
 }
 #endif
 
@@ -266,7 +356,7 @@ void AesDecrypt(const TAesSchedule& schedule, TByteSpan blocks) {
 void AesSealCounter(const TAesSchedule& schedule, TAesBlock counter, TByteSpan data,
                     const TGHashKey& key, TGHashSum& sum) {
 #ifdef __x86_64__
-  if (UseCpuFeature(cfAes)) data = ApplyCounterWithCpu(schedule, counter, data, &key, &sum);
+  if (UseCpuFeature(cfAes)) data = ApplyCounterGroups(schedule, counter, data, &key, &sum);
 #endif
   AesApplyCounter(schedule, counter, data);
   sum = GHashAbsorb(key, sum, data);
@@ -274,7 +364,7 @@ void AesSealCounter(const TAesSchedule& schedule, TAesBlock counter, TByteSpan d
 
 void AesApplyCounter(const TAesSchedule& schedule, TAesBlock counter, TByteSpan data) {
 #ifdef __x86_64__
-  if (UseCpuFeature(cfAes)) data = ApplyCounterWithCpu(schedule, counter, data);
+  if (UseCpuFeature(cfAes)) data = ApplyCounterGroups(schedule, counter, data);
 #endif
   TSecret<TAesBlock> stream;
   while (!data.empty()) {

@@ -40,10 +40,14 @@ template <int Bits, class Word>
   RotateLeft<Bits>(c);
 }
 
-// Twenty rounds, alternately on the columns and the diagonals of the 4 x 4 matrix.
-template <class Word>
-[[gnu::always_inline]] inline void RunRounds(Word (&x)[16]) {
-  for (int double_round = 0; double_round < 10; ++double_round) {
+constexpr int kDoubleRounds = 10;
+
+// Twenty rounds, alternately on the columns and the diagonals of the 4 x 4 matrix. `between(i)`
+// runs before double round i: work of other units of the processor, which overlaps the rounds.
+template <class Word, class Between>
+[[gnu::always_inline]] inline void RunRounds(Word (&x)[16], Between between) {
+  for (int double_round = 0; double_round < kDoubleRounds; ++double_round) {
+    between(double_round);
 #pragma GCC unroll 8
     for (int step = 0; step < 8; ++step) {
       const int slant = step / 4;
@@ -57,6 +61,11 @@ template <class Word>
       AddXorRotate<7>(c, d, b);
     }
   }
+}
+
+template <class Word>
+[[gnu::always_inline]] inline void RunRounds(Word (&x)[16]) {
+  RunRounds(x, [](int) {});
 }
 
 void ApplyBlocks(TInput& input, TByteSpan data) {
@@ -102,25 +111,89 @@ using TLanes = uint32_t __attribute__((vector_size(kLanes * sizeof(uint32_t))));
   }
 }
 
-// Handles the whole groups of eight blocks and returns the rest.
-[[gnu::target("avx2")]] TByteSpan ApplyBlocksWithCpu(TInput& input, TByteSpan data) {
+// Makes one group of eight blocks of the key stream and XORs it into `group`, running
+// `between` alongside the rounds.
+template <class Between>
+[[gnu::target("avx2,bmi2"), gnu::always_inline]] inline void ApplyGroup(TInput& input,
+                                                                        uint8_t* group,
+                                                                        Between between) {
   constexpr TLanes kLaneNumbers = {0, 1, 2, 3, 4, 5, 6, 7};
-  for (; data.size() >= kLanes * kBlockSize; data = data.subspan(kLanes * kBlockSize)) {
-    TLanes x[16];
+  TLanes x[16];
 #pragma GCC unroll 16
-    for (size_t i = 0; i < input.size(); ++i) x[i] = TLanes{} + input[i];
-    x[kCounterWord] += kLaneNumbers;
-    RunRounds(x);
+  for (size_t i = 0; i < input.size(); ++i) x[i] = TLanes{} + input[i];
+  x[kCounterWord] += kLaneNumbers;
+  RunRounds(x, between);
 #pragma GCC unroll 16
-    for (size_t i = 0; i < input.size(); ++i) x[i] += input[i];
-    x[kCounterWord] += kLaneNumbers;
-    XorTransposed(x, data.data());
-    XorTransposed(x + 8, data.data() + kBlockSize / 2);
-    input[kCounterWord] += kLanes;
+  for (size_t i = 0; i < input.size(); ++i) x[i] += input[i];
+  x[kCounterWord] += kLaneNumbers;
+  XorTransposed(x, group);
+  XorTransposed(x + 8, group + kBlockSize / 2);
+  input[kCounterWord] += kLanes;
+}
+
+constexpr size_t kGroupSize = kLanes * kBlockSize;
+
+// Handles the whole groups of eight blocks and returns the rest.
+[[gnu::target("avx2,bmi2")]] TByteSpan ApplyBlocksWithCpu(TInput& input, TByteSpan data) {
+  for (; data.size() >= kGroupSize; data = data.subspan(kGroupSize)) {
+    ApplyGroup(input, data.data(), [](int) {});
   }
   return data;
 }
+
+// Encrypts the whole groups and has `mac` absorb each but the last while the next is encrypted:
+// the vector units run ChaCha20 and the multipliers Poly1305, on bytes still in the cache.
+// Returns the count of bytes authenticated.
+[[gnu::target("avx2,bmi2")]] size_t SealGroupsWithCpu(TInput& input, TByteSpan data,
+                                                      TPoly1305Blocks& mac) {
+  // Each double round takes as many blocks of the group before as the others, or one more.
+  constexpr size_t kMacBlock = 16, kMacBlocks = kGroupSize / kMacBlock;
+  constexpr size_t kEvenShare = kMacBlocks / kDoubleRounds, kRemainder = kMacBlocks % kDoubleRounds;
+  const size_t groups = data.size() / kGroupSize;
+  if (groups == 0) return 0;
+  uint8_t* group = data.data();
+  ApplyGroup(input, group, [](int) {});
+  TPoly1305Blocks sum = mac;
+  for (size_t i = 1; i < groups; ++i, group += kGroupSize) {
+    ApplyGroup(input, group + kGroupSize, [&, sealed = group](int double_round) {
+      const size_t round = double_round;
+      const uint8_t* blocks =
+          sealed + (round * kEvenShare + std::min(round, kRemainder)) * kMacBlock;
+#pragma GCC unroll 4
+      for (size_t block = 0; block < kEvenShare; ++block) sum.Absorb(blocks + block * kMacBlock, 1);
+      if (round < kRemainder) sum.Absorb(blocks + kEvenShare * kMacBlock, 1);
+    });
+  }
+  mac = sum;
+  return (groups - 1) * kGroupSize;
+}
 #endif
+
+// XORs the key stream from `input`'s block on into `data`.
+void ApplyInput(TInput& input, TByteSpan data) {
+#ifdef __x86_64__
+  if (UseCpuFeature(cfVector)) {
+    data = ApplyBlocksWithCpu(input, data);
+    // A rest of a few blocks is still quicker as a whole group.
+    if (data.size() >= 2 * kBlockSize) {
+      TSecret<std::array<uint8_t, kLanes * kBlockSize>> group;
+      CopyToStart(data, group);
+      ApplyBlocksWithCpu(input, group);
+      CopyToStart(TByteView(group).first(data.size()), data);
+      return;
+    }
+  }
+#endif
+  ApplyBlocks(input, data);
+}
+
+TSymmetricAlgorithm::TTag FinishTag(TPoly1305& authenticator, size_t aad_size,
+                                    size_t ciphertext_size) {
+  std::array<uint8_t, 2 * sizeof(uint64_t)> lengths;
+  StoreLE<uint64_t>(&lengths[0], aad_size);
+  StoreLE<uint64_t>(&lengths[sizeof(uint64_t)], ciphertext_size);
+  return authenticator.Finish(lengths);
+}
 
 }  // namespace
 
@@ -150,26 +223,18 @@ void TCipher_Chacha20Poly1305::ApplyCounterStream(TByteSpan data) {
   SetCounter(Counter() + (data.size() + kBlockSize - 1) / kBlockSize);
 }
 
-void TCipher_Chacha20Poly1305::ApplyStream(uint32_t first_block, TByteSpan data) const {
+TSecret<TInput> TCipher_Chacha20Poly1305::StreamInput(uint32_t first_block) const {
   TSecret<TInput> input;
   CopyBytes(AsBytes(kConstant), input.data());
   std::copy(key_.begin(), key_.end(), &input[kKeyWord]);
   input[kCounterWord] = first_block;
   CopyBytes({iv_.data(), kNonceSize}, &input[kNonceWord]);
-#ifdef __x86_64__
-  if (UseCpuFeature(cfVector)) {
-    data = ApplyBlocksWithCpu(input, data);
-    // A rest of a few blocks is still quicker as a whole group.
-    if (data.size() >= 2 * kBlockSize) {
-      TSecret<std::array<uint8_t, kLanes * kBlockSize>> group;
-      CopyToStart(data, group);
-      ApplyBlocksWithCpu(input, group);
-      CopyToStart(TByteView(group).first(data.size()), data);
-      return;
-    }
-  }
-#endif
-  ApplyBlocks(input, data);
+  return input;
+}
+
+void TCipher_Chacha20Poly1305::ApplyStream(uint32_t first_block, TByteSpan data) const {
+  TSecret<TInput> input = StreamInput(first_block);
+  ApplyInput(input, data);
 }
 
 TSecret<TPoly1305::TKey> TCipher_Chacha20Poly1305::AuthenticatorKey() const {
@@ -180,14 +245,10 @@ TSecret<TPoly1305::TKey> TCipher_Chacha20Poly1305::AuthenticatorKey() const {
 
 TSymmetricAlgorithm::TTag TCipher_Chacha20Poly1305::AuthenticateMessage(TByteView aad,
                                                                         TByteView ciphertext) {
-  std::array<uint8_t, 2 * sizeof(uint64_t)> lengths;
-  StoreLE<uint64_t>(&lengths[0], aad.size());
-  StoreLE<uint64_t>(&lengths[sizeof(uint64_t)], ciphertext.size());
-
   TPoly1305 authenticator(AuthenticatorKey());
   authenticator.UpdatePadded(aad);
   authenticator.UpdatePadded(ciphertext);
-  return authenticator.Finish(lengths);
+  return FinishTag(authenticator, aad.size(), ciphertext.size());
 }
 
 TSymmetricAlgorithm::TTag TCipher_Chacha20Poly1305::ComputeTag(TByteView data) {
@@ -195,6 +256,25 @@ TSymmetricAlgorithm::TTag TCipher_Chacha20Poly1305::ComputeTag(TByteView data) {
   RequireKey();
   SetCounter(1);
   return TPoly1305(AuthenticatorKey()).Finish(data);
+}
+
+// On long messages each group of blocks is authenticated while the next is encrypted.
+TSymmetricAlgorithm::TTag TCipher_Chacha20Poly1305::SealMessage(TByteView aad, TByteSpan data) {
+  TPoly1305 authenticator(AuthenticatorKey());
+  authenticator.UpdatePadded(aad);
+  TSecret<TInput> input = StreamInput(1);
+  size_t authenticated = 0, encrypted = 0;
+#ifdef __x86_64__
+  if (data.size() >= 2 * kGroupSize && UseCpuFeature(cfVector)) {
+    TSecret<TPoly1305Blocks> mac(authenticator.Blocks());
+    authenticated = SealGroupsWithCpu(input, data, mac);
+    authenticator.SetBlocks(mac);
+    encrypted = data.size() / kGroupSize * kGroupSize;
+  }
+#endif
+  ApplyInput(input, data.subspan(encrypted));
+  authenticator.UpdatePadded(data.subspan(authenticated));
+  return FinishTag(authenticator, aad.size(), data.size());
 }
 
 }  // namespace xelvantis

@@ -30,7 +30,10 @@ class TCipher_Chacha20Poly1305 final : public TSymmetricAlgorithm {
   bool SupportsGCM() const override { return true; }
   void ApplyMessageStream(TByteSpan data) override { ApplyStream(1, data); }
   TTag AuthenticateMessage(TByteView aad, TByteView ciphertext) override;
+  TTag SealMessage(TByteView aad, TByteSpan data) override;
 
+  // The block function's input for the key stream from `first_block` on.
+  TSecret<std::array<uint32_t, 16>> StreamInput(uint32_t first_block) const;
   void ApplyStream(uint32_t first_block, TByteSpan data) const;
   TSecret<std::array<uint8_t, 32>> AuthenticatorKey() const;
 

@@ -158,7 +158,6 @@ TPoly1305::TPoly1305(const TKey& key)
                     LoadLE<uint64_t>(&key[8]) & 0x0ffffffc0ffffffc}),
       s_(std::array{LoadLE<uint64_t>(&key[16]), LoadLE<uint64_t>(&key[24])}) {}
 
-// sum = (sum + block) * r modulo 2^130 - 5, reduced only so far that the top limb stays tiny.
 TByteView TPoly1305::Absorb(TByteView data, uint64_t top_bit) {
 #ifdef __x86_64__
   if (top_bit && UseCpuFeature(cfVector)) {
@@ -166,25 +165,11 @@ TByteView TPoly1305::Absorb(TByteView data, uint64_t top_bit) {
     data = AbsorbWithCpu(sum_, r_, data);
   }
 #endif
-  const uint64_t r0 = r_[0], r1 = r_[1];
-  // r1 is a multiple of 4 and 2^130 is 5, so r1 * 2^128 is r1 * 5 / 4.
-  const uint64_t r1_wrapped = r1 + (r1 >> 2);
-  uint64_t h0 = sum_[0], h1 = sum_[1], h2 = sum_[2];
+  TPoly1305Blocks blocks = Blocks();
   for (; data.size() >= kBlockSize; data = data.subspan(kBlockSize)) {
-    const uint64_t carry = Add(h0, LoadLE<uint64_t>(&data[0]));
-    h2 += top_bit + Add(h1, LoadLE<uint64_t>(&data[8]));
-    h2 += Add(h1, carry);
-
-    const TWide low = TWide{h0} * r0 + TWide{h1} * r1_wrapped;
-    const TWide middle = TWide{h0} * r1 + TWide{h1} * r0;
-    const uint64_t spill = h2 * r1_wrapped + High(low);
-    h0 = Low(low);
-    h1 = Low(middle);
-    const uint64_t high = h2 * r0 + High(middle) + Add(h1, spill);
-
-    h2 = (high & 3) + Add(h1, Add(h0, (high >> 2) * 5));
+    blocks.Absorb(data.data(), top_bit);
   }
-  sum_ = std::array{h0, h1, h2};
+  SetBlocks(blocks);
   return data;
 }
 
