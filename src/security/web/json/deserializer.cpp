@@ -316,7 +316,7 @@ class TJSONStrictParser {
     if (deserializer_.level_ >= kMaxJSONDepth) GiveUp();
     ++deserializer_.level_;
     auto object = Begin<TCRJSONObject>(parent, start);
-    object->Owner = deserializer_.owner_;  // its size is the reader's, 0
+    object->SetOwner(deserializer_.owner_);  // its size is the reader's, 0
     size_t after = ++at_;
     SkipBlanks();
     if (Peek() == '}') {
@@ -546,7 +546,7 @@ TCRJSONValuePtr TJSONDeserializer::ReadExtendedValue(TCRJSONTag tag, TCRJSONValu
 std::unique_ptr<TCRJSONObject> TJSONDeserializer::ReadObject(TCRJSONValue* parent) {
   level_ = NestedLevel(level_);
   auto object = Begin<TCRJSONObject>(parent);
-  object->Owner = owner_;
+  object->SetOwner(owner_);
   object->SetSize(reader_->ReadObjectSize());
   for (TCRJSONTag tag = reader_->ReadTag(); tag != jtObjectEnd; tag = reader_->ReadTag()) {
     if (tag == jtComma) continue;

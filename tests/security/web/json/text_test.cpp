@@ -204,7 +204,7 @@ TEST(JSONText, NodesRecordTheirPlaceAndOwner) {
   const auto root = TJSONDeserializer().FromStream(stream, &stream);
   const auto& array = root->As<TCRJSONObject>().FindValue("a")->As<TCRJSONArray>();
   EXPECT_EQ(array.SourceStream, &stream);
-  EXPECT_EQ(array.Owner, &stream);
+  EXPECT_EQ(array.Owner(), &stream);
   EXPECT_EQ(
       AsText(stream.Bytes()).substr(array.StartPosition, array.EndPosition - array.StartPosition),
       "[1]");
@@ -248,7 +248,7 @@ TEST(JSONText, AStreamReadInPiecesGivesTheTreeOfTheWholeText) {
 
 // Every node's class, size, number kind, owner and place, depth first.
 void Describe(const TCRJSONValue& value, std::string& out) {
-  out += Format("%s %d %p ", typeid(value).name(), value.Size(), value.Owner);
+  out += Format("%s %d %p ", typeid(value).name(), value.Size(), value.Owner());
   if (const auto* range = dynamic_cast<const TJSONSourceRange*>(&value)) {
     out += Format("%d-%d %p ", range->StartPosition, range->EndPosition, range->SourceStream);
   }

@@ -56,18 +56,37 @@ TEST(Tree, ANameIsANodeThatCanBeChangedInPlace) {
     TCRJSONString& name = *object.Pairs[0].Name();
     EXPECT_EQ(name.Size(), 3);
     EXPECT_EQ(name.Parent(), &object.Pairs[0]);
-    EXPECT_EQ(name.Owner, &owner);
+    EXPECT_EQ(name.Owner(), &owner);
     name.SetValue("x");
     EXPECT_EQ(object.FindValue("x")->Path(), "x");
     EXPECT_EQ(Text(*root->Clone()), R"({"x":1,"de":null})");
   }
 }
 
+TEST(Tree, ANodeTakesItsParentsOwnerAndKeepsItsOwn) {
+  int first = 0;
+  int second = 0;
+  TCRJSONObject object;
+  EXPECT_EQ(object.Owner(), nullptr);
+  object.SetOwner(&first);
+  auto pair = std::make_unique<TCRJSONPair>(&object, "a");
+  EXPECT_EQ(pair->Owner(), &first);
+  object.SetOwner(&second);
+  EXPECT_EQ(pair->Owner(), &first);
+  pair->SetValue(std::make_unique<TCRJSONNull>(pair.get()));
+  pair->SetOwner(nullptr);
+  EXPECT_EQ(pair->Owner(), nullptr);
+  EXPECT_EQ(pair->Value()->Owner(), &first);
+  object.AddPair(std::move(pair));
+  EXPECT_EQ(object.Owner(), &second);
+  EXPECT_EQ(object.Pairs[0].Owner(), nullptr);
+}
+
 TEST(Tree, CloneIsDeepAndTakesTheNewOwner) {
   int owner = 0;
   const auto clone = Parse(kExtendedText)->Clone(nullptr, &owner);
   EXPECT_EQ(Text(*clone), kExtendedText);
-  EXPECT_EQ(clone->As<TCRJSONObject>().FindValue("stamp.t")->Owner, &owner);
+  EXPECT_EQ(clone->As<TCRJSONObject>().FindValue("stamp.t")->Owner(), &owner);
 
   const std::u16string lone_surrogate{0xD800, u'x'};
   EXPECT_EQ(

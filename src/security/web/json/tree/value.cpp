@@ -22,10 +22,12 @@ void TCRJSONValue::operator delete(TCRJSONValue* node, std::destroying_delete_t)
 
 namespace {
 
-// The paths that were set on nodes, which any thread's trees may hold.
+// The paths that were set on nodes and the owners that are not null, which any thread's trees may
+// hold.
 struct TSetPaths {
   std::mutex Lock;
   std::unordered_map<const TCRJSONValue*, std::string> Paths;
+  std::unordered_map<const TCRJSONValue*, void*> Owners;
 };
 
 TSetPaths& SetPaths() {
@@ -46,6 +48,24 @@ void TCRJSONValue::DropSetPath() {
   const std::lock_guard lock(paths.Lock);
   paths.Paths.erase(this);
   has_path_ = false;
+}
+
+void* TCRJSONValue::StoredOwner() const {
+  TSetPaths& paths = SetPaths();
+  const std::lock_guard lock(paths.Lock);
+  return paths.Owners.at(this);
+}
+
+void TCRJSONValue::SetOwner(void* owner) {
+  if (!owner && !has_owner_) return;
+  TSetPaths& paths = SetPaths();
+  const std::lock_guard lock(paths.Lock);
+  if (owner) {
+    paths.Owners.insert_or_assign(this, owner);
+  } else {
+    paths.Owners.erase(this);
+  }
+  has_owner_ = owner != nullptr;
 }
 
 std::string TCRJSONValue::Path() const {
@@ -76,7 +96,7 @@ TCRJSONValuePtr TCRJSONValue::CloneNode(const TCRJSONValue* node, TCRJSONValue* 
                                         void* owner) {
   TCRJSONValuePtr clone = Present(node).CreateCopy(parent, owner);
   clone->size_ = node->size_;
-  clone->Owner = owner;
+  clone->SetOwner(owner);
   return clone;
 }
 

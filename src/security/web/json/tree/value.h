@@ -26,7 +26,10 @@ class TCRJSONValue {
  public:
   TCRJSONValue(const TCRJSONValue&) = delete;
   TCRJSONValue& operator=(const TCRJSONValue&) = delete;
-  virtual ~TCRJSONValue() { ForgetPath(); }
+  virtual ~TCRJSONValue() {
+    ForgetPath();
+    ForgetOwner();
+  }
 
   // Destroys the node and gives its memory back to the heap or to the arena that placed it.
   void operator delete(TCRJSONValue* node, std::destroying_delete_t);
@@ -71,8 +74,10 @@ class TCRJSONValue {
     return const_cast<T&>(static_cast<const TCRJSONValue*>(this)->As<T>());
   }
 
-  // The caller's own pointer. A node starts with its parent's.
-  void* Owner = nullptr;
+  // The caller's own pointer. A node starts with its parent's; a later change of either leaves the
+  // other's as it was.
+  void* Owner() const { return has_owner_ ? StoredOwner() : nullptr; }
+  void SetOwner(void* owner);
 
  protected:
   // A fixed part of a composite value, with its name in paths.
@@ -82,7 +87,11 @@ class TCRJSONValue {
   };
 
   TCRJSONValue(TCRJSONTag tag, TCRJSONValue* parent, int32_t size = 0)
-      : Owner(parent ? parent->Owner : nullptr), parent_(parent), size_(size), tag_(tag) {}
+      : parent_(parent), size_(size), tag_(tag) {
+    if (parent && parent->has_owner_) [[unlikely]] {
+      SetOwner(parent->StoredOwner());
+    }
+  }
 
   // A node of the same class with copies of the payload and the children.
   virtual TCRJSONValuePtr CreateCopy(TCRJSONValue* parent, void* owner) const = 0;
@@ -128,11 +137,20 @@ class TCRJSONValue {
   }
   void DropSetPath();
 
+  // So is an owner, since nearly every tree has none.
+  void ForgetOwner() {
+    if (has_owner_) [[unlikely]] {
+      SetOwner(nullptr);
+    }
+  }
+  void* StoredOwner() const;
+
   TCRJSONValue* parent_;
   int32_t size_;
   TCRJSONTag tag_;
-  uint8_t block_shift_ = 0;  // of the arena's block that holds the node; 0 on the heap
-  bool has_path_ = false;    // a path was set, which the table of set paths holds
+  uint8_t block_shift_ = 0;     // of the arena's block that holds the node; 0 on the heap
+  bool has_path_ : 1 = false;   // a path was set, which the table of set paths holds
+  bool has_owner_ : 1 = false;  // the owner is not null, and the table of owners holds it
 };
 
 // Where the deserializer found a node. Only the kinds that record it carry it, which keeps the many
