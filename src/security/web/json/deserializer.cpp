@@ -92,8 +92,8 @@ std::unique_ptr<TCRJSONPair> TJSONDeserializer::NewPair(TCRJSONObject& object,
     pair = std::make_unique<TCRJSONPair>(&object);
     pair->SetNameText(name, size);
   }
-  pair->SourceStream = stream;
-  pair->StartPosition = start;
+  pair->SetSourceStream(stream);
+  pair->SetStartPosition(start);
   return pair;
 }
 
@@ -130,8 +130,8 @@ class TJSONStrictParser {
   template <class Node>
   std::unique_ptr<Node> Begin(TCRJSONValue* parent, size_t start) {
     auto node = deserializer_.New<Node>(parent);
-    node->SourceStream = stream_;
-    node->StartPosition = Place(start);
+    node->SetSourceStream(stream_);
+    node->SetStartPosition(Place(start));
     return node;
   }
 
@@ -332,7 +332,7 @@ class TJSONStrictParser {
         if (Peek() != ':') GiveUp();
         ++at_;
         pair->SetValue(Value(pair.get(), at_));
-        pair->EndPosition = Place(end_);
+        pair->SetEndPosition(Place(end_));
         pending_.push_back(std::move(pair));
         if (PassSeparator('}', after)) break;
         SkipBlanks();
@@ -348,7 +348,7 @@ class TJSONStrictParser {
     }
     --deserializer_.level_;
     end_ = at_;
-    object->EndPosition = Place(at_);
+    object->SetEndPosition(Place(at_));
     return object;
   }
 
@@ -385,7 +385,7 @@ class TJSONStrictParser {
     }
     --deserializer_.level_;
     end_ = at_;
-    array->EndPosition = Place(at_);
+    array->SetEndPosition(Place(at_));
     return array;
   }
 
@@ -425,7 +425,7 @@ TCRJSONValuePtr TJSONDeserializer::FromReader(TCustomJSONReader& reader, void* o
 
 TCRJSONValuePtr TJSONDeserializer::Build(TCustomJSONReader& reader, void* owner, bool wide_strings,
                                          bool strict) {
-  TJSONNodeArena arena;
+  TJSONNodeArena arena(reader.Stream());
   reader_ = &reader;
   arena_ = &arena;
   const TScopeExit give_back([this] {
@@ -478,14 +478,14 @@ TCRJSONValuePtr TJSONDeserializer::Deserialize(void* owner, bool wide_strings) {
 template <class Node>
 std::unique_ptr<Node> TJSONDeserializer::Begin(TCRJSONValue* parent) const {
   auto node = New<Node>(parent);
-  node->SourceStream = reader_->Stream();
-  node->StartPosition = reader_->TagPosition();
+  node->SetSourceStream(reader_->Stream());
+  node->SetStartPosition(reader_->TagPosition());
   return node;
 }
 
 template <class Node>
 std::unique_ptr<Node> TJSONDeserializer::End(std::unique_ptr<Node> node) const {
-  node->EndPosition = reader_->CurrentPosition();
+  node->SetEndPosition(reader_->CurrentPosition());
   return node;
 }
 

@@ -16,10 +16,11 @@ namespace xelvantis {
 // document takes few allocations, and its 2 MB blocks few page faults. A block is freed once the
 // arena has left it and the last node placed in it is destroyed, so a node that outlives its tree
 // keeps its block. The nodes are owned and destroyed as any other node is; an arena serves one
-// thread, but its nodes may be destroyed on any.
+// thread, but its nodes may be destroyed on any. Each block holds the stream that the nodes placed
+// in it were read from.
 class TJSONNodeArena {
  public:
-  TJSONNodeArena() = default;
+  explicit TJSONNodeArena(TStream* source = nullptr) : source_(source) {}
   TJSONNodeArena(const TJSONNodeArena&) = delete;
   TJSONNodeArena& operator=(const TJSONNodeArena&) = delete;
   ~TJSONNodeArena() { Leave(); }
@@ -59,6 +60,8 @@ class TJSONNodeArena {
 
   // Takes back the place of a destroyed node that came from a block of 2^block_shift bytes.
   static void Release(void* place, uint8_t block_shift);
+  // The stream of the arena that placed a node in such a block.
+  static TStream* SourceOf(const void* place, uint8_t block_shift);
 
  private:
   struct TBlock;
@@ -99,6 +102,7 @@ class TJSONNodeArena {
   void Open(size_t size);
   void Leave();
 
+  TStream* source_;
   TBlock* block_ = nullptr;
   char* next_ = nullptr;
   char* end_ = nullptr;

@@ -16,7 +16,7 @@ bool AllEqual(const TCRObjectList<T>& a, const TCRObjectList<T>& b) {
 }  // namespace
 
 TCRJSONPair::TCRJSONPair(TCRJSONValue* parent, std::string_view name, bool name_is_wide)
-    : TCRJSONValue(jtPair, parent) {
+    : TJSONSourceRange(jtPair, parent) {
   if (name_is_wide) {
     SetName(CreateJSONString(this, name, /*wide=*/true));
   } else {

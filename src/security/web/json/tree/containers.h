@@ -8,13 +8,16 @@
 namespace xelvantis {
 
 // A member of an object. Its value has a path; the pair itself and its name have none.
-class TCRJSONPair : public TCRJSONValue, public TJSONSourceRange {
+class TCRJSONPair : public TJSONSourceRange {
  public:
-  explicit TCRJSONPair(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtPair, parent) {}
+  explicit TCRJSONPair(TCRJSONValue* parent = nullptr) : TJSONSourceRange(jtPair, parent) {}
   TCRJSONPair(TCRJSONValue* parent, std::string_view name, bool name_is_wide = false);
   // A narrow name, placed beside the pair by its arena, whose node is to have this `size`.
   TCRJSONPair(TCRJSONValue* parent, TJSONPlacedText name, int32_t size)
-      : TCRJSONValue(jtPair, parent), plain_(name.Data), length_(Placed(name.Size)), size_(size) {}
+      : TJSONSourceRange(jtPair, parent),
+        plain_(name.Data),
+        length_(Placed(name.Size)),
+        size_(size) {}
   ~TCRJSONPair() override { DropName(); }
 
   // Few callers need a name as a node, so a narrow one stays plain text until Name is called.
@@ -70,9 +73,9 @@ using TCRJSONPairs = TCRObjectList<TCRJSONPair>;
 using TCRJSONElements = TCRObjectList<TCRJSONValue>;
 
 // Pairs in the order in which they were added. Names may repeat, and searches ignore ASCII case.
-class TCRJSONObject : public TCRJSONValue, public TJSONSourceRange {
+class TCRJSONObject : public TJSONSourceRange {
  public:
-  explicit TCRJSONObject(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtObject, parent) {}
+  explicit TCRJSONObject(TCRJSONValue* parent = nullptr) : TJSONSourceRange(jtObject, parent) {}
 
   // A pair without a name or a value throws JSONException.
   TCRJSONPair& AddPair(std::unique_ptr<TCRJSONPair> pair);
@@ -95,9 +98,9 @@ class TCRJSONObject : public TCRJSONValue, public TJSONSourceRange {
   TCRJSONValue* FindBelow(std::string& path, std::string_view wanted) const override;
 };
 
-class TCRJSONArray : public TCRJSONValue, public TJSONSourceRange {
+class TCRJSONArray : public TJSONSourceRange {
  public:
-  explicit TCRJSONArray(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtArray, parent) {}
+  explicit TCRJSONArray(TCRJSONValue* parent = nullptr) : TJSONSourceRange(jtArray, parent) {}
 
   // Returns the element's index. Null throws JSONException.
   int AddElement(TCRJSONValuePtr value);

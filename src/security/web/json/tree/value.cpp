@@ -1,5 +1,6 @@
 #include "security/web/json/tree/value.h"
 
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 
@@ -22,12 +23,14 @@ void TCRJSONValue::operator delete(TCRJSONValue* node, std::destroying_delete_t)
 
 namespace {
 
-// The paths that were set on nodes and the owners that are not null, which any thread's trees may
+// The paths that were set on nodes, the owners that are not null and the ranges that do not fit a
+// node, which any thread's trees may
 // hold.
 struct TSetPaths {
   std::mutex Lock;
   std::unordered_map<const TCRJSONValue*, std::string> Paths;
   std::unordered_map<const TCRJSONValue*, void*> Owners;
+  std::unordered_map<const TCRJSONValue*, TJSONSourceRange::TRange> Ranges;
 };
 
 TSetPaths& SetPaths() {
@@ -80,6 +83,64 @@ void TCRJSONValue::SetPath(std::string_view path) {
   const std::lock_guard lock(paths.Lock);
   paths.Paths.insert_or_assign(this, std::string(path));
   has_path_ = true;
+}
+
+TStream* TJSONSourceRange::BlockStream() const {
+  return block_shift_ == 0 ? nullptr : TJSONNodeArena::SourceOf(this, block_shift_);
+}
+
+TJSONSourceRange::TRange TJSONSourceRange::Range() const {
+  if (!has_range_) [[likely]] {
+    return {BlockStream(), start_, end_};
+  }
+  TSetPaths& paths = SetPaths();
+  const std::lock_guard lock(paths.Lock);
+  return paths.Ranges.at(this);
+}
+
+void TJSONSourceRange::SetRange(const TRange& range) {
+  const auto fits = [](int64_t position) {
+    return position >= 0 && position <= std::numeric_limits<uint32_t>::max();
+  };
+  if (!has_range_ && range.SourceStream == BlockStream() && fits(range.StartPosition) &&
+      fits(range.EndPosition)) [[likely]] {
+    start_ = static_cast<uint32_t>(range.StartPosition);
+    end_ = static_cast<uint32_t>(range.EndPosition);
+    return;
+  }
+  TSetPaths& paths = SetPaths();
+  const std::lock_guard lock(paths.Lock);
+  paths.Ranges.insert_or_assign(this, range);
+  has_range_ = true;
+}
+
+void TJSONSourceRange::DropRange() {
+  TSetPaths& paths = SetPaths();
+  const std::lock_guard lock(paths.Lock);
+  paths.Ranges.erase(this);
+  has_range_ = false;
+}
+
+TStream* TJSONSourceRange::SourceStream() const { return Range().SourceStream; }
+int64_t TJSONSourceRange::StartPosition() const { return Range().StartPosition; }
+int64_t TJSONSourceRange::EndPosition() const { return Range().EndPosition; }
+
+void TJSONSourceRange::SetSourceStream(TStream* stream) {
+  TRange range = Range();
+  range.SourceStream = stream;
+  SetRange(range);
+}
+
+void TJSONSourceRange::SetStartPosition(int64_t position) {
+  TRange range = Range();
+  range.StartPosition = position;
+  SetRange(range);
+}
+
+void TJSONSourceRange::SetEndPosition(int64_t position) {
+  TRange range = Range();
+  range.EndPosition = position;
+  SetRange(range);
 }
 
 std::string TCRJSONValue::AsString() const { return TJSONSerializer().ToText(this); }

@@ -128,6 +128,7 @@ class TCRJSONValue {
   static TCRJSONValuePtr CloneNode(const TCRJSONValue* node, TCRJSONValue* parent, void* owner);
 
   friend class TJSONNodeArena;
+  friend class TJSONSourceRange;
 
   // A path that was set is kept apart, since nearly every node has none.
   void ForgetPath() {
@@ -151,14 +152,46 @@ class TCRJSONValue {
   uint8_t block_shift_ = 0;     // of the arena's block that holds the node; 0 on the heap
   bool has_path_ : 1 = false;   // a path was set, which the table of set paths holds
   bool has_owner_ : 1 = false;  // the owner is not null, and the table of owners holds it
+  bool has_range_ : 1 = false;  // the table of ranges holds where it was found
 };
 
-// Where the deserializer found a node. Only the kinds that record it carry it, which keeps the many
-// strings and numbers of a tree small.
-struct TJSONSourceRange {
-  TStream* SourceStream = nullptr;  // may be gone by now
-  int64_t StartPosition = 0;
-  int64_t EndPosition = 0;
+// A node that records where the deserializer found it: an object, an array, a pair, a regex, a
+// timestamp or a DB pointer. Most are read from a stream of less than 4 GB into an arena made for
+// that stream, so the stream is the arena block's and the places are held in 32 bits; a node whose
+// range is otherwise keeps it in a table apart.
+class TJSONSourceRange : public TCRJSONValue {
+ public:
+  ~TJSONSourceRange() override {
+    if (has_range_) [[unlikely]] {
+      DropRange();
+    }
+  }
+
+  TStream* SourceStream() const;  // may be gone by now
+  int64_t StartPosition() const;
+  int64_t EndPosition() const;
+  void SetSourceStream(TStream* stream);
+  void SetStartPosition(int64_t position);
+  void SetEndPosition(int64_t position);
+
+  struct TRange {
+    TStream* SourceStream;
+    int64_t StartPosition;
+    int64_t EndPosition;
+  };
+
+ protected:
+  using TCRJSONValue::TCRJSONValue;
+
+ private:
+  TRange Range() const;
+  void SetRange(const TRange& range);
+  // The stream of the arena block that holds the node; none on the heap.
+  TStream* BlockStream() const;
+  void DropRange();
+
+  uint32_t start_ = 0;
+  uint32_t end_ = 0;
 };
 
 // A child that the operation in hand cannot do without. Throws JSONException for null.
