@@ -339,17 +339,28 @@ class TJSONStrictParser {
       }
       // Each pair was made with the object as its parent, and has a name and a value, so it goes
       // in as AddPair would put it.
-      object->Pairs.Reserve(static_cast<int>(pending_.size() - first));
-      for (size_t i = first; i < pending_.size(); ++i) {
-        object->Pairs.Add(
-            std::unique_ptr<TCRJSONPair>(static_cast<TCRJSONPair*>(pending_[i].release())));
-      }
-      pending_.resize(first);
+      TakePending(object->Pairs, first);
     }
     --deserializer_.level_;
     end_ = at_;
     object->SetEndPosition(Place(at_));
     return object;
+  }
+
+  // Moves the nodes pending from `first` on into `list`, whose items the arena places unless they
+  // are too many.
+  template <class Node>
+  void TakePending(TCRJSONNodeList<Node>& list, size_t first) {
+    const size_t count = pending_.size() - first;
+    if (deserializer_.arena_ && count <= TCRJSONNodeList<Node>::kLargestPlaced) {
+      list.Take(*deserializer_.arena_, &pending_[first], count);
+    } else {
+      list.Reserve(static_cast<int>(count));
+      for (size_t i = first; i < pending_.size(); ++i) {
+        list.Add(std::unique_ptr<Node>(static_cast<Node*>(pending_[i].release())));
+      }
+    }
+    pending_.resize(first);
   }
 
   // After a member or an element: passes the list's `close` and says so, or passes the comma and
@@ -379,9 +390,7 @@ class TJSONStrictParser {
         pending_.push_back(Value(array.get(), after));
         if (PassSeparator(']', after)) break;
       }
-      array->Elements.Reserve(static_cast<int>(pending_.size() - first));
-      for (size_t i = first; i < pending_.size(); ++i) array->Elements.Add(std::move(pending_[i]));
-      pending_.resize(first);
+      TakePending(array->Elements, first);
     }
     --deserializer_.level_;
     end_ = at_;

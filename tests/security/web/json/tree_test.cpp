@@ -164,6 +164,47 @@ TEST(Tree, StringsKeepTheirSizeAndExposeTheirPayload) {
   EXPECT_RAISES(TCRJSONArray().AddElement(nullptr), JSONException, "Invalid value");
 }
 
+// The lists of a parsed tree, sized once, and those of a built one change alike.
+TEST(Tree, ListsOfAParsedTreeChangeAsAnyOther) {
+  const auto number = [](TCRJSONValue* parent, const char* text) {
+    return std::make_unique<TCRJSONNumber>(parent, text);
+  };
+  const auto built = [&] {
+    auto array = std::make_unique<TCRJSONArray>();
+    for (const char* text : {"1", "2", "3"}) array->AddElement(number(array.get(), text));
+    return array;
+  };
+  const struct {
+    const char* Name;
+    void (*Change)(TCRJSONArray&);
+    const char* Text;
+  } changes[] = {
+      {"add", [](TCRJSONArray& a) { a.AddElement(std::make_unique<TCRJSONNull>(&a)); },
+       "[1,2,3,null]"},
+      {"insert", [](TCRJSONArray& a) { a.Elements.Insert(1, std::make_unique<TCRJSONNull>(&a)); },
+       "[1,null,2,3]"},
+      {"extract", [](TCRJSONArray& a) { EXPECT_EQ(a.Elements.Extract(0)->AsString(), "1"); },
+       "[2,3]"},
+      {"delete", [](TCRJSONArray& a) { a.DeleteElement(&a.Elements[2]); }, "[1,2]"},
+      {"clear and add",
+       [](TCRJSONArray& a) {
+         a.Elements.Clear();
+         for (int i = 0; i < 9; ++i) a.AddElement(std::make_unique<TCRJSONNull>(&a));
+         a.Elements.Delete(8);
+       },
+       "[null,null,null,null,null,null,null,null]"},
+  };
+  for (const auto& change : changes) {
+    TCRJSONValuePtr parsed = Parse("[1,2,3]");
+    TCRJSONValuePtr own = built();
+    for (TCRJSONValue* array : {parsed.get(), own.get()}) {
+      change.Change(array->As<TCRJSONArray>());
+      EXPECT_EQ(Text(*array), change.Text) << change.Name;
+    }
+    EXPECT_EQ(parsed->As<TCRJSONArray>().Elements.IndexOf(nullptr), -1);
+  }
+}
+
 TEST(Tree, NodesOfALargeTreeOutliveItOnAnyThread) {
   // Enough nodes for blocks of every size, the largest several times over.
   std::string text = "[";

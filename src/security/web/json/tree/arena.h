@@ -58,6 +58,15 @@ class TJSONNodeArena {
     return std::unique_ptr<Node>(node);
   }
 
+  // A place of `size` bytes for what a node holds apart, such as its list, to be given back with
+  // Release; `shift` becomes that of its block.
+  void* Place(size_t size, uint8_t& shift) {
+    void* place = Allocate(Rounded(size));
+    ++placed_;
+    shift = shift_;
+    return place;
+  }
+
   // Takes back the place of a destroyed node that came from a block of 2^block_shift bytes.
   static void Release(void* place, uint8_t block_shift);
   // The stream of the arena that placed a node in such a block.

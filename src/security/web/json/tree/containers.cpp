@@ -8,7 +8,7 @@ namespace xelvantis {
 namespace {
 
 template <class T>
-bool AllEqual(const TCRObjectList<T>& a, const TCRObjectList<T>& b) {
+bool AllEqual(const TCRJSONNodeList<T>& a, const TCRJSONNodeList<T>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](const auto& x, const auto& y) { return x->IsEqual(*y); });
 }

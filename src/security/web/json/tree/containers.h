@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "foundation/base/lists/object_list.h"
+#include "security/web/json/tree/node_list.h"
 #include "security/web/json/tree/strings.h"
 
 namespace xelvantis {
@@ -69,8 +69,8 @@ class TCRJSONPair : public TJSONSourceRange {
   TCRJSONValuePtr value_;
 };
 
-using TCRJSONPairs = TCRObjectList<TCRJSONPair>;
-using TCRJSONElements = TCRObjectList<TCRJSONValue>;
+using TCRJSONPairs = TCRJSONNodeList<TCRJSONPair>;
+using TCRJSONElements = TCRJSONNodeList<TCRJSONValue>;
 
 // Pairs in the order in which they were added. Names may repeat, and searches ignore ASCII case.
 class TCRJSONObject : public TJSONSourceRange {
