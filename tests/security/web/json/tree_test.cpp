@@ -63,6 +63,21 @@ TEST(Tree, ANameIsANodeThatCanBeChangedInPlace) {
   }
 }
 
+// Members of a parsed tree may share the text of their name, which none changes for another.
+TEST(Tree, AMemberRenamedLeavesTheOthersOfItsName) {
+  const auto root = Parse(R"([{"a":1},{"a":2},{"a":3}])");
+  auto& array = root->As<TCRJSONArray>();
+  array.Elements[0].As<TCRJSONObject>().Pairs[0].Name()->SetValue("b");
+  array.Elements[1].As<TCRJSONObject>().Pairs[0].SetNameText("c", 1);
+  const TCRJSONValuePtr third = array.Elements.Extract(2);
+  array.Elements.Clear();
+  EXPECT_EQ(Text(*third), R"({"a":3})");
+  EXPECT_EQ(Text(*root), "[]");
+  const auto again = Parse(R"([{"a":1},{"a":2}])");
+  again->As<TCRJSONArray>().Elements[0].As<TCRJSONObject>().Pairs[0].Name()->SetValue("b");
+  EXPECT_EQ(Text(*again), R"([{"b":1},{"a":2}])");
+}
+
 TEST(Tree, ANodeTakesItsParentsOwnerAndKeepsItsOwn) {
   int first = 0;
   int second = 0;

@@ -86,6 +86,7 @@ void TJSONNodeArena::Open(size_t size) {
   shift_ = shift;
   placed_ = 0;
   next_ = reinterpret_cast<char*>(block_) + kHeaderSize;
+  block_start_ = next_;
   end_ = reinterpret_cast<char*>(block_) + BlockSize(shift);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -67,6 +68,27 @@ class TJSONNodeArena {
     return place;
   }
 
+  // Texts up to this size are shared.
+  static constexpr size_t kLargestSharedText = 64;
+
+  // A copy of `text` with a terminator, which the nodes of a tree may share, as the many members of
+  // a document share a few names. Each node that takes it gives it back with Release (its Data and
+  // Shift) when it is destroyed. A text is placed once in each block, so that a block never holds a
+  // text of another that it may outlive.
+  TJSONSharedText Share(std::string_view text) {
+    Require(text.size() <= kLargestSharedText);
+    TSharedText& shared = shared_[SharedSlot(text)];
+    if (shared.Size != text.size() || !InOpenBlock(shared.Data) ||
+        std::memcmp(shared.Data, text.data(), text.size()) != 0) {
+      char* data = static_cast<char*>(Allocate(Rounded(text.size() + 1)));
+      Copy(data, text);
+      data[text.size()] = '\0';
+      shared = {data, text.size()};
+    }
+    ++placed_;
+    return {shared.Data, text.size(), shift_};
+  }
+
   // Takes back the place of a destroyed node that came from a block of 2^block_shift bytes.
   static void Release(void* place, uint8_t block_shift);
   // The stream of the arena that placed a node in such a block.
@@ -76,6 +98,32 @@ class TJSONNodeArena {
   struct TBlock;
 
   static constexpr size_t kAlignment = 8;
+
+  struct TSharedText {
+    const char* Data = nullptr;  // in a block left since unless InOpenBlock
+    size_t Size = 0;
+  };
+
+  bool InOpenBlock(const char* data) const {
+    const auto at = reinterpret_cast<uintptr_t>(data);
+    return at >= reinterpret_cast<uintptr_t>(block_start_) &&
+           at < reinterpret_cast<uintptr_t>(end_);
+  }
+  static constexpr int kSharedSlotBits = 8;
+
+  // Of the first and the last eight bytes and the size, which tell the names of a document apart.
+  static size_t SharedSlot(std::string_view text) {
+    uint64_t first = 0;
+    uint64_t last = 0;
+    if (text.size() >= 8) {
+      std::memcpy(&first, text.data(), 8);
+      std::memcpy(&last, text.data() + text.size() - 8, 8);
+    } else {
+      for (size_t i = 0; i < text.size(); ++i) first |= uint64_t{uint8_t(text[i])} << (8 * i);
+    }
+    const uint64_t mixed = (first ^ std::rotl(last, 29) ^ text.size()) * 0x9E3779B97F4A7C15;
+    return static_cast<size_t>(mixed >> (64 - kSharedSlotBits));
+  }
 
   // Most texts of a tree are names and numbers of a few bytes, which a call would cost more than.
   static void Copy(char* to, std::string_view text) {
@@ -113,10 +161,12 @@ class TJSONNodeArena {
 
   TStream* source_;
   TBlock* block_ = nullptr;
+  const char* block_start_ = nullptr;  // of the open block, or of none yet
   char* next_ = nullptr;
   char* end_ = nullptr;
   int64_t placed_ = 0;  // in the open block
   uint8_t shift_ = 0;   // of the open block
+  TSharedText shared_[size_t{1} << kSharedSlotBits];
 };
 
 }  // namespace xelvantis

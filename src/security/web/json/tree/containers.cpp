@@ -53,6 +53,9 @@ void TCRJSONPair::SetNameText(std::string_view text, int32_t size) {
 void TCRJSONPair::DropName() const {
   if (HasNode()) {
     const TCRJSONStringPtr node(node_);
+  } else if ((length_ & (kPlacedBit | kSharedBit)) == (kPlacedBit | kSharedBit)) {
+    TJSONNodeArena::Release(plain_,
+                            static_cast<uint8_t>((length_ & (kSharedBit - 1)) >> kSharedShiftAt));
   } else if (!(length_ & kPlacedBit)) {
     delete[] plain_;
   }

@@ -18,6 +18,12 @@ class TCRJSONPair : public TJSONSourceRange {
         plain_(name.Data),
         length_(Placed(name.Size)),
         size_(size) {}
+  // A narrow name that its arena shares, whose node is to have this `size`.
+  TCRJSONPair(TCRJSONValue* parent, TJSONSharedText name, int32_t size)
+      : TJSONSourceRange(jtPair, parent),
+        plain_(const_cast<char*>(name.Data)),
+        length_(Shared(name)),
+        size_(size) {}
   ~TCRJSONPair() override { DropName(); }
 
   // Few callers need a name as a node, so a narrow one stays plain text until Name is called.
@@ -30,7 +36,8 @@ class TCRJSONPair : public TJSONSourceRange {
   // A narrow name that is still plain text, or nothing; lets a reader skip the copy of NameText.
   std::optional<std::string_view> PlainName() const {
     if (HasNode() || !plain_) return std::nullopt;
-    return std::string_view(plain_, length_ & kLengthBits);
+    return std::string_view(plain_,
+                            length_ & ((length_ & kSharedBit) ? kSharedLengthBits : kLengthBits));
   }
   bool HasName() const { return HasNode() || plain_; }
   bool HasWideName() const { return HasNode() && node_->StringType() == jsWideString; }
@@ -49,6 +56,17 @@ class TCRJSONPair : public TJSONSourceRange {
   static constexpr uint32_t kPlacedBit = uint32_t{1} << 31;  // the pair does not own the text
   static constexpr uint32_t kNodeBit = uint32_t{1} << 30;    // the name is a node
   static constexpr uint32_t kLengthBits = kNodeBit - 1;
+  // With kPlacedBit: the arena shares the text, whose block's shift is in the bits above its
+  // length.
+  static constexpr uint32_t kSharedBit = uint32_t{1} << 29;
+  static constexpr int kSharedShiftAt = 24;
+  static constexpr uint32_t kSharedLengthBits = (uint32_t{1} << kSharedShiftAt) - 1;
+
+  static uint32_t Shared(const TJSONSharedText& name) {
+    static_assert(TJSONNodeArena::kLargestSharedText <= kSharedLengthBits);
+    return static_cast<uint32_t>(name.Size) | (uint32_t{name.Shift} << kSharedShiftAt) |
+           kSharedBit | kPlacedBit;
+  }
 
   static uint32_t Placed(size_t length) {
     Require(length <= kLengthBits);

@@ -46,6 +46,14 @@ struct TJSONPlacedText {
   size_t Size;
 };
 
+// Text that an arena placed for nodes to share, in a block of 2^Shift bytes; see
+// TJSONNodeArena::Share.
+struct TJSONSharedText {
+  const char* Data;
+  size_t Size;
+  uint8_t Shift;
+};
+
 class TCRJSONAnsiString : public TCRJSONString {
  public:
   explicit TCRJSONAnsiString(TCRJSONValue* parent = nullptr, std::string_view text = {})
