@@ -280,7 +280,7 @@ void Describe(const TCRJSONValue& value, std::string& out) {
     out += Format("%d-%d %p ", range->StartPosition(), range->EndPosition(), range->SourceStream());
   }
   if (const auto* number = dynamic_cast<const TCRJSONNumber*>(&value)) {
-    out += Format("%d ", static_cast<int>(number->NumberKind));
+    out += Format("%d ", static_cast<int>(number->NumberKind()));
   }
   if (const auto* object = dynamic_cast<const TCRJSONObject*>(&value)) {
     for (const auto& pair : object->Pairs) {

@@ -151,6 +151,37 @@ TEST(Tree, AStringKindMustKeepItsText) {
                 "The TCRJSONString.SetAsWideString procedure must be overriden");
 }
 
+// A string's size is its own, whatever it is set to, and its text stays as it was: for a text that
+// its arena placed and for one on the heap, and in their copies.
+TEST(Tree, AStringsSizeLeavesItsText) {
+  const auto root = Parse(R"(["abc","",12.5])");
+  TCRJSONArray built;
+  for (const char* text : {"abc", ""})
+    built.AddElement(std::make_unique<TCRJSONAnsiString>(&built, text));
+  built.AddElement(std::make_unique<TCRJSONNumber>(&built, "12.5", jtDouble));
+  for (TCRJSONArray* array : {&root->As<TCRJSONArray>(), &built}) {
+    for (int i = 0; i < array->Elements.Count(); ++i) {
+      auto& string = array->Elements[i].As<TCRJSONAnsiString>();
+      const std::string text(string.Text());
+      for (const int32_t size : {3, 4, 0, 1, -1, 1000, 5, INT32_MAX, INT32_MIN}) {
+        string.SetSize(size);
+        EXPECT_EQ(string.Size(), size);
+        EXPECT_EQ(string.Text(), text);
+        EXPECT_EQ(string.Clone()->Size(), size);
+        EXPECT_EQ(string.Clone()->AsString(), text);
+        TCRJSONNumber assigned(nullptr, "1");
+        if (string.Tag() == jtNumber) {
+          assigned.Assign(string);
+          EXPECT_EQ(assigned.Size(), size);
+          EXPECT_EQ(assigned.Text(), text);
+          EXPECT_EQ(assigned.NumberKind(), jtDouble);
+        }
+      }
+      EXPECT_EQ(string.GetValuePtr() == nullptr, text.empty());
+    }
+  }
+}
+
 TEST(Tree, StringsKeepTheirSizeAndExposeTheirPayload) {
   TCRJSONAnsiString narrow;
   TCRJSONWideString wide;

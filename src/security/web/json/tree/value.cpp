@@ -156,7 +156,7 @@ TCRJSONValuePtr TCRJSONValue::Clone(TCRJSONValue* parent, void* owner) const {
 TCRJSONValuePtr TCRJSONValue::CloneNode(const TCRJSONValue* node, TCRJSONValue* parent,
                                         void* owner) {
   TCRJSONValuePtr clone = Present(node).CreateCopy(parent, owner);
-  clone->size_ = node->size_;
+  clone->PutSize(node->size_);
   clone->SetOwner(owner);
   return clone;
 }
@@ -169,7 +169,7 @@ void TCRJSONValue::Assign(const TCRJSONValue& source) {
 void TCRJSONValue::AssignChild(TCRJSONValue* child, const TCRJSONValue* source) {
   Present(child).AssignPayload(Present(source));
   // A string's size follows its new text, whose width may differ from the source's.
-  if (child->tag_ != jtString) child->size_ = source->size_;
+  if (child->tag_ != jtString) child->PutSize(source->size_);
 }
 
 void TCRJSONValue::AssignPayload(const TCRJSONValue& source) {

@@ -39,7 +39,7 @@ class TCRJSONValue {
 
   // The payload's size in bytes. TJSONBinaryWriter::CalcSize renews it for documents and arrays.
   int32_t Size() const { return size_; }
-  virtual void SetSize(int32_t size) { size_ = size; }
+  virtual void SetSize(int32_t size) { PutSize(size); }
 
   // The dotted path, such as "lines.2.price". It follows from the parent's unless one was set since
   // the node was linked.
@@ -128,6 +128,26 @@ class TCRJSONValue {
   static TCRJSONValuePtr CloneNode(const TCRJSONValue* node, TCRJSONValue* parent, void* owner);
 
   friend class TJSONNodeArena;
+  friend class TCRJSONString;
+  friend class TCRJSONAnsiString;
+
+  // How an 8-bit string's text length follows from its size, which nearly always holds it or it
+  // and a terminator.
+  enum TTextLength : uint8_t {
+    tlNoText,    // not an 8-bit string
+    tlSize,      // the size
+    tlSizeLess,  // the size less one
+    tlStored,    // in the 4 bytes before the text, which is on the heap
+  };
+
+  // Every change of the size goes through here, so that a string keeps its text's length.
+  void PutSize(int32_t size) {
+    if (text_length_ != tlNoText) [[unlikely]] {
+      KeepTextLength(size);
+    }
+    size_ = size;
+  }
+  void KeepTextLength(int32_t size);
   friend class TJSONSourceRange;
 
   // A path that was set is kept apart, since nearly every node has none.
@@ -149,10 +169,13 @@ class TCRJSONValue {
   TCRJSONValue* parent_;
   int32_t size_;
   TCRJSONTag tag_;
-  uint8_t block_shift_ = 0;     // of the arena's block that holds the node; 0 on the heap
-  bool has_path_ : 1 = false;   // a path was set, which the table of set paths holds
-  bool has_owner_ : 1 = false;  // the owner is not null, and the table of owners holds it
-  bool has_range_ : 1 = false;  // the table of ranges holds where it was found
+  uint8_t block_shift_ = 0;       // of the arena's block that holds the node; 0 on the heap
+  bool has_path_ : 1 = false;     // a path was set, which the table of set paths holds
+  bool has_owner_ : 1 = false;    // the owner is not null, and the table of owners holds it
+  bool has_range_ : 1 = false;    // the table of ranges holds where it was found
+  bool wide_ : 1 = false;         // a string of UTF-16 text
+  bool placed_text_ : 1 = false;  // an 8-bit string whose text its arena placed beside it
+  TTextLength text_length_ : 2 = tlNoText;
 };
 
 // A node that records where the deserializer found it: an object, an array, a pair, a regex, a
