@@ -93,8 +93,9 @@ std::unique_ptr<TCRJSONPair> TJSONDeserializer::NewPair(TCRJSONObject& object,
   } else {
     pair = std::make_unique<TCRJSONPair>(&object);
     pair->SetNameText(name, size);
+    pair->SetSourceStream(stream);
   }
-  pair->SetSourceStream(stream);
+  // The arena of a deserialization is made for the reader's stream, and its nodes start with it.
   pair->SetStartPosition(start);
   return pair;
 }
@@ -132,7 +133,7 @@ class TJSONStrictParser {
   template <class Node>
   std::unique_ptr<Node> Begin(TCRJSONValue* parent, size_t start) {
     auto node = deserializer_.New<Node>(parent);
-    node->SetSourceStream(stream_);
+    if (!deserializer_.arena_) node->SetSourceStream(stream_);  // as the arena's nodes start
     node->SetStartPosition(Place(start));
     return node;
   }
@@ -489,7 +490,7 @@ TCRJSONValuePtr TJSONDeserializer::Deserialize(void* owner, bool wide_strings) {
 template <class Node>
 std::unique_ptr<Node> TJSONDeserializer::Begin(TCRJSONValue* parent) const {
   auto node = New<Node>(parent);
-  node->SetSourceStream(reader_->Stream());
+  if (!arena_) node->SetSourceStream(reader_->Stream());  // as the arena's nodes start
   node->SetStartPosition(reader_->TagPosition());
   return node;
 }

@@ -216,6 +216,13 @@ TEST(JSONText, APlaceIsKeptWhateverItIs) {
   TMemoryStream other;
   const auto root = TJSONDeserializer().FromStream(stream);
   auto& parsed = root->As<TCRJSONObject>().FindValue("a")->As<TCRJSONArray>();
+  // Names too long for an arena put their pairs on the heap, which records the stream as well.
+  for (const size_t length : {64, 65, 70'000}) {
+    TMemoryStream long_name(ToBytes(R"({")" + std::string(length, 'n') + R"(":1})"));
+    const auto object = TJSONDeserializer().FromStream(long_name);
+    EXPECT_EQ(object->As<TCRJSONObject>().Pairs[0].SourceStream(), &long_name) << length;
+    EXPECT_EQ(object->As<TCRJSONObject>().Pairs[0].StartPosition(), 1) << length;
+  }
   TCRJSONArray built;
   EXPECT_EQ(built.SourceStream(), nullptr);
   EXPECT_EQ(built.StartPosition(), 0);

@@ -77,9 +77,10 @@ class TJSONNodeArena {
   // text of another that it may outlive.
   TJSONSharedText Share(std::string_view text) {
     Require(text.size() <= kLargestSharedText);
-    TSharedText& shared = shared_[SharedSlot(text)];
+    const TEnds ends = EndsOf(text);
+    TSharedText& shared = shared_[SharedSlot(text.size(), ends)];
     if (shared.Size != text.size() || !InOpenBlock(shared.Data) ||
-        std::memcmp(shared.Data, text.data(), text.size()) != 0) {
+        !SameText(shared.Data, text, ends)) {
       char* data = static_cast<char*>(Allocate(Rounded(text.size() + 1)));
       Copy(data, text);
       data[text.size()] = '\0';
@@ -111,18 +112,41 @@ class TJSONNodeArena {
   }
   static constexpr int kSharedSlotBits = 8;
 
-  // Of the first and the last eight bytes and the size, which tell the names of a document apart.
-  static size_t SharedSlot(std::string_view text) {
-    uint64_t first = 0;
-    uint64_t last = 0;
+  // The first and the last eight bytes of a text, or its bytes and zeros when it is shorter.
+  struct TEnds {
+    uint64_t First = 0;
+    uint64_t Last = 0;
+  };
+  static TEnds EndsOf(std::string_view text) {
+    TEnds ends;
     if (text.size() >= 8) {
-      std::memcpy(&first, text.data(), 8);
-      std::memcpy(&last, text.data() + text.size() - 8, 8);
+      std::memcpy(&ends.First, text.data(), 8);
+      std::memcpy(&ends.Last, text.data() + text.size() - 8, 8);
     } else {
-      for (size_t i = 0; i < text.size(); ++i) first |= uint64_t{uint8_t(text[i])} << (8 * i);
+      for (size_t i = 0; i < text.size(); ++i) {
+        ends.First |= uint64_t{static_cast<uint8_t>(text[i])} << (8 * i);
+      }
     }
-    const uint64_t mixed = (first ^ std::rotl(last, 29) ^ text.size()) * 0x9E3779B97F4A7C15;
+    return ends;
+  }
+  // Of the ends and the size, which tell the names of a document apart.
+  static size_t SharedSlot(size_t size, TEnds ends) {
+    const uint64_t mixed = (ends.First ^ std::rotl(ends.Last, 29) ^ size) * 0x9E3779B97F4A7C15;
     return static_cast<size_t>(mixed >> (64 - kSharedSlotBits));
+  }
+  // Whether a shared text of the same size as `text` holds it. A shared text takes 8 bytes at
+  // least, which may be read whatever its size.
+  static bool SameText(const char* shared, std::string_view text, TEnds ends) {
+    uint64_t first = 0;
+    std::memcpy(&first, shared, 8);
+    if (text.size() < 8) {
+      const uint64_t mask = (uint64_t{1} << (8 * text.size())) - 1;
+      return ((first ^ ends.First) & mask) == 0;
+    }
+    uint64_t last = 0;
+    std::memcpy(&last, shared + text.size() - 8, 8);
+    if (first != ends.First || last != ends.Last) return false;
+    return text.size() <= 16 || std::memcmp(shared + 8, text.data() + 8, text.size() - 16) == 0;
   }
 
   // Most texts of a tree are names and numbers of a few bytes, which a call would cost more than.

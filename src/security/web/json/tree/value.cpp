@@ -99,11 +99,8 @@ TJSONSourceRange::TRange TJSONSourceRange::Range() const {
 }
 
 void TJSONSourceRange::SetRange(const TRange& range) {
-  const auto fits = [](int64_t position) {
-    return position >= 0 && position <= std::numeric_limits<uint32_t>::max();
-  };
-  if (!has_range_ && range.SourceStream == BlockStream() && fits(range.StartPosition) &&
-      fits(range.EndPosition)) [[likely]] {
+  if (!has_range_ && range.SourceStream == BlockStream() && Fits(range.StartPosition) &&
+      Fits(range.EndPosition)) {
     start_ = static_cast<uint32_t>(range.StartPosition);
     end_ = static_cast<uint32_t>(range.EndPosition);
     return;
@@ -126,18 +123,19 @@ int64_t TJSONSourceRange::StartPosition() const { return Range().StartPosition; 
 int64_t TJSONSourceRange::EndPosition() const { return Range().EndPosition; }
 
 void TJSONSourceRange::SetSourceStream(TStream* stream) {
+  if (!has_range_ && stream == BlockStream()) return;
   TRange range = Range();
   range.SourceStream = stream;
   SetRange(range);
 }
 
-void TJSONSourceRange::SetStartPosition(int64_t position) {
+void TJSONSourceRange::SetStartApart(int64_t position) {
   TRange range = Range();
   range.StartPosition = position;
   SetRange(range);
 }
 
-void TJSONSourceRange::SetEndPosition(int64_t position) {
+void TJSONSourceRange::SetEndApart(int64_t position) {
   TRange range = Range();
   range.EndPosition = position;
   SetRange(range);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -190,12 +191,25 @@ class TJSONSourceRange : public TCRJSONValue {
     }
   }
 
+  // A node that an arena placed starts with the stream that the arena was made for.
   TStream* SourceStream() const;  // may be gone by now
   int64_t StartPosition() const;
   int64_t EndPosition() const;
   void SetSourceStream(TStream* stream);
-  void SetStartPosition(int64_t position);
-  void SetEndPosition(int64_t position);
+  void SetStartPosition(int64_t position) {
+    if (!has_range_ && Fits(position)) [[likely]] {
+      start_ = static_cast<uint32_t>(position);
+    } else {
+      SetStartApart(position);
+    }
+  }
+  void SetEndPosition(int64_t position) {
+    if (!has_range_ && Fits(position)) [[likely]] {
+      end_ = static_cast<uint32_t>(position);
+    } else {
+      SetEndApart(position);
+    }
+  }
 
   struct TRange {
     TStream* SourceStream;
@@ -207,8 +221,14 @@ class TJSONSourceRange : public TCRJSONValue {
   using TCRJSONValue::TCRJSONValue;
 
  private:
+  static bool Fits(int64_t position) {
+    return position >= 0 && position <= int64_t{std::numeric_limits<uint32_t>::max()};
+  }
+
   TRange Range() const;
   void SetRange(const TRange& range);
+  void SetStartApart(int64_t position);
+  void SetEndApart(int64_t position);
   // The stream of the arena block that holds the node; none on the heap.
   TStream* BlockStream() const;
   void DropRange();
