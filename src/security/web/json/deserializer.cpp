@@ -87,8 +87,8 @@ std::unique_ptr<TCRJSONPair> TJSONDeserializer::NewPair(TCRJSONObject& object,
   const auto size = static_cast<int32_t>(name.size());
   std::unique_ptr<TCRJSONPair> pair;
   if (arena_ && name.size() <= TJSONNodeArena::kLargestSharedText) {
-    pair = arena_->New<TCRJSONPair>(&object, arena_->Share(name), size);
-  } else if (arena_ && name.size() <= TJSONNodeArena::kLargestPlacedText) {
+    pair = arena_->NewSharing<TCRJSONPair>(&object, name, size);
+  } else if (arena_ && name.size() <= TCRJSONPair::kLongestPlain) {
     pair = arena_->NewWithText<TCRJSONPair>(&object, name, size);
   } else {
     pair = std::make_unique<TCRJSONPair>(&object);

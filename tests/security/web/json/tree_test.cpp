@@ -63,6 +63,35 @@ TEST(Tree, ANameIsANodeThatCanBeChangedInPlace) {
   }
 }
 
+// A name of any length, read or set, with the size its node is to have, reads back the same, in
+// the pair, in its node and in a copy.
+TEST(Tree, ANameOfAnyLengthKeepsItsTextAndSize) {
+  for (const size_t length : {0, 1, 7, 8, 64, 65, 127, 128, 70'000}) {
+    const std::string name(length, 'n');
+    const auto parsed = Parse(R"({")" + name + R"(":1})");
+    auto& read = parsed->As<TCRJSONObject>().Pairs[0];
+    EXPECT_EQ(read.NameText(), name);
+    EXPECT_EQ(read.Clone()->As<TCRJSONPair>().Name()->Size(), static_cast<int32_t>(length));
+    EXPECT_EQ(read.Name()->Size(), static_cast<int32_t>(length));
+    EXPECT_EQ(read.Name()->Value(), name);
+    const auto with_nul = name + std::string(1, '\0') + "x";
+    for (const std::string& text : {name, with_nul}) {
+      const auto size = static_cast<int32_t>(text.size());
+      for (const int32_t node_size : {size, size + 1, size + 2, -1}) {
+        TCRJSONPair pair;
+        pair.SetValue(std::make_unique<TCRJSONNull>());
+        pair.SetNameText(text, node_size);
+        EXPECT_EQ(pair.NameText(), text);
+        const TCRJSONValuePtr copy = pair.Clone();
+        EXPECT_EQ(copy->As<TCRJSONPair>().NameText(), text);
+        EXPECT_EQ(copy->As<TCRJSONPair>().Name()->Size(), node_size);
+        EXPECT_EQ(pair.Name()->Size(), node_size);
+        EXPECT_EQ(pair.Name()->Value(), text);
+      }
+    }
+  }
+}
+
 // Members of a parsed tree may share the text of their name, which none changes for another.
 TEST(Tree, AMemberRenamedLeavesTheOthersOfItsName) {
   const auto root = Parse(R"([{"a":1},{"a":2},{"a":3}])");

@@ -90,6 +90,17 @@ class TJSONNodeArena {
     return {shared.Data, text.size(), shift_};
   }
 
+  // A node whose text, a copy of `text` that Share gives, lies in the same block; its constructor
+  // takes the parent, the TJSONSharedText, and then `arguments`.
+  template <class Node, class... Arguments>
+  std::unique_ptr<Node> NewSharing(TCRJSONValue* parent, std::string_view text,
+                                   Arguments&&... arguments) {
+    const size_t room = Rounded(sizeof(Node)) + Rounded(kLargestSharedText + 1);
+    if (static_cast<size_t>(end_ - next_) < room) Open(room);
+    const TJSONSharedText shared = Share(text);
+    return New<Node>(parent, shared, std::forward<Arguments>(arguments)...);
+  }
+
   // Takes back the place of a destroyed node that came from a block of 2^block_shift bytes.
   static void Release(void* place, uint8_t block_shift);
   // The stream of the arena that placed a node in such a block.

@@ -131,6 +131,7 @@ class TCRJSONValue {
   friend class TJSONNodeArena;
   friend class TCRJSONString;
   friend class TCRJSONAnsiString;
+  friend class TCRJSONPair;
 
   // How an 8-bit string's text length follows from its size, which nearly always holds it or it
   // and a terminator.
@@ -233,6 +234,12 @@ class TJSONSourceRange : public TCRJSONValue {
   TStream* BlockStream() const;
   void DropRange();
 
+ protected:
+  // A byte for a descendant's use, which takes what would otherwise be padding at the end of
+  // TCRJSONValue (it is declared before the places so that it goes there).
+  mutable uint8_t spare_ = 0;
+
+ private:
   uint32_t start_ = 0;
   uint32_t end_ = 0;
 };
