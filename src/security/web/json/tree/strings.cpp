@@ -46,7 +46,8 @@ void TCRJSONAnsiString::Store(std::string_view text, size_t size) {
   char* data = nullptr;
   if (size > 0) {
     const auto length = static_cast<uint32_t>(size);
-    data = new char[sizeof length + size + 1] + sizeof length;
+    char* stored = new char[sizeof length + size + 1];
+    data = stored + sizeof length;
     std::memcpy(data - sizeof length, &length, sizeof length);
     const size_t kept = std::min(text.size(), size);
     std::memcpy(data, text.data(), kept);
