@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "security/web/json/tree/strings.h"
@@ -40,20 +42,23 @@ class TJSONNodeArena {
   // Texts up to this size may be placed beside their nodes.
   static constexpr size_t kLargestPlacedText = size_t{1} << 16;
 
-  // A node of a string kind whose text, a copy of `text` with a terminator, lies just after it in
-  // the same block; its constructor takes the parent, the TJSONPlacedText, and then `arguments`.
+  // A node of a string kind whose text, a copy of `text` with a terminator, lies beside it in the
+  // same block (an 8-bit string's, in the place of its pointer); its constructor takes the parent,
+  // the TJSONPlacedText, and then `arguments`.
   template <class Node, class... Arguments>
   std::unique_ptr<Node> NewWithText(TCRJSONValue* parent, std::string_view text,
                                     Arguments&&... arguments) {
     static_assert(alignof(Node) <= kAlignment);
     Require(text.size() <= kLargestPlacedText);
-    const size_t node_size = Rounded(sizeof(Node));
-    auto* place = static_cast<char*>(Allocate(node_size + Rounded(text.size() + 1)));
-    char* data = place + node_size;
-    Copy(data, text);
-    data[text.size()] = '\0';
+    constexpr size_t at = TextAt<Node>();
+    const size_t size = std::max(Rounded(sizeof(Node)), at + Rounded(text.size() + 1));
+    auto* place = static_cast<char*>(Allocate(size));
+    char* data = place + at;
     Node* node = new (place)
         Node(parent, TJSONPlacedText{data, text.size()}, std::forward<Arguments>(arguments)...);
+    // The text may take the place of a field that the constructor set.
+    Copy(data, text);
+    data[text.size()] = '\0';
     static_cast<TCRJSONValue*>(node)->block_shift_ = shift_;
     ++placed_;
     return std::unique_ptr<Node>(node);
@@ -181,6 +186,17 @@ class TJSONNodeArena {
 
   static constexpr size_t Rounded(size_t size) {
     return (size + kAlignment - 1) & ~(kAlignment - 1);
+  }
+
+  // Where a node's placed text starts: just after the node, unless its class says otherwise.
+  template <class Node>
+  static constexpr size_t TextAt() {
+    if constexpr (std::is_base_of_v<TCRJSONAnsiString, Node>) {
+      static_assert(sizeof(Node) == sizeof(TCRJSONAnsiString), "no field may follow the text");
+      return TCRJSONAnsiString::kPlacedTextAt;
+    } else {
+      return Rounded(sizeof(Node));
+    }
   }
 
   void* Allocate(size_t size) {

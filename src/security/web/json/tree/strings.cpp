@@ -60,7 +60,7 @@ void TCRJSONAnsiString::Store(std::string_view text, size_t size) {
 }
 
 void TCRJSONAnsiString::KeepLength(int32_t size) {
-  if (!data_ || text_length_ == tlStored) return;
+  if (text_length_ == tlStored || !Data()) return;
   const size_t length = Length();
   if (static_cast<size_t>(size) == length && size >= 0) {
     text_length_ = tlSize;

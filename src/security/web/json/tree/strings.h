@@ -66,7 +66,8 @@ class TCRJSONAnsiString : public TCRJSONString {
   ~TCRJSONAnsiString() override { Release(); }
 
   std::string_view Text() const {
-    return data_ ? std::string_view(data_, Length()) : std::string_view();
+    const char* data = Data();
+    return data ? std::string_view(data, Length()) : std::string_view();
   }
 
   std::string GetAsAnsiString() const override { return std::string(Text()); }
@@ -74,7 +75,13 @@ class TCRJSONAnsiString : public TCRJSONString {
   std::u16string GetAsWideString() const override;
   void SetAsWideString(std::u16string text) override;
   void SetValueSize(int32_t size) override;
-  void* GetValuePtr() override { return data_ && Length() > 0 ? data_ : nullptr; }
+  void* GetValuePtr() override {
+    return Data() && Length() > 0 ? const_cast<char*>(Data()) : nullptr;
+  }
+
+  // Where an arena places the text of a node of this class: in the node's own allocation, from
+  // the place of the pointer that it then does not need on.
+  static constexpr size_t kPlacedTextAt = 3 * sizeof(void*);
 
  protected:
   TCRJSONAnsiString(TCRJSONTag tag, TCRJSONValue* parent, std::string_view text)
@@ -82,8 +89,8 @@ class TCRJSONAnsiString : public TCRJSONString {
     Store(text, text.size());
   }
   TCRJSONAnsiString(TCRJSONTag tag, TCRJSONValue* parent, TJSONPlacedText text)
-      : TCRJSONString(tag, parent, jsAnsiString, text.Size + 1), data_(text.Data) {
-    Require(text.Size < INT32_MAX);
+      : TCRJSONString(tag, parent, jsAnsiString, text.Size + 1) {
+    Require(text.Size < INT32_MAX && text.Data == reinterpret_cast<char*>(this) + kPlacedTextAt);
     placed_text_ = true;
     text_length_ = tlSizeLess;
   }
@@ -109,13 +116,21 @@ class TCRJSONAnsiString : public TCRJSONString {
   // Before the size becomes `size`.
   void KeepLength(int32_t size);
   void Release() {
-    if (data_ && !placed_text_) delete[](data_ - sizeof(uint32_t));
+    if (!placed_text_ && data_) delete[](data_ - sizeof(uint32_t));
   }
 
-  // The text and a terminator; null for no text. On the heap after its length unless the node's
-  // arena placed it.
+  // The text and a terminator, or null for no text: unless the node's arena placed it.
+  const char* Data() const {
+    return placed_text_ ? reinterpret_cast<const char*>(this) + kPlacedTextAt : data_;
+  }
+
+  // The text on the heap, after its length; or null for no text. A text that the arena placed
+  // starts here instead.
   char* data_ = nullptr;
 };
+
+static_assert(sizeof(TCRJSONString) == TCRJSONAnsiString::kPlacedTextAt &&
+              sizeof(TCRJSONAnsiString) == TCRJSONAnsiString::kPlacedTextAt + sizeof(char*));
 
 class TCRJSONWideString : public TCRJSONString {
  public:
