@@ -216,7 +216,8 @@ void RunHub() {
 }
 
 // The growth of the peak resident memory, in bytes, while `work` runs, measured in a child process
-// so that nothing freed earlier is reused.
+// so that nothing freed earlier is reused: neither the pages of the parent's heap nor those of an
+// earlier measurement.
 template <class Work>
 double PeakGrowth(Work work) {
   int pipe_ends[2];
@@ -231,7 +232,9 @@ double PeakGrowth(Work work) {
       }
       return 0.0;
     };
-    // "5" starts the peak again from the pages resident now.
+    // The heap gives back the pages that it holds free, which the work could otherwise fill
+    // without growing; "5" then starts the peak again from the pages resident now.
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
     const double before = resident("VmRSS:");
     const auto kept = work();

@@ -86,14 +86,17 @@ std::unique_ptr<TCRJSONPair> TJSONDeserializer::NewPair(TCRJSONObject& object,
                                                         int64_t start) const {
   const auto size = static_cast<int32_t>(name.size());
   std::unique_ptr<TCRJSONPair> pair;
-  if (arena_ && name.size() <= TJSONNodeArena::kLargestPlacedText) {
+  if (arena_ && name.size() <= TJSONNodeArena::kLargestSharedText) {
+    pair = arena_->NewSharing<TCRJSONPair>(&object, name, size);
+  } else if (arena_ && name.size() <= TCRJSONPair::kLongestPlain) {
     pair = arena_->NewWithText<TCRJSONPair>(&object, name, size);
   } else {
     pair = std::make_unique<TCRJSONPair>(&object);
     pair->SetNameText(name, size);
+    pair->SetSourceStream(stream);
   }
-  pair->SourceStream = stream;
-  pair->StartPosition = start;
+  // The arena of a deserialization is made for the reader's stream, and its nodes start with it.
+  pair->SetStartPosition(start);
   return pair;
 }
 
@@ -130,8 +133,8 @@ class TJSONStrictParser {
   template <class Node>
   std::unique_ptr<Node> Begin(TCRJSONValue* parent, size_t start) {
     auto node = deserializer_.New<Node>(parent);
-    node->SourceStream = stream_;
-    node->StartPosition = Place(start);
+    if (!deserializer_.arena_) node->SetSourceStream(stream_);  // as the arena's nodes start
+    node->SetStartPosition(Place(start));
     return node;
   }
 
@@ -316,7 +319,7 @@ class TJSONStrictParser {
     if (deserializer_.level_ >= kMaxJSONDepth) GiveUp();
     ++deserializer_.level_;
     auto object = Begin<TCRJSONObject>(parent, start);
-    object->Owner = deserializer_.owner_;  // its size is the reader's, 0
+    object->SetOwner(deserializer_.owner_);  // its size is the reader's, 0
     size_t after = ++at_;
     SkipBlanks();
     if (Peek() == '}') {
@@ -332,24 +335,35 @@ class TJSONStrictParser {
         if (Peek() != ':') GiveUp();
         ++at_;
         pair->SetValue(Value(pair.get(), at_));
-        pair->EndPosition = Place(end_);
+        pair->SetEndPosition(Place(end_));
         pending_.push_back(std::move(pair));
         if (PassSeparator('}', after)) break;
         SkipBlanks();
       }
       // Each pair was made with the object as its parent, and has a name and a value, so it goes
       // in as AddPair would put it.
-      object->Pairs.Reserve(static_cast<int>(pending_.size() - first));
-      for (size_t i = first; i < pending_.size(); ++i) {
-        object->Pairs.Add(
-            std::unique_ptr<TCRJSONPair>(static_cast<TCRJSONPair*>(pending_[i].release())));
-      }
-      pending_.resize(first);
+      TakePending(object->Pairs, first);
     }
     --deserializer_.level_;
     end_ = at_;
-    object->EndPosition = Place(at_);
+    object->SetEndPosition(Place(at_));
     return object;
+  }
+
+  // Moves the nodes pending from `first` on into `list`, whose items the arena places unless they
+  // are too many.
+  template <class Node>
+  void TakePending(TCRJSONNodeList<Node>& list, size_t first) {
+    const size_t count = pending_.size() - first;
+    if (deserializer_.arena_ && count <= TCRJSONNodeList<Node>::kLargestPlaced) {
+      list.Take(*deserializer_.arena_, &pending_[first], count);
+    } else {
+      list.Reserve(static_cast<int>(count));
+      for (size_t i = first; i < pending_.size(); ++i) {
+        list.Add(std::unique_ptr<Node>(static_cast<Node*>(pending_[i].release())));
+      }
+    }
+    pending_.resize(first);
   }
 
   // After a member or an element: passes the list's `close` and says so, or passes the comma and
@@ -379,13 +393,11 @@ class TJSONStrictParser {
         pending_.push_back(Value(array.get(), after));
         if (PassSeparator(']', after)) break;
       }
-      array->Elements.Reserve(static_cast<int>(pending_.size() - first));
-      for (size_t i = first; i < pending_.size(); ++i) array->Elements.Add(std::move(pending_[i]));
-      pending_.resize(first);
+      TakePending(array->Elements, first);
     }
     --deserializer_.level_;
     end_ = at_;
-    array->EndPosition = Place(at_);
+    array->SetEndPosition(Place(at_));
     return array;
   }
 
@@ -425,7 +437,7 @@ TCRJSONValuePtr TJSONDeserializer::FromReader(TCustomJSONReader& reader, void* o
 
 TCRJSONValuePtr TJSONDeserializer::Build(TCustomJSONReader& reader, void* owner, bool wide_strings,
                                          bool strict) {
-  TJSONNodeArena arena;
+  TJSONNodeArena arena(reader.Stream());
   reader_ = &reader;
   arena_ = &arena;
   const TScopeExit give_back([this] {
@@ -478,14 +490,14 @@ TCRJSONValuePtr TJSONDeserializer::Deserialize(void* owner, bool wide_strings) {
 template <class Node>
 std::unique_ptr<Node> TJSONDeserializer::Begin(TCRJSONValue* parent) const {
   auto node = New<Node>(parent);
-  node->SourceStream = reader_->Stream();
-  node->StartPosition = reader_->TagPosition();
+  if (!arena_) node->SetSourceStream(reader_->Stream());  // as the arena's nodes start
+  node->SetStartPosition(reader_->TagPosition());
   return node;
 }
 
 template <class Node>
 std::unique_ptr<Node> TJSONDeserializer::End(std::unique_ptr<Node> node) const {
-  node->EndPosition = reader_->CurrentPosition();
+  node->SetEndPosition(reader_->CurrentPosition());
   return node;
 }
 
@@ -546,7 +558,7 @@ TCRJSONValuePtr TJSONDeserializer::ReadExtendedValue(TCRJSONTag tag, TCRJSONValu
 std::unique_ptr<TCRJSONObject> TJSONDeserializer::ReadObject(TCRJSONValue* parent) {
   level_ = NestedLevel(level_);
   auto object = Begin<TCRJSONObject>(parent);
-  object->Owner = owner_;
+  object->SetOwner(owner_);
   object->SetSize(reader_->ReadObjectSize());
   for (TCRJSONTag tag = reader_->ReadTag(); tag != jtObjectEnd; tag = reader_->ReadTag()) {
     if (tag == jtComma) continue;

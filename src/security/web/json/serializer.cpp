@@ -100,7 +100,7 @@ class TTreeWalk {
   }
 
   void WriteNumber(const TCRJSONNumber& number) {
-    writer_.WriteNumber(number.Text(), number.NumberKind);
+    writer_.WriteNumber(number.Text(), number.NumberKind());
   }
 
   void WriteCode(const TCRJSONJavaCode& code) {

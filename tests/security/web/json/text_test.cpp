@@ -203,17 +203,51 @@ TEST(JSONText, NodesRecordTheirPlaceAndOwner) {
   stream.SetPosition(4);
   const auto root = TJSONDeserializer().FromStream(stream, &stream);
   const auto& array = root->As<TCRJSONObject>().FindValue("a")->As<TCRJSONArray>();
-  EXPECT_EQ(array.SourceStream, &stream);
-  EXPECT_EQ(array.Owner, &stream);
-  EXPECT_EQ(
-      AsText(stream.Bytes()).substr(array.StartPosition, array.EndPosition - array.StartPosition),
-      "[1]");
+  EXPECT_EQ(array.SourceStream(), &stream);
+  EXPECT_EQ(array.Owner(), &stream);
+  EXPECT_EQ(AsText(stream.Bytes())
+                .substr(array.StartPosition(), array.EndPosition() - array.StartPosition()),
+            "[1]");
+}
+
+// A node keeps any stream and places it is given, also those that its arena's block does not hold.
+TEST(JSONText, APlaceIsKeptWhateverItIs) {
+  TMemoryStream stream(ToBytes(R"({"a":[1]})"));
+  TMemoryStream other;
+  const auto root = TJSONDeserializer().FromStream(stream);
+  auto& parsed = root->As<TCRJSONObject>().FindValue("a")->As<TCRJSONArray>();
+  // Names too long for an arena put their pairs on the heap, which records the stream as well.
+  for (const size_t length : {64, 65, 70'000}) {
+    TMemoryStream long_name(ToBytes(R"({")" + std::string(length, 'n') + R"(":1})"));
+    const auto object = TJSONDeserializer().FromStream(long_name);
+    EXPECT_EQ(object->As<TCRJSONObject>().Pairs[0].SourceStream(), &long_name) << length;
+    EXPECT_EQ(object->As<TCRJSONObject>().Pairs[0].StartPosition(), 1) << length;
+  }
+  TCRJSONArray built;
+  EXPECT_EQ(built.SourceStream(), nullptr);
+  EXPECT_EQ(built.StartPosition(), 0);
+  EXPECT_EQ(built.EndPosition(), 0);
+  const struct {
+    TStream* Stream;
+    int64_t Start;
+    int64_t End;
+  } ranges[] = {{&stream, 5, 8}, {&stream, -1, int64_t{1} << 40}, {&other, 1, 2}, {nullptr, 3, 4}};
+  for (TCRJSONArray* node : {&parsed, &built}) {
+    for (const auto& range : ranges) {
+      node->SetSourceStream(range.Stream);
+      node->SetStartPosition(range.Start);
+      node->SetEndPosition(range.End);
+      EXPECT_EQ(node->SourceStream(), range.Stream);
+      EXPECT_EQ(node->StartPosition(), range.Start);
+      EXPECT_EQ(node->EndPosition(), range.End);
+    }
+  }
 }
 
 // The places that the nodes of a tree record, depth first.
 void CollectPlaces(const TCRJSONValue& value, std::vector<int64_t>& places) {
   const auto* range = dynamic_cast<const TJSONSourceRange*>(&value);
-  if (range) places.insert(places.end(), {range->StartPosition, range->EndPosition});
+  if (range) places.insert(places.end(), {range->StartPosition(), range->EndPosition()});
   if (const auto* object = dynamic_cast<const TCRJSONObject*>(&value)) {
     for (const auto& pair : object->Pairs) CollectPlaces(*pair, places);
   } else if (const auto* pair = dynamic_cast<const TCRJSONPair*>(&value)) {
@@ -248,12 +282,12 @@ TEST(JSONText, AStreamReadInPiecesGivesTheTreeOfTheWholeText) {
 
 // Every node's class, size, number kind, owner and place, depth first.
 void Describe(const TCRJSONValue& value, std::string& out) {
-  out += Format("%s %d %p ", typeid(value).name(), value.Size(), value.Owner);
+  out += Format("%s %d %p ", typeid(value).name(), value.Size(), value.Owner());
   if (const auto* range = dynamic_cast<const TJSONSourceRange*>(&value)) {
-    out += Format("%d-%d %p ", range->StartPosition, range->EndPosition, range->SourceStream);
+    out += Format("%d-%d %p ", range->StartPosition(), range->EndPosition(), range->SourceStream());
   }
   if (const auto* number = dynamic_cast<const TCRJSONNumber*>(&value)) {
-    out += Format("%d ", static_cast<int>(number->NumberKind));
+    out += Format("%d ", static_cast<int>(number->NumberKind()));
   }
   if (const auto* object = dynamic_cast<const TCRJSONObject*>(&value)) {
     for (const auto& pair : object->Pairs) {

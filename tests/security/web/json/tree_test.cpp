@@ -56,18 +56,81 @@ TEST(Tree, ANameIsANodeThatCanBeChangedInPlace) {
     TCRJSONString& name = *object.Pairs[0].Name();
     EXPECT_EQ(name.Size(), 3);
     EXPECT_EQ(name.Parent(), &object.Pairs[0]);
-    EXPECT_EQ(name.Owner, &owner);
+    EXPECT_EQ(name.Owner(), &owner);
     name.SetValue("x");
     EXPECT_EQ(object.FindValue("x")->Path(), "x");
     EXPECT_EQ(Text(*root->Clone()), R"({"x":1,"de":null})");
   }
 }
 
+// A name of any length, read or set, with the size its node is to have, reads back the same, in
+// the pair, in its node and in a copy.
+TEST(Tree, ANameOfAnyLengthKeepsItsTextAndSize) {
+  for (const size_t length : {0, 1, 7, 8, 64, 65, 127, 128, 70'000}) {
+    const std::string name(length, 'n');
+    const auto parsed = Parse(R"({")" + name + R"(":1})");
+    auto& read = parsed->As<TCRJSONObject>().Pairs[0];
+    EXPECT_EQ(read.NameText(), name);
+    EXPECT_EQ(read.Clone()->As<TCRJSONPair>().Name()->Size(), static_cast<int32_t>(length));
+    EXPECT_EQ(read.Name()->Size(), static_cast<int32_t>(length));
+    EXPECT_EQ(read.Name()->Value(), name);
+    const auto with_nul = name + std::string(1, '\0') + "x";
+    for (const std::string& text : {name, with_nul}) {
+      const auto size = static_cast<int32_t>(text.size());
+      for (const int32_t node_size : {size, size + 1, size + 2, -1}) {
+        TCRJSONPair pair;
+        pair.SetValue(std::make_unique<TCRJSONNull>());
+        pair.SetNameText(text, node_size);
+        EXPECT_EQ(pair.NameText(), text);
+        const TCRJSONValuePtr copy = pair.Clone();
+        EXPECT_EQ(copy->As<TCRJSONPair>().NameText(), text);
+        EXPECT_EQ(copy->As<TCRJSONPair>().Name()->Size(), node_size);
+        EXPECT_EQ(pair.Name()->Size(), node_size);
+        EXPECT_EQ(pair.Name()->Value(), text);
+      }
+    }
+  }
+}
+
+// Members of a parsed tree may share the text of their name, which none changes for another.
+TEST(Tree, AMemberRenamedLeavesTheOthersOfItsName) {
+  const auto root = Parse(R"([{"a":1},{"a":2},{"a":3}])");
+  auto& array = root->As<TCRJSONArray>();
+  array.Elements[0].As<TCRJSONObject>().Pairs[0].Name()->SetValue("b");
+  array.Elements[1].As<TCRJSONObject>().Pairs[0].SetNameText("c", 1);
+  const TCRJSONValuePtr third = array.Elements.Extract(2);
+  array.Elements.Clear();
+  EXPECT_EQ(Text(*third), R"({"a":3})");
+  EXPECT_EQ(Text(*root), "[]");
+  const auto again = Parse(R"([{"a":1},{"a":2}])");
+  again->As<TCRJSONArray>().Elements[0].As<TCRJSONObject>().Pairs[0].Name()->SetValue("b");
+  EXPECT_EQ(Text(*again), R"([{"b":1},{"a":2}])");
+}
+
+TEST(Tree, ANodeTakesItsParentsOwnerAndKeepsItsOwn) {
+  int first = 0;
+  int second = 0;
+  TCRJSONObject object;
+  EXPECT_EQ(object.Owner(), nullptr);
+  object.SetOwner(&first);
+  auto pair = std::make_unique<TCRJSONPair>(&object, "a");
+  EXPECT_EQ(pair->Owner(), &first);
+  object.SetOwner(&second);
+  EXPECT_EQ(pair->Owner(), &first);
+  pair->SetValue(std::make_unique<TCRJSONNull>(pair.get()));
+  pair->SetOwner(nullptr);
+  EXPECT_EQ(pair->Owner(), nullptr);
+  EXPECT_EQ(pair->Value()->Owner(), &first);
+  object.AddPair(std::move(pair));
+  EXPECT_EQ(object.Owner(), &second);
+  EXPECT_EQ(object.Pairs[0].Owner(), nullptr);
+}
+
 TEST(Tree, CloneIsDeepAndTakesTheNewOwner) {
   int owner = 0;
   const auto clone = Parse(kExtendedText)->Clone(nullptr, &owner);
   EXPECT_EQ(Text(*clone), kExtendedText);
-  EXPECT_EQ(clone->As<TCRJSONObject>().FindValue("stamp.t")->Owner, &owner);
+  EXPECT_EQ(clone->As<TCRJSONObject>().FindValue("stamp.t")->Owner(), &owner);
 
   const std::u16string lone_surrogate{0xD800, u'x'};
   EXPECT_EQ(
@@ -117,6 +180,37 @@ TEST(Tree, AStringKindMustKeepItsText) {
                 "The TCRJSONString.SetAsWideString procedure must be overriden");
 }
 
+// A string's size is its own, whatever it is set to, and its text stays as it was: for a text that
+// its arena placed and for one on the heap, and in their copies.
+TEST(Tree, AStringsSizeLeavesItsText) {
+  const auto root = Parse(R"(["abc","",12.5])");
+  TCRJSONArray built;
+  for (const char* text : {"abc", ""})
+    built.AddElement(std::make_unique<TCRJSONAnsiString>(&built, text));
+  built.AddElement(std::make_unique<TCRJSONNumber>(&built, "12.5", jtDouble));
+  for (TCRJSONArray* array : {&root->As<TCRJSONArray>(), &built}) {
+    for (int i = 0; i < array->Elements.Count(); ++i) {
+      auto& string = array->Elements[i].As<TCRJSONAnsiString>();
+      const std::string text(string.Text());
+      for (const int32_t size : {3, 4, 0, 1, -1, 1000, 5, INT32_MAX, INT32_MIN}) {
+        string.SetSize(size);
+        EXPECT_EQ(string.Size(), size);
+        EXPECT_EQ(string.Text(), text);
+        EXPECT_EQ(string.Clone()->Size(), size);
+        EXPECT_EQ(string.Clone()->AsString(), text);
+        TCRJSONNumber assigned(nullptr, "1");
+        if (string.Tag() == jtNumber) {
+          assigned.Assign(string);
+          EXPECT_EQ(assigned.Size(), size);
+          EXPECT_EQ(assigned.Text(), text);
+          EXPECT_EQ(assigned.NumberKind(), jtDouble);
+        }
+      }
+      EXPECT_EQ(string.GetValuePtr() == nullptr, text.empty());
+    }
+  }
+}
+
 TEST(Tree, StringsKeepTheirSizeAndExposeTheirPayload) {
   TCRJSONAnsiString narrow;
   TCRJSONWideString wide;
@@ -143,6 +237,47 @@ TEST(Tree, StringsKeepTheirSizeAndExposeTheirPayload) {
   EXPECT_EQ(wide.GetAsAnsiString(), "hi");
   EXPECT_RAISES(TCRJSONArray().GetValuePtr(), Exception, "Cannot access ValuePtr");
   EXPECT_RAISES(TCRJSONArray().AddElement(nullptr), JSONException, "Invalid value");
+}
+
+// The lists of a parsed tree, sized once, and those of a built one change alike.
+TEST(Tree, ListsOfAParsedTreeChangeAsAnyOther) {
+  const auto number = [](TCRJSONValue* parent, const char* text) {
+    return std::make_unique<TCRJSONNumber>(parent, text);
+  };
+  const auto built = [&] {
+    auto array = std::make_unique<TCRJSONArray>();
+    for (const char* text : {"1", "2", "3"}) array->AddElement(number(array.get(), text));
+    return array;
+  };
+  const struct {
+    const char* Name;
+    void (*Change)(TCRJSONArray&);
+    const char* Text;
+  } changes[] = {
+      {"add", [](TCRJSONArray& a) { a.AddElement(std::make_unique<TCRJSONNull>(&a)); },
+       "[1,2,3,null]"},
+      {"insert", [](TCRJSONArray& a) { a.Elements.Insert(1, std::make_unique<TCRJSONNull>(&a)); },
+       "[1,null,2,3]"},
+      {"extract", [](TCRJSONArray& a) { EXPECT_EQ(a.Elements.Extract(0)->AsString(), "1"); },
+       "[2,3]"},
+      {"delete", [](TCRJSONArray& a) { a.DeleteElement(&a.Elements[2]); }, "[1,2]"},
+      {"clear and add",
+       [](TCRJSONArray& a) {
+         a.Elements.Clear();
+         for (int i = 0; i < 9; ++i) a.AddElement(std::make_unique<TCRJSONNull>(&a));
+         a.Elements.Delete(8);
+       },
+       "[null,null,null,null,null,null,null,null]"},
+  };
+  for (const auto& change : changes) {
+    TCRJSONValuePtr parsed = Parse("[1,2,3]");
+    TCRJSONValuePtr own = built();
+    for (TCRJSONValue* array : {parsed.get(), own.get()}) {
+      change.Change(array->As<TCRJSONArray>());
+      EXPECT_EQ(Text(*array), change.Text) << change.Name;
+    }
+    EXPECT_EQ(parsed->As<TCRJSONArray>().Elements.IndexOf(nullptr), -1);
+  }
 }
 
 TEST(Tree, NodesOfALargeTreeOutliveItOnAnyThread) {

@@ -43,13 +43,19 @@ void* MapAligned(size_t size) {
 
 struct TJSONNodeArena::TBlock {
   std::atomic<int64_t> Count;  // the nodes alive in the block, and kOpenCount while it is filled
+  TStream* Source;
 
-  static TBlock* Create(uint8_t shift) {
+  static TBlock* Of(const void* place, uint8_t shift) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(place) & ~(BlockSize(shift) - 1);
+    return reinterpret_cast<TBlock*>(start);
+  }
+
+  static TBlock* Create(uint8_t shift, TStream* source) {
     static_assert(sizeof(TBlock) <= kHeaderSize);
     const size_t size = BlockSize(shift);
     void* memory = shift >= kLargeShift ? MapAligned(size) : std::aligned_alloc(size, size);
     if (!memory) throw std::bad_alloc();
-    return new (memory) TBlock{kOpenCount};
+    return new (memory) TBlock{kOpenCount, source};
   }
 
   void Drop(int64_t count, uint8_t shift) {
@@ -64,8 +70,11 @@ struct TJSONNodeArena::TBlock {
 };
 
 void TJSONNodeArena::Release(void* place, uint8_t block_shift) {
-  const uintptr_t start = reinterpret_cast<uintptr_t>(place) & ~(BlockSize(block_shift) - 1);
-  reinterpret_cast<TBlock*>(start)->Drop(1, block_shift);
+  TBlock::Of(place, block_shift)->Drop(1, block_shift);
+}
+
+TStream* TJSONNodeArena::SourceOf(const void* place, uint8_t block_shift) {
+  return TBlock::Of(place, block_shift)->Source;
 }
 
 void TJSONNodeArena::Open(size_t size) {
@@ -73,10 +82,11 @@ void TJSONNodeArena::Open(size_t size) {
   while (BlockSize(shift) - kHeaderSize < size) ++shift;
   Require(shift <= kLargeShift);
   Leave();
-  block_ = TBlock::Create(shift);
+  block_ = TBlock::Create(shift, source_);
   shift_ = shift;
   placed_ = 0;
   next_ = reinterpret_cast<char*>(block_) + kHeaderSize;
+  block_start_ = next_;
   end_ = reinterpret_cast<char*>(block_) + BlockSize(shift);
 }
 

@@ -42,9 +42,9 @@ class TCRJSONJavaScopeCode : public TCRJSONJavaCode {
   std::unique_ptr<TCRJSONObject> scope_;
 };
 
-class TCRJSONRegex : public TCRJSONValue, public TJSONSourceRange {
+class TCRJSONRegex : public TJSONSourceRange {
  public:
-  explicit TCRJSONRegex(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtRegex, parent) {}
+  explicit TCRJSONRegex(TCRJSONValue* parent = nullptr) : TJSONSourceRange(jtRegex, parent) {}
 
   TCRJSONString* Pattern() const { return pattern_.get(); }
   void SetPattern(TCRJSONStringPtr pattern) { pattern_ = Adopt(std::move(pattern)); }
@@ -62,9 +62,10 @@ class TCRJSONRegex : public TCRJSONValue, public TJSONSourceRange {
   TCRJSONStringPtr options_;
 };
 
-class TCRJSONTimestamp : public TCRJSONValue, public TJSONSourceRange {
+class TCRJSONTimestamp : public TJSONSourceRange {
  public:
-  explicit TCRJSONTimestamp(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtTimestamp, parent) {}
+  explicit TCRJSONTimestamp(TCRJSONValue* parent = nullptr)
+      : TJSONSourceRange(jtTimestamp, parent) {}
 
   TCRJSONInt32* Time() const { return time_.get(); }
   void SetTime(std::unique_ptr<TCRJSONInt32> time) { time_ = Adopt(std::move(time)); }
@@ -104,9 +105,10 @@ class TCRJSONBinary : public TCRJSONValue {
 };
 
 // The name of a collection and the id of a document in it.
-class TCRJSONDBPointer : public TCRJSONValue, public TJSONSourceRange {
+class TCRJSONDBPointer : public TJSONSourceRange {
  public:
-  explicit TCRJSONDBPointer(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtDBPointer, parent) {}
+  explicit TCRJSONDBPointer(TCRJSONValue* parent = nullptr)
+      : TJSONSourceRange(jtDBPointer, parent) {}
 
   TCRJSONString* Ref() const { return ref_.get(); }
   void SetRef(TCRJSONStringPtr ref) { ref_ = Adopt(std::move(ref)); }

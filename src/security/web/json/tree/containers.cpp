@@ -8,15 +8,21 @@ namespace xelvantis {
 namespace {
 
 template <class T>
-bool AllEqual(const TCRObjectList<T>& a, const TCRObjectList<T>& b) {
+bool AllEqual(const TCRJSONNodeList<T>& a, const TCRJSONNodeList<T>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](const auto& x, const auto& y) { return x->IsEqual(*y); });
+}
+
+// The empty name is a name too, and needs no copy. Its address has room for a pair's bits.
+char* EmptyName() {
+  alignas(8) static char empty[] = "";
+  return empty;
 }
 
 }  // namespace
 
 TCRJSONPair::TCRJSONPair(TCRJSONValue* parent, std::string_view name, bool name_is_wide)
-    : TCRJSONValue(jtPair, parent) {
+    : TJSONSourceRange(jtPair, parent) {
   if (name_is_wide) {
     SetName(CreateJSONString(this, name, /*wide=*/true));
   } else {
@@ -26,50 +32,52 @@ TCRJSONPair::TCRJSONPair(TCRJSONValue* parent, std::string_view name, bool name_
 
 void TCRJSONPair::SetName(TCRJSONStringPtr name) {
   DropName();
-  if (name) {
-    node_ = Adopt(std::move(name)).release();
-    length_ = kNodeBit;
-  }
+  if (name) name_ = reinterpret_cast<uintptr_t>(Adopt(std::move(name)).release()) | nNode;
 }
 
 void TCRJSONPair::SetNameText(std::string_view text, int32_t size) {
-  // The empty name is a name too, and needs no copy.
-  static char empty[] = "";
-  char* copy = empty;
-  uint32_t length = Placed(0);
+  if (!FitsPlain(text.size(), size)) {
+    // A node holds what plain text cannot.
+    TCRJSONStringPtr node = CreateJSONString(this, text, /*wide=*/false);
+    node->SetSize(size);
+    SetName(std::move(node));
+    return;
+  }
+  char* copy = EmptyName();
   if (!text.empty()) {
-    Require(text.size() <= kLengthBits);
     copy = new char[text.size() + 1];
     std::memcpy(copy, text.data(), text.size());
     copy[text.size()] = '\0';
-    length = static_cast<uint32_t>(text.size());
   }
   DropName();
-  plain_ = copy;
-  length_ = length;
-  size_ = size;
+  SetPlain(copy, nHeap, text.size(), size);
 }
 
 void TCRJSONPair::DropName() const {
-  if (HasNode()) {
-    const TCRJSONStringPtr node(node_);
-  } else if (!(length_ & kPlacedBit)) {
-    delete[] plain_;
+  const uintptr_t address = name_ & ~kKindBits;
+  switch (Kind()) {
+    case nNode: delete reinterpret_cast<TCRJSONString*>(address); break;
+    case nHeap: {
+      char* text = reinterpret_cast<char*>(address);
+      if (text != EmptyName()) delete[] text;
+      break;
+    }
+    case nShared: TJSONNodeArena::Release(reinterpret_cast<char*>(address), block_shift_); break;
+    default: break;
   }
-  plain_ = nullptr;
-  length_ = 0;
+  name_ = 0;
+  spare_ = 0;
 }
 
 TCRJSONString* TCRJSONPair::Name() const {
   if (const auto plain = PlainName()) {
     TCRJSONStringPtr node =
         CreateJSONString(const_cast<TCRJSONPair*>(this), *plain, /*wide=*/false);
-    node->SetSize(size_);
+    node->SetSize(PlainSize());
     DropName();
-    node_ = node.release();
-    length_ = kNodeBit;
+    name_ = reinterpret_cast<uintptr_t>(node.release()) | nNode;
   }
-  return HasNode() ? node_ : nullptr;
+  return Kind() == nNode ? Node() : nullptr;
 }
 
 std::string TCRJSONPair::NameText() const {
@@ -89,7 +97,7 @@ bool TCRJSONPair::IsEqual(const TCRJSONValue& other) const {
 TCRJSONValuePtr TCRJSONPair::CreateCopy(TCRJSONValue* parent, void* owner) const {
   auto copy = std::make_unique<TCRJSONPair>(parent);
   if (const auto plain = PlainName()) {
-    copy->SetNameText(*plain, size_);
+    copy->SetNameText(*plain, PlainSize());
   } else {
     copy->SetName(CloneChild(Name(), copy.get(), owner));
   }

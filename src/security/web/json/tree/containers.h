@@ -2,20 +2,33 @@
 
 #include <variant>
 
-#include "foundation/base/lists/object_list.h"
+#include "security/web/json/tree/node_list.h"
 #include "security/web/json/tree/strings.h"
 
 namespace xelvantis {
 
 // A member of an object. Its value has a path; the pair itself and its name have none.
-class TCRJSONPair : public TCRJSONValue, public TJSONSourceRange {
+class TCRJSONPair : public TJSONSourceRange {
  public:
-  explicit TCRJSONPair(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtPair, parent) {}
+  explicit TCRJSONPair(TCRJSONValue* parent = nullptr) : TJSONSourceRange(jtPair, parent) {}
   TCRJSONPair(TCRJSONValue* parent, std::string_view name, bool name_is_wide = false);
-  // A narrow name, placed beside the pair by its arena, whose node is to have this `size`.
+  // A narrow name of up to kLongestPlain bytes, placed beside the pair by its arena, whose node is
+  // to have this `size`.
   TCRJSONPair(TCRJSONValue* parent, TJSONPlacedText name, int32_t size)
-      : TCRJSONValue(jtPair, parent), plain_(name.Data), length_(Placed(name.Size)), size_(size) {}
+      : TJSONSourceRange(jtPair, parent) {
+    Require(name.Data == reinterpret_cast<char*>(this) + sizeof(TCRJSONPair));
+    SetPlain(name.Data, nBeside, name.Size, size);
+  }
+  // A narrow name of up to kLongestPlain bytes that the arena block holding the pair shares, whose
+  // node is to have this `size`.
+  TCRJSONPair(TCRJSONValue* parent, TJSONSharedText name, int32_t size)
+      : TJSONSourceRange(jtPair, parent) {
+    SetPlain(name.Data, nShared, name.Size, size);
+  }
   ~TCRJSONPair() override { DropName(); }
+
+  // The longest name that a pair holds as plain text; a longer one is a node.
+  static constexpr size_t kLongestPlain = 127;
 
   // Few callers need a name as a node, so a narrow one stays plain text until Name is called.
   TCRJSONString* Name() const;
@@ -26,11 +39,11 @@ class TCRJSONPair : public TCRJSONValue, public TJSONSourceRange {
   std::string NameText() const;
   // A narrow name that is still plain text, or nothing; lets a reader skip the copy of NameText.
   std::optional<std::string_view> PlainName() const {
-    if (HasNode() || !plain_) return std::nullopt;
-    return std::string_view(plain_, length_ & kLengthBits);
+    if (Kind() < nHeap) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(name_ & ~kKindBits), spare_ & kLength);
   }
-  bool HasName() const { return HasNode() || plain_; }
-  bool HasWideName() const { return HasNode() && node_->StringType() == jsWideString; }
+  bool HasName() const { return Kind() != nNone; }
+  bool HasWideName() const { return Kind() == nNode && Node()->StringType() == jsWideString; }
   TCRJSONValue* Value() const { return value_.get(); }
   void SetValue(TCRJSONValuePtr value) { value_ = Adopt(std::move(value)); }
 
@@ -42,37 +55,51 @@ class TCRJSONPair : public TCRJSONValue, public TJSONSourceRange {
   std::optional<std::string> PathOf(const TCRJSONValue& child) const override;
 
  private:
-  // What length_ holds beside the length of a plain name.
-  static constexpr uint32_t kPlacedBit = uint32_t{1} << 31;  // the pair does not own the text
-  static constexpr uint32_t kNodeBit = uint32_t{1} << 30;    // the name is a node
-  static constexpr uint32_t kLengthBits = kNodeBit - 1;
+  // What the name is, in the low bits of its address, which is a multiple of 8.
+  enum TNameKind : uintptr_t {
+    nNone,    // no name
+    nNode,    // a node, owned
+    nHeap,    // narrow text on the heap, owned
+    nBeside,  // narrow text just after the pair, in its arena's block
+    nShared,  // narrow text that other nodes of the arena block that holds the pair may hold too
+  };
+  static constexpr uintptr_t kKindBits = 7;
+  // What the spare byte holds for a plain name: its length, and whether its node is to have the
+  // size of the text and its terminator rather than of the text.
+  static constexpr uint8_t kLength = 0x7F;
+  static constexpr uint8_t kSizeWithTerminator = 0x80;
+  static_assert(kLongestPlain <= kLength && TJSONNodeArena::kLargestSharedText <= kLongestPlain);
 
-  static uint32_t Placed(size_t length) {
-    Require(length <= kLengthBits);
-    return static_cast<uint32_t>(length) | kPlacedBit;
+  TNameKind Kind() const { return static_cast<TNameKind>(name_ & kKindBits); }
+  TCRJSONString* Node() const { return reinterpret_cast<TCRJSONString*>(name_ & ~kKindBits); }
+  int32_t PlainSize() const {
+    return static_cast<int32_t>((spare_ & kLength) + ((spare_ & kSizeWithTerminator) ? 1 : 0));
   }
-  bool HasNode() const { return (length_ & kNodeBit) != 0; }
+  // Whether a plain name of `length` bytes can have a node of `size`.
+  static bool FitsPlain(size_t length, int32_t size) {
+    return length <= kLongestPlain &&
+           (static_cast<int64_t>(size) == static_cast<int64_t>(length) ||
+            static_cast<int64_t>(size) == static_cast<int64_t>(length) + 1);
+  }
+  void SetPlain(const char* text, TNameKind kind, size_t length, int32_t size) {
+    Require(FitsPlain(length, size) && (reinterpret_cast<uintptr_t>(text) & kKindBits) == 0);
+    name_ = reinterpret_cast<uintptr_t>(text) | kind;
+    spare_ = static_cast<uint8_t>(length) |
+             (static_cast<size_t>(size) == length ? 0 : kSizeWithTerminator);
+  }
   void DropName() const;
 
-  // The name: a node, owned, under kNodeBit; otherwise narrow text that no node holds yet, with a
-  // terminator, on the heap unless kPlacedBit is set, or null for no name. And the size that its
-  // node is to have.
-  union {
-    mutable TCRJSONString* node_;
-    mutable char* plain_ = nullptr;
-  };
-  mutable uint32_t length_ = 0;
-  int32_t size_ = 0;
+  mutable uintptr_t name_ = 0;
   TCRJSONValuePtr value_;
 };
 
-using TCRJSONPairs = TCRObjectList<TCRJSONPair>;
-using TCRJSONElements = TCRObjectList<TCRJSONValue>;
+using TCRJSONPairs = TCRJSONNodeList<TCRJSONPair>;
+using TCRJSONElements = TCRJSONNodeList<TCRJSONValue>;
 
 // Pairs in the order in which they were added. Names may repeat, and searches ignore ASCII case.
-class TCRJSONObject : public TCRJSONValue, public TJSONSourceRange {
+class TCRJSONObject : public TJSONSourceRange {
  public:
-  explicit TCRJSONObject(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtObject, parent) {}
+  explicit TCRJSONObject(TCRJSONValue* parent = nullptr) : TJSONSourceRange(jtObject, parent) {}
 
   // A pair without a name or a value throws JSONException.
   TCRJSONPair& AddPair(std::unique_ptr<TCRJSONPair> pair);
@@ -95,9 +122,9 @@ class TCRJSONObject : public TCRJSONValue, public TJSONSourceRange {
   TCRJSONValue* FindBelow(std::string& path, std::string_view wanted) const override;
 };
 
-class TCRJSONArray : public TCRJSONValue, public TJSONSourceRange {
+class TCRJSONArray : public TJSONSourceRange {
  public:
-  explicit TCRJSONArray(TCRJSONValue* parent = nullptr) : TCRJSONValue(jtArray, parent) {}
+  explicit TCRJSONArray(TCRJSONValue* parent = nullptr) : TJSONSourceRange(jtArray, parent) {}
 
   // Returns the element's index. Null throws JSONException.
   int AddElement(TCRJSONValuePtr value);

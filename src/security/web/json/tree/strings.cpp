@@ -28,7 +28,7 @@ void TCRJSONString::SetAsWideString(std::u16string /*text*/) {
 
 void TCRJSONString::AssignPayload(const TCRJSONValue& source) {
   const auto& text = source.As<TCRJSONString>();
-  if (string_type_ == jsWideString) {
+  if (StringType() == jsWideString) {
     SetAsWideString(text.GetAsWideString());
   } else {
     SetAsAnsiString(text.GetAsAnsiString());
@@ -38,22 +38,43 @@ void TCRJSONString::AssignPayload(const TCRJSONValue& source) {
 // NOLINTNEXTLINE(performance-unnecessary-value-param): the signature is that of every string kind.
 void TCRJSONAnsiString::SetAsAnsiString(std::string text) {
   Store(text, text.size());
-  SetSize(static_cast<int32_t>(size_ + 1));
+  SetSize(static_cast<int32_t>(text.size() + 1));
 }
 
 void TCRJSONAnsiString::Store(std::string_view text, size_t size) {
-  Require(size <= UINT32_MAX);
+  Require(size <= UINT32_MAX - sizeof(uint32_t) - 1);
   char* data = nullptr;
   if (size > 0) {
-    data = new char[size + 1];
+    const auto length = static_cast<uint32_t>(size);
+    char* stored = new char[sizeof length + size + 1];
+    data = stored + sizeof length;
+    std::memcpy(data - sizeof length, &length, sizeof length);
     const size_t kept = std::min(text.size(), size);
     std::memcpy(data, text.data(), kept);
     std::memset(data + kept, 0, size + 1 - kept);
   }
   Release();
   data_ = data;
-  size_ = static_cast<uint32_t>(size);
-  placed_ = false;
+  placed_text_ = false;
+  text_length_ = tlStored;
+}
+
+void TCRJSONAnsiString::KeepLength(int32_t size) {
+  if (text_length_ == tlStored || !Data()) return;
+  const size_t length = Length();
+  if (static_cast<size_t>(size) == length && size >= 0) {
+    text_length_ = tlSize;
+  } else if (static_cast<size_t>(size) == length + 1 && size > 0) {
+    text_length_ = tlSizeLess;
+  } else {
+    // A size that says nothing of the text, which keeps its length itself.
+    Store(Text(), length);
+  }
+}
+
+void TCRJSONValue::KeepTextLength(int32_t size) {
+  // Only 8-bit strings have a text length.
+  static_cast<TCRJSONAnsiString*>(this)->KeepLength(size);
 }
 
 std::u16string TCRJSONAnsiString::GetAsWideString() const { return ToUtf16(Text()); }
@@ -90,13 +111,13 @@ TCRJSONValuePtr TCRJSONWideString::CreateCopy(TCRJSONValue* parent, void* /*owne
 }
 
 TCRJSONValuePtr TCRJSONNumber::CreateCopy(TCRJSONValue* parent, void* /*owner*/) const {
-  return std::make_unique<TCRJSONNumber>(parent, Text(), NumberKind);
+  return std::make_unique<TCRJSONNumber>(parent, Text(), NumberKind());
 }
 
 void TCRJSONNumber::AssignPayload(const TCRJSONValue& source) {
   const auto& number = source.As<TCRJSONNumber>();
   SetValue(std::string(number.Text()));
-  NumberKind = number.NumberKind;
+  SetNumberKind(number.NumberKind());
 }
 
 void TCRJSONDecimal128::SetAsAnsiString(std::string text) {

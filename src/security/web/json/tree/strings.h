@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <optional>
 
 #include "security/web/bson/decimal128.h"
@@ -13,7 +14,7 @@ enum TJSONStringType : uint8_t { jsAnsiString, jsWideString };
 // that of its units and a terminator.
 class TCRJSONString : public TCRJSONValue {
  public:
-  TJSONStringType StringType() const { return string_type_; }
+  TJSONStringType StringType() const { return wide_ ? jsWideString : jsAnsiString; }
 
   std::string Value() const { return GetAsAnsiString(); }
   void SetValue(std::string text) { SetAsAnsiString(std::move(text)); }
@@ -29,12 +30,14 @@ class TCRJSONString : public TCRJSONValue {
 
  protected:
   TCRJSONString(TCRJSONTag tag, TCRJSONValue* parent, TJSONStringType string_type, size_t size)
-      : TCRJSONValue(tag, parent, static_cast<int32_t>(size)), string_type_(string_type) {}
+      : TCRJSONValue(tag, parent, static_cast<int32_t>(size)) {
+    wide_ = string_type == jsWideString;
+  }
 
   void AssignPayload(const TCRJSONValue& source) override;
 
- private:
-  TJSONStringType string_type_;
+  // A number's kind, kept here where it takes no room of its own.
+  TCRJSONTag number_kind_ = jtInt32;
 };
 
 using TCRJSONStringPtr = std::unique_ptr<TCRJSONString>;
@@ -46,6 +49,14 @@ struct TJSONPlacedText {
   size_t Size;
 };
 
+// Text that an arena placed for nodes to share, in a block of 2^Shift bytes; see
+// TJSONNodeArena::Share.
+struct TJSONSharedText {
+  const char* Data;
+  size_t Size;
+  uint8_t Shift;
+};
+
 class TCRJSONAnsiString : public TCRJSONString {
  public:
   explicit TCRJSONAnsiString(TCRJSONValue* parent = nullptr, std::string_view text = {})
@@ -54,14 +65,23 @@ class TCRJSONAnsiString : public TCRJSONString {
       : TCRJSONAnsiString(jtString, parent, text) {}
   ~TCRJSONAnsiString() override { Release(); }
 
-  std::string_view Text() const { return {data_ ? data_ : "", size_}; }
+  std::string_view Text() const {
+    const char* data = Data();
+    return data ? std::string_view(data, Length()) : std::string_view();
+  }
 
   std::string GetAsAnsiString() const override { return std::string(Text()); }
   void SetAsAnsiString(std::string text) override;
   std::u16string GetAsWideString() const override;
   void SetAsWideString(std::u16string text) override;
   void SetValueSize(int32_t size) override;
-  void* GetValuePtr() override { return size_ == 0 ? nullptr : data_; }
+  void* GetValuePtr() override {
+    return Data() && Length() > 0 ? const_cast<char*>(Data()) : nullptr;
+  }
+
+  // Where an arena places the text of a node of this class: in the node's own allocation, from
+  // the place of the pointer that it then does not need on.
+  static constexpr size_t kPlacedTextAt = 3 * sizeof(void*);
 
  protected:
   TCRJSONAnsiString(TCRJSONTag tag, TCRJSONValue* parent, std::string_view text)
@@ -69,25 +89,48 @@ class TCRJSONAnsiString : public TCRJSONString {
     Store(text, text.size());
   }
   TCRJSONAnsiString(TCRJSONTag tag, TCRJSONValue* parent, TJSONPlacedText text)
-      : TCRJSONString(tag, parent, jsAnsiString, text.Size + 1),
-        data_(text.Data),
-        size_(static_cast<uint32_t>(text.Size)),
-        placed_(true) {}
+      : TCRJSONString(tag, parent, jsAnsiString, text.Size + 1) {
+    Require(text.Size < INT32_MAX && text.Data == reinterpret_cast<char*>(this) + kPlacedTextAt);
+    placed_text_ = true;
+    text_length_ = tlSizeLess;
+  }
 
   TCRJSONValuePtr CreateCopy(TCRJSONValue* parent, void* owner) const override;
 
  private:
+  friend class TCRJSONValue;
+
+  size_t Length() const {
+    switch (text_length_) {
+      case tlSize: return static_cast<uint32_t>(Size());
+      case tlSizeLess: return static_cast<uint32_t>(Size() - 1);
+      default: {
+        uint32_t length = 0;
+        std::memcpy(&length, data_ - sizeof length, sizeof length);
+        return length;
+      }
+    }
+  }
   // Holds the first `size` bytes of `text`, followed by zeros up to `size` bytes, on the heap.
   void Store(std::string_view text, size_t size);
+  // Before the size becomes `size`.
+  void KeepLength(int32_t size);
   void Release() {
-    if (!placed_) delete[] data_;
+    if (!placed_text_ && data_) delete[](data_ - sizeof(uint32_t));
   }
 
-  // The text and a terminator; null for no text. On the heap unless the node's arena placed it.
+  // The text and a terminator, or null for no text: unless the node's arena placed it.
+  const char* Data() const {
+    return placed_text_ ? reinterpret_cast<const char*>(this) + kPlacedTextAt : data_;
+  }
+
+  // The text on the heap, after its length; or null for no text. A text that the arena placed
+  // starts here instead.
   char* data_ = nullptr;
-  uint32_t size_ = 0;
-  bool placed_ = false;
 };
+
+static_assert(sizeof(TCRJSONString) == TCRJSONAnsiString::kPlacedTextAt &&
+              sizeof(TCRJSONAnsiString) == TCRJSONAnsiString::kPlacedTextAt + sizeof(char*));
 
 class TCRJSONWideString : public TCRJSONString {
  public:
@@ -115,12 +158,17 @@ class TCRJSONNumber : public TCRJSONAnsiString {
  public:
   explicit TCRJSONNumber(TCRJSONValue* parent = nullptr, std::string_view text = "0",
                          TCRJSONTag kind = jtInt32)
-      : TCRJSONAnsiString(jtNumber, parent, text), NumberKind(kind) {}
+      : TCRJSONAnsiString(jtNumber, parent, text) {
+    number_kind_ = kind;
+  }
   TCRJSONNumber(TCRJSONValue* parent, TJSONPlacedText text, TCRJSONTag kind)
-      : TCRJSONAnsiString(jtNumber, parent, text), NumberKind(kind) {}
+      : TCRJSONAnsiString(jtNumber, parent, text) {
+    number_kind_ = kind;
+  }
 
   // jtInt32, jtInt64 or jtDouble: its type in BSON, unless the text needs a wider one.
-  TCRJSONTag NumberKind;
+  TCRJSONTag NumberKind() const { return number_kind_; }
+  void SetNumberKind(TCRJSONTag kind) { number_kind_ = kind; }
 
  protected:
   TCRJSONValuePtr CreateCopy(TCRJSONValue* parent, void* owner) const override;

@@ -1,5 +1,6 @@
 #include "security/web/json/tree/value.h"
 
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 
@@ -22,10 +23,14 @@ void TCRJSONValue::operator delete(TCRJSONValue* node, std::destroying_delete_t)
 
 namespace {
 
-// The paths that were set on nodes, which any thread's trees may hold.
+// The paths that were set on nodes, the owners that are not null and the ranges that do not fit a
+// node, which any thread's trees may
+// hold.
 struct TSetPaths {
   std::mutex Lock;
   std::unordered_map<const TCRJSONValue*, std::string> Paths;
+  std::unordered_map<const TCRJSONValue*, void*> Owners;
+  std::unordered_map<const TCRJSONValue*, TJSONSourceRange::TRange> Ranges;
 };
 
 TSetPaths& SetPaths() {
@@ -48,6 +53,24 @@ void TCRJSONValue::DropSetPath() {
   has_path_ = false;
 }
 
+void* TCRJSONValue::StoredOwner() const {
+  TSetPaths& paths = SetPaths();
+  const std::lock_guard lock(paths.Lock);
+  return paths.Owners.at(this);
+}
+
+void TCRJSONValue::SetOwner(void* owner) {
+  if (!owner && !has_owner_) return;
+  TSetPaths& paths = SetPaths();
+  const std::lock_guard lock(paths.Lock);
+  if (owner) {
+    paths.Owners.insert_or_assign(this, owner);
+  } else {
+    paths.Owners.erase(this);
+  }
+  has_owner_ = owner != nullptr;
+}
+
 std::string TCRJSONValue::Path() const {
   if (has_path_) return SetPathOf(this);
   return parent_ ? parent_->PathOf(*this).value_or("") : "";
@@ -60,6 +83,62 @@ void TCRJSONValue::SetPath(std::string_view path) {
   const std::lock_guard lock(paths.Lock);
   paths.Paths.insert_or_assign(this, std::string(path));
   has_path_ = true;
+}
+
+TStream* TJSONSourceRange::BlockStream() const {
+  return block_shift_ == 0 ? nullptr : TJSONNodeArena::SourceOf(this, block_shift_);
+}
+
+TJSONSourceRange::TRange TJSONSourceRange::Range() const {
+  if (!has_range_) [[likely]] {
+    return {BlockStream(), start_, end_};
+  }
+  TSetPaths& paths = SetPaths();
+  const std::lock_guard lock(paths.Lock);
+  return paths.Ranges.at(this);
+}
+
+void TJSONSourceRange::SetRange(const TRange& range) {
+  if (!has_range_ && range.SourceStream == BlockStream() && Fits(range.StartPosition) &&
+      Fits(range.EndPosition)) {
+    start_ = static_cast<uint32_t>(range.StartPosition);
+    end_ = static_cast<uint32_t>(range.EndPosition);
+    return;
+  }
+  TSetPaths& paths = SetPaths();
+  const std::lock_guard lock(paths.Lock);
+  paths.Ranges.insert_or_assign(this, range);
+  has_range_ = true;
+}
+
+void TJSONSourceRange::DropRange() {
+  TSetPaths& paths = SetPaths();
+  const std::lock_guard lock(paths.Lock);
+  paths.Ranges.erase(this);
+  has_range_ = false;
+}
+
+TStream* TJSONSourceRange::SourceStream() const { return Range().SourceStream; }
+int64_t TJSONSourceRange::StartPosition() const { return Range().StartPosition; }
+int64_t TJSONSourceRange::EndPosition() const { return Range().EndPosition; }
+
+void TJSONSourceRange::SetSourceStream(TStream* stream) {
+  if (!has_range_ && stream == BlockStream()) return;
+  TRange range = Range();
+  range.SourceStream = stream;
+  SetRange(range);
+}
+
+void TJSONSourceRange::SetStartApart(int64_t position) {
+  TRange range = Range();
+  range.StartPosition = position;
+  SetRange(range);
+}
+
+void TJSONSourceRange::SetEndApart(int64_t position) {
+  TRange range = Range();
+  range.EndPosition = position;
+  SetRange(range);
 }
 
 std::string TCRJSONValue::AsString() const { return TJSONSerializer().ToText(this); }
@@ -75,8 +154,8 @@ TCRJSONValuePtr TCRJSONValue::Clone(TCRJSONValue* parent, void* owner) const {
 TCRJSONValuePtr TCRJSONValue::CloneNode(const TCRJSONValue* node, TCRJSONValue* parent,
                                         void* owner) {
   TCRJSONValuePtr clone = Present(node).CreateCopy(parent, owner);
-  clone->size_ = node->size_;
-  clone->Owner = owner;
+  clone->PutSize(node->size_);
+  clone->SetOwner(owner);
   return clone;
 }
 
@@ -88,7 +167,7 @@ void TCRJSONValue::Assign(const TCRJSONValue& source) {
 void TCRJSONValue::AssignChild(TCRJSONValue* child, const TCRJSONValue* source) {
   Present(child).AssignPayload(Present(source));
   // A string's size follows its new text, whose width may differ from the source's.
-  if (child->tag_ != jtString) child->size_ = source->size_;
+  if (child->tag_ != jtString) child->PutSize(source->size_);
 }
 
 void TCRJSONValue::AssignPayload(const TCRJSONValue& source) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -26,7 +27,10 @@ class TCRJSONValue {
  public:
   TCRJSONValue(const TCRJSONValue&) = delete;
   TCRJSONValue& operator=(const TCRJSONValue&) = delete;
-  virtual ~TCRJSONValue() { ForgetPath(); }
+  virtual ~TCRJSONValue() {
+    ForgetPath();
+    ForgetOwner();
+  }
 
   // Destroys the node and gives its memory back to the heap or to the arena that placed it.
   void operator delete(TCRJSONValue* node, std::destroying_delete_t);
@@ -36,7 +40,7 @@ class TCRJSONValue {
 
   // The payload's size in bytes. TJSONBinaryWriter::CalcSize renews it for documents and arrays.
   int32_t Size() const { return size_; }
-  virtual void SetSize(int32_t size) { size_ = size; }
+  virtual void SetSize(int32_t size) { PutSize(size); }
 
   // The dotted path, such as "lines.2.price". It follows from the parent's unless one was set since
   // the node was linked.
@@ -71,8 +75,10 @@ class TCRJSONValue {
     return const_cast<T&>(static_cast<const TCRJSONValue*>(this)->As<T>());
   }
 
-  // The caller's own pointer. A node starts with its parent's.
-  void* Owner = nullptr;
+  // The caller's own pointer. A node starts with its parent's; a later change of either leaves the
+  // other's as it was.
+  void* Owner() const { return has_owner_ ? StoredOwner() : nullptr; }
+  void SetOwner(void* owner);
 
  protected:
   // A fixed part of a composite value, with its name in paths.
@@ -82,7 +88,11 @@ class TCRJSONValue {
   };
 
   TCRJSONValue(TCRJSONTag tag, TCRJSONValue* parent, int32_t size = 0)
-      : Owner(parent ? parent->Owner : nullptr), parent_(parent), size_(size), tag_(tag) {}
+      : parent_(parent), size_(size), tag_(tag) {
+    if (parent && parent->has_owner_) [[unlikely]] {
+      SetOwner(parent->StoredOwner());
+    }
+  }
 
   // A node of the same class with copies of the payload and the children.
   virtual TCRJSONValuePtr CreateCopy(TCRJSONValue* parent, void* owner) const = 0;
@@ -119,6 +129,28 @@ class TCRJSONValue {
   static TCRJSONValuePtr CloneNode(const TCRJSONValue* node, TCRJSONValue* parent, void* owner);
 
   friend class TJSONNodeArena;
+  friend class TCRJSONString;
+  friend class TCRJSONAnsiString;
+  friend class TCRJSONPair;
+
+  // How an 8-bit string's text length follows from its size, which nearly always holds it or it
+  // and a terminator.
+  enum TTextLength : uint8_t {
+    tlNoText,    // not an 8-bit string
+    tlSize,      // the size
+    tlSizeLess,  // the size less one
+    tlStored,    // in the 4 bytes before the text, which is on the heap
+  };
+
+  // Every change of the size goes through here, so that a string keeps its text's length.
+  void PutSize(int32_t size) {
+    if (text_length_ != tlNoText) [[unlikely]] {
+      KeepTextLength(size);
+    }
+    size_ = size;
+  }
+  void KeepTextLength(int32_t size);
+  friend class TJSONSourceRange;
 
   // A path that was set is kept apart, since nearly every node has none.
   void ForgetPath() {
@@ -128,19 +160,88 @@ class TCRJSONValue {
   }
   void DropSetPath();
 
+  // So is an owner, since nearly every tree has none.
+  void ForgetOwner() {
+    if (has_owner_) [[unlikely]] {
+      SetOwner(nullptr);
+    }
+  }
+  void* StoredOwner() const;
+
   TCRJSONValue* parent_;
   int32_t size_;
   TCRJSONTag tag_;
-  uint8_t block_shift_ = 0;  // of the arena's block that holds the node; 0 on the heap
-  bool has_path_ = false;    // a path was set, which the table of set paths holds
+  uint8_t block_shift_ = 0;       // of the arena's block that holds the node; 0 on the heap
+  bool has_path_ : 1 = false;     // a path was set, which the table of set paths holds
+  bool has_owner_ : 1 = false;    // the owner is not null, and the table of owners holds it
+  bool has_range_ : 1 = false;    // the table of ranges holds where it was found
+  bool wide_ : 1 = false;         // a string of UTF-16 text
+  bool placed_text_ : 1 = false;  // an 8-bit string whose text its arena placed beside it
+  TTextLength text_length_ : 2 = tlNoText;
 };
 
-// Where the deserializer found a node. Only the kinds that record it carry it, which keeps the many
-// strings and numbers of a tree small.
-struct TJSONSourceRange {
-  TStream* SourceStream = nullptr;  // may be gone by now
-  int64_t StartPosition = 0;
-  int64_t EndPosition = 0;
+// A node that records where the deserializer found it: an object, an array, a pair, a regex, a
+// timestamp or a DB pointer. Most are read from a stream of less than 4 GB into an arena made for
+// that stream, so the stream is the arena block's and the places are held in 32 bits; a node whose
+// range is otherwise keeps it in a table apart.
+class TJSONSourceRange : public TCRJSONValue {
+ public:
+  ~TJSONSourceRange() override {
+    if (has_range_) [[unlikely]] {
+      DropRange();
+    }
+  }
+
+  // A node that an arena placed starts with the stream that the arena was made for.
+  TStream* SourceStream() const;  // may be gone by now
+  int64_t StartPosition() const;
+  int64_t EndPosition() const;
+  void SetSourceStream(TStream* stream);
+  void SetStartPosition(int64_t position) {
+    if (!has_range_ && Fits(position)) [[likely]] {
+      start_ = static_cast<uint32_t>(position);
+    } else {
+      SetStartApart(position);
+    }
+  }
+  void SetEndPosition(int64_t position) {
+    if (!has_range_ && Fits(position)) [[likely]] {
+      end_ = static_cast<uint32_t>(position);
+    } else {
+      SetEndApart(position);
+    }
+  }
+
+  struct TRange {
+    TStream* SourceStream;
+    int64_t StartPosition;
+    int64_t EndPosition;
+  };
+
+ protected:
+  using TCRJSONValue::TCRJSONValue;
+
+ private:
+  static bool Fits(int64_t position) {
+    return position >= 0 && position <= int64_t{std::numeric_limits<uint32_t>::max()};
+  }
+
+  TRange Range() const;
+  void SetRange(const TRange& range);
+  void SetStartApart(int64_t position);
+  void SetEndApart(int64_t position);
+  // The stream of the arena block that holds the node; none on the heap.
+  TStream* BlockStream() const;
+  void DropRange();
+
+ protected:
+  // A byte for a descendant's use, which takes what would otherwise be padding at the end of
+  // TCRJSONValue (it is declared before the places so that it goes there).
+  mutable uint8_t spare_ = 0;
+
+ private:
+  uint32_t start_ = 0;
+  uint32_t end_ = 0;
 };
 
 // A child that the operation in hand cannot do without. Throws JSONException for null.
