@@ -1,3 +1,8 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "security/web/json/documents.h"
@@ -295,6 +300,46 @@ TEST(Tree, NodesOfALargeTreeOutliveItOnAnyThread) {
   EXPECT_EQ(Text(*kept[0]), R"({"k":"value 59999","l":[59999,null]})");
   std::thread([&] { kept[1].reset(); }).join();
   EXPECT_EQ(Text(*kept[2]), R"({"k":"value 0","l":[0,null]})");
+}
+
+// Paths and owners that a node does not hold live in a table of the process. A child forked while
+// another thread was changing it must find what was set before the fork, and change it too.
+TEST(Tree, AChildForkedWhileAThreadSetsPathsKeepsThemAndSetsItsOwn) {
+  constexpr unsigned kChildSeconds = 10;
+  TCRJSONNull kept;
+  kept.SetPath("kept");
+  std::atomic<bool> done = false;
+  std::thread setter([&] {
+    TCRJSONNull node;
+    int owner = 0;
+    for (int i = 0; !done; ++i) {
+      node.SetPath(i % 2 == 0 ? "even" : "odd");
+      node.SetOwner(i % 2 == 0 ? &owner : nullptr);
+    }
+  });
+  std::vector<pid_t> children;
+  for (int fork_number = 0; fork_number < 40; ++fork_number) {
+    std::this_thread::sleep_for(std::chrono::microseconds(50 * fork_number));
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      alarm(kChildSeconds);  // A hung child ends by the signal, which its parent sees.
+      TCRJSONNull own;
+      own.SetPath("own");
+      int owner = 0;
+      own.SetOwner(&owner);
+      _exit(kept.Path() == "kept" && own.Path() == "own" && own.Owner() == &owner ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  done = true;
+  setter.join();
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "the child hung" : "the child lost what was set");
+  }
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "security/web/json/tree/value.h"
 
 #include <limits>
-#include <mutex>
 #include <unordered_map>
 
 #include "runtime/text/text.h"
+#include "runtime/threads/first_use.h"
+#include "runtime/threads/immortal.h"
 #include "security/web/json/serializer.h"
 #include "security/web/json/tree/arena.h"
 
@@ -24,49 +25,49 @@ void TCRJSONValue::operator delete(TCRJSONValue* node, std::destroying_delete_t)
 namespace {
 
 // The paths that were set on nodes, the owners that are not null and the ranges that do not fit a
-// node, which any thread's trees may
-// hold.
+// node, which any thread's trees may hold.
 struct TSetPaths {
-  std::mutex Lock;
   std::unordered_map<const TCRJSONValue*, std::string> Paths;
   std::unordered_map<const TCRJSONValue*, void*> Owners;
   std::unordered_map<const TCRJSONValue*, TJSONSourceRange::TRange> Ranges;
 };
 
-TSetPaths& SetPaths() {
-  static auto* paths = new TSetPaths;  // nodes may outlive the statics
-  return *paths;
-}
+// The table, held for one look or change. The lock is the one that a fork waits for, so a child
+// forked while another thread was changing the table finds it whole and the lock free, and its
+// trees keep what was set on them before the fork. A change takes no other lock.
+class TSetPathsHeld {
+ public:
+  TSetPaths* operator->() const { return &Immortal<TSetPaths>(); }
+
+ private:
+  const TFirstUseLock lock_;
+};
 
 std::string SetPathOf(const TCRJSONValue* node) {
-  TSetPaths& paths = SetPaths();
-  const std::lock_guard lock(paths.Lock);
-  return paths.Paths.at(node);
+  const TSetPathsHeld paths;
+  return paths->Paths.at(node);
 }
 
 }  // namespace
 
 void TCRJSONValue::DropSetPath() {
-  TSetPaths& paths = SetPaths();
-  const std::lock_guard lock(paths.Lock);
-  paths.Paths.erase(this);
+  const TSetPathsHeld paths;
+  paths->Paths.erase(this);
   has_path_ = false;
 }
 
 void* TCRJSONValue::StoredOwner() const {
-  TSetPaths& paths = SetPaths();
-  const std::lock_guard lock(paths.Lock);
-  return paths.Owners.at(this);
+  const TSetPathsHeld paths;
+  return paths->Owners.at(this);
 }
 
 void TCRJSONValue::SetOwner(void* owner) {
   if (!owner && !has_owner_) return;
-  TSetPaths& paths = SetPaths();
-  const std::lock_guard lock(paths.Lock);
+  const TSetPathsHeld paths;
   if (owner) {
-    paths.Owners.insert_or_assign(this, owner);
+    paths->Owners.insert_or_assign(this, owner);
   } else {
-    paths.Owners.erase(this);
+    paths->Owners.erase(this);
   }
   has_owner_ = owner != nullptr;
 }
@@ -79,9 +80,8 @@ std::string TCRJSONValue::Path() const {
 void TCRJSONValue::SetPath(std::string_view path) {
   ForgetPath();
   if (path == Path()) return;
-  TSetPaths& paths = SetPaths();
-  const std::lock_guard lock(paths.Lock);
-  paths.Paths.insert_or_assign(this, std::string(path));
+  const TSetPathsHeld paths;
+  paths->Paths.insert_or_assign(this, std::string(path));
   has_path_ = true;
 }
 
@@ -93,9 +93,8 @@ TJSONSourceRange::TRange TJSONSourceRange::Range() const {
   if (!has_range_) [[likely]] {
     return {BlockStream(), start_, end_};
   }
-  TSetPaths& paths = SetPaths();
-  const std::lock_guard lock(paths.Lock);
-  return paths.Ranges.at(this);
+  const TSetPathsHeld paths;
+  return paths->Ranges.at(this);
 }
 
 void TJSONSourceRange::SetRange(const TRange& range) {
@@ -105,16 +104,14 @@ void TJSONSourceRange::SetRange(const TRange& range) {
     end_ = static_cast<uint32_t>(range.EndPosition);
     return;
   }
-  TSetPaths& paths = SetPaths();
-  const std::lock_guard lock(paths.Lock);
-  paths.Ranges.insert_or_assign(this, range);
+  const TSetPathsHeld paths;
+  paths->Ranges.insert_or_assign(this, range);
   has_range_ = true;
 }
 
 void TJSONSourceRange::DropRange() {
-  TSetPaths& paths = SetPaths();
-  const std::lock_guard lock(paths.Lock);
-  paths.Ranges.erase(this);
+  const TSetPathsHeld paths;
+  paths->Ranges.erase(this);
   has_range_ = false;
 }
 
