@@ -34,6 +34,9 @@ class TGDSRecordSet : public TCRRecordSet {
 
   // The record set is no longer prepared afterwards.
   void SetSQL(std::string_view sql) override;
+  // A query whose fields are still those of its last description, and that nothing else watches.
+  bool CanPrepareAgain(std::string_view sql) override;
+  void PrepareAgain(std::string_view sql) override;
   // A repeated query's fields take back the descriptors that these leave.
   void ClearFields() override;
   void SetProp(int prop, const Variant& value) override;
@@ -196,6 +199,10 @@ class TGDSRecordSet : public TCRRecordSet {
   };
 
   static TDescribedColumn::TEntry EntryOf(const TSQLVARAccessor& entry);
+  // Whether describing the prepared statement again would give the kept fields: the same settings,
+  // text and description of every column, byte for byte, with its names and table alias.
+  // REQUIRES: kept_fields_.
+  bool KeptFieldsFit();
   // Null when the fields could depend on more than the settings and the description: a dictionary
   // query, a hook, a map rule or a statement not yet prepared.
   std::optional<TDescribeSettings> ReusableSettings();

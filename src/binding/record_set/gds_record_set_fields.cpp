@@ -140,10 +140,9 @@ std::optional<TGDSRecordSet::TDescribeSettings> TGDSRecordSet::ReusableSettings(
 // The fields come back only when everything that describing them reads is as it was last time:
 // the prepare's description of every column, byte for byte, its names and table aliases, the
 // statement's text, the settings, and no hook, rule, dictionary query or other call to ask.
-bool TGDSRecordSet::RestoreFieldDescs() {
-  if (!kept_fields_ || kept_fields_->IsLent || Fields().Count() != 0) return false;
+bool TGDSRecordSet::KeptFieldsFit() {
   const std::optional<TDescribeSettings> settings = ReusableSettings();
-  TKeptFields& kept = *kept_fields_;
+  const TKeptFields& kept = *kept_fields_;
   TGDSCommand& command = Command();
   if (!settings || *settings != kept.Settings || command.SQL() != kept.SQL) return false;
   const TSQLDA& described = command.Columns();
@@ -164,6 +163,15 @@ bool TGDSRecordSet::RestoreFieldDescs() {
     const std::vector<TColumnNames> names = ColumnNames();
     if (!std::ranges::equal(names, kept.Columns, {}, {}, &TDescribedColumn::Names)) return false;
   }
+  return true;
+}
+
+bool TGDSRecordSet::RestoreFieldDescs() {
+  if (!kept_fields_ || kept_fields_->IsLent || Fields().Count() != 0 || !KeptFieldsFit()) {
+    return false;
+  }
+  TKeptFields& kept = *kept_fields_;
+  const TSQLDA& described = Command().Columns();
 
   // As describing them would leave them: the entries rewritten, the tables, then the fields.
   const bool entries_stayed = columns_.Assign(described);
