@@ -186,6 +186,7 @@ class TGDSRecordSet : public TCRRecordSet {
     bool Utf8Names = false;
     bool ByMetadata = false;  // The names came from the statement's metadata.
     std::vector<TDescribedColumn> Columns;
+    std::vector<uint64_t> DescribedBytes;  // Of the area that Columns were read from.
     std::vector<std::pair<std::string, std::string>> Tables;  // Name and alias, in order.
     std::vector<std::unique_ptr<TFieldDesc>> Fields;          // Empty while lent.
     uint64_t Id = 0;  // Tells these descriptors from those kept before.

@@ -152,6 +152,13 @@ bool TGDSRecordSet::KeptFieldsFit() {
       static_cast<size_t>(described.Count()) != kept.Columns.size()) {
     return false;
   }
+  // Equal bytes and aliases give equal entries and names; other bytes are compared by what
+  // describing the columns reads of them.
+  bool same = !by_metadata && std::ranges::equal(described.Bytes(), kept.DescribedBytes);
+  for (int i = 0; same && i < described.Count(); ++i) {
+    same = described.Vars(i).RelAlias == kept.Columns[i].Described.RelAlias;
+  }
+  if (same) return true;
   for (int i = 0; i < described.Count(); ++i) {
     const TSQLVARAccessor& entry = described.Vars(i);
     const TDescribedColumn& column = kept.Columns[i];
@@ -259,6 +266,7 @@ void TGDSRecordSet::KeepFieldDescs() {
   kept.Utf8Names = described.Utf8Names();
   kept.ByMetadata = Command().GetOutputMetadata() != nullptr;
   if (names.size() != static_cast<size_t>(described.Count())) return;
+  kept.DescribedBytes.assign(described.Bytes().begin(), described.Bytes().end());
   for (int i = 0; i < described.Count(); ++i) {
     kept.Columns.push_back({.Described = EntryOf(described.Vars(i)),
                             .NameBytes = std::string(described.Vars(i).NameBytes()),
