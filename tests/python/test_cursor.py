@@ -252,6 +252,51 @@ class StatementTest(support.DatabaseTestCase):
                     self.assertEqual(now[1], [("ID", 403, None), second])
                 last = now
 
+    def test_the_same_query_again_is_described_by_its_new_prepare(self):
+        # The query's text stays the same on this cursor, so only the new description can tell
+        # that another cursor changed the table between two of its runs.
+        self.insert(1)
+        other = self.connection.cursor()
+        query = "select * from T where ID = ?"
+
+        def run():
+            rows = self.cursor.execute(query, 1).fetchall()
+            return rows, [(column.name, column.type_code, column.display_size) for column in self.cursor.description]
+
+        integer, text = ("ID", 403, None), ("NAME", 413, 160)
+        self.assertEqual(run(), ([(1, None)], [integer, text]))
+        changes = (
+            ("a column added", "alter table T add EXTRA integer", [(1, None, None)], ("EXTRA", 403, None)),
+            ("a value", "update T set EXTRA = 7", [(1, None, 7)], ("EXTRA", 403, None)),
+            ("a column's type", "alter table T alter EXTRA type varchar(11)", [(1, None, "7")], ("EXTRA", 413, 11)),
+            ("a column's length", "alter table T alter EXTRA type varchar(12)", [(1, None, "7")], ("EXTRA", 413, 12)),
+            ("a column's name", "alter table T alter EXTRA to OTHER", [(1, None, "7")], ("OTHER", 413, 12)),
+            ("a column dropped", "alter table T drop OTHER", [(1, None)], None),
+        )
+        for change, sql, rows, added in changes:
+            with self.subTest(change):
+                other.execute(sql)
+                self.assertEqual(run(), (rows, [integer, text] + ([added] if added else [])))
+
+    def test_the_same_query_again_fails_on_any_call_and_runs_again(self):
+        faults = FaultSwitch()
+        self.addCleanup(faults.reset)
+        self.insert(1, 2)
+        query = "select ID, NAME from T where ID = ?"
+        self.assertEqual(self.cursor.execute(query, 1).fetchall(), [(1, None)])
+        faults.reset()
+        self.cursor.execute(query, 2).fetchall()
+        per_query = faults.calls()
+        for call in range(1, per_query + 1):
+            with self.subTest(call=call):
+                faults.reset()
+                faults.fail("*", call)
+                self.assertRaises(OperationalError, lambda: self.cursor.execute(query, 1).fetchall())
+                faults.reset()
+                self.assertEqual(self.cursor.execute(query, 2).fetchall(), [(2, None)])
+                self.assertEqual([column.name for column in self.cursor.description], ["ID", "NAME"])
+                self.assertEqual(self.cursor.execute(query, 1).fetchall(), [(1, None)])
+
     def test_a_statement_that_is_replaced_or_fails_holds_no_table(self):
         other = self.connection.cursor()
         for next_statement, dropper in (("drop table U", self.cursor), ("select * from NO_SUCH_TABLE", other)):

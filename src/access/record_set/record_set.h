@@ -61,6 +61,16 @@ class TCRRecordSet : public TMemData {
 
   void Prepare() override;
   void Unprepare() override;
+  // Whether PrepareAgain can keep what the last preparing of `sql`, the current text, made.
+  virtual bool CanPrepareAgain(std::string_view /*sql*/) { return false; }
+  // Closes the result and prepares `sql` anew, as Unprepare, SetSQL and Prepare do. The fields stay
+  // where the new description is the one that they were made from. REQUIRES: CanPrepareAgain(sql).
+  virtual void PrepareAgain(std::string_view sql) {
+    Close();
+    Unprepare();
+    SetSQL(sql);
+    Prepare();
+  }
   void Reopen() override;
   void CloneFrom(TData* source) override;
   bool GetFetchActive() override { return false; }

@@ -80,6 +80,49 @@ void TGDSRecordSet::SetSQL(std::string_view sql) {
   TCRRecordSet::SetSQL(sql);
 }
 
+bool TGDSRecordSet::CanPrepareAgain(std::string_view sql) {
+  return Prepared() && !IsCloned() && kept_fields_ && kept_fields_->IsLent &&
+         Fields().Count() != 0 && Fields().Changes() == kept_fields_->LentAt &&
+         Command().GetPrepared() && Command().SQL() == sql && !OnFieldsChanged &&
+         !HasRecordFilters() && FieldConstraints().empty() && RecordConstraints().empty() &&
+         IndexFieldNames().empty() && GetSortColumnCount() == 0;
+}
+
+// The statement takes the client calls of Unprepare, SetSQL and Prepare, in their order; the
+// fields, their tables, the layout of a record and the reader stay when they fit the new
+// description, and are made again, as Prepare makes them, when they do not.
+void TGDSRecordSet::PrepareAgain(std::string_view sql) {
+  TGDSCommand& command = Command();
+  const auto unprepare = [this] {
+    try {
+      Unprepare();
+    } catch (const std::exception&) {
+      // What broke the preparing, such as a lost connection, is the error to report.
+    }
+  };
+  try {
+    Close();  // Prepared, the set keeps its fields.
+    command.Unprepare();
+    command.SetSQL(sql);
+    InternalPrepare();
+  } catch (...) {
+    unprepare();
+    throw;
+  }
+  if (!NeedInitFieldsOnPrepare()) return ClearFields();
+  if (KeptFieldsFit()) {
+    // Aimed again, as after a restore.
+    reader_state_ = reader_ && reader_fields_ == kept_fields_->Id ? rsUnaimed : rsStale;
+    return;
+  }
+  try {
+    InitFields();
+  } catch (...) {
+    unprepare();
+    throw;
+  }
+}
+
 void TGDSRecordSet::ClearFields() {
   if (kept_fields_ && kept_fields_->IsLent && !IsCloned()) TakeBackKeptFields();
   TCRRecordSet::ClearFields();

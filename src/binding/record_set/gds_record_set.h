@@ -34,6 +34,9 @@ class TGDSRecordSet : public TCRRecordSet {
 
   // The record set is no longer prepared afterwards.
   void SetSQL(std::string_view sql) override;
+  // A query whose fields are still those of its last description, and that nothing else watches.
+  bool CanPrepareAgain(std::string_view sql) override;
+  void PrepareAgain(std::string_view sql) override;
   // A repeated query's fields take back the descriptors that these leave.
   void ClearFields() override;
   void SetProp(int prop, const Variant& value) override;
@@ -183,6 +186,7 @@ class TGDSRecordSet : public TCRRecordSet {
     bool Utf8Names = false;
     bool ByMetadata = false;  // The names came from the statement's metadata.
     std::vector<TDescribedColumn> Columns;
+    std::vector<uint64_t> DescribedBytes;  // Of the area that Columns were read from.
     std::vector<std::pair<std::string, std::string>> Tables;  // Name and alias, in order.
     std::vector<std::unique_ptr<TFieldDesc>> Fields;          // Empty while lent.
     uint64_t Id = 0;  // Tells these descriptors from those kept before.
@@ -196,6 +200,10 @@ class TGDSRecordSet : public TCRRecordSet {
   };
 
   static TDescribedColumn::TEntry EntryOf(const TSQLVARAccessor& entry);
+  // Whether describing the prepared statement again would give the kept fields: the same settings,
+  // text and description of every column, byte for byte, with its names and table alias.
+  // REQUIRES: kept_fields_.
+  bool KeptFieldsFit();
   // Null when the fields could depend on more than the settings and the description: a dictionary
   // query, a hook, a map rule or a statement not yet prepared.
   std::optional<TDescribeSettings> ReusableSettings();

@@ -140,10 +140,9 @@ std::optional<TGDSRecordSet::TDescribeSettings> TGDSRecordSet::ReusableSettings(
 // The fields come back only when everything that describing them reads is as it was last time:
 // the prepare's description of every column, byte for byte, its names and table aliases, the
 // statement's text, the settings, and no hook, rule, dictionary query or other call to ask.
-bool TGDSRecordSet::RestoreFieldDescs() {
-  if (!kept_fields_ || kept_fields_->IsLent || Fields().Count() != 0) return false;
+bool TGDSRecordSet::KeptFieldsFit() {
   const std::optional<TDescribeSettings> settings = ReusableSettings();
-  TKeptFields& kept = *kept_fields_;
+  const TKeptFields& kept = *kept_fields_;
   TGDSCommand& command = Command();
   if (!settings || *settings != kept.Settings || command.SQL() != kept.SQL) return false;
   const TSQLDA& described = command.Columns();
@@ -153,6 +152,13 @@ bool TGDSRecordSet::RestoreFieldDescs() {
       static_cast<size_t>(described.Count()) != kept.Columns.size()) {
     return false;
   }
+  // Equal bytes and aliases give equal entries and names; other bytes are compared by what
+  // describing the columns reads of them.
+  bool same = !by_metadata && std::ranges::equal(described.Bytes(), kept.DescribedBytes);
+  for (int i = 0; same && i < described.Count(); ++i) {
+    same = described.Vars(i).RelAlias == kept.Columns[i].Described.RelAlias;
+  }
+  if (same) return true;
   for (int i = 0; i < described.Count(); ++i) {
     const TSQLVARAccessor& entry = described.Vars(i);
     const TDescribedColumn& column = kept.Columns[i];
@@ -164,6 +170,15 @@ bool TGDSRecordSet::RestoreFieldDescs() {
     const std::vector<TColumnNames> names = ColumnNames();
     if (!std::ranges::equal(names, kept.Columns, {}, {}, &TDescribedColumn::Names)) return false;
   }
+  return true;
+}
+
+bool TGDSRecordSet::RestoreFieldDescs() {
+  if (!kept_fields_ || kept_fields_->IsLent || Fields().Count() != 0 || !KeptFieldsFit()) {
+    return false;
+  }
+  TKeptFields& kept = *kept_fields_;
+  const TSQLDA& described = Command().Columns();
 
   // As describing them would leave them: the entries rewritten, the tables, then the fields.
   const bool entries_stayed = columns_.Assign(described);
@@ -251,6 +266,7 @@ void TGDSRecordSet::KeepFieldDescs() {
   kept.Utf8Names = described.Utf8Names();
   kept.ByMetadata = Command().GetOutputMetadata() != nullptr;
   if (names.size() != static_cast<size_t>(described.Count())) return;
+  kept.DescribedBytes.assign(described.Bytes().begin(), described.Bytes().end());
   for (int i = 0; i < described.Count(); ++i) {
     kept.Columns.push_back({.Described = EntryOf(described.Vars(i)),
                             .NameBytes = std::string(described.Vars(i).NameBytes()),

@@ -115,29 +115,40 @@ void TPythonCursor::KeepDescription() {
   described_ = true;
 }
 
-void TPythonCursor::DropStatement() {
+void TPythonCursor::ForgetStatement() {
   if (state_ != stNew) state_ = stPrepared;
   sql_.clear();
-  builder_.Close();  // it borrows the fields that go now
+  builder_.Close();  // it borrows the fields that may go now
   ForgetDescription();
   returns_rows_ = false;
   rows_affected_ = -1;
   row_number_ = 0;
+}
+
+void TPythonCursor::DropStatement() {
+  ForgetStatement();
   // Freed first, the statement closes its cursor itself, and closing the result needs no call.
   RunThenFinish([this] { record_set_->Unprepare(); }, [this] { CloseResult(); });
 }
 
 // A query is prepared anew each time, which is when type casts take effect. Any other statement
 // stays prepared while its text stays the same, so only its text is kept. The statement before
-// leaves its handle to the new one.
+// leaves its handle to the new one. The same query again keeps what its record set made for it
+// while the new description is the same.
 void TPythonCursor::PrepareQuery(std::string_view sql) {
   if (returns_rows_ || sql != sql_ || !Command().GetPrepared()) {
     TCRCommand& command = Command();
     command.SetReusesStatement(true);
     const TScopeExit reused([&command] { command.SetReusesStatement(false); });
-    DropStatement();
-    record_set_->SetSQL(sql);
-    record_set_->Prepare();
+    if (returns_rows_ && record_set_->CanPrepareAgain(sql)) {
+      ForgetStatement();
+      ++generation_;  // the result goes
+      record_set_->PrepareAgain(sql);
+    } else {
+      DropStatement();
+      record_set_->SetSQL(sql);
+      record_set_->Prepare();
+    }
     const TParsedSQLType type = Command().SQLType;
     returns_rows_ =
         record_set_->IsCursor() || type == qtSelect || type == qtCursor || type == qtSelectProc;

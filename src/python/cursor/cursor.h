@@ -72,6 +72,8 @@ class TPythonCursor final : public TPythonDbObject {
   // FetchRow without closing the result.
   PyRef CheckedNextRow();
   PyRef CollectRows(size_t count);
+  // What the cursor itself knows of its statement and result goes; DropStatement also frees them.
+  void ForgetStatement();
   void DropStatement();
   void PrepareQuery(std::string_view sql);
   void DoExecute(const TPythonRows& rows);

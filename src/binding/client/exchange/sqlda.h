@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -167,6 +168,9 @@ class TSQLDA {
   bool Assign(const TSQLDA& source);
   void FreeSQLDA();
 
+  // The header and the entries, byte for byte: areas of equal bytes describe equal entries, names
+  // included, though not their relation aliases.
+  std::span<const uint64_t> Bytes() const { return storage_; }
   // Null until allocated.
   XSQLDA* Area() { return storage_.empty() ? nullptr : reinterpret_cast<XSQLDA*>(storage_.data()); }
   int Count() const { return static_cast<int>(vars_.size()); }
