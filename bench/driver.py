@@ -10,7 +10,8 @@ embedded engine.
                                                     of PAIRS pairs of turns of COUNT rows or selects;
                                                     with "defaults", both connect as a user's
                                                     connect() does
-    driver.py DATABASE batch COUNT LIBRARY SIDE     the memory of one executemany of COUNT rows
+    driver.py DATABASE batch COUNT LIBRARY SIDE [defaults]
+                                                    the memory of one executemany of COUNT rows
     driver.py DATABASE                              only the tables that the rounds read and write
 
 A DATABASE of the form "127.0.0.1/PORT:PATH" is a server's, on loopback, whose login is SYSDBA with
@@ -273,10 +274,10 @@ def check(database):
                              + (" with the defaults" if defaults else ""))
 
 
-def batch_memory(database, count, library, side):
+def batch_memory(database, count, library, side, defaults=False):
     """Prints, in MiB, how much more than before one executemany of `count` rows held at its peak,
     and kept after it returned."""
-    connection = open_side(database, library, side)
+    connection = open_side(database, library, side, defaults)
     cursor = connection.cursor()
     rows = make_rows(count)
     with open("/proc/self/clear_refs", "w") as refs:
@@ -284,6 +285,8 @@ def batch_memory(database, count, library, side):
     before = status_mebibytes("VmRSS")
     cursor.executemany(INSERT, rows)
     print(status_mebibytes("VmHWM") - before, status_mebibytes("VmRSS") - before)
+    if defaults:  # committed: they go, so that the next batch inserts into an empty table again
+        empty_sink(connection, cursor)
     connection.close()
 
 
@@ -365,8 +368,8 @@ def status_mebibytes(field):
         return next(int(line.split()[1]) for line in status if line.startswith(field)) / 1024
 
 
-def memory(database):
-    connection = connect(database)
+def memory(database, defaults=False):
+    connection = connect(database, defaults=defaults)
     cursor = connection.cursor()
     sizes = []
     for count in (10_000, 990_000):
@@ -374,7 +377,8 @@ def memory(database):
             cursor.execute(BY_KEY, index % 1000).fetchall()
         sizes.append(status_mebibytes("VmRSS"))
     connection.close()
-    report("driver-memory", 1.05, sizes[1] / sizes[0], sizes[1], sizes[0], "MiB")
+    name = "driver-memory-defaults" if defaults else "driver-memory"
+    report(name, 1.05, sizes[1] / sizes[0], sizes[1], sizes[0], "MiB")
 
 
 def make_tables(database):
@@ -391,7 +395,7 @@ def make_tables(database):
     connection.close()
 
 
-def report_batch_memory(database):
+def report_batch_memory(database, defaults=False):
     """Reports the memory of one executemany of BATCH_ROWS rows: the peak, and what stays after the
     call, each less the extension's, which is the embedded engine's own; over what the rows'
     parameter values take packed: 8 bytes an integer or a float, 16 the time stamp, the text's bytes
@@ -399,10 +403,13 @@ def report_batch_memory(database):
     need = sum(8 + 8 + 8 + len(row[3]) + 8 + 16 + 5 for row in make_rows(BATCH_ROWS)) / 2**20
     for library, suffix in LIBRARIES:
         command = [sys.executable, __file__, database, "batch", str(BATCH_ROWS), library]
-        ours, floor = ([float(figure) for figure in subprocess.check_output(command + [side]).split()]
+        setting = ["defaults"] if defaults else []
+        ours, floor = ([float(figure) for figure in
+                        subprocess.check_output(command + [side] + setting).split()]
                        for side in ("ours", "floor"))
         peak, kept = ours[0] - floor[0], ours[1] - floor[1]
-        print(f"driver-executemany-memory{suffix} ratio={peak / need:.2f} goal=2.00 peak={peak:.0f}MiB "
+        name = "driver-executemany-memory" + ("-defaults" if defaults else "") + suffix
+        print(f"{name} ratio={peak / need:.2f} goal=2.00 peak={peak:.0f}MiB "
               f"kept={kept:.0f}MiB values={need:.0f}MiB pyfloor-peak={floor[0]:.0f}MiB "
               f"pyfloor-kept={floor[1]:.0f}MiB", flush=True)
 
@@ -461,12 +468,14 @@ def main(peer, database):
         compare_libraries(database, peer, *figure)
     compare("driver-import", 1.5, importing("xelvantis"), importing("sqlite3"))
     memory(database)
+    memory(database, defaults=True)
     report_batch_memory(database)
+    report_batch_memory(database, defaults=True)
     compare_served()
 
 
-if len(sys.argv) == 6 and sys.argv[2] == "batch":
-    batch_memory(sys.argv[1], int(sys.argv[3]), *sys.argv[4:])
+if len(sys.argv) in (6, 7) and sys.argv[2] == "batch":
+    batch_memory(sys.argv[1], int(sys.argv[3]), sys.argv[4], sys.argv[5], sys.argv[6:] == ["defaults"])
 elif len(sys.argv) in (7, 8) and sys.argv[2] == "turns":
     turns(sys.argv[1], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]), sys.argv[6],
           sys.argv[7:] == ["defaults"])
