@@ -5,14 +5,21 @@ embedded engine.
     driver.py PEER DATABASE                         every figure; PEER is the program of driver_peer.c
     driver.py DATABASE WORK COUNT [LIBRARY [SIDE]]  one round of ours, or of the extension when SIDE
                                                     is "floor", as the peer takes its arguments
-    driver.py DATABASE turns WORK COUNT PAIRS LIBRARY
+    driver.py DATABASE turns WORK COUNT PAIRS LIBRARY [defaults]
                                                     the seconds of ours and of the extension in each
-                                                    of PAIRS pairs of turns of COUNT rows or selects
-    driver.py DATABASE batch COUNT LIBRARY SIDE     the memory of one executemany of COUNT rows
+                                                    of PAIRS pairs of turns of COUNT rows or selects;
+                                                    with "defaults", both connect as a user's
+                                                    connect() does
+    driver.py DATABASE batch COUNT LIBRARY SIDE [defaults]
+                                                    the memory of one executemany of COUNT rows
     driver.py DATABASE                              only the tables that the rounds read and write
 
 A DATABASE of the form "127.0.0.1/PORT:PATH" is a server's, on loopback, whose login is SYSDBA with
 SERVED_PASSWORD; there the extension sends one execution a row.
+
+The rows named "-defaults" connect as a user's connect() does, with no more than the login: no
+character set, so that each text column travels in its own, and autocommit on, so that each call is
+committed retaining as it ends. The other rows connect with UTF8 and autocommit off.
 """
 
 import datetime
@@ -68,12 +75,13 @@ def served(database):
     return (host, int(port), path) if colon and slash else None
 
 
-def connect(database, library="libgds.so"):
+def connect(database, library="libgds.so", defaults=False):
     where = served(database)
     login = dict(Server=where[0], Port=where[1], Password=SERVED_PASSWORD) if where else {}
+    settings = {} if defaults else dict(Charset="UTF8", Autocommit=False)
     return xelvantis.connect(
-        Database=where[2] if where else database, User="SYSDBA", Charset="UTF8", Autocommit=False,
-        ClientLibrary=library, **login
+        Database=where[2] if where else database, User="SYSDBA", ClientLibrary=library, **settings,
+        **login
     )
 
 
@@ -89,12 +97,12 @@ class Floor:
     """The extension behind the face of a connection and a cursor, for what the bench does besides
     timing: the calls of one round, in the same order."""
 
-    def __init__(self, database, library):
+    def __init__(self, database, library, defaults=False):
         global driver_floor
         import driver_floor  # only where the bench's build put it
 
         self.by_row = served(database) is not None
-        driver_floor.connect(database, library, *([SERVED_PASSWORD] if self.by_row else []))
+        driver_floor.connect(database, library, SERVED_PASSWORD if self.by_row else None, defaults)
 
     def cursor(self):
         driver_floor.begin()
@@ -113,12 +121,16 @@ class Floor:
     def rollback(self):
         driver_floor.rollback()
 
+    def empty_sink(self):
+        driver_floor.executemany("delete from SINK", [()], True)
+
     def close(self):
         driver_floor.close()
 
 
-def open_side(database, library, side):
-    return Floor(database, library) if side == "floor" else connect(database, library)
+def open_side(database, library, side, defaults=False):
+    opening = Floor if side == "floor" else connect
+    return opening(database, library, defaults)
 
 
 def work_on(cursor, work, values):
@@ -163,7 +175,7 @@ def stored_rows(cursor):
     return cursor.execute("select count(*) from SINK").fetchall()[0][0]
 
 
-def turns(database, work, count, pairs, library):
+def turns(database, work, count, pairs, library, defaults=False):
     """Prints the seconds of ours and of the extension in each of `pairs` pairs of turns, both sides
     in this process on the same engine and database, after a turn of each to warm up.
 
@@ -173,9 +185,11 @@ def turns(database, work, count, pairs, library):
     Outside the timed turn, each side's result is checked and let go, the garbage collector runs,
     which is off during the turns, and each side counts the rows that it inserted, rolls them back
     and counts none left, which starts its next transaction, so that each turn inserts into the same
-    empty table and no side's clean-up falls into the other's turn.
+    empty table and no side's clean-up falls into the other's turn. With `defaults`, whose
+    autocommit has committed the rows, each side deletes them first; its rollback then ends the
+    retained transaction, which would otherwise hold back the collection of their versions.
     """
-    sides = [connect(database, library), Floor(database, library)]
+    sides = [connect(database, library, defaults), Floor(database, library, defaults)]
     cursors = [side.cursor() for side in sides]
     source = make_rows(SOURCE_ROWS)
     values = values_of(work, count)
@@ -197,6 +211,8 @@ def turns(database, work, count, pairs, library):
                 sys.exit(f"a turn of the {work} through {library} gave other rows than it should")
             del result
             if work == "insert":
+                if defaults:
+                    empty_sink(sides[index], cursor)
                 sides[index].rollback()
                 if stored_rows(cursor) != 0:
                     sys.exit(f"the rollback of the {work} through {library} left rows")
@@ -208,28 +224,60 @@ def turns(database, work, count, pairs, library):
     gc.enable()
 
 
+def empty_sink(side, cursor):
+    if isinstance(side, Floor):
+        side.empty_sink()
+    else:
+        cursor.execute("delete from SINK")
+
+
+# What ends or starts a transaction, whose calls the extension makes as the module does.
+TRANSACTION_CALLS = ("isc_start_multiple", "isc_commit_retaining", "isc_commit_transaction",
+                     "isc_rollback_transaction", "isc_rollback_retaining")
+
+
+def transaction_calls(library):
+    """The stand-in's count of each of TRANSACTION_CALLS since the last call of this, which starts
+    the counts again."""
+    import ctypes
+
+    stand_in = ctypes.CDLL(library)  # the one that the module and the extension loaded
+    stand_in.standin_fault_calls.argtypes = [ctypes.c_char_p]
+    counts = [stand_in.standin_fault_calls(name.encode()) for name in TRANSACTION_CALLS]
+    stand_in.standin_fault_reset()
+    return counts
+
+
 def check(database):
     """Fails unless the extension gives each work's rows as the cursor does, with the same types,
-    and stores the same rows."""
+    and stores the same rows; and, with the defaults, unless it starts and ends transactions with
+    the same calls."""
     for library, _ in LIBRARIES:
-        for _, work, *_ in WORKS:
-            results = []
-            for side in ("ours", "floor"):
-                connection = open_side(database, library, side)
-                cursor = connection.cursor()
-                result = work_on(cursor, work, values_of(work, 1000))
-                stored = cursor.execute("select * from SINK order by ID").fetchall()
-                rows = (result if isinstance(result, list) else []) + stored
-                results.append([result, stored, [[type(value) for value in row] for row in rows]])
-                connection.close()
-            if results[0] != results[1] or (work == "insert" and results[0][1] != make_rows(1000)):
-                sys.exit(f"the extension's {work} through {library} differs from the cursor's")
+        for defaults in (False, True):
+            for _, work, *_ in WORKS:
+                results = []
+                for side in ("ours", "floor"):
+                    connection = open_side(database, library, side, defaults)
+                    cursor = connection.cursor()
+                    transaction_calls(library)
+                    result = work_on(cursor, work, values_of(work, 1000))
+                    calls = transaction_calls(library)
+                    stored = cursor.execute("select * from SINK order by ID").fetchall()
+                    rows = (result if isinstance(result, list) else []) + stored
+                    results.append([result, stored, [[type(value) for value in row] for row in rows],
+                                    calls if defaults else None])
+                    if defaults and work == "insert":
+                        empty_sink(connection, cursor)
+                    connection.close()
+                if results[0] != results[1] or (work == "insert" and results[0][1] != make_rows(1000)):
+                    sys.exit(f"the extension's {work} through {library} differs from the cursor's"
+                             + (" with the defaults" if defaults else ""))
 
 
-def batch_memory(database, count, library, side):
+def batch_memory(database, count, library, side, defaults=False):
     """Prints, in MiB, how much more than before one executemany of `count` rows held at its peak,
     and kept after it returned."""
-    connection = open_side(database, library, side)
+    connection = open_side(database, library, side, defaults)
     cursor = connection.cursor()
     rows = make_rows(count)
     with open("/proc/self/clear_refs", "w") as refs:
@@ -237,6 +285,8 @@ def batch_memory(database, count, library, side):
     before = status_mebibytes("VmRSS")
     cursor.executemany(INSERT, rows)
     print(status_mebibytes("VmHWM") - before, status_mebibytes("VmRSS") - before)
+    if defaults:  # committed: they go, so that the next batch inserts into an empty table again
+        empty_sink(connection, cursor)
     connection.close()
 
 
@@ -300,6 +350,7 @@ def compare_libraries(database, peer, name, work, count, goal, turn, pairs):
     for library, suffix in LIBRARIES:
         command = [sys.executable, __file__, database, "turns", work, str(turn), str(pairs), library]
         report_turns(f"driver-{name}-pyfloor{suffix}", goal, command)
+        report_turns(f"driver-{name}-defaults-pyfloor{suffix}", goal, command + ["defaults"])
     arguments = [database, work, str(count)]
     sides = [[sys.executable, __file__] + arguments + [library] for library, _ in LIBRARIES]
     times = rounds(sides + [[peer] + arguments], PEER_ROUNDS)
@@ -317,8 +368,8 @@ def status_mebibytes(field):
         return next(int(line.split()[1]) for line in status if line.startswith(field)) / 1024
 
 
-def memory(database):
-    connection = connect(database)
+def memory(database, defaults=False):
+    connection = connect(database, defaults=defaults)
     cursor = connection.cursor()
     sizes = []
     for count in (10_000, 990_000):
@@ -326,7 +377,8 @@ def memory(database):
             cursor.execute(BY_KEY, index % 1000).fetchall()
         sizes.append(status_mebibytes("VmRSS"))
     connection.close()
-    report("driver-memory", 1.05, sizes[1] / sizes[0], sizes[1], sizes[0], "MiB")
+    name = "driver-memory-defaults" if defaults else "driver-memory"
+    report(name, 1.05, sizes[1] / sizes[0], sizes[1], sizes[0], "MiB")
 
 
 def make_tables(database):
@@ -343,7 +395,7 @@ def make_tables(database):
     connection.close()
 
 
-def report_batch_memory(database):
+def report_batch_memory(database, defaults=False):
     """Reports the memory of one executemany of BATCH_ROWS rows: the peak, and what stays after the
     call, each less the extension's, which is the embedded engine's own; over what the rows'
     parameter values take packed: 8 bytes an integer or a float, 16 the time stamp, the text's bytes
@@ -351,10 +403,13 @@ def report_batch_memory(database):
     need = sum(8 + 8 + 8 + len(row[3]) + 8 + 16 + 5 for row in make_rows(BATCH_ROWS)) / 2**20
     for library, suffix in LIBRARIES:
         command = [sys.executable, __file__, database, "batch", str(BATCH_ROWS), library]
-        ours, floor = ([float(figure) for figure in subprocess.check_output(command + [side]).split()]
+        setting = ["defaults"] if defaults else []
+        ours, floor = ([float(figure) for figure in
+                        subprocess.check_output(command + [side] + setting).split()]
                        for side in ("ours", "floor"))
         peak, kept = ours[0] - floor[0], ours[1] - floor[1]
-        print(f"driver-executemany-memory{suffix} ratio={peak / need:.2f} goal=2.00 peak={peak:.0f}MiB "
+        name = "driver-executemany-memory" + ("-defaults" if defaults else "") + suffix
+        print(f"{name} ratio={peak / need:.2f} goal=2.00 peak={peak:.0f}MiB "
               f"kept={kept:.0f}MiB values={need:.0f}MiB pyfloor-peak={floor[0]:.0f}MiB "
               f"pyfloor-kept={floor[1]:.0f}MiB", flush=True)
 
@@ -400,6 +455,8 @@ def compare_served():
             command = [sys.executable, __file__, server.database, "turns", "insert", str(SERVED_ROWS),
                        str(SERVED_PAIRS), library]
             report_turns(f"driver-executemany-server-pyfloor{suffix}", SERVED_GOALS[library], command)
+            report_turns(f"driver-executemany-server-defaults-pyfloor{suffix}", SERVED_GOALS[library],
+                         command + ["defaults"])
     finally:
         server.stop()
 
@@ -411,14 +468,17 @@ def main(peer, database):
         compare_libraries(database, peer, *figure)
     compare("driver-import", 1.5, importing("xelvantis"), importing("sqlite3"))
     memory(database)
+    memory(database, defaults=True)
     report_batch_memory(database)
+    report_batch_memory(database, defaults=True)
     compare_served()
 
 
-if len(sys.argv) == 6 and sys.argv[2] == "batch":
-    batch_memory(sys.argv[1], int(sys.argv[3]), *sys.argv[4:])
-elif len(sys.argv) == 7 and sys.argv[2] == "turns":
-    turns(sys.argv[1], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]), sys.argv[6])
+if len(sys.argv) in (6, 7) and sys.argv[2] == "batch":
+    batch_memory(sys.argv[1], int(sys.argv[3]), sys.argv[4], sys.argv[5], sys.argv[6:] == ["defaults"])
+elif len(sys.argv) in (7, 8) and sys.argv[2] == "turns":
+    turns(sys.argv[1], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]), sys.argv[6],
+          sys.argv[7:] == ["defaults"])
 elif len(sys.argv) in (4, 5, 6):
     one_round(sys.argv[1], sys.argv[2], int(sys.argv[3]), *sys.argv[4:])
 elif len(sys.argv) == 2:

@@ -3,15 +3,20 @@
 // between them. It calls the client library that it is given, as the module does, and shares no
 // code with the module.
 //
-//   connect(database, library[, password])
+//   connect(database, library[, password[, defaults]])
 //                                loads the library and attaches the database, which may be a
-//                                server's ("host/port:path")
-//   begin()                      allocates the statement and starts the transaction
+//                                server's ("host/port:path"); the password may be None. With
+//                                `defaults`, as a connection of the module's defaults: no
+//                                character set for the attachment, so that each text column travels
+//                                in its own, and each statement committed retaining as it ends
+//   begin()                      allocates the statement and starts the transaction, which with
+//                                `defaults` waits for the first statement
 //   query(sql, parameters)       the rows of a query, as a list of tuples
 //   executemany(sql, rows[, by_row])
 //                                the rows affected by a statement run for each row; `by_row`
 //                                sends them one execution a row, on any server
-//   rollback()                   rolls the transaction back and starts another
+//   rollback()                   rolls the transaction back and starts another, which with
+//                                `defaults` waits for the next statement
 //   close()                      drops the statement, rolls back and detaches
 //
 // A query is prepared again on the one statement handle for each execution, its statement type
@@ -19,7 +24,8 @@
 // statement for many rows goes, on a Firebird server, in EXECUTE BLOCK statements of as many rows
 // as the connection's message allows, and elsewhere row by row; either way each execution is
 // followed by a request for its count, and a batch of more than one execution is guarded by a
-// savepoint.
+// savepoint. With `defaults`, a query is committed retaining after its execution, before its rows
+// are fetched, and a statement for many rows after its last execution.
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
@@ -49,10 +55,12 @@ constexpr size_t kDeclarationRoom = 200;
 constexpr size_t kMaxBlockRows = 256;
 // The first day of the client's dates, as days since 0000-03-01.
 constexpr int64_t kClientEpoch = 678881;
+// The one character set of the bench's text.
+constexpr int kUtf8 = 4;
 
 // clang-format off
 #define CLIENT_FUNCTIONS(X)                                                                        \
-  X(isc_attach_database) X(isc_database_info) X(isc_detach_database) X(isc_dsql_alloc_statement2) \
+  X(isc_attach_database) X(isc_commit_retaining) X(isc_database_info) X(isc_detach_database) X(isc_dsql_alloc_statement2) \
   X(isc_dsql_describe) X(isc_dsql_describe_bind) X(isc_dsql_execute) X(isc_dsql_execute2)         \
   X(isc_dsql_execute_immediate) X(isc_dsql_fetch) X(isc_dsql_free_statement) X(isc_dsql_prepare)  \
   X(isc_dsql_sql_info) X(isc_get_client_major_version) X(isc_rollback_transaction)                \
@@ -73,6 +81,8 @@ isc_stmt_handle statement = 0;
 isc_stmt_handle block_statement = 0;
 bool second_version = false;  // the library takes version 2 descriptor areas
 bool firebird_server = false;
+bool autocommit = false;
+bool own_sets = false;  // the attachment has no character set: text travels in its column's
 
 // Raises the client's error; returns false for the caller to return null.
 bool Failed(ISC_STATUS result) {
@@ -85,6 +95,7 @@ bool Failed(ISC_STATUS result) {
 // One entry of a descriptor area, whichever its version.
 struct TEntry {
   int type;  // without the nullable bit
+  int subtype;
   int scale;
   int length;
   char* data;
@@ -110,11 +121,20 @@ class TArea {
   TEntry Entry(int index) {
     if (second_version) {
       auto& entry = Entries<xelvantis::XSQLVAR_V2>()[index];
-      return {entry.sqltype & ~kNullable, entry.sqlscale, entry.sqllen,
-              reinterpret_cast<char*>(entry.sqldata), static_cast<short*>(entry.sqlind)};
+      return {entry.sqltype & ~kNullable,
+              entry.sqlsubtype,
+              entry.sqlscale,
+              entry.sqllen,
+              reinterpret_cast<char*>(entry.sqldata),
+              static_cast<short*>(entry.sqlind)};
     }
     XSQLVAR& entry = Entries<XSQLVAR>()[index];
-    return {entry.sqltype & ~kNullable, entry.sqlscale, entry.sqllen, entry.sqldata, entry.sqlind};
+    return {entry.sqltype & ~kNullable,
+            entry.sqlsubtype,
+            entry.sqlscale,
+            entry.sqllen,
+            entry.sqldata,
+            entry.sqlind};
   }
 
   // Gives each entry room for its value and its null indicator, and marks it nullable.
@@ -269,6 +289,19 @@ bool Bind(TArea& area, int first, int count, PyObject* row) {
 
 int32_t Cluster(const char* at) { return Load<uint16_t>(at); }
 
+// Without a character set for the attachment, each text column travels in its own: the bench's
+// columns are in UTF-8, and any other is refused.
+bool InOwnSets(TArea& area) {
+  for (int index = 0; index < area.Count(); ++index) {
+    const TEntry entry = area.Entry(index);
+    if (entry.type == SQL_VARYING && (entry.subtype & 0xFF) != kUtf8) {
+      PyErr_Format(PyExc_TypeError, "column character set %d", entry.subtype & 0xFF);
+      return false;
+    }
+  }
+  return true;
+}
+
 // Prepares `sql` on `handle`, asks for its statement type and describes its parameters into `in`.
 bool Prepare(isc_stmt_handle& handle, const std::string& sql, TArea& in, int in_capacity) {
   XSQLDA* out = output.Get(std::max(output.Header() ? output.Header()->sqln : 0, 8));
@@ -294,7 +327,7 @@ bool Prepare(isc_stmt_handle& handle, const std::string& sql, TArea& in, int in_
     if (Failed(client.isc_dsql_describe_bind(status, &handle, kDialect, area))) return false;
   }
   in.Aim();
-  return true;
+  return !own_sets || (InOwnSets(output) && InOwnSets(in));
 }
 
 // The rows that the last execution on `handle` affected, from a count request.
@@ -316,6 +349,11 @@ bool Affected(isc_stmt_handle& handle, long& total) {
   return true;
 }
 
+// Under `defaults`, ends a statement as the module's autocommit does.
+bool Committed() {
+  return !autocommit || !Failed(client.isc_commit_retaining(status, &transaction));
+}
+
 bool Savepoint() {
   static const char kText[] = "SAVEPOINT FLOOR_BATCH";
   return !Failed(client.isc_dsql_execute_immediate(status, &database, &transaction,
@@ -326,7 +364,9 @@ PyObject* Connect(PyObject*, PyObject* arguments) {
   const char* path = nullptr;
   const char* library = nullptr;
   const char* password = nullptr;
-  if (!PyArg_ParseTuple(arguments, "ss|s", &path, &library, &password)) return nullptr;
+  int defaults = 0;
+  if (!PyArg_ParseTuple(arguments, "ss|zp", &path, &library, &password, &defaults)) return nullptr;
+  autocommit = own_sets = defaults != 0;
   void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
   if (!handle) return PyErr_Format(PyExc_OSError, "%s", dlerror());
 #define RESOLVE(name)                                                          \
@@ -336,8 +376,8 @@ PyObject* Connect(PyObject*, PyObject* arguments) {
 #undef RESOLVE
   second_version = client.isc_get_client_major_version() >= 7;
 
-  std::string login = std::string{isc_dpb_version1, isc_dpb_user_name, 6} + "SYSDBA" +
-                      std::string{isc_dpb_lc_ctype, 4} + "UTF8";
+  std::string login = std::string{isc_dpb_version1, isc_dpb_user_name, 6} + "SYSDBA";
+  if (!own_sets) login += std::string{isc_dpb_lc_ctype, 4} + "UTF8";
   if (password) {
     login += std::string{isc_dpb_password, static_cast<char>(std::strlen(password))} + password;
   }
@@ -362,15 +402,22 @@ bool Start() {
   return !Failed(client.isc_start_multiple(status, &transaction, 1, &one));
 }
 
+// Under `defaults`, a transaction starts with the first statement after the last one ended.
+bool Begun() { return transaction != 0 || Start(); }
+
 PyObject* Begin(PyObject*, PyObject*) {
-  if (Failed(client.isc_dsql_alloc_statement2(status, &database, &statement)) || !Start()) {
+  if (Failed(client.isc_dsql_alloc_statement2(status, &database, &statement)) ||
+      (!autocommit && !Start())) {
     return nullptr;
   }
   Py_RETURN_NONE;
 }
 
 PyObject* Rollback(PyObject*, PyObject*) {
-  if (Failed(client.isc_rollback_transaction(status, &transaction)) || !Start()) return nullptr;
+  if ((transaction != 0 && Failed(client.isc_rollback_transaction(status, &transaction))) ||
+      (!autocommit && !Start())) {
+    return nullptr;
+  }
   Py_RETURN_NONE;
 }
 
@@ -378,9 +425,11 @@ PyObject* Query(PyObject*, PyObject* arguments) {
   const char* sql = nullptr;
   PyObject* parameters = nullptr;
   if (!PyArg_ParseTuple(arguments, "sO!", &sql, &PyTuple_Type, &parameters)) return nullptr;
-  if (!Prepare(statement, sql, input, 8) || !Bind(input, 0, input.Count(), parameters) ||
+  if (!Begun() || !Prepare(statement, sql, input, 8) ||
+      !Bind(input, 0, input.Count(), parameters) ||
       Failed(client.isc_dsql_execute2(status, &transaction, &statement, SQLDA_VERSION1,
-                                      input.Header(), nullptr))) {
+                                      input.Header(), nullptr)) ||
+      !Committed()) {
     return nullptr;
   }
   PyObject* rows = PyList_New(0);
@@ -433,7 +482,10 @@ std::string BlockText(const std::string& sql, size_t rows) {
         case SQL_LONG: type = "INTEGER"; break;
         case SQL_INT64: type = "BIGINT"; break;
         case SQL_DOUBLE: type = "DOUBLE PRECISION"; break;
-        case SQL_VARYING: type = "VARCHAR(" + std::to_string(entry.length / 4) + ")"; break;
+        case SQL_VARYING:
+          type = "VARCHAR(" + std::to_string(entry.length / 4) + ")";
+          if (own_sets) type += " CHARACTER SET UTF8";
+          break;
         default: type = "TIMESTAMP";
       }
       declarations += (marker ? ",p" : "p") + std::to_string(marker) + " " + type + " = ?";
@@ -456,7 +508,7 @@ PyObject* ExecuteMany(PyObject*, PyObject* arguments) {
   if (!PyArg_ParseTuple(arguments, "sO!|p", &text, &PyList_Type, &rows, &by_row)) return nullptr;
   const std::string sql = text;
   const size_t count = PyList_GET_SIZE(rows);
-  if (!Prepare(statement, sql, input, 8)) return nullptr;
+  if (!Begun() || !Prepare(statement, sql, input, 8)) return nullptr;
   const int width = input.Count();
   const size_t block = firebird_server && !by_row ? BlockRows(count, sql.size()) : 1;
   long affected = 0;
@@ -470,7 +522,7 @@ PyObject* ExecuteMany(PyObject*, PyObject* arguments) {
         return nullptr;
       }
     }
-    return PyLong_FromLong(affected);
+    return Committed() ? PyLong_FromLong(affected) : nullptr;
   }
 
   if (block < count && !Savepoint()) return nullptr;
@@ -501,13 +553,13 @@ PyObject* ExecuteMany(PyObject*, PyObject* arguments) {
       return nullptr;
     }
   }
-  return PyLong_FromLong(affected);
+  return Committed() ? PyLong_FromLong(affected) : nullptr;
 }
 
 PyObject* Close(PyObject*, PyObject*) {
   if (block_statement) client.isc_dsql_free_statement(status, &block_statement, DSQL_drop);
   if (Failed(client.isc_dsql_free_statement(status, &statement, DSQL_drop)) ||
-      Failed(client.isc_rollback_transaction(status, &transaction)) ||
+      (transaction != 0 && Failed(client.isc_rollback_transaction(status, &transaction))) ||
       Failed(client.isc_detach_database(status, &database))) {
     return nullptr;
   }

@@ -1,9 +1,10 @@
 // TLS 1.3 with AES-128-GCM against libssl, each with both of its ends on loopback.
 //
 // The bulk row moves 256 MiB from the client to the server with 1 MiB socket buffers on both sides,
-// timed from end to end. The echo row has the transport's default buffers: the client sends 4096
-// pieces of 16 KiB, one at a time, and the server sends each back; it counts the CPU time of the
-// server's thread per byte, which is where a small buffer costs.
+// timed from end to end, and its "-default-buffers" row the same with the transport's default
+// buffers, as a user gets them. The echo row has the default buffers: the client sends 4096 pieces
+// of 16 KiB, one at a time, and the server sends each back; it counts the CPU time of the server's
+// thread per byte, which is where a small buffer costs. The handshakes run with either buffers.
 
 #include <time.h>
 
@@ -165,15 +166,18 @@ int main() {
   test::TTestPki pki;
   const TEnd ours = Ours(pki);
   const TEnd peer = Peer(pki);
-  const auto compare = [&](std::string_view name, double goal, int connections, int writes) {
+  const auto compare = [&](std::string_view name, double goal, int connections, int writes,
+                           TBuffers buffers = kLarge) {
     bench::Compare(
-        name, goal, [&] { return Round(ours, connections, writes).Wall; },
-        [&] { return Round(peer, connections, writes).Wall; });
+        name, goal, [&] { return Round(ours, connections, writes, buffers).Wall; },
+        [&] { return Round(peer, connections, writes, buffers).Wall; });
   };
   compare("tls-bulk", 2.5, 1, kBulkWrites);
+  compare("tls-bulk-default-buffers", 2.5, 1, kBulkWrites, kDefault);
   bench::Compare(
       "tls-echo-default-buffers-server-cpu", 1.25,
       [&] { return Round(ours, 1, kEchoes, kDefault, /*echo=*/true).ServerCpu; },
       [&] { return Round(peer, 1, kEchoes, kDefault, /*echo=*/true).ServerCpu; });
   compare("tls-handshake", 4, kHandshakes, 0);
+  compare("tls-handshake-default-buffers", 4, kHandshakes, 0, kDefault);
 }

@@ -1,4 +1,6 @@
-// The HTTP client against libcurl, on one lighttpd.
+// The HTTP client against libcurl, on one lighttpd. Each side keeps its connection from one request
+// to the next, ours in a connection group; the "-defaults" row has a request of the defaults, with
+// no group, which opens a connection of its own, against libcurl told to do the same.
 
 #include <curl/curl.h>
 #include <sys/resource.h>
@@ -18,10 +20,10 @@ constexpr int kSmallRequests = 2000;
 constexpr int64_t kLargeSize = 256 << 20;
 constexpr double kGoal = 1.5;
 
-// Each side keeps its connection, and counts the body's bytes without keeping them.
-int64_t FetchOurs(const std::string& url, TByteSpan block) {
+// Each side counts the body's bytes without keeping them.
+int64_t FetchOurs(const std::string& url, TByteSpan block, bool pooled) {
   TScHttpWebRequest request(url);
-  request.SetConnectionGroupName("bench");
+  if (pooled) request.SetConnectionGroupName("bench");
   const auto response = request.GetResponse();
   int64_t size = 0;
   while (const size_t count = response->Read(block)) size += static_cast<int64_t>(count);
@@ -55,12 +57,21 @@ int main() {
   std::filesystem::resize_file(server.File("large"), kLargeSize);
 
   TBytes block(65536);
-  const std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, CountBytes);
-  curl_easy_setopt(curl.get(), CURLOPT_BUFFERSIZE, static_cast<long>(block.size()));
-  curl_easy_setopt(curl.get(), CURLOPT_PROXY, "");
+  using TCurl = std::unique_ptr<CURL, void (*)(CURL*)>;
+  const auto make_curl = [&] {
+    TCurl curl(curl_easy_init(), curl_easy_cleanup);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, CountBytes);
+    curl_easy_setopt(curl.get(), CURLOPT_BUFFERSIZE, static_cast<long>(block.size()));
+    curl_easy_setopt(curl.get(), CURLOPT_PROXY, "");
+    return curl;
+  };
+  const TCurl curl = make_curl();
+  const TCurl fresh_curl = make_curl();
+  curl_easy_setopt(fresh_curl.get(), CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(fresh_curl.get(), CURLOPT_FORBID_REUSE, 1L);
 
-  const auto compare = [&](std::string_view name, const std::string& file, int requests) {
+  const auto compare = [&](std::string_view name, const std::string& file, int requests,
+                           bool pooled = true) {
     const std::string url = server.Url('/' + file);
     const auto size = static_cast<int64_t>(std::filesystem::file_size(server.File(file)));
     const auto round = [&](const auto& fetch) {
@@ -69,10 +80,11 @@ int main() {
       });
     };
     bench::Compare(
-        name, kGoal, [&] { return round([&] { return FetchOurs(url, block); }); },
-        [&] { return round([&] { return FetchCurl(curl.get(), url); }); });
+        name, kGoal, [&] { return round([&] { return FetchOurs(url, block, pooled); }); },
+        [&] { return round([&] { return FetchCurl((pooled ? curl : fresh_curl).get(), url); }); });
   };
   compare("http-small-gets", "hello.txt", kSmallRequests);
+  compare("http-small-gets-defaults", "hello.txt", kSmallRequests, /*pooled=*/false);
   const long before = PeakKilobytes();
   compare("http-large-body", "large", 1);
   std::cout << "The large body raised the peak memory by " << PeakKilobytes() - before << " KiB\n";
