@@ -42,12 +42,17 @@ const TSQLDA& TGDSCommand::InputDescription() {
   return input_description_;
 }
 
+// Asked for each value that is written, so it counts the inputs before `param` in place.
 const TSQLVARAccessor* TGDSCommand::DescribedInput(const TXVCParamDesc& param) {
-  const TParamList inputs = InputParams();
-  const auto found = std::find(inputs.begin(), inputs.end(), &param);
   const TSQLDA& description = InputDescription();
-  const auto index = static_cast<int>(found - inputs.begin());
-  return found != inputs.end() && index < description.Count() ? &description.Vars(index) : nullptr;
+  int index = 0;
+  for (const auto& each : Params) {
+    const TXVCParamDesc& input = AsXVC(*each);
+    if (!IsSent(input)) continue;
+    if (&input == &param) return index < description.Count() ? &description.Vars(index) : nullptr;
+    ++index;
+  }
+  return nullptr;
 }
 
 // Only a procedure call has outputs: the columns of a select are its record set's.

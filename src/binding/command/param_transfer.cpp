@@ -286,9 +286,10 @@ void TParamTransfer::WriteText(const Variant& value) {
 // connection's. A connection that names no set writes each parameter in the set that the server
 // describes for it, and says so.
 void TParamTransfer::WriteText(std::string_view text) {
-  connection_.CheckSendable(text, ColumnCharset());
+  const int column_charset_id = ColumnCharset();
+  connection_.CheckSendable(text, column_charset_id);
   int charset_id = kCharsetNone;
-  if (const TCharsetCodec* codec = TextCodec(charset_id)) {
+  if (const TCharsetCodec* codec = TextCodec(column_charset_id, charset_id)) {
     std::string encoded;
     codec->EncodeAll(text, encoded, SParameterHolder, param_.GetName());
     return WriteBytes(AsBytes(encoded), charset_id);
@@ -331,11 +332,10 @@ int TParamTransfer::ColumnCharset() {
              : kCharsetNone;
 }
 
-const TCharsetCodec* TParamTransfer::TextCodec(int& charset_id) {
+const TCharsetCodec* TParamTransfer::TextCodec(int column_charset_id, int& charset_id) {
   if (!IsInColumnCharset()) return connection_.TextCodec();
-  const int id = ColumnCharset();
-  const TCharsetCodec* codec = connection_.CodecOf(id);
-  if (codec) charset_id = id;
+  const TCharsetCodec* codec = connection_.CodecOf(column_charset_id);
+  if (codec) charset_id = column_charset_id;
   return codec;
 }
 
@@ -426,16 +426,14 @@ void TParamTransfer::WriteBlob(const Variant& value) {
   }
   const bool is_text = param_.GetDataType() == dtTextBlob || param_.GetDataType() == dtWideTextBlob;
   if (!is_text && !blob->IsUnicode()) CheckBytesSendable(blob->AsString());
-  if (is_text) {
-    // A blob held as UTF-16 is checked against the connection's set as it is written; its text
-    // is made here only for a column whose set is the stricter one.
-    const int column_charset_id = ColumnCharset();
-    if (!blob->IsUnicode() || column_charset_id == kCharsetUnicodeFss) {
-      connection_.CheckSendable(blob->AsString(), column_charset_id);
-    }
+  const int column_charset_id = is_text ? ColumnCharset() : kCharsetNone;
+  // A blob held as UTF-16 is checked against the connection's set as it is written; its text is
+  // made here only for a column whose set is the stricter one.
+  if (is_text && (!blob->IsUnicode() || column_charset_id == kCharsetUnicodeFss)) {
+    connection_.CheckSendable(blob->AsString(), column_charset_id);
   }
   int charset_id = kCharsetNone;
-  const TCharsetCodec* codec = is_text ? TextCodec(charset_id) : nullptr;
+  const TCharsetCodec* codec = is_text ? TextCodec(column_charset_id, charset_id) : nullptr;
   if (codec && !blob->IsUnicode()) {
     // The blob would say only that a blob was refused.
     std::string encoded;

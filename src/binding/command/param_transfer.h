@@ -57,8 +57,8 @@ class TParamTransfer {
   // Whether the server describes this parameter as text: a text column or BLOB, not OCTETS.
   bool IsForText();
   // The codec of the set that the server takes the text of this parameter in, and that set's id,
-  // which labels the value; null when the text goes as it is.
-  const TCharsetCodec* TextCodec(int& charset_id);
+  // which labels the value; null when the text goes as it is. `column_charset_id` is ColumnCharset.
+  const TCharsetCodec* TextCodec(int column_charset_id, int& charset_id);
   // Whether text goes in the set of the column it is for, as on a connection that names none.
   bool IsInColumnCharset() const;
   // That column's set, as the server describes it; kCharsetNone when text goes in the
