@@ -177,11 +177,12 @@ TEST(PerProcess, AGrandchildGivenTheIdOfAnExitedProcessMakesItsOwnCopy) {
     if (first == 0) _exit(RunGrandchildUnderAnExitedId(guarded));
     _exit(StatusOf(first));
   }
+  // Debian gives a plain user namespaces of users; a system that gives none fails here by name
+  // rather than leave the reuse of an id untested.
   const int status = StatusOf(outer);
-  if (status == kCannotChooseIds) {
-    GTEST_SKIP() << "Choosing a process's id needs a namespace of process ids, ns_last_pid and, "
-                    "but for root, a namespace of users";
-  }
+  ASSERT_NE(status, kCannotChooseIds)
+      << "Choosing a process's id needs a namespace of process ids, ns_last_pid and, but for root, "
+         "a namespace of users (sysctl kernel.unprivileged_userns_clone=1)";
   EXPECT_EQ(status, 0) << "1: the copy's lock was held; 2: the copy was changed";
 }
 
