@@ -89,6 +89,7 @@ int main() {
   using bench::CompareAeadSizes;
   using bench::CompareHash;
   CompareAeadSizes("aes-128-gcm", 1.10, TCipher_Rijndael(), EVP_aes_128_gcm());
+  CompareAeadSizes("aes-192-gcm", 1.10, TCipher_Rijndael(), EVP_aes_192_gcm());
   CompareAeadSizes("aes-256-gcm", 1.10, TCipher_Rijndael(), EVP_aes_256_gcm());
   CompareAeadSizes("chacha20-poly1305", 1.10, TCipher_Chacha20Poly1305(), EVP_chacha20_poly1305());
   CompareHash("sha-256", 1.10, THash_SHA2_256(), EVP_sha256());
@@ -99,6 +100,7 @@ int main() {
   if (UseCpuFeature(cfVectorAes)) {
     AllowVectorAes(false);
     CompareAeadSizes("aes-128-gcm-no-vaes", 1.10, TCipher_Rijndael(), EVP_aes_128_gcm());
+    CompareAeadSizes("aes-192-gcm-no-vaes", 1.10, TCipher_Rijndael(), EVP_aes_192_gcm());
     CompareAeadSizes("aes-256-gcm-no-vaes", 1.10, TCipher_Rijndael(), EVP_aes_256_gcm());
     AllowVectorAes(true);
   }

@@ -4,6 +4,9 @@
 #include <openssl/provider.h>
 #include <sys/mman.h>
 
+#include <iterator>
+#include <vector>
+
 #include "crypto/byte_utils.h"
 #include "crypto/cipher/aes/aes.h"
 #include "crypto/cipher/chacha/chacha20_poly1305.h"
@@ -80,6 +83,10 @@ struct TCase {
 const TCase kAesCbc = {"aes-192-cbc", CipherClassOf<TCipher_Rijndael>, cmCBC, 24};
 const TCase kAesCtr = {"aes-256-ctr", CipherClassOf<TCipher_Rijndael>, cmCTR, 32};
 const TCase kAesGcm = {"aes-128-gcm", CipherClassOf<TCipher_Rijndael>, cmGCM, 16};
+// Each key size runs its own count of rounds on each path, the 256-bit vectors' included.
+const TCase kAesGcmKeySizes[] = {kAesGcm,
+                                 {"aes-192-gcm", CipherClassOf<TCipher_Rijndael>, cmGCM, 24},
+                                 {"aes-256-gcm", CipherClassOf<TCipher_Rijndael>, cmGCM, 32}};
 const TCase kChaCha = {"chacha20-poly1305", CipherClassOf<TCipher_Chacha20Poly1305>, cmGCM, 32};
 const TCase kRc4 = {"rc4", CipherClassOf<TCipher_RC4>, cmECB, 16};
 
@@ -129,8 +136,10 @@ TEST(Modes, StreamsInUnevenPiecesAgreeWithOpenSsl) {
 }
 
 TEST(Modes, AuthenticatedMessagesAgreeWithOpenSsl) {
-  OnEveryAesPath([] {
-    for (const TCase& c : {kAesGcm, kChaCha}) {
+  std::vector<TCase> cases(std::begin(kAesGcmKeySizes), std::end(kAesGcmKeySizes));
+  cases.push_back(kChaCha);
+  OnEveryAesPath([&] {
+    for (const TCase& c : cases) {
       TBytes nonce = SampleBytes(12);
       PutInt64BE(0xfffffffffffffff0, &nonce[4]);
       const auto cipher = c.Create(nonce);
