@@ -32,8 +32,10 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
 
 // Each case of a file of "name = value" lines. A bare word is a key with an empty value. A key
 // given twice in one case fails the test, since the second would hide the first.
-std::vector<TVector> ReadNamedValues(const std::string& text, const std::string& path) {
+std::vector<TVector> ReadNamedValues(const std::string& text, const std::string& path,
+                                     const std::vector<std::string>& shared_keys) {
   std::vector<TVector> vectors;
+  std::map<std::string, std::string> shared;
   std::string first_name;
   std::string section;
   bool in_header = false;
@@ -51,12 +53,15 @@ std::vector<TVector> ReadNamedValues(const std::string& text, const std::string&
     in_header = false;
     const size_t equals = std::min(line.find('='), line.size());
     const std::string name = LowerCase(Trim(line.substr(0, equals)));
+    const std::string value(Trim(line.substr(std::min(equals + 1, line.size()))));
+    if (Contains(shared_keys, name)) {
+      shared[name] = value;
+      continue;
+    }
     if (vectors.empty()) first_name = name;
-    if (name == first_name) vectors.push_back({.Section = section, .Line = number});
-    const bool added =
-        vectors.back()
-            .Fields.emplace(name, Trim(line.substr(std::min(equals + 1, line.size()))))
-            .second;
+    if (name == first_name)
+      vectors.push_back({.Fields = shared, .Section = section, .Line = number});
+    const bool added = vectors.back().Fields.emplace(name, value).second;
     if (!added)
       ADD_FAILURE() << path << ":" << number << ": the case has the key " << name << " twice";
   }
@@ -92,7 +97,10 @@ bool HasTheKeys(const TVector& vector, const TVectorKeys& keys, const std::strin
     good = false;
   }
   for (const auto& [name, value] : vector.Fields) {
-    if (Contains(keys.Required, name) || Contains(keys.Optional, name)) continue;
+    if (Contains(keys.Required, name) || Contains(keys.Optional, name) ||
+        Contains(keys.Shared, name)) {
+      continue;
+    }
     ADD_FAILURE() << where << ": the case has the unknown key " << name;
     good = false;
   }
@@ -153,7 +161,7 @@ size_t ForEachVectorInText(const std::string& text, const std::string& name,
                            const TVectorKeys& keys,
                            const std::function<void(const TVector&)>& check) {
   std::vector<TVector> vectors =
-      keys.Separator ? ReadColumns(text, keys, name) : ReadNamedValues(text, name);
+      keys.Separator ? ReadColumns(text, keys, name) : ReadNamedValues(text, name, keys.Shared);
   for (TVector& vector : vectors) {
     const std::string where = name + ":" + std::to_string(vector.Line);
     if (!HasTheKeys(vector, keys, where)) continue;

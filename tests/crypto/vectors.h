@@ -21,6 +21,9 @@ struct TVectorKeys {
   // Set for a file of one case a line, whose values, split at this character, are the required
   // keys in their order.
   char Separator = 0;
+  // Keys that a file gives once above the cases that follow, such as an RSA modulus above its
+  // signatures: each case takes their last values, and never starts at one of them.
+  std::vector<std::string> Shared = {};
 };
 
 // One case of a published vector file.

@@ -47,6 +47,23 @@ TEST(VectorFiles, GiveEachCaseItsSectionAndItsDeclaredKeys) {
                                 "Keylen = 128,IVlen = 96|2||0|"));
 }
 
+TEST(VectorFiles, GiveEachCaseTheSharedKeysAboveIt) {
+  const TTempDir dir;
+  WriteFile(dir / "cases.rsp",
+            "[mod = 8]\nn = 0b\n\nSHAAlg = SHA1\nS = 01\n\nSHAAlg = SHA256\nS = 02\n\n"
+            "n = 0d\n\nSHAAlg = SHA1\nS = 03\n");
+  std::vector<std::string> seen;
+  const auto failures = FailuresOf([&] {
+    ForEachVectorIn(
+        dir / "cases.rsp", {.Required = {"shaalg", "s"}, .Shared = {"n"}},
+        [&](const TVector& vector) {
+          seen.push_back(vector.Text("n") + "|" + vector.Text("shaalg") + "|" + vector.Text("s"));
+        });
+  });
+  EXPECT_THAT(failures, ElementsAre());
+  EXPECT_THAT(seen, ElementsAre("0b|SHA1|01", "0b|SHA256|02", "0d|SHA1|03"));
+}
+
 TEST(VectorFiles, FailOnAMissingOrUnknownKey) {
   const TTempDir dir;
   WriteFile(dir / "cases.txt", "COUNT = 0\nKEY = 00\n\nCOUNT = 1\nKEY = 01\nIV = 02\n");
