@@ -1,0 +1,131 @@
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "security/core/algorithms/cipher_factory.h"
+#include "security/core/codec/der.h"
+#include "security/core/curves/weierstrass_curve.h"
+#include "security/pki/keys/key.h"
+
+namespace xelvantis {
+namespace {
+
+using TContext = std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)>;
+
+// An ECDSA key of OpenSSL's, and the same public key as ours.
+class OpenSslEcdsa {
+ public:
+  explicit OpenSslEcdsa(const char* curve) : key_(EVP_EC_gen(curve), EVP_PKEY_free) {
+    EXPECT_NE(key_, nullptr) << curve;
+    unsigned char* der = nullptr;
+    const int size = i2d_PUBKEY(key_.get(), &der);
+    ours_ = TScKey::FromSubjectPublicKeyInfo(TByteView(der, static_cast<size_t>(size)));
+    OPENSSL_free(der);
+  }
+
+  const TScKey& Ours() const { return ours_; }
+  const TScECCryptographyBI& Curve() const {
+    return dynamic_cast<const TScECCryptographyBI&>(*ours_.GetECData().Cryptography);
+  }
+
+  TBytes Sign(TByteView digest) const {
+    const TContext context = Context();
+    EVP_PKEY_sign_init(context.get());
+    TBytes result(EVP_PKEY_get_size(key_.get()));
+    size_t size = result.size();
+    EXPECT_EQ(EVP_PKEY_sign(context.get(), result.data(), &size, digest.data(), digest.size()), 1);
+    result.resize(size);
+    return result;
+  }
+  bool Verify(TByteView digest, TByteView signature) const {
+    const TContext context = Context();
+    EVP_PKEY_verify_init(context.get());
+    return EVP_PKEY_verify(context.get(), signature.data(), signature.size(), digest.data(),
+                           digest.size()) == 1;
+  }
+
+ private:
+  TContext Context() const { return {EVP_PKEY_CTX_new(key_.get(), nullptr), EVP_PKEY_CTX_free}; }
+
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
+  TScKey ours_;
+};
+
+TBytes Join(std::initializer_list<TByteView> parts) {
+  TBytes result;
+  for (const TByteView part : parts) Append(result, part);
+  return result;
+}
+TBytes Integer(TByteView content) { return der::Encode(der::kInteger, {content}); }
+TBytes Unsigned(const TBigInteger& value) { return der::EncodeUnsigned(value.GetBytes()); }
+TBytes Pair(TByteView first, TByteView second) {
+  return der::Encode(der::kSequence, {first, second});
+}
+
+// Each row changes OpenSSL's signature of a hash, or its DER: numbers out of range, a second
+// encoding of the same numbers, or bytes around them. Both sides must give the same verdict, on
+// every kind of curve and with hashes longer and shorter than the order.
+TEST(Ecdsa, JudgesHostileSignaturesAsOpenSslDoes) {
+  const struct {
+    const char* Curve;
+    TScHashAlgorithm Hash;
+  } keys[] = {{"P-256", haSHA2_256},    {"P-256", haSHA2_512}, {"P-384", haSHA2_384},
+              {"P-521", haSHA1},        {"P-521", haSHA2_512}, {"secp256k1", haSHA2_256},
+              {"sect233k1", haSHA2_256}};
+  for (const auto& [name, hash] : keys) {
+    SCOPED_TRACE(name + std::string(" ") + std::to_string(hash));
+    const OpenSslEcdsa key(name);
+    const TBigInteger& n = key.Curve().N;
+    const TBytes digest = CipherFactory::CreateHash(hash)->ComputeHash(AsBytes("a message"));
+    const TBytes good = key.Sign(digest);
+    TDerReader reader = TDerReader::OverSequence(good);
+    const TBigInteger r = TBigInteger::CreateFromBytes(reader.ReadUnsigned());
+    const TBigInteger s = TBigInteger::CreateFromBytes(reader.ReadUnsigned());
+    const TBytes rr = Unsigned(r), ss = Unsigned(s);
+    const TBytes content = Join({rr, ss});
+
+    const struct {
+      const char* Name;
+      TBytes Signature;
+    } rows[] = {
+        {"as signed", good},
+        {"the other s", Pair(rr, Unsigned(n.Subtract(s)))},
+        {"r and s swapped", Pair(ss, rr)},
+        {"r = 0", Pair(Unsigned(0), ss)},
+        {"s = 0", Pair(rr, Unsigned(0))},
+        {"r = n", Pair(Unsigned(n), ss)},
+        {"s = n", Pair(rr, Unsigned(n))},
+        {"r + n", Pair(Unsigned(r.Add(n)), ss)},
+        {"s + n", Pair(rr, Unsigned(s.Add(n)))},
+        {"r = n - 1", Pair(Unsigned(n.SubtractInt(1)), ss)},
+        {"r negative", Pair(Integer(Join({TBytes{0xFF}, r.GetBytes()})), ss)},
+        {"s negative", Pair(rr, Integer(Join({TBytes{0x80}, s.GetBytes()})))},
+        {"r with a zero too many", Pair(Integer(Join({TBytes{0, 0}, r.GetBytes()})), ss)},
+        {"s of no bytes", Pair(rr, Integer({}))},
+        {"a byte after the sequence", Join({good, TBytes{0}})},
+        {"a third number", der::Encode(der::kSequence, {rr, ss, Unsigned(1)})},
+        {"a NULL in the sequence", der::Encode(der::kSequence, {rr, ss, TBytes{5, 0}})},
+        {"r alone", der::Encode(der::kSequence, {rr})},
+        {"a long form of a short length",
+         Join({TBytes{der::kSequence, 0x81, static_cast<uint8_t>(content.size())}, content})},
+        {"an indefinite length", Join({TBytes{der::kSequence, 0x80}, content, TBytes{0, 0}})},
+        {"a SET", der::Encode(der::kSet, {rr, ss})},
+        {"r as a BIT STRING", Pair(der::Encode(der::kBitString, {r.GetBytes()}), ss)},
+        {"the sequence cut short", TBytes(good.begin(), good.end() - 1)},
+        {"nothing", {}},
+    };
+    for (const auto& row : rows) {
+      const bool theirs = key.Verify(digest, row.Signature);
+      EXPECT_EQ(key.Ours().VerifyHashSign(digest, row.Signature, hash, pmNone), theirs) << row.Name;
+      EXPECT_EQ(theirs, row.Signature == good || std::string_view(row.Name) == "the other s")
+          << row.Name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace xelvantis
