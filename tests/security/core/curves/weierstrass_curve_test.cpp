@@ -377,5 +377,57 @@ TEST(Curves, PassNistSignatureChecks) {
   EXPECT_GT(failed, 600U);
 }
 
+// NIST's checks of static key agreements on the prime curves. A case fails where a point of either
+// side is off its curve, where the private key is not that of its point, or where the secret is
+// another; a peer's point off the curve must never be taken.
+TEST(Curves, PassNistKeyAgreementChecks) {
+  const std::map<std::string, TScECName> curves = {{"EA", secp192r1},
+                                                   {"EB", secp224r1},
+                                                   {"EC", secp256r1},
+                                                   {"ED", secp384r1},
+                                                   {"EE", secp521r1}};
+  size_t passed = 0;
+  size_t off_the_curve = 0;
+  const auto check = [&](const test::TVector& vector) {
+    const auto owner = CreateCurve(curves.at(vector.Section.substr(0, 2)));
+    const auto& curve = dynamic_cast<const TScECCryptographyBI&>(*owner);
+    const auto point = [&](const char* x, const char* y) {
+      TBytes encoded{4};
+      for (const char* name : {x, y}) {
+        Append(encoded, TBigInteger::CreateFromText(vector.Text(name), 16)
+                            .GetBytesPadded(curve.CoordinateSize));
+      }
+      return encoded;
+    };
+    const std::string& result = vector.Text("result");
+    const TBytes peer = point("qscavsx", "qscavsy");
+    if (result.find("CAVS's Static public key") != std::string::npos) {
+      EXPECT_FAILS_WITH(curve.DecodePoint(peer), seWrongECPointFormat);
+      ++off_the_curve;
+      return;
+    }
+    const auto agrees = [&] {
+      try {
+        const auto own = curve.DecodePoint(point("qsiutx", "qsiuty"));
+        const auto key = curve.CreatePrivateKey(vector.Bytes("dsiut"));
+        return curve.GetPublicKey(key)->Equals(*own) &&
+               ToBytes(curve.SharedSecret(*curve.DecodePoint(peer), key)) == vector.Bytes("z");
+      } catch (const EScError& error) {
+        // A point off its curve, or a private key beyond the order.
+        EXPECT_THAT(error.ErrorCode, ::testing::AnyOf(seWrongECPointFormat, seInvalidInputArgs));
+        return false;
+      }
+    };
+    test::OnBothPaths([&] { EXPECT_EQ(agrees(), result.starts_with('P')); });
+    passed += result.starts_with('P');
+  };
+  test::ForEachVector("asymmetric/ECDH/KASValidityTest_ECCStaticUnified_NOKC_ZZOnly_*.fax",
+                      {{"count", "dscavs", "qscavsx", "qscavsy", "dsiut", "qsiutx", "qsiuty", "z",
+                        "cavshashzz", "result"}},
+                      check);
+  EXPECT_EQ(passed, 180U);
+  EXPECT_EQ(off_the_curve, 40U);
+}
+
 }  // namespace
 }  // namespace xelvantis
