@@ -35,6 +35,8 @@ class TPeer {
         legacy &&
             EVP_CipherInit(context_.get(), EVP_get_cipherbyname(name), nullptr, nullptr, encrypt) &&
             EVP_CIPHER_CTX_set_key_length(context_.get(), key.size()) &&
+            (!IsAead() || EVP_CIPHER_CTX_ctrl(context_.get(), EVP_CTRL_AEAD_SET_IVLEN,
+                                              static_cast<int>(iv.size()), nullptr)) &&
             EVP_CipherInit(context_.get(), nullptr, key.data(), iv.data(), encrypt),
         name);
     EVP_CIPHER_CTX_set_padding(context_.get(), 0);
@@ -60,6 +62,11 @@ class TPeer {
   }
 
  private:
+  bool IsAead() const {
+    return (EVP_CIPHER_get_flags(EVP_CIPHER_CTX_get0_cipher(context_.get())) &
+            EVP_CIPH_FLAG_AEAD_CIPHER) != 0;
+  }
+
   std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context_{EVP_CIPHER_CTX_new(),
                                                                            EVP_CIPHER_CTX_free};
   int size_ = 0;
@@ -163,6 +170,42 @@ TEST(Modes, AuthenticatedMessagesAgreeWithOpenSsl) {
       }
     }
   });
+}
+
+// A GCM nonce of any length from 1 to 16 bytes, all but 12 hashed into the first counter block,
+// with and without data and additional data; a tag one bit off opens nothing. A longer nonce is
+// refused.
+TEST(Modes, GcmTakesEveryNonceLengthAsOpenSslDoes) {
+  OnEveryAesPath([] {
+    for (size_t length = 1; length <= 16; ++length) {
+      const TBytes nonce = SampleBytes(length, static_cast<unsigned>(length));
+      const auto cipher = kAesGcm.Create(nonce);
+      for (const size_t size : {0, 1, 16, 17, 300}) {
+        for (const size_t aad_size : {0, 5}) {
+          SCOPED_TRACE(std::to_string(length) + " " + std::to_string(size) + " " +
+                       std::to_string(aad_size));
+          const TBytes plain = SampleBytes(size, 3), aad = SampleBytes(aad_size, 4);
+          TPeer peer(kAesGcm.PeerName, SampleBytes(kAesGcm.KeySize), nonce);
+          peer.AddAAD(aad);
+          cipher->SetIV(nonce);
+          cipher->SetAAD(aad);
+          TBytes data = Encoded(*cipher, plain);
+          ASSERT_EQ(data, peer.Transform(plain));
+          auto tag = peer.Tag();
+          ASSERT_EQ(cipher->GetTag(), tag);
+
+          cipher->SetTag(tag);
+          cipher->Decode(data);
+          ASSERT_EQ(data, plain);
+          tag[length % tag.size()] ^= 0x10;
+          cipher->SetTag(tag);
+          data = Encoded(*cipher, plain);
+          EXPECT_RAISES(cipher->Decode(data), EScError, "Encrypted data is corrupt");
+        }
+      }
+    }
+  });
+  EXPECT_RAISES(kAesGcm.Create(SampleBytes(17)), Exception, "Invalid Initialization Vector");
 }
 
 TEST(Modes, GcmCountsLengthsBeyond512Mebibytes) {

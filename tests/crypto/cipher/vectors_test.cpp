@@ -58,9 +58,12 @@ void CheckVector(TSymmetricAlgorithm& cipher, const TVector& vector) {
   EXPECT_EQ(data, plain);
 }
 
+// Nonces of more than a block are refused (see Modes.GcmTakesEveryNonceLengthAsOpenSslDoes). A
+// tag is checked only whole, so a shorter one never opens a message; those cases still show the
+// encryption and the start of the tag.
 void CheckAeadVector(TSymmetricAlgorithm& cipher, const TVector& vector) {
   const TBytes nonce = AnyOf(vector, {"iv", "nonce"}), tag = vector.Bytes("tag");
-  if (nonce.size() > 16 || tag.size() != 16) return;
+  if (nonce.size() > 16) return;
   cipher.SetKey(vector.Bytes("key"));
   cipher.SetIV(nonce);
   cipher.SetAAD(AnyOf(vector, {"aad", "ad"}));
@@ -68,8 +71,14 @@ void CheckAeadVector(TSymmetricAlgorithm& cipher, const TVector& vector) {
 
   const TBytes sealed = AnyOf(vector, {"ct", "ciphertext"});
   TBytes data = sealed;
-  if (vector.Has("fail") || vector.Has("result")) {
+  const bool forged = vector.Has("fail") || vector.Has("result");
+  if (forged || tag.size() != TSymmetricAlgorithm::kTagSize) {
     EXPECT_THROW(cipher.Decode(data), EScError);
+    if (forged) return;
+    data = AnyOf(vector, {"pt", "plaintext", "in"});
+    cipher.Encode(data);
+    EXPECT_EQ(data, sealed);
+    EXPECT_EQ(ToBytes(TByteView(cipher.GetTag()).first(tag.size())), tag);
     return;
   }
   cipher.Decode(data);
