@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
+
 #include "crypto/hash/sha.h"
+#include "crypto/vectors.h"
 #include "runtime/text/text.h"
 #include "security/core/fails_with.h"
 #include "security/tls/test_pki.h"
@@ -79,6 +82,30 @@ TEST(KeyDerivation, TheTls13ScheduleGivesTheSecretsOfRfc8448) {
               "17422DDA596ED5D9ACD890E3C63F5051", "5B78923DEE08579033E523D9");
   expect_keys(hex("A11AF9F05531F856AD47116B45A950328204B4F44BFB6B3A4B4F1F3FCB631643"),
               "9F02283B6C9C07EFC26BB9F2AC92E356", "CF782B88DD83549AADF1E984");
+}
+
+// RFC 5869's cases, an empty salt and info among them, and a long output read in uneven pieces.
+TEST(KeyDerivation, HkdfGivesThePublishedKeys) {
+  const std::map<std::string, THashClass> hashes = {{"SHA-1", HashClassOf<THash_SHA1>},
+                                                    {"SHA-256", HashClassOf<THash_SHA2_256>}};
+  size_t checked = 0;
+  const auto check = [&](const TVector& vector) {
+    const THashClass hash = hashes.at(vector.Text("hash"));
+    const TSecretBytes key = HkdfExtract(hash, vector.Bytes("salt"), vector.Bytes("ikm"));
+    if (vector.Has("prk")) {
+      EXPECT_EQ(ToBytes(key), vector.Bytes("prk"));
+    }
+    THMACDeriveKeyBytes stream(hash, key, vector.Bytes("info"));
+    const size_t length = vector.Number("l");
+    const TSecretBytes head = stream.GetBytes(length / 3);
+    EXPECT_EQ(ToBytes(Concatenate(head, stream.GetBytes(length - head.size()))),
+              vector.Bytes("okm"));
+    ++checked;
+  };
+  const TVectorKeys keys = {{"count", "hash", "ikm", "salt", "info", "l", "okm"}, {"prk"}};
+  ForEachVector("KDF/rfc-5869-HKDF-*.txt", keys, check);
+  ForEachVector("KDF/hkdf-generated.txt", keys, check);
+  EXPECT_EQ(checked, 8U);
 }
 
 TEST(KeyDerivation, FiniteStreamsEndInsteadOfRepeating) {
