@@ -332,14 +332,65 @@ TEST(Curves, MatchNistKeysAndNonceProducts) {
   EXPECT_EQ(checked, 375U);
 }
 
+// Each prime and binary curve of NIST's by the name that its files use.
+const std::map<std::string, TScECName> kNistCurves = {
+    {"P-192", secp192r1}, {"P-224", secp224r1}, {"P-256", secp256r1}, {"P-384", secp384r1},
+    {"P-521", secp521r1}, {"K-163", sect163k1}, {"K-233", sect233k1}, {"K-283", sect283k1},
+    {"K-409", sect409k1}, {"K-571", sect571k1}, {"B-163", sect163r2}, {"B-233", sect233r1},
+    {"B-283", sect283r1}, {"B-409", sect409r1}, {"B-571", sect571r1}};
+
+// The uncompressed form of the point whose coordinates the case gives in hexadecimal, each padded
+// to the curve's size, or longer where it does not fit.
+TBytes NistPoint(const TScCustomECCryptography& curve, const test::TVector& vector, const char* x,
+                 const char* y) {
+  TBytes encoded{4};
+  for (const char* name : {x, y}) {
+    const TBigInteger value = TBigInteger::CreateFromText(vector.Text(name), 16);
+    Append(encoded, value.ByteCount() > curve.CoordinateSize
+                        ? value.GetBytes()
+                        : value.GetBytesPadded(curve.CoordinateSize));
+  }
+  return encoded;
+}
+
+// NIST's checks of public keys on every curve: a coordinate beyond the field, of a binary one too,
+// or a point off the curve is refused.
+TEST(Curves, PassNistPublicKeyChecks) {
+  size_t passed = 0;
+  test::ForEachVector("asymmetric/ECDSA/FIPS_186-3/PKV.rsp", {{"qx", "qy", "result"}},
+                      [&](const test::TVector& vector) {
+                        const auto curve = CreateCurve(kNistCurves.at(vector.Section));
+                        const TBytes point = NistPoint(*curve, vector, "qx", "qy");
+                        if (vector.Text("result").starts_with('P')) {
+                          EXPECT_EQ(curve->EncodePoint(*curve->DecodePoint(point)), point);
+                          ++passed;
+                        } else {
+                          EXPECT_FAILS_WITH(curve->DecodePoint(point), seWrongECPointFormat);
+                        }
+                      });
+  EXPECT_EQ(passed, 60U);
+}
+
+// NIST's key pairs on every curve, on both paths: the public point of each private key.
+TEST(Curves, MatchNistKeyPairs) {
+  size_t checked = 0;
+  const test::TVectorKeys keys = {.Required = {"d", "qx", "qy"}, .Shared = {"n"}};
+  test::ForEachVector("asymmetric/ECDSA/FIPS_186-3/KeyPair.rsp", keys, [&](const auto& vector) {
+    const auto curve = CreateCurve(kNistCurves.at(vector.Section.substr(0, 5)));
+    const auto key = curve->CreatePrivateKey(vector.Bytes("d"));
+    test::OnBothPaths([&] {
+      EXPECT_EQ(curve->EncodePoint(*curve->GetPublicKey(key)),
+                NistPoint(*curve, vector, "qx", "qy"));
+    });
+    ++checked;
+  });
+  EXPECT_EQ(checked, 150U);
+}
+
 // NIST's signature checks over every prime and binary curve that it covers, with hashes shorter and
 // longer than the order, so that only the hash's leftmost bits count.
 TEST(Curves, PassNistSignatureChecks) {
-  const std::map<std::string, TScECName> curves = {
-      {"P-192", secp192r1}, {"P-224", secp224r1}, {"P-256", secp256r1}, {"P-384", secp384r1},
-      {"P-521", secp521r1}, {"K-163", sect163k1}, {"K-233", sect233k1}, {"K-283", sect283k1},
-      {"K-409", sect409k1}, {"K-571", sect571k1}, {"B-163", sect163r2}, {"B-233", sect233r1},
-      {"B-283", sect283r1}, {"B-409", sect409r1}, {"B-571", sect571r1}};
+  const auto& curves = kNistCurves;
   std::string section;
   std::unique_ptr<TScCustomECCryptography> curve;
   const EVP_MD* digest = nullptr;
@@ -391,14 +442,7 @@ TEST(Curves, PassNistKeyAgreementChecks) {
   const auto check = [&](const test::TVector& vector) {
     const auto owner = CreateCurve(curves.at(vector.Section.substr(0, 2)));
     const auto& curve = dynamic_cast<const TScECCryptographyBI&>(*owner);
-    const auto point = [&](const char* x, const char* y) {
-      TBytes encoded{4};
-      for (const char* name : {x, y}) {
-        Append(encoded, TBigInteger::CreateFromText(vector.Text(name), 16)
-                            .GetBytesPadded(curve.CoordinateSize));
-      }
-      return encoded;
-    };
+    const auto point = [&](const char* x, const char* y) { return NistPoint(curve, vector, x, y); };
     const std::string& result = vector.Text("result");
     const TBytes peer = point("qscavsx", "qscavsy");
     if (result.find("CAVS's Static public key") != std::string::npos) {
