@@ -132,6 +132,53 @@ TEST(Ed25519, RefusesSecondFormsOfAKey) {
   EXPECT_FALSE(Ed25519Verify({}, signature, {2}));                                      // No point.
 }
 
+// The encodings of small order, and the second encodings of small values of y, each as a public
+// key and as the R of a signature with s = 0, against OpenSSL's verdict. Both take the points of
+// small order, with the check that has no cofactor, and refuse a second encoding of R, whose
+// product is never encoded so. A second encoding of the key is no point (RFC 8032, section
+// 5.1.3), which OpenSSL decodes all the same.
+TEST(Ed25519, JudgesSmallOrderAndSecondEncodingsAsOpenSslDoes) {
+  const std::string ones(60, 'f');
+  const std::pair<std::string, bool> encodings[] = {
+      {"01" + std::string(62, '0'), true},  // The neutral element.
+      {"ec" + ones + "7f", true},           // Order 2.
+      {std::string(64, '0'), true},         // Order 4.
+      {std::string(62, '0') + "80", true},  // Order 4.
+      {"c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a", true},  // Order 8.
+      {"c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac03fa", true},
+      {"26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05", true},
+      {"26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc85", true},
+      {kPublicKey, true},
+      {"01" + std::string(60, '0') + "80", false},  // x = -0.
+      {"ec" + ones + "ff", false},
+      {"ed" + ones + "7f", false},  // y = p.
+      {"ee" + ones + "7f", false},  // y = p + 1.
+      {"ed" + ones + "ff", false},
+      {"ee" + ones + "ff", false},
+  };
+  const TBytes message = ToBytes(AsBytes("message"));
+  size_t taken = 0;
+  for (const auto& [public_key, canonical] : encodings) {
+    const T32Bytes key = Key(public_key);
+    const std::shared_ptr<EVP_PKEY> theirs(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()),
+        EVP_PKEY_free);
+    ASSERT_NE(theirs, nullptr);
+    for (const auto& [r, unused] : encodings) {
+      TBytes signature = Hex(r);
+      signature.resize(64);
+      const std::shared_ptr<EVP_MD_CTX> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+      EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, theirs.get());
+      const bool expected = EVP_DigestVerify(context.get(), signature.data(), signature.size(),
+                                             message.data(), message.size()) == 1;
+      EXPECT_EQ(Ed25519Verify(message, signature, key), expected && canonical)
+          << public_key << " " << r;
+      taken += expected && canonical;
+    }
+  }
+  EXPECT_GT(taken, 0U);
+}
+
 TEST(Ed25519, RefusesToSignUnderAnotherPublicKey) {
   EXPECT_FAILS_WITH(Ed25519Sign({}, Key(kSeed), Ed25519PublicKey({})), seInvalidInputArgs);
 }
