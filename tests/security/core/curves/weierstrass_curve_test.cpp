@@ -6,6 +6,7 @@
 #include "crypto/random/system_random.h"
 #include "crypto/vectors.h"
 #include "runtime/text/text.h"
+#include "security/core/algorithms/cipher_factory.h"
 #include "security/core/codec/der.h"
 #include "security/core/curves/binary_curve.h"
 #include "security/core/curves/prime_curve.h"
@@ -397,12 +398,13 @@ TEST(Curves, PassNistSignatureChecks) {
   size_t passed = 0;
   size_t failed = 0;
   const test::TVectorKeys keys = {{"msg", "qx", "qy", "r", "s", "result"}};
-  test::ForEachVector("asymmetric/ECDSA/FIPS_186-3/SigVer.rsp", keys, [&](const auto& vector) {
+  test::ForEachVector("asymmetric/ECDSA/FIPS_186-*/SigVer.rsp", keys, [&](const auto& vector) {
     if (vector.Section != section) {
       section = vector.Section;
       const size_t comma = section.find(',');
       curve = CreateCurve(curves.at(section.substr(0, comma)));
-      const std::string hash = section.substr(comma + 1);
+      // The older file has SHA-1 alone, and no hash in its headers.
+      const std::string hash = comma == std::string::npos ? "SHA-1" : section.substr(comma + 1);
       digest = EVP_get_digestbyname(hash == "SHA-1" ? "SHA1" : hash.c_str());
       ASSERT_NE(digest, nullptr) << hash;
     }
@@ -424,8 +426,36 @@ TEST(Curves, PassNistSignatureChecks) {
                                                                  : check();
     ++(expected ? passed : failed);
   });
-  EXPECT_GT(passed, 200U);
-  EXPECT_GT(failed, 600U);
+  EXPECT_GT(passed, 250U);
+  EXPECT_GT(failed, 750U);
+}
+
+// The signatures of the secp256k1 file, with SHA-1 and SHA-2 of every length: each key's point, and
+// each signature checks, with its message and no other.
+TEST(Curves, CheckPublishedSecp256k1Signatures) {
+  const auto curve = CreateCurve(secp256k1);
+  const std::map<std::string, TScHashAlgorithm> hashes = {{"SHA-1", haSHA1},
+                                                          {"SHA-224", haSHA2_224},
+                                                          {"SHA-256", haSHA2_256},
+                                                          {"SHA-384", haSHA2_384},
+                                                          {"SHA-512", haSHA2_512}};
+  size_t checked = 0;
+  const test::TVectorKeys keys = {{"msg", "d", "qx", "qy", "r", "s"}};
+  test::ForEachVector("asymmetric/ECDSA/SECP256K1/SigGen.txt", keys, [&](const auto& vector) {
+    const auto number = [&](const char* name) {
+      return TBigInteger::CreateFromText(vector.Text(name), 16);
+    };
+    const auto point = curve->GetPublicKey(curve->CreatePrivateKey(number("d").GetBytes()));
+    EXPECT_EQ(curve->EncodePoint(*point), NistPoint(*curve, vector, "qx", "qy"));
+    const auto hasher = CipherFactory::CreateHash(hashes.at(vector.Section.substr(6)));
+    TBytes hash = hasher->ComputeHash(vector.Bytes("msg"));
+    const TBytes signature = DerSignature(number("r"), number("s"));
+    EXPECT_TRUE(curve->Verify(hash, signature, *point));
+    hash[0] ^= 1;
+    EXPECT_FALSE(curve->Verify(hash, signature, *point));
+    ++checked;
+  });
+  EXPECT_EQ(checked, 1125U);
 }
 
 // NIST's checks of static key agreements on the prime curves. A case fails where a point of either
