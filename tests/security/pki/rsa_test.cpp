@@ -13,6 +13,7 @@
 #include "runtime/text/text.h"
 #include "security/core/algorithms/cipher_factory.h"
 #include "security/core/codec/der.h"
+#include "support/paths.h"
 
 namespace xelvantis {
 namespace {
@@ -68,6 +69,92 @@ TEST(Rsa, PassesNistSignatureChecks) {
             75U);
   // Each case of this one has a fault of the block.
   EXPECT_EQ(CheckNistSignatures("asymmetric/RSA/SigVer15EMTest.txt", /*pss=*/false), 0U);
+}
+
+// The files of RSA's own examples, one label a comment and its bytes in lines of hexadecimal, as
+// "name = value" lines: the numbers of each private key, which the examples below share, and
+// each example's message and result.
+std::string NamedValuesOfRsaExamples(const std::string& text) {
+  const std::map<std::string, std::string> labels = {
+      {"Public exponent", "e"}, {"Exponent", "d"},          {"Prime 1", "p"},
+      {"Prime 2", "q"},         {"Prime exponent 1", "dp"}, {"Prime exponent 2", "dq"},
+      {"Coefficient", "qinv"},  {"Message", "message"},     {"Message to be signed", "message"},
+      {"Seed", "seed"},         {"Salt", "salt"},           {"Encryption", "result"},
+      {"Signature", "result"}};
+  std::string named, name;
+  bool private_key = false;
+  for (const std::string_view raw : SplitLines(text)) {
+    const std::string_view line = Trim(raw);
+    if (line.starts_with('#')) {
+      const std::string label(Trim(line.substr(1)));
+      if (label == "Private key" || label == "Public key") private_key = label == "Private key";
+      const std::string bare = label.ends_with(':') ? label.substr(0, label.size() - 1) : "";
+      const auto found = labels.find(bare);
+      name = bare == "Modulus" && private_key ? "n" : found == labels.end() ? "" : found->second;
+      // The public key's numbers come again with the private ones.
+      if (!private_key && (name == "d" || name == "e")) name.clear();
+      if (!name.empty()) named += "\n" + name + " = ";
+    } else if (!name.empty()) {
+      for (const char c : line) {
+        if (c != ' ') named += c;
+      }
+    }
+  }
+  return named + "\n";
+}
+
+// RSA's own examples on keys of 1024 to 1031, 1536 and 2048 bits, whose primes differ in length:
+// PKCS #1 v1.5 decryption gives each message and signing with SHA-1 each signature, and each PSS
+// signature with SHA-1 and a salt of 20 bytes checks.
+TEST(Rsa, PassesThePublishedExamples) {
+  enum TKind { kDecryption, kSignature, kPss };
+  const struct {
+    const char* File;
+    TKind Kind;
+    size_t Count;
+  } files[] = {{"pkcs1v15crypt-vectors.txt", kDecryption, 300},
+               {"pkcs1v15sign-vectors.txt", kSignature, 300},
+               {"pkcs-1v2-1d2-vec/pss-vect.txt", kPss, 60}};
+  const test::TVectorKeys keys = {.Required = {"message", "result"},
+                                  .Optional = {"seed", "salt"},
+                                  .Shared = {"n", "e", "d", "p", "q", "dp", "dq", "qinv"}};
+  for (const auto& file : files) {
+    const std::string path =
+        std::string("/usr/lib/python3/dist-packages/cryptography_vectors/asymmetric/RSA/") +
+        file.File;
+    const auto check = [&](const test::TVector& vector) {
+      TBytes numbers = der::EncodeUnsigned({});
+      for (const char* number : {"n", "e", "d", "p", "q", "dp", "dq", "qinv"}) {
+        Append(numbers,
+               der::EncodeUnsigned(TBigInteger::CreateFromBytes(vector.Bytes(number)).GetBytes()));
+      }
+      const TRsaKey key = TRsaKey::DecodePrivate(der::Encode(der::kSequence, {numbers}));
+      const TBytes message = vector.Bytes("message"), result = vector.Bytes("result");
+      const TBytes digest = Digest(message, haSHA1);
+      test::OnBothPaths([&] {
+        switch (file.Kind) {
+          case kDecryption:
+            EXPECT_EQ(ToBytes(key.Decrypt(result)), message);
+            EXPECT_EQ(ToBytes(key.DecryptOrSubstitute(result, TBytes(message.size()))), message);
+            break;
+          case kSignature:
+            EXPECT_EQ(key.SignPkcs1(digest, haSHA1), result);
+            EXPECT_TRUE(key.VerifyPkcs1(digest, haSHA1, result));
+            break;
+          case kPss:
+            EXPECT_TRUE(
+                key.VerifyPss(digest, haSHA1, {haSHA1, vector.Bytes("salt").size()}, result));
+            EXPECT_TRUE(key.VerifyPss(digest, haSHA1, {haSHA1, 20},
+                                      key.SignPss(digest, haSHA1, {haSHA1, 20})));
+            break;
+        }
+      });
+    };
+    EXPECT_EQ(test::ForEachVectorInText(NamedValuesOfRsaExamples(test::ReadFile(path)), path, keys,
+                                        check),
+              file.Count)
+        << file.File;
+  }
 }
 
 // A key of OpenSSL's, whose verdict on each signature ours must match.
