@@ -258,6 +258,12 @@ TEST(Modes, AMessageThatFailsItsTagLeavesOnlyZeros) {
       EXPECT_THAT(data, testing::Each(0));
     };
     expect_refusal(sealed);  // No tag given.
+    for (const size_t bit : {0, 127}) {
+      TBytes flipped = tag;
+      flipped[bit / 8] ^= static_cast<uint8_t>(1 << (bit % 8));
+      cipher->SetTag(flipped);
+      expect_refusal(sealed);
+    }
     cipher->SetTag(tag);
     expect_refusal({sealed.begin(), sealed.end() - 1});
     cipher->SetTag(TByteView(tag).first(12));
