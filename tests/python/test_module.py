@@ -92,6 +92,8 @@ class ModuleTest(support.TestCase):
         for equal in (b"a\0b", "a\0b", xelvantis.binary(value="a\0b")):
             self.assertTrue(value == equal and not value != equal)
         self.assertNotEqual(value, "a")
+        # A str that no binary value can be made of is unequal, not an error.
+        self.assertEqual((value == "a\ud800", value != "a\ud800", "\udc80" == value), (False, True, False))
         self.assertRegex(repr(value), r"<xelvantis.binary object at 0x\w+; value=b'a\\x00b'>")
         self.assertEqual(str(value), repr(b"a\0b"))
         blank = xelvantis.binary.__new__(xelvantis.binary)

@@ -45,6 +45,12 @@ PyRef Compare(TPythonBinary& binary, PyObject* other, int operation) {
       !(is_binary || PyUnicode_Check(other) || PyBytes_Check(other))) {
     return PyRef::Share(Py_NotImplemented);
   }
+  // A str without a UTF-8 form, such as one holding a lone surrogate, equals no binary value:
+  // none can be made of it.
+  if (PyUnicode_Check(other) && !PyUnicode_AsUTF8AndSize(other, nullptr)) {
+    PyErr_Clear();
+    return PyBool(operation == Py_NE);
+  }
   const auto data = is_binary ? NativeOf<TPythonBinary>(other).Data() : PyToString(other);
   return PyBool((data == binary.Data()) == (operation == Py_EQ));
 }
