@@ -214,7 +214,8 @@ template <int Rounds, class Between>
 #pragma GCC unroll 8
   for (size_t i = 0; i < kLanes; ++i) {
     uint8_t* block = data + i * kAesBlockSize;
-    StoreBlock(block, _mm_aesenclast_si128(stream[i], last_key) ^ LoadBlock(block));
+    // The last round adds its key, so the plaintext added to the key costs the block nothing.
+    StoreBlock(block, _mm_aesenclast_si128(stream[i], last_key ^ LoadBlock(block)));
   }
 }
 
