@@ -245,12 +245,15 @@ template <int Rounds, bool Hashed>
       __m128i low = _mm_setzero_si128(), middle = low, high = low;
       EncryptCounterGroup<Rounds>(
           keys, counters, data.data(), [&](int round) __attribute__((target("pclmul,sse4.1"))) {
-            if (round > static_cast<int>(kLanes)) return;
-            // The first block, which waits for the last group's sum, goes last.
-            const size_t i = round % kLanes;
-            __m128i element = GHashElement(LoadBlock(made + i * kAesBlockSize));
-            if (i == 0) element ^= hash;
-            GHashMultiplyInto(*key, i, element, low, middle, high);
+#pragma GCC unroll 8
+            for (size_t j = 0; j < kLanes; ++j) {
+              if (1 + j * (Rounds - 1) / kLanes != static_cast<size_t>(round)) continue;
+              // The first block, which waits for the last group's sum, goes last.
+              const size_t i = (j + 1) % kLanes;
+              __m128i element = GHashElement(LoadBlock(made + i * kAesBlockSize));
+              if (i == 0) element ^= hash;
+              GHashMultiplyInto(*key, i, element, low, middle, high);
+            }
           });
       hash = GHashReduce(low, middle, high);
       made = data.data();
