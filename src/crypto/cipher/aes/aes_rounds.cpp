@@ -253,6 +253,9 @@ template <int Rounds, bool Hashed>
               __m128i element = GHashElement(LoadBlock(made + i * kAesBlockSize));
               if (i == 0) element ^= hash;
               GHashMultiplyInto(*key, i, element, low, middle, high);
+              // Each product is added as it comes: left to itself, the compiler keeps them all
+              // for a tree of additions at the end, and runs out of registers.
+              asm("" : "+x"(low), "+x"(middle), "+x"(high));
             }
           });
       hash = GHashReduce(low, middle, high);
@@ -264,17 +267,34 @@ template <int Rounds, bool Hashed>
   return data;
 }
 
+// The code of the schedule's key size.
+template <bool Hashed>
+[[gnu::target("aes,pclmul,sse4.1"), gnu::always_inline]] inline TByteSpan ApplyCounterByRounds(
+    const TAesSchedule& schedule, TAesBlock& counter, TByteSpan data, const TGHashKey* key,
+    TGHashSum* sum) {
+  switch (schedule.Rounds) {
+    case 10: return ApplyCounterGroupsOf<10, Hashed>(schedule, counter, data, key, sum);
+    case 12: return ApplyCounterGroupsOf<12, Hashed>(schedule, counter, data, key, sum);
+    default: return ApplyCounterGroupsOf<14, Hashed>(schedule, counter, data, key, sum);
+  }
+}
+
 template <bool Hashed>
 [[gnu::target("aes,pclmul,sse4.1")]] TByteSpan ApplyCounterWithCpu(const TAesSchedule& schedule,
                                                                    TAesBlock& counter,
                                                                    TByteSpan data,
                                                                    const TGHashKey* key,
                                                                    TGHashSum* sum) {
-  switch (schedule.Rounds) {
-    case 10: return ApplyCounterGroupsOf<10, Hashed>(schedule, counter, data, key, sum);
-    case 12: return ApplyCounterGroupsOf<12, Hashed>(schedule, counter, data, key, sum);
-    default: return ApplyCounterGroupsOf<14, Hashed>(schedule, counter, data, key, sum);
-  }
+  return ApplyCounterByRounds<Hashed>(schedule, counter, data, key, sum);
+}
+
+// The same in AVX's encoding, whose instructions leave their operands as they are and take any
+// from memory: a group takes fewer of them, which the decoder is short of.
+template <bool Hashed>
+[[gnu::target("avx2,aes,pclmul,sse4.1")]] TByteSpan ApplyCounterWithAvx(
+    const TAesSchedule& schedule, TAesBlock& counter, TByteSpan data, const TGHashKey* key,
+    TGHashSum* sum) {
+  return ApplyCounterByRounds<Hashed>(schedule, counter, data, key, sum);
 }
 
 // The same on 256-bit vectors of two blocks each, in groups of sixteen blocks, where VAES runs
@@ -333,6 +353,10 @@ TByteSpan ApplyCounterGroups(const TAesSchedule& schedule, TAesBlock& counter, T
                              const TGHashKey* key = nullptr, TGHashSum* sum = nullptr) {
   if (data.size() >= kPairGroupSize && UseCpuFeature(cfVectorAes)) {
     data = ApplyCounterWithVectorAes(schedule, counter, data, key, sum);
+  }
+  if (UseCpuFeature(cfVector)) {
+    return key != nullptr ? ApplyCounterWithAvx<true>(schedule, counter, data, key, sum)
+                          : ApplyCounterWithAvx<false>(schedule, counter, data, key, sum);
   }
   return key != nullptr ? ApplyCounterWithCpu<true>(schedule, counter, data, key, sum)
                         : ApplyCounterWithCpu<false>(schedule, counter, data, key, sum);
