@@ -253,9 +253,6 @@ template <int Rounds, bool Hashed>
               __m128i element = GHashElement(LoadBlock(made + i * kAesBlockSize));
               if (i == 0) element ^= hash;
               GHashMultiplyInto(*key, i, element, low, middle, high);
-              // Each product is added as it comes: left to itself, the compiler keeps them all
-              // for a tree of additions at the end, and runs out of registers.
-              asm("" : "+x"(low), "+x"(middle), "+x"(high));
             }
           });
       hash = GHashReduce(low, middle, high);

@@ -44,6 +44,9 @@ namespace xelvantis {
   high ^= _mm_clmulepi64_si128(element, power, 0x11);
   middle ^=
       _mm_clmulepi64_si128(element ^ _mm_shuffle_epi32(element, kSwapHalves), folded_power, 0x00);
+  // Each product is added as it comes: left to itself, the compiler keeps a group's products for
+  // a tree of additions at the end, and runs out of registers.
+  asm("" : "+x"(low), "+x"(middle), "+x"(high));
 }
 
 // Absorbs `count` blocks, at most eight, with one reduction, as (sum + B1) * H^count + ... +
