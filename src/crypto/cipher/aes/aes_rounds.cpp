@@ -220,8 +220,8 @@ template <int Rounds, class Between>
 }
 
 // Handles the whole groups, advances `counter` past them and returns the rest. Where `Hashed`,
-// `sum` absorbs each group while the next is encrypted, a block after each of the first rounds,
-// so that the multiplier works beside the AES unit.
+// `sum` absorbs each group while the next is encrypted, its blocks spread evenly over the rounds,
+// so that the multiplications share the AES units' time in even parts.
 template <int Rounds, bool Hashed>
 [[gnu::target("aes,pclmul,sse4.1"), gnu::always_inline]] inline TByteSpan ApplyCounterGroupsOf(
     const TAesSchedule& schedule, TAesBlock& counter, TByteSpan data, const TGHashKey* key,
