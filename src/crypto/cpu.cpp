@@ -17,6 +17,7 @@ using TCpuFeatures = std::array<bool, cfMultiplyAdd52 + 1>;
 std::atomic<bool> features_allowed = true;
 std::atomic<bool> avx512_allowed = true;
 std::atomic<bool> vector_aes_allowed = true;
+std::atomic<bool> vector_allowed = true;
 
 constexpr bool NeedsAvx512(TCpuFeature feature) { return feature == cfMultiplyAdd52; }
 
@@ -55,7 +56,8 @@ TCpuFeatures& PresentFeatures() {
 bool UseCpuFeature(TCpuFeature feature) {
   return PresentFeatures()[feature] && features_allowed.load(std::memory_order_relaxed) &&
          (!NeedsAvx512(feature) || avx512_allowed.load(std::memory_order_relaxed)) &&
-         (feature != cfVectorAes || vector_aes_allowed.load(std::memory_order_relaxed));
+         (feature != cfVectorAes || vector_aes_allowed.load(std::memory_order_relaxed)) &&
+         (feature != cfVector || vector_allowed.load(std::memory_order_relaxed));
 }
 
 void AllowCpuFeatures(bool allowed) { features_allowed = allowed; }
@@ -63,6 +65,8 @@ void AllowCpuFeatures(bool allowed) { features_allowed = allowed; }
 void AllowAvx512(bool allowed) { avx512_allowed = allowed; }
 
 void AllowVectorAes(bool allowed) { vector_aes_allowed = allowed; }
+
+void AllowVector(bool allowed) { vector_allowed = allowed; }
 
 void AssumeCpuFeature(TCpuFeature feature) { PresentFeatures()[feature] = true; }
 

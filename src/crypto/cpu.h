@@ -27,6 +27,10 @@ void AllowAvx512(bool allowed);
 // checked and timed on a processor that has it. Independent of the other switches.
 void AllowVectorAes(bool allowed);
 
+// False leaves out only the paths that need cfVector, so that a processor that has it can also be
+// checked as one that has not. Independent of the other switches.
+void AllowVector(bool allowed);
+
 // Takes `feature` as present, for checks that run under a tool that hides it from the processor's
 // identification but runs its instructions, as valgrind does with adcx and adox. Only for a
 // processor known to have it, before other threads use the library.

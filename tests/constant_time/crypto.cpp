@@ -6,9 +6,11 @@
 #include "crypto/cipher/chacha/chacha20_poly1305.h"
 #include "crypto/cipher/chacha/poly1305.h"
 #include "crypto/constant_time.h"
+#include "crypto/cpu.h"
 #include "crypto/hash/hmac.h"
 #include "crypto/hash/sha.h"
 #include "crypto/vectors.h"
+#include "runtime/scope_exit.h"
 
 namespace xelvantis::test {
 namespace {
@@ -52,6 +54,13 @@ int main() {
       // Without the processor's instructions AES and GHash look their tables up by secret bytes.
       {"AES-128-GCM", [] { SealEach(TCipher_Rijndael(), 16); }, false},
       {"AES-256-GCM", [] { SealEach(TCipher_Rijndael(), 32); }, false},
+      {"AES-256-GCM without AVX2",
+       [] {
+         AllowVector(false);
+         const TScopeExit restore([] { AllowVector(true); });
+         SealEach(TCipher_Rijndael(), 32);
+       },
+       false},
       {"Poly1305",
        [] {
          for (const size_t size : kSizes) {

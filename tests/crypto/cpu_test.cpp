@@ -20,17 +20,19 @@ std::array<bool, kFeatures.size()> FeaturesInUse() {
 
 // Each narrow switch leaves out its own paths alone and leaves the others' choice alone; the
 // general one leaves out everything, and gives back what the narrow ones allow.
-TEST(CpuFeatures, LeaveOutAvx512OrVectorAesAloneOrEverything) {
+TEST(CpuFeatures, LeaveOutAvx512OrVectorAesOrVectorsAloneOrEverything) {
   const TScopeExit restore([] {
     AllowCpuFeatures(true);
     AllowAvx512(true);
     AllowVectorAes(true);
+    AllowVector(true);
   });
   const auto present = FeaturesInUse();
   const struct {
     void (*Allow)(bool);
     TCpuFeature LeftOut;
-  } switches[] = {{AllowAvx512, cfMultiplyAdd52}, {AllowVectorAes, cfVectorAes}};
+  } switches[] = {
+      {AllowAvx512, cfMultiplyAdd52}, {AllowVectorAes, cfVectorAes}, {AllowVector, cfVector}};
   for (const auto& s : switches) {
     auto without = present;
     without[s.LeftOut] = false;

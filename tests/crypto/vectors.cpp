@@ -194,10 +194,19 @@ void OnBothPaths(const std::function<void()>& check) {
 
 void OnEveryAesPath(const std::function<void()>& check) {
   OnBothPaths(check);
-  if (!UseCpuFeature(cfVectorAes)) return;
-  SCOPED_TRACE("on the 128-bit AES path");
+  const TScopeExit restore([] {
+    AllowVectorAes(true);
+    AllowVector(true);
+  });
+  if (UseCpuFeature(cfVectorAes)) {
+    SCOPED_TRACE("on the 128-bit AES path");
+    AllowVectorAes(false);
+    check();
+  }
+  if (!UseCpuFeature(cfVector)) return;
+  SCOPED_TRACE("on the 128-bit AES path without AVX2");
   AllowVectorAes(false);
-  const TScopeExit restore([] { AllowVectorAes(true); });
+  AllowVector(false);
   check();
 }
 

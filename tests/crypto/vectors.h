@@ -63,7 +63,7 @@ size_t ForEachVectorInText(const std::string& text, const std::string& name,
 void OnBothPaths(const std::function<void()>& check);
 
 // The same, and where the processor has a wider AES path than the one that memcheck sees, also
-// with the narrower one.
+// with the narrower one, and that one also without AVX2, as older processors run it.
 void OnEveryAesPath(const std::function<void()>& check);
 
 // `size` bytes that look random and are the same in every run.

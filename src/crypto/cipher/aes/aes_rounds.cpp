@@ -166,56 +166,132 @@ template <TDirection Direction, size_t Lanes>
 constexpr size_t kCacheLine = 64;
 constexpr size_t kPrefetchDistance = 8 * kGroupSize;
 
-// Handles the whole groups, advances `counter` past them and returns the rest. Where `key` is
-// given, `sum` absorbs each group while the next is encrypted, a block after each of the first
-// rounds, so that the multiplier works beside the AES unit.
+// The counter blocks of AES-GCM's groups, kept with their bytes in the reverse order so that the
+// last four count up as a 32-bit number.
+struct TCounterBlocks {
+  __m128i Next;
+
+  [[gnu::target("sse4.1"), gnu::always_inline]] static __m128i Swap(__m128i block) {
+    return _mm_shuffle_epi8(block,
+                            _mm_set_epi8(12, 13, 14, 15, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
+  }
+
+  [[gnu::target("sse4.1"), gnu::always_inline]] void Take(__m128i (&blocks)[kLanes]) {
+    const __m128i one = _mm_set_epi32(1, 0, 0, 0);
+#pragma GCC unroll 8
+    for (__m128i& block : blocks) {
+      block = Swap(Next);
+      Next = _mm_add_epi32(Next, one);
+    }
+  }
+};
+
+// Encrypts the next group of counter blocks and XORs it into the group at `data`. `between(round)`
+// runs after each round but the last, with the round as a constant.
+template <int Rounds, class Between>
+[[gnu::target("aes,sse4.1"), gnu::always_inline]] inline void EncryptCounterGroup(
+    const TAesSchedule::TRoundKeys& keys, TCounterBlocks& counters, uint8_t* data,
+    Between between) {
+  __m128i stream[kLanes];
+  counters.Take(stream);
+  // The bytes eight groups on are asked for now, which a long message gains by. A prefetch past
+  // the end of the data is harmless.
+#pragma GCC unroll 2
+  for (size_t line = 0; line < kGroupSize; line += kCacheLine) {
+    _mm_prefetch(reinterpret_cast<const char*>(data) + kPrefetchDistance + line, _MM_HINT_T0);
+  }
+  const __m128i first_key = LoadBlock(&keys[0]);
+#pragma GCC unroll 8
+  for (__m128i& block : stream) block ^= first_key;
+#pragma GCC unroll 16
+  for (int round = 1; round < Rounds; ++round) {
+    const __m128i key = LoadBlock(&keys[round]);
+#pragma GCC unroll 8
+    for (__m128i& block : stream) block = _mm_aesenc_si128(block, key);
+    between(round);
+  }
+  const __m128i last_key = LoadBlock(&keys[Rounds]);
+#pragma GCC unroll 8
+  for (size_t i = 0; i < kLanes; ++i) {
+    uint8_t* block = data + i * kAesBlockSize;
+    // The last round adds its key, so the plaintext added to the key costs the block nothing.
+    StoreBlock(block, _mm_aesenclast_si128(stream[i], last_key ^ LoadBlock(block)));
+  }
+}
+
+// Handles the whole groups, advances `counter` past them and returns the rest. Where `Hashed`,
+// `sum` absorbs each group while the next is encrypted, its blocks spread evenly over the rounds,
+// so that the multiplications share the AES units' time in even parts.
+template <int Rounds, bool Hashed>
+[[gnu::target("aes,pclmul,sse4.1"), gnu::always_inline]] inline TByteSpan ApplyCounterGroupsOf(
+    const TAesSchedule& schedule, TAesBlock& counter, TByteSpan data, const TGHashKey* key,
+    TGHashSum* sum) {
+  static_assert(kGroupSize == sizeof(TGHashKey::Powers));
+  static_assert(Rounds - 1 > static_cast<int>(kLanes));
+  const auto& keys = schedule.Encryption;
+  TCounterBlocks counters{TCounterBlocks::Swap(LoadBlock(&counter))};
+  const auto no_work = [](int) {};
+  if constexpr (!Hashed) {
+    for (; data.size() >= kGroupSize; data = data.subspan(kGroupSize)) {
+      EncryptCounterGroup<Rounds>(keys, counters, data.data(), no_work);
+    }
+  } else if (data.size() >= kGroupSize) {
+    __m128i hash = reinterpret_cast<__m128i>(*sum);
+    EncryptCounterGroup<Rounds>(keys, counters, data.data(), no_work);
+    // The group made last, which is still to be hashed.
+    const uint8_t* made = data.data();
+    for (data = data.subspan(kGroupSize); data.size() >= kGroupSize;
+         data = data.subspan(kGroupSize)) {
+      __m128i low = _mm_setzero_si128(), middle = low, high = low;
+      EncryptCounterGroup<Rounds>(
+          keys, counters, data.data(), [&](int round) __attribute__((target("pclmul,sse4.1"))) {
+#pragma GCC unroll 8
+            for (size_t j = 0; j < kLanes; ++j) {
+              if (1 + j * (Rounds - 1) / kLanes != static_cast<size_t>(round)) continue;
+              // The first block, which waits for the last group's sum, goes last.
+              const size_t i = (j + 1) % kLanes;
+              __m128i element = GHashElement(LoadBlock(made + i * kAesBlockSize));
+              if (i == 0) element ^= hash;
+              GHashMultiplyInto(*key, i, element, low, middle, high);
+            }
+          });
+      hash = GHashReduce(low, middle, high);
+      made = data.data();
+    }
+    *sum = reinterpret_cast<TGHashSum>(GHashAbsorbGroup(*key, hash, made, kLanes));
+  }
+  StoreBlock(&counter, TCounterBlocks::Swap(counters.Next));
+  return data;
+}
+
+// The code of the schedule's key size.
+template <bool Hashed>
+[[gnu::target("aes,pclmul,sse4.1"), gnu::always_inline]] inline TByteSpan ApplyCounterByRounds(
+    const TAesSchedule& schedule, TAesBlock& counter, TByteSpan data, const TGHashKey* key,
+    TGHashSum* sum) {
+  switch (schedule.Rounds) {
+    case 10: return ApplyCounterGroupsOf<10, Hashed>(schedule, counter, data, key, sum);
+    case 12: return ApplyCounterGroupsOf<12, Hashed>(schedule, counter, data, key, sum);
+    default: return ApplyCounterGroupsOf<14, Hashed>(schedule, counter, data, key, sum);
+  }
+}
+
+template <bool Hashed>
 [[gnu::target("aes,pclmul,sse4.1")]] TByteSpan ApplyCounterWithCpu(const TAesSchedule& schedule,
                                                                    TAesBlock& counter,
                                                                    TByteSpan data,
-                                                                   const TGHashKey* key = nullptr,
-                                                                   TGHashSum* sum = nullptr) {
-  static_assert(kGroupSize == sizeof(TGHashKey::Powers));
-  __m128i hash = key != nullptr ? reinterpret_cast<__m128i>(*sum) : _mm_setzero_si128();
-  const __m128i swap_counter = _mm_set_epi8(12, 13, 14, 15, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  const __m128i one = _mm_set_epi32(1, 0, 0, 0);
-  __m128i next = _mm_shuffle_epi8(LoadBlock(&counter), swap_counter);
-  // The group made last, which is still to be hashed.
-  const uint8_t* made = nullptr;
-  for (; data.size() >= kGroupSize; data = data.subspan(kGroupSize)) {
-    __m128i stream[kLanes];
-#pragma GCC unroll 8
-    for (__m128i& block : stream) {
-      block = _mm_shuffle_epi8(next, swap_counter);
-      next = _mm_add_epi32(next, one);
-    }
-    // The bytes eight groups on are asked for now, which a long message gains by. A prefetch
-    // past the end of the data is harmless.
-#pragma GCC unroll 2
-    for (size_t line = 0; line < kGroupSize; line += kCacheLine) {
-      _mm_prefetch(reinterpret_cast<const char*>(data.data()) + kPrefetchDistance + line,
-                   _MM_HINT_T0);
-    }
-    __m128i low = _mm_setzero_si128(), middle = low, high = low;
-    RunRounds<kEncrypt>(
-        schedule, stream, [&](int round) __attribute__((target("pclmul,sse4.1"))) {
-          if (made == nullptr || round > static_cast<int>(kLanes)) return;
-          const size_t i = round - 1;
-          __m128i element = GHashElement(LoadBlock(made + i * kAesBlockSize));
-          if (i == 0) element ^= hash;
-          GHashMultiplyInto(*key, i, element, low, middle, high);
-        });
-#pragma GCC unroll 8
-    for (size_t i = 0; i < kLanes; ++i) {
-      uint8_t* block = &data[i * kAesBlockSize];
-      StoreBlock(block, LoadBlock(block) ^ stream[i]);
-    }
-    if (made != nullptr) hash = GHashReduce(low, middle, high);
-    if (key != nullptr) made = data.data();
-  }
-  if (made != nullptr) hash = GHashAbsorbGroup(*key, hash, made, kLanes);
-  if (key != nullptr) *sum = reinterpret_cast<TGHashSum>(hash);
-  StoreBlock(&counter, _mm_shuffle_epi8(next, swap_counter));
-  return data;
+                                                                   const TGHashKey* key,
+                                                                   TGHashSum* sum) {
+  return ApplyCounterByRounds<Hashed>(schedule, counter, data, key, sum);
+}
+
+// The same in AVX's encoding, whose instructions leave their operands as they are and take any
+// from memory: a group takes fewer of them, which the decoder is short of.
+template <bool Hashed>
+[[gnu::target("avx2,aes,pclmul,sse4.1")]] TByteSpan ApplyCounterWithAvx(
+    const TAesSchedule& schedule, TAesBlock& counter, TByteSpan data, const TGHashKey* key,
+    TGHashSum* sum) {
+  return ApplyCounterByRounds<Hashed>(schedule, counter, data, key, sum);
 }
 
 // The same on 256-bit vectors of two blocks each, in groups of sixteen blocks, where VAES runs
@@ -275,7 +351,12 @@ TByteSpan ApplyCounterGroups(const TAesSchedule& schedule, TAesBlock& counter, T
   if (data.size() >= kPairGroupSize && UseCpuFeature(cfVectorAes)) {
     data = ApplyCounterWithVectorAes(schedule, counter, data, key, sum);
   }
-  return ApplyCounterWithCpu(schedule, counter, data, key, sum);
+  if (UseCpuFeature(cfVector)) {
+    return key != nullptr ? ApplyCounterWithAvx<true>(schedule, counter, data, key, sum)
+                          : ApplyCounterWithAvx<false>(schedule, counter, data, key, sum);
+  }
+  return key != nullptr ? ApplyCounterWithCpu<true>(schedule, counter, data, key, sum)
+                        : ApplyCounterWithCpu<false>(schedule, counter, data, key, sum);
 }
 #endif
 

@@ -36,13 +36,17 @@ namespace xelvantis {
     const TGHashKey& key, size_t power_index, __m128i element, __m128i& low, __m128i& middle,
     __m128i& high) {
   constexpr int kSwapHalves = 0x4e;
-  const __m128i power = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&key.Powers[power_index]));
+  // The powers are aligned, which lets each load be an operand of its multiplication.
+  const __m128i power = _mm_load_si128(reinterpret_cast<const __m128i*>(&key.Powers[power_index]));
   const __m128i folded_power =
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(&key.FoldedPowers[power_index]));
+      _mm_load_si128(reinterpret_cast<const __m128i*>(&key.FoldedPowers[power_index]));
   low ^= _mm_clmulepi64_si128(element, power, 0x00);
   high ^= _mm_clmulepi64_si128(element, power, 0x11);
   middle ^=
       _mm_clmulepi64_si128(element ^ _mm_shuffle_epi32(element, kSwapHalves), folded_power, 0x00);
+  // Each product is added as it comes: left to itself, the compiler keeps a group's products for
+  // a tree of additions at the end, and runs out of registers.
+  asm("" : "+x"(low), "+x"(middle), "+x"(high));
 }
 
 // Absorbs `count` blocks, at most eight, with one reduction, as (sum + B1) * H^count + ... +
