@@ -81,6 +81,16 @@ std::unique_ptr<Node> TJSONDeserializer::NewText(TCRJSONValue* parent, std::stri
   return std::make_unique<Node>(parent, text, std::forward<Arguments>(arguments)...);
 }
 
+std::unique_ptr<TCRJSONNumber> TJSONDeserializer::NewNumber(TCRJSONValue* parent,
+                                                            std::string_view text,
+                                                            TCRJSONTag kind) const {
+  if (!arena_) return std::make_unique<TCRJSONNumber>(parent, text, kind);
+  if (const auto digits = TJSONDigits::Of(text)) {
+    return arena_->New<TCRJSONNumber>(parent, *digits, kind);
+  }
+  return NewText<TCRJSONNumber>(parent, text, kind);
+}
+
 std::unique_ptr<TCRJSONPair> TJSONDeserializer::NewPair(TCRJSONObject& object,
                                                         std::string_view name, TStream* stream,
                                                         int64_t start) const {
@@ -201,7 +211,7 @@ class TJSONStrictParser {
     end_ = at_;
     const TCRJSONTag kind = fraction_or_exponent ? jtDouble : IntegerKind(number);
     if (kind == jtNone) GiveUp();
-    return deserializer_.NewText<TCRJSONNumber>(parent, number, kind);
+    return deserializer_.NewNumber(parent, number, kind);
   }
 
   // What NumberKindOf gives for an integer: the narrowest of jtInt32 and jtInt64 that holds it.
@@ -615,7 +625,7 @@ TCRJSONStringPtr TJSONDeserializer::ReadString(TCRJSONValue* parent, bool as_nam
 
 TCRJSONValuePtr TJSONDeserializer::ReadNumber(TCRJSONValue* parent) {
   TJSONNumberText number = reader_->ReadNumber();
-  return NewText<TCRJSONNumber>(parent, number.Text, number.Kind);
+  return NewNumber(parent, number.Text, number.Kind);
 }
 
 TCRJSONValuePtr TJSONDeserializer::ReadTimestamp(TCRJSONValue* parent) {

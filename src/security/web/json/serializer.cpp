@@ -100,7 +100,8 @@ class TTreeWalk {
   }
 
   void WriteNumber(const TCRJSONNumber& number) {
-    writer_.WriteNumber(number.Text(), number.NumberKind());
+    TCRJSONAnsiString::TTextBuffer buffer;
+    writer_.WriteNumber(number.TextIn(buffer), number.NumberKind());
   }
 
   void WriteCode(const TCRJSONJavaCode& code) {

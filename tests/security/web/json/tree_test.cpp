@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "runtime/text/unicode.h"
 #include "security/web/json/documents.h"
 #include "support/raises.h"
 
@@ -186,21 +187,40 @@ TEST(Tree, AStringKindMustKeepItsText) {
 }
 
 // A string's size is its own, whatever it is set to, and its text stays as it was: for a text that
-// its arena placed and for one on the heap, and in their copies.
+// its arena placed and for one on the heap, for a number held as digits and for one that cannot be
+// (too many digits, a value of 2^58 or more, an exponent), and in their copies.
 TEST(Tree, AStringsSizeLeavesItsText) {
-  const auto root = Parse(R"(["abc","",12.5])");
+  const char* const numbers[] = {"12.5",
+                                 "-0.000123",
+                                 "-65.61361699999998",
+                                 "0",
+                                 "288230376151711743",
+                                 "288230376151711744",
+                                 "1234567890123456789",
+                                 "-1.5E+300"};
+  std::string document = R"(["abc","")";
+  for (const char* number : numbers) document += std::string(",") + number;
+  const auto root = Parse(document + "]");
   TCRJSONArray built;
   for (const char* text : {"abc", ""})
     built.AddElement(std::make_unique<TCRJSONAnsiString>(&built, text));
-  built.AddElement(std::make_unique<TCRJSONNumber>(&built, "12.5", jtDouble));
+  for (const char* number : numbers)
+    built.AddElement(std::make_unique<TCRJSONNumber>(&built, number, jtDouble));
   for (TCRJSONArray* array : {&root->As<TCRJSONArray>(), &built}) {
+    ASSERT_EQ(array->Elements.Count(), 2 + static_cast<int>(std::size(numbers)));
+    EXPECT_EQ(array->AsString(), document + "]");
+    EXPECT_EQ(array->Clone()->AsString(), document + "]");
     for (int i = 0; i < array->Elements.Count(); ++i) {
       auto& string = array->Elements[i].As<TCRJSONAnsiString>();
-      const std::string text(string.Text());
+      const std::string text = i < 2 ? std::string(i == 0 ? "abc" : "") : numbers[i - 2];
+      EXPECT_EQ(string.AsString(), text);
+      EXPECT_EQ(string.GetAsWideString(), ToUtf16(text));
+      TCRJSONAnsiString::TTextBuffer buffer;
+      EXPECT_EQ(string.TextIn(buffer), text);
       for (const int32_t size : {3, 4, 0, 1, -1, 1000, 5, INT32_MAX, INT32_MIN}) {
         string.SetSize(size);
         EXPECT_EQ(string.Size(), size);
-        EXPECT_EQ(string.Text(), text);
+        EXPECT_EQ(string.TextIn(buffer), text);
         EXPECT_EQ(string.Clone()->Size(), size);
         EXPECT_EQ(string.Clone()->AsString(), text);
         TCRJSONNumber assigned(nullptr, "1");
@@ -208,10 +228,19 @@ TEST(Tree, AStringsSizeLeavesItsText) {
           assigned.Assign(string);
           EXPECT_EQ(assigned.Size(), size);
           EXPECT_EQ(assigned.Text(), text);
-          EXPECT_EQ(assigned.NumberKind(), jtDouble);
+          EXPECT_EQ(assigned.NumberKind(), string.As<TCRJSONNumber>().NumberKind());
         }
       }
-      EXPECT_EQ(string.GetValuePtr() == nullptr, text.empty());
+      if (i % 2 == 0) {
+        EXPECT_EQ(string.Text(), text);
+      }
+      // Its bytes can be had and changed in place, however it held them.
+      auto* bytes = static_cast<char*>(string.GetValuePtr());
+      ASSERT_EQ(bytes == nullptr, text.empty());
+      if (!bytes) continue;
+      EXPECT_EQ(std::string_view(bytes, text.size()), text);
+      bytes[0] = 'x';
+      EXPECT_EQ(string.Value(), "x" + text.substr(1));
     }
   }
 }
