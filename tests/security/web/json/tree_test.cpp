@@ -312,6 +312,17 @@ TEST(Tree, ListsOfAParsedTreeChangeAsAnyOther) {
     }
     EXPECT_EQ(parsed->As<TCRJSONArray>().Elements.IndexOf(nullptr), -1);
   }
+
+  // Elements that fill more than the block that holds their array: their items lie elsewhere.
+  std::string text = "[";
+  for (int i = 0; i < 300; ++i) text += Format("%d,", i);
+  text.back() = ']';
+  TCRJSONValuePtr parsed = Parse(text);
+  auto& array = parsed->As<TCRJSONArray>();
+  EXPECT_EQ(Text(array), text);
+  array.DeleteElement(&array.Elements[0]);
+  array.AddElement(std::make_unique<TCRJSONNull>(&array));
+  EXPECT_EQ(Text(array), "[" + text.substr(3, text.size() - 4) + ",null]");
 }
 
 TEST(Tree, NodesOfALargeTreeOutliveItOnAnyThread) {
