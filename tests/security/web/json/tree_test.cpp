@@ -98,6 +98,51 @@ TEST(Tree, ANameOfAnyLengthKeepsItsTextAndSize) {
   }
 }
 
+// A member's name and value read back the same wherever they lie: in the arena block of a parsed
+// member (a plain name, shared or beside it, or a node of wide text), past the end of that block,
+// on the heap after a name is made a node or a value is set anew, or in a member built on the heap.
+TEST(Tree, AMemberKeepsItsNameAndValueWhereverTheyLie) {
+  std::string large = "{";
+  for (int i = 0; i < 2000; ++i) {
+    large += Format(R"("m%d%s":"%s",)", i, std::string(i % 100, 'n'), std::string(i % 300, 'v'));
+  }
+  large.back() = '}';
+  for (const bool wide : {false, true}) {
+    for (const std::string& text : {std::string(R"({"a":1,"b":"x"})"), large}) {
+      const auto parsed = TJSONDeserializer().FromText(text, nullptr, wide);
+      const TCRJSONValuePtr built = parsed->Clone();
+      for (TCRJSONValue* root : {parsed.get(), built.get()}) {
+        ASSERT_EQ(Text(*root), text);
+        auto& object = root->As<TCRJSONObject>();
+        std::vector<std::pair<std::string, std::string>> members;
+        for (int i = 0; i < object.Pairs.Count(); ++i) {
+          TCRJSONPair& pair = object.Pairs[i];
+          EXPECT_EQ(pair.Value()->Parent(), &pair);
+          members.emplace_back(pair.NameText(), pair.Value()->AsString());
+          if (i % 3 == 1) {
+            EXPECT_EQ(pair.Name()->Value(), members.back().first);
+          }
+          if (i % 2 == 1) {
+            members.back().second = std::to_string(i);
+            pair.SetValue(std::make_unique<TCRJSONNumber>(&pair, members.back().second));
+          }
+        }
+        for (const bool copied : {false, true}) {
+          const TCRJSONValuePtr copy = copied ? root->Clone() : nullptr;
+          const auto& pairs = (copied ? *copy : *root).As<TCRJSONObject>().Pairs;
+          ASSERT_EQ(pairs.Count(), static_cast<int>(members.size()));
+          for (int i = 0; i < pairs.Count(); ++i) {
+            EXPECT_EQ(pairs[i].NameText(), members[i].first);
+            EXPECT_EQ(pairs[i].Value()->AsString(), members[i].second);
+          }
+        }
+        object.DeletePair(&object.Pairs[0]);
+        EXPECT_EQ(object.Pairs[0].NameText(), members[1].first);
+      }
+    }
+  }
+}
+
 // Members of a parsed tree may share the text of their name, which none changes for another.
 TEST(Tree, AMemberRenamedLeavesTheOthersOfItsName) {
   const auto root = Parse(R"([{"a":1},{"a":2},{"a":3}])");

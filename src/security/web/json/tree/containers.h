@@ -17,15 +17,17 @@ class TCRJSONPair : public TJSONSourceRange {
   TCRJSONPair(TCRJSONValue* parent, TJSONPlacedText name, int32_t size)
       : TJSONSourceRange(jtPair, parent) {
     Require(name.Data == reinterpret_cast<char*>(this) + sizeof(TCRJSONPair));
+    block_shift_ = name.Shift;  // as the arena sets it, so that the name is held as in its block
     SetPlain(name.Data, nBeside, name.Size, size);
   }
   // A narrow name of up to kLongestPlain bytes that the arena block holding the pair shares, whose
   // node is to have this `size`.
   TCRJSONPair(TCRJSONValue* parent, TJSONSharedText name, int32_t size)
       : TJSONSourceRange(jtPair, parent) {
+    block_shift_ = name.Shift;
     SetPlain(name.Data, nShared, name.Size, size);
   }
-  ~TCRJSONPair() override { DropName(); }
+  ~TCRJSONPair() override;
 
   // The longest name that a pair holds as plain text; a longer one is a node.
   static constexpr size_t kLongestPlain = 127;
@@ -39,13 +41,14 @@ class TCRJSONPair : public TJSONSourceRange {
   std::string NameText() const;
   // A narrow name that is still plain text, or nothing; lets a reader skip the copy of NameText.
   std::optional<std::string_view> PlainName() const {
-    if (Kind() < nHeap) return std::nullopt;
-    return std::string_view(reinterpret_cast<const char*>(name_ & ~kKindBits), spare_ & kLength);
+    const uintptr_t name = Links().Name;
+    if ((name & kKindBits) < nHeap) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(name & ~kKindBits), spare_ & kLength);
   }
   bool HasName() const { return Kind() != nNone; }
   bool HasWideName() const { return Kind() == nNode && Node()->StringType() == jsWideString; }
-  TCRJSONValue* Value() const { return value_.get(); }
-  void SetValue(TCRJSONValuePtr value) { value_ = Adopt(std::move(value)); }
+  TCRJSONValue* Value() const { return Links().Value; }
+  void SetValue(TCRJSONValuePtr value);
 
   bool IsEqual(const TCRJSONValue& other) const override;
 
@@ -70,8 +73,10 @@ class TCRJSONPair : public TJSONSourceRange {
   static constexpr uint8_t kSizeWithTerminator = 0x80;
   static_assert(kLongestPlain <= kLength && TJSONNodeArena::kLargestSharedText <= kLongestPlain);
 
-  TNameKind Kind() const { return static_cast<TNameKind>(name_ & kKindBits); }
-  TCRJSONString* Node() const { return reinterpret_cast<TCRJSONString*>(name_ & ~kKindBits); }
+  TNameKind Kind() const { return static_cast<TNameKind>(Links().Name & kKindBits); }
+  TCRJSONString* Node() const {
+    return reinterpret_cast<TCRJSONString*>(Links().Name & ~kKindBits);
+  }
   int32_t PlainSize() const {
     return static_cast<int32_t>((spare_ & kLength) + ((spare_ & kSizeWithTerminator) ? 1 : 0));
   }
@@ -83,14 +88,56 @@ class TCRJSONPair : public TJSONSourceRange {
   }
   void SetPlain(const char* text, TNameKind kind, size_t length, int32_t size) {
     Require(FitsPlain(length, size) && (reinterpret_cast<uintptr_t>(text) & kKindBits) == 0);
-    name_ = reinterpret_cast<uintptr_t>(text) | kind;
+    PutName(reinterpret_cast<uintptr_t>(text) | kind);
     spare_ = static_cast<uint8_t>(length) |
              (static_cast<size_t>(size) == length ? 0 : kSizeWithTerminator);
   }
   void DropName() const;
 
-  mutable uintptr_t name_ = 0;
-  TCRJSONValuePtr value_;
+  // The name, as its address and its kind, and the value, which the pair owns.
+  struct TLinks {
+    uintptr_t Name = 0;
+    TCRJSONValue* Value = nullptr;
+  };
+
+  TLinks Links() const {
+    if (block_shift_ == 0) return link_ == 0 ? TLinks{} : *reinterpret_cast<const TLinks*>(link_);
+    if (link_ == kApart) [[unlikely]] {
+      return LinksApart();
+    }
+    const auto self = reinterpret_cast<uintptr_t>(this);
+    const uintptr_t block = self & ~((uintptr_t{1} << block_shift_) - 1);
+    const auto name = static_cast<uint32_t>(link_);
+    const auto value = static_cast<uint32_t>(link_ >> 32);
+    TLinks links;
+    if ((name & kKindBits) == nBeside) {
+      links.Name = (self + sizeof(TCRJSONPair)) | nBeside;
+    } else if (name != 0) {
+      links.Name = block + name;
+    }
+    if (value != 0) links.Value = reinterpret_cast<TCRJSONValue*>(block + value);
+    return links;
+  }
+  void SetLinks(const TLinks& links) const;
+  void PutName(uintptr_t name) const {
+    TLinks links = Links();
+    links.Name = name;
+    SetLinks(links);
+  }
+  // What a pair that an arena placed holds in link_ for `links`, when its block holds them all.
+  std::optional<uint64_t> InBlock(const TLinks& links) const;
+  TLinks LinksApart() const;
+  void SetLinksApart(const TLinks& links) const;
+  void DropLinksApart() const;
+
+  // What link_ holds for a pair whose links are in the table apart.
+  static constexpr uint64_t kApart = ~uint64_t{0};
+
+  // For a pair on the heap: null, or the address of its TLinks, which it owns. For a pair that an
+  // arena placed: kApart when the table apart holds its links, since its block does not hold all
+  // that they point to; otherwise the name's offset in the block and its kind in the low half
+  // (just the kind for a name beside it), and the value's offset, or 0 for none, in the high half.
+  mutable uint64_t link_ = 0;
 };
 
 using TCRJSONPairs = TCRJSONNodeList<TCRJSONPair>;

@@ -48,6 +48,7 @@ using TCRJSONStringPtr = std::unique_ptr<TCRJSONString>;
 struct TJSONPlacedText {
   char* Data;
   size_t Size;
+  uint8_t Shift;  // of the block
 };
 
 // A number's text of up to 20 characters, a minus, digits and at most one point, with at most 18
