@@ -50,7 +50,7 @@ void TCRJSONPair::SetName(TCRJSONStringPtr name) {
   std::ignore = adopted.release();
 }
 
-void TCRJSONPair::SetValue(TCRJSONValuePtr value) {
+void TCRJSONPair::ReplaceValue(TCRJSONValuePtr value) {
   TCRJSONValuePtr adopted = Adopt(std::move(value));
   TLinks links = Links();
   TCRJSONValuePtr old(links.Value);
@@ -73,7 +73,7 @@ void TCRJSONPair::SetLinks(const TLinks& links) const {
     *reinterpret_cast<TLinks*>(link_) = links;
     return;
   }
-  if (const auto in_block = InBlock(links)) {
+  if (const auto in_block = LinkInBlock(links)) {
     if (link_ == kApart) DropLinksApart();
     link_ = *in_block;
     return;
@@ -82,13 +82,9 @@ void TCRJSONPair::SetLinks(const TLinks& links) const {
   link_ = kApart;
 }
 
-std::optional<uint64_t> TCRJSONPair::InBlock(const TLinks& links) const {
-  const uintptr_t offsets = (uintptr_t{1} << block_shift_) - 1;
+std::optional<uint64_t> TCRJSONPair::LinkInBlock(const TLinks& links) const {
   const auto self = reinterpret_cast<uintptr_t>(this);
-  const auto offset = [&](uintptr_t at) -> std::optional<uint64_t> {
-    if ((at & ~offsets) != (self & ~offsets)) return std::nullopt;
-    return at & offsets;
-  };
+  const auto offset = [this](uintptr_t at) { return OffsetInBlock(at); };
   uint64_t name = 0;
   const uintptr_t kind = links.Name & kKindBits;
   const uintptr_t address = links.Name & ~kKindBits;

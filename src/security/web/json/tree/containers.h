@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tuple>
 #include <variant>
 
 #include "security/web/json/tree/node_list.h"
@@ -18,14 +19,14 @@ class TCRJSONPair : public TJSONSourceRange {
       : TJSONSourceRange(jtPair, parent) {
     Require(name.Data == reinterpret_cast<char*>(this) + sizeof(TCRJSONPair));
     block_shift_ = name.Shift;  // as the arena sets it, so that the name is held as in its block
-    SetPlain(name.Data, nBeside, name.Size, size);
+    SetPlainInBlock(name.Data, nBeside, name.Size, size);
   }
   // A narrow name of up to kLongestPlain bytes that the arena block holding the pair shares, whose
   // node is to have this `size`.
   TCRJSONPair(TCRJSONValue* parent, TJSONSharedText name, int32_t size)
       : TJSONSourceRange(jtPair, parent) {
     block_shift_ = name.Shift;
-    SetPlain(name.Data, nShared, name.Size, size);
+    SetPlainInBlock(name.Data, nShared, name.Size, size);
   }
   ~TCRJSONPair() override;
 
@@ -41,14 +42,24 @@ class TCRJSONPair : public TJSONSourceRange {
   std::string NameText() const;
   // A narrow name that is still plain text, or nothing; lets a reader skip the copy of NameText.
   std::optional<std::string_view> PlainName() const {
-    const uintptr_t name = Links().Name;
+    const uintptr_t name = InBlock() ? NameInBlock() : Links().Name;
     if ((name & kKindBits) < nHeap) return std::nullopt;
     return std::string_view(reinterpret_cast<const char*>(name & ~kKindBits), spare_ & kLength);
   }
   bool HasName() const { return Kind() != nNone; }
   bool HasWideName() const { return Kind() == nNode && Node()->StringType() == jsWideString; }
-  TCRJSONValue* Value() const { return Links().Value; }
-  void SetValue(TCRJSONValuePtr value);
+  TCRJSONValue* Value() const { return InBlock() ? ValueInBlock() : Links().Value; }
+  void SetValue(TCRJSONValuePtr value) {
+    // Nearly always a parsed member's first value, which lies in its block.
+    if (InBlock() && (link_ >> 32) == 0 && value) [[likely]] {
+      if (const auto at = OffsetInBlock(reinterpret_cast<uintptr_t>(value.get()))) {
+        std::ignore = Adopt(std::move(value)).release();
+        link_ |= *at << 32;
+        return;
+      }
+    }
+    ReplaceValue(std::move(value));
+  }
 
   bool IsEqual(const TCRJSONValue& other) const override;
 
@@ -92,6 +103,15 @@ class TCRJSONPair : public TJSONSourceRange {
     spare_ = static_cast<uint8_t>(length) |
              (static_cast<size_t>(size) == length ? 0 : kSizeWithTerminator);
   }
+  // The same for a new pair whose arena block holds the text.
+  void SetPlainInBlock(const char* text, TNameKind kind, size_t length, int32_t size) {
+    const auto address = reinterpret_cast<uintptr_t>(text);
+    const auto at = OffsetInBlock(address);
+    Require(FitsPlain(length, size) && at && (address & kKindBits) == 0);
+    link_ = kind == nBeside ? uint64_t{nBeside} : *at | kind;
+    spare_ = static_cast<uint8_t>(length) |
+             (static_cast<size_t>(size) == length ? 0 : kSizeWithTerminator);
+  }
   void DropName() const;
 
   // The name, as its address and its kind, and the value, which the pair owns.
@@ -105,27 +125,57 @@ class TCRJSONPair : public TJSONSourceRange {
     if (link_ == kApart) [[unlikely]] {
       return LinksApart();
     }
-    const auto self = reinterpret_cast<uintptr_t>(this);
-    const uintptr_t block = self & ~((uintptr_t{1} << block_shift_) - 1);
-    const auto name = static_cast<uint32_t>(link_);
-    const auto value = static_cast<uint32_t>(link_ >> 32);
-    TLinks links;
-    if ((name & kKindBits) == nBeside) {
-      links.Name = (self + sizeof(TCRJSONPair)) | nBeside;
-    } else if (name != 0) {
-      links.Name = block + name;
-    }
-    if (value != 0) links.Value = reinterpret_cast<TCRJSONValue*>(block + value);
-    return links;
+    return {NameInBlock(), ValueInBlock()};
   }
+  // Whether link_ holds offsets in the pair's arena block.
+  bool InBlock() const { return block_shift_ != 0 && link_ != kApart; }
+  uintptr_t Block() const {
+    return reinterpret_cast<uintptr_t>(this) & ~((uintptr_t{1} << block_shift_) - 1);
+  }
+  // The offset of `at` in the pair's arena block, or nothing when it lies outside.
+  std::optional<uint64_t> OffsetInBlock(uintptr_t at) const {
+    if ((at >> block_shift_) != (reinterpret_cast<uintptr_t>(this) >> block_shift_)) return {};
+    return at & ((uintptr_t{1} << block_shift_) - 1);
+  }
+  uintptr_t NameInBlock() const {
+    const auto name = static_cast<uint32_t>(link_);
+    if ((name & kKindBits) == nBeside) {
+      return (reinterpret_cast<uintptr_t>(this) + sizeof(TCRJSONPair)) | nBeside;
+    }
+    return name == 0 ? 0 : Block() + name;
+  }
+  TCRJSONValue* ValueInBlock() const {
+    const auto value = static_cast<uint32_t>(link_ >> 32);
+    return value == 0 ? nullptr : reinterpret_cast<TCRJSONValue*>(Block() + value);
+  }
+  void ReplaceValue(TCRJSONValuePtr value);
   void SetLinks(const TLinks& links) const;
   void PutName(uintptr_t name) const {
+    if (InBlock()) [[likely]] {
+      constexpr uint64_t kValueHalf = ~uint64_t{0} << 32;
+      const uintptr_t kind = name & kKindBits;
+      const uintptr_t address = name & ~kKindBits;
+      if (name == 0) {
+        link_ &= kValueHalf;
+        return;
+      }
+      if (kind == nBeside && address == reinterpret_cast<uintptr_t>(this) + sizeof(TCRJSONPair)) {
+        link_ = (link_ & kValueHalf) | nBeside;
+        return;
+      }
+      if (kind == nShared || kind == nNode) {
+        if (const auto at = OffsetInBlock(address)) {
+          link_ = (link_ & kValueHalf) | *at | kind;
+          return;
+        }
+      }
+    }
     TLinks links = Links();
     links.Name = name;
     SetLinks(links);
   }
   // What a pair that an arena placed holds in link_ for `links`, when its block holds them all.
-  std::optional<uint64_t> InBlock(const TLinks& links) const;
+  std::optional<uint64_t> LinkInBlock(const TLinks& links) const;
   TLinks LinksApart() const;
   void SetLinksApart(const TLinks& links) const;
   void DropLinksApart() const;

@@ -83,10 +83,11 @@ class TCRJSONNodeList {
     if (const int index = IndexOf(item); index >= 0) Delete(index);
   }
   void Clear() {
+    // A node destroyed here leaves this list as it is.
+    TItem* items = Items();
     for (uint32_t count = CountOf(); count > 0; --count) {
-      TItem* last = &Items()[count - 1];
-      const TItem item = std::move(*last);
-      last->~TItem();
+      const TItem item = std::move(items[count - 1]);
+      items[count - 1].~TItem();
       SetCount(count - 1);
     }
   }

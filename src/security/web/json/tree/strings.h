@@ -79,8 +79,16 @@ struct TJSONDigits {
         return std::nullopt;
       }
     }
-    if (digits == 0 || digits > 18 || value >= (uint64_t{1} << 58)) return std::nullopt;
-    return TJSONDigits{value << 6 | uint64_t{minus} << 5 | point, text.size()};
+    return From(value, digits, minus, point, text.size());
+  }
+  // The same of a text of `length` characters, with `digits` digits of this `value` (right for
+  // 18 or fewer), a leading minus or not, and its point where `point` says.
+  static std::optional<TJSONDigits> From(uint64_t value, size_t digits, bool minus, size_t point,
+                                         size_t length) {
+    if (digits == 0 || digits > 18 || value >= (uint64_t{1} << 58) || length > kLongest) {
+      return std::nullopt;
+    }
+    return TJSONDigits{value << 6 | uint64_t{minus} << 5 | point, length};
   }
 
   // The text of `length` characters that `bits` hold, written into `out`.
