@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "runtime/text/unicode.h"
@@ -287,6 +288,18 @@ TEST(Tree, AStringsSizeLeavesItsText) {
       bytes[0] = 'x';
       EXPECT_EQ(string.Value(), "x" + text.substr(1));
     }
+  }
+}
+
+// A number built of a text that no reader gives keeps it as it is, in whichever form it holds it.
+TEST(Tree, ANumberKeepsAnyText) {
+  for (const char* text : {"", "-", ".", "1.", ".5", "-.5", "1.2.3", "--1", "abc", "00012"}) {
+    const TCRJSONNumber number(nullptr, text);
+    TCRJSONAnsiString::TTextBuffer buffer;
+    EXPECT_EQ(number.TextIn(buffer), text);
+    EXPECT_EQ(number.Size(), static_cast<int32_t>(std::strlen(text) + 1));
+    EXPECT_EQ(number.Clone()->AsString(), text);
+    EXPECT_EQ(number.Text(), text);
   }
 }
 
