@@ -46,7 +46,8 @@ TCRJSONTag StoredKind(std::string_view text, TCRJSONTag kind) {
 TCRJSONTag StoredKind(const TCRJSONValue& value) {
   if (value.Tag() != jtNumber) return value.Tag();
   const auto& number = static_cast<const TCRJSONNumber&>(value);
-  return StoredKind(number.Text(), number.NumberKind());
+  TCRJSONAnsiString::TTextBuffer buffer;
+  return StoredKind(number.TextIn(buffer), number.NumberKind());
 }
 
 size_t NameSize(const TCRJSONString* text) { return Present(text).Value().size() + 1; }

@@ -81,6 +81,20 @@ std::unique_ptr<Node> TJSONDeserializer::NewText(TCRJSONValue* parent, std::stri
   return std::make_unique<Node>(parent, text, std::forward<Arguments>(arguments)...);
 }
 
+std::unique_ptr<TCRJSONNumber> TJSONDeserializer::NewNumber(TCRJSONValue* parent,
+                                                            std::string_view text,
+                                                            TCRJSONTag kind) const {
+  if (!arena_) return std::make_unique<TCRJSONNumber>(parent, text, kind);
+  if (const auto digits = TJSONDigits::Of(text)) return NewNumber(parent, *digits, kind);
+  return NewText<TCRJSONNumber>(parent, text, kind);
+}
+
+std::unique_ptr<TCRJSONNumber> TJSONDeserializer::NewNumber(TCRJSONValue* parent,
+                                                            TJSONDigits digits,
+                                                            TCRJSONTag kind) const {
+  return New<TCRJSONNumber>(parent, digits, kind);
+}
+
 std::unique_ptr<TCRJSONPair> TJSONDeserializer::NewPair(TCRJSONObject& object,
                                                         std::string_view name, TStream* stream,
                                                         int64_t start) const {
@@ -167,30 +181,42 @@ class TJSONStrictParser {
     end_ = at_;
   }
 
-  size_t Digits() {
+  // Passes digits, and adds them to `value`, which wraps beyond 19 of them.
+  size_t Digits(uint64_t& value) {
     const size_t first = at_;
-    while (IsDigit(Peek())) ++at_;
+    while (IsDigit(Peek())) value = value * 10 + static_cast<uint64_t>(text_[at_++] - '0');
     return at_ - first;
   }
 
   TCRJSONValuePtr Number(TCRJSONValue* parent) {
     const size_t first = at_;
-    if (Peek() == '-') ++at_;
+    const bool minus = Peek() == '-';
+    if (minus) ++at_;
+    uint64_t value = 0;  // of the digits of the integer part and the fraction
+    size_t digits = 0;
     if (Peek() == '0') {
       ++at_;
+      ++digits;
       if (IsDigit(Peek())) GiveUp();
-    } else if (Digits() == 0) {
+    } else if ((digits = Digits(value)) == 0) {
       GiveUp();
     }
-    const bool fraction_or_exponent = Peek() == '.' || Peek() == 'e' || Peek() == 'E';
+    const size_t integer_digits = digits;
+    size_t point = 0;
     if (Peek() == '.') {
+      point = at_ - first + 1;
       ++at_;
-      if (Digits() == 0) GiveUp();
+      const size_t fraction = Digits(value);
+      if (fraction == 0) GiveUp();
+      digits += fraction;
     }
+    bool exponent = false;
     if (Peek() == 'e' || Peek() == 'E') {
+      exponent = true;
       ++at_;
       if (Peek() == '+' || Peek() == '-') ++at_;
-      if (Digits() == 0) GiveUp();
+      uint64_t ignored = 0;
+      if (Digits(ignored) == 0) GiveUp();
     }
     // The reader's number runs to a blank, a comma, a closing bracket or brace, or the end, and
     // takes the blanks after it.
@@ -199,19 +225,22 @@ class TJSONStrictParser {
       GiveUp();
     SkipBlanks();
     end_ = at_;
-    const TCRJSONTag kind = fraction_or_exponent ? jtDouble : IntegerKind(number);
+    const TCRJSONTag kind =
+        point != 0 || exponent ? jtDouble : IntegerKind(number, value, integer_digits, minus);
     if (kind == jtNone) GiveUp();
-    return deserializer_.NewText<TCRJSONNumber>(parent, number, kind);
+    if (!exponent) {
+      if (const auto held = TJSONDigits::From(value, digits, minus, point, number.size())) {
+        return deserializer_.NewNumber(parent, *held, kind);
+      }
+    }
+    return deserializer_.NewNumber(parent, number, kind);
   }
 
-  // What NumberKindOf gives for an integer: the narrowest of jtInt32 and jtInt64 that holds it.
-  // Eighteen digits fit 64 bits.
-  static TCRJSONTag IntegerKind(std::string_view number) {
-    const bool negative = number[0] == '-';
-    const std::string_view digits = number.substr(negative ? 1 : 0);
-    if (digits.size() > 18) return NumberKindOf(number).value_or(jtNone);
-    uint64_t value = 0;
-    for (const char digit : digits) value = value * 10 + static_cast<uint64_t>(digit - '0');
+  // What NumberKindOf gives for an integer of these digits, whose value is right for 18 or
+  // fewer: the narrowest of jtInt32 and jtInt64 that holds it.
+  static TCRJSONTag IntegerKind(std::string_view number, uint64_t value, size_t digits,
+                                bool negative) {
+    if (digits > 18) return NumberKindOf(number).value_or(jtNone);
     const uint64_t int32_limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
     return value <= int32_limit ? jtInt32 : jtInt64;
   }
@@ -615,7 +644,7 @@ TCRJSONStringPtr TJSONDeserializer::ReadString(TCRJSONValue* parent, bool as_nam
 
 TCRJSONValuePtr TJSONDeserializer::ReadNumber(TCRJSONValue* parent) {
   TJSONNumberText number = reader_->ReadNumber();
-  return NewText<TCRJSONNumber>(parent, number.Text, number.Kind);
+  return NewNumber(parent, number.Text, number.Kind);
 }
 
 TCRJSONValuePtr TJSONDeserializer::ReadTimestamp(TCRJSONValue* parent) {

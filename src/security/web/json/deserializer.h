@@ -50,6 +50,11 @@ class TJSONDeserializer {
   template <class Node, class... Arguments>
   std::unique_ptr<Node> NewText(TCRJSONValue* parent, std::string_view text,
                                 Arguments&&... arguments) const;
+  // A number of that text and kind, held as digits where it can be.
+  std::unique_ptr<TCRJSONNumber> NewNumber(TCRJSONValue* parent, std::string_view text,
+                                           TCRJSONTag kind) const;
+  std::unique_ptr<TCRJSONNumber> NewNumber(TCRJSONValue* parent, TJSONDigits digits,
+                                           TCRJSONTag kind) const;
   // A pair with a narrow name, beside it where it can, that begins at `start` of `stream`.
   std::unique_ptr<TCRJSONPair> NewPair(TCRJSONObject& object, std::string_view name,
                                        TStream* stream, int64_t start) const;

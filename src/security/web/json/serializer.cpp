@@ -52,8 +52,9 @@ class TTreeWalk {
 
   void WriteObject(const TCRJSONObject& object, size_t level) {
     writer_.WriteBeginObject(object.Size());
+    const auto* pairs = object.Pairs.begin();
     for (int i = 0; i < object.Pairs.Count(); ++i) {
-      const TCRJSONPair& pair = object.Pairs[i];
+      const TCRJSONPair& pair = *pairs[i];
       if (i > 0) writer_.WriteComma();
       writer_.WriteTag(Present(pair.Value()));
       WriteName(pair);
@@ -65,11 +66,13 @@ class TTreeWalk {
 
   void WriteArray(const TCRJSONArray& array, size_t level) {
     writer_.WriteBeginArray(array.Size());
+    const auto* elements = array.Elements.begin();
     for (int i = 0; i < array.Elements.Count(); ++i) {
+      const TCRJSONValue& element = *elements[i];
       if (i > 0) writer_.WriteComma();
-      writer_.WriteTag(array.Elements[i]);
+      writer_.WriteTag(element);
       writer_.WriteIndexName(i);
-      WriteValue(array.Elements[i], level);
+      WriteValue(element, level);
     }
     writer_.WriteEndArray();
   }
@@ -100,7 +103,8 @@ class TTreeWalk {
   }
 
   void WriteNumber(const TCRJSONNumber& number) {
-    writer_.WriteNumber(number.Text(), number.NumberKind());
+    TCRJSONAnsiString::TTextBuffer buffer;
+    writer_.WriteNumber(number.TextIn(buffer), number.NumberKind());
   }
 
   void WriteCode(const TCRJSONJavaCode& code) {

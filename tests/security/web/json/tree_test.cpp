@@ -3,8 +3,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
+#include "runtime/text/unicode.h"
 #include "security/web/json/documents.h"
 #include "support/raises.h"
 
@@ -92,6 +94,51 @@ TEST(Tree, ANameOfAnyLengthKeepsItsTextAndSize) {
         EXPECT_EQ(copy->As<TCRJSONPair>().Name()->Size(), node_size);
         EXPECT_EQ(pair.Name()->Size(), node_size);
         EXPECT_EQ(pair.Name()->Value(), text);
+      }
+    }
+  }
+}
+
+// A member's name and value read back the same wherever they lie: in the arena block of a parsed
+// member (a plain name, shared or beside it, or a node of wide text), past the end of that block,
+// on the heap after a name is made a node or a value is set anew, or in a member built on the heap.
+TEST(Tree, AMemberKeepsItsNameAndValueWhereverTheyLie) {
+  std::string large = "{";
+  for (int i = 0; i < 2000; ++i) {
+    large += Format(R"("m%d%s":"%s",)", i, std::string(i % 100, 'n'), std::string(i % 300, 'v'));
+  }
+  large.back() = '}';
+  for (const bool wide : {false, true}) {
+    for (const std::string& text : {std::string(R"({"a":1,"b":"x"})"), large}) {
+      const auto parsed = TJSONDeserializer().FromText(text, nullptr, wide);
+      const TCRJSONValuePtr built = parsed->Clone();
+      for (TCRJSONValue* root : {parsed.get(), built.get()}) {
+        ASSERT_EQ(Text(*root), text);
+        auto& object = root->As<TCRJSONObject>();
+        std::vector<std::pair<std::string, std::string>> members;
+        for (int i = 0; i < object.Pairs.Count(); ++i) {
+          TCRJSONPair& pair = object.Pairs[i];
+          EXPECT_EQ(pair.Value()->Parent(), &pair);
+          members.emplace_back(pair.NameText(), pair.Value()->AsString());
+          if (i % 3 == 1) {
+            EXPECT_EQ(pair.Name()->Value(), members.back().first);
+          }
+          if (i % 2 == 1) {
+            members.back().second = std::to_string(i);
+            pair.SetValue(std::make_unique<TCRJSONNumber>(&pair, members.back().second));
+          }
+        }
+        for (const bool copied : {false, true}) {
+          const TCRJSONValuePtr copy = copied ? root->Clone() : nullptr;
+          const auto& pairs = (copied ? *copy : *root).As<TCRJSONObject>().Pairs;
+          ASSERT_EQ(pairs.Count(), static_cast<int>(members.size()));
+          for (int i = 0; i < pairs.Count(); ++i) {
+            EXPECT_EQ(pairs[i].NameText(), members[i].first);
+            EXPECT_EQ(pairs[i].Value()->AsString(), members[i].second);
+          }
+        }
+        object.DeletePair(&object.Pairs[0]);
+        EXPECT_EQ(object.Pairs[0].NameText(), members[1].first);
       }
     }
   }
@@ -186,21 +233,40 @@ TEST(Tree, AStringKindMustKeepItsText) {
 }
 
 // A string's size is its own, whatever it is set to, and its text stays as it was: for a text that
-// its arena placed and for one on the heap, and in their copies.
+// its arena placed and for one on the heap, for a number held as digits and for one that cannot be
+// (too many digits, a value of 2^58 or more, an exponent), and in their copies.
 TEST(Tree, AStringsSizeLeavesItsText) {
-  const auto root = Parse(R"(["abc","",12.5])");
+  const char* const numbers[] = {"12.5",
+                                 "-0.000123",
+                                 "-65.61361699999998",
+                                 "0",
+                                 "288230376151711743",
+                                 "288230376151711744",
+                                 "1234567890123456789",
+                                 "-1.5E+300"};
+  std::string document = R"(["abc","")";
+  for (const char* number : numbers) document += std::string(",") + number;
+  const auto root = Parse(document + "]");
   TCRJSONArray built;
   for (const char* text : {"abc", ""})
     built.AddElement(std::make_unique<TCRJSONAnsiString>(&built, text));
-  built.AddElement(std::make_unique<TCRJSONNumber>(&built, "12.5", jtDouble));
+  for (const char* number : numbers)
+    built.AddElement(std::make_unique<TCRJSONNumber>(&built, number, jtDouble));
   for (TCRJSONArray* array : {&root->As<TCRJSONArray>(), &built}) {
+    ASSERT_EQ(array->Elements.Count(), 2 + static_cast<int>(std::size(numbers)));
+    EXPECT_EQ(array->AsString(), document + "]");
+    EXPECT_EQ(array->Clone()->AsString(), document + "]");
     for (int i = 0; i < array->Elements.Count(); ++i) {
       auto& string = array->Elements[i].As<TCRJSONAnsiString>();
-      const std::string text(string.Text());
+      const std::string text = i < 2 ? std::string(i == 0 ? "abc" : "") : numbers[i - 2];
+      EXPECT_EQ(string.AsString(), text);
+      EXPECT_EQ(string.GetAsWideString(), ToUtf16(text));
+      TCRJSONAnsiString::TTextBuffer buffer;
+      EXPECT_EQ(string.TextIn(buffer), text);
       for (const int32_t size : {3, 4, 0, 1, -1, 1000, 5, INT32_MAX, INT32_MIN}) {
         string.SetSize(size);
         EXPECT_EQ(string.Size(), size);
-        EXPECT_EQ(string.Text(), text);
+        EXPECT_EQ(string.TextIn(buffer), text);
         EXPECT_EQ(string.Clone()->Size(), size);
         EXPECT_EQ(string.Clone()->AsString(), text);
         TCRJSONNumber assigned(nullptr, "1");
@@ -208,11 +274,32 @@ TEST(Tree, AStringsSizeLeavesItsText) {
           assigned.Assign(string);
           EXPECT_EQ(assigned.Size(), size);
           EXPECT_EQ(assigned.Text(), text);
-          EXPECT_EQ(assigned.NumberKind(), jtDouble);
+          EXPECT_EQ(assigned.NumberKind(), string.As<TCRJSONNumber>().NumberKind());
         }
       }
-      EXPECT_EQ(string.GetValuePtr() == nullptr, text.empty());
+      if (i % 2 == 0) {
+        EXPECT_EQ(string.Text(), text);
+      }
+      // Its bytes can be had and changed in place, however it held them.
+      auto* bytes = static_cast<char*>(string.GetValuePtr());
+      ASSERT_EQ(bytes == nullptr, text.empty());
+      if (!bytes) continue;
+      EXPECT_EQ(std::string_view(bytes, text.size()), text);
+      bytes[0] = 'x';
+      EXPECT_EQ(string.Value(), "x" + text.substr(1));
     }
+  }
+}
+
+// A number built of a text that no reader gives keeps it as it is, in whichever form it holds it.
+TEST(Tree, ANumberKeepsAnyText) {
+  for (const char* text : {"", "-", ".", "1.", ".5", "-.5", "1.2.3", "--1", "abc", "00012"}) {
+    const TCRJSONNumber number(nullptr, text);
+    TCRJSONAnsiString::TTextBuffer buffer;
+    EXPECT_EQ(number.TextIn(buffer), text);
+    EXPECT_EQ(number.Size(), static_cast<int32_t>(std::strlen(text) + 1));
+    EXPECT_EQ(number.Clone()->AsString(), text);
+    EXPECT_EQ(number.Text(), text);
   }
 }
 
@@ -283,6 +370,17 @@ TEST(Tree, ListsOfAParsedTreeChangeAsAnyOther) {
     }
     EXPECT_EQ(parsed->As<TCRJSONArray>().Elements.IndexOf(nullptr), -1);
   }
+
+  // Elements that fill more than the block that holds their array: their items lie elsewhere.
+  std::string text = "[";
+  for (int i = 0; i < 300; ++i) text += Format("%d,", i);
+  text.back() = ']';
+  TCRJSONValuePtr parsed = Parse(text);
+  auto& array = parsed->As<TCRJSONArray>();
+  EXPECT_EQ(Text(array), text);
+  array.DeleteElement(&array.Elements[0]);
+  array.AddElement(std::make_unique<TCRJSONNull>(&array));
+  EXPECT_EQ(Text(array), "[" + text.substr(3, text.size() - 4) + ",null]");
 }
 
 TEST(Tree, NodesOfALargeTreeOutliveItOnAnyThread) {

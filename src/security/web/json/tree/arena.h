@@ -54,8 +54,8 @@ class TJSONNodeArena {
     const size_t size = std::max(Rounded(sizeof(Node)), at + Rounded(text.size() + 1));
     auto* place = static_cast<char*>(Allocate(size));
     char* data = place + at;
-    Node* node = new (place)
-        Node(parent, TJSONPlacedText{data, text.size()}, std::forward<Arguments>(arguments)...);
+    Node* node = new (place) Node(parent, TJSONPlacedText{data, text.size(), shift_},
+                                  std::forward<Arguments>(arguments)...);
     // The text may take the place of a field that the constructor set.
     Copy(data, text);
     data[text.size()] = '\0';

@@ -1,6 +1,7 @@
 #include "security/web/json/tree/containers.h"
 
 #include <cstring>
+#include <tuple>
 
 #include "runtime/text/text.h"
 
@@ -30,9 +31,80 @@ TCRJSONPair::TCRJSONPair(TCRJSONValue* parent, std::string_view name, bool name_
   }
 }
 
+TCRJSONPair::~TCRJSONPair() {
+  DropName();
+  const TCRJSONValuePtr value(Links().Value);
+  if (block_shift_ == 0) {
+    delete reinterpret_cast<TLinks*>(link_);
+  } else if (link_ == kApart) {
+    DropLinksApart();
+  }
+  link_ = 0;
+}
+
 void TCRJSONPair::SetName(TCRJSONStringPtr name) {
   DropName();
-  if (name) name_ = reinterpret_cast<uintptr_t>(Adopt(std::move(name)).release()) | nNode;
+  if (!name) return;
+  TCRJSONStringPtr adopted = Adopt(std::move(name));
+  PutName(reinterpret_cast<uintptr_t>(adopted.get()) | nNode);
+  std::ignore = adopted.release();
+}
+
+void TCRJSONPair::ReplaceValue(TCRJSONValuePtr value) {
+  TCRJSONValuePtr adopted = Adopt(std::move(value));
+  TLinks links = Links();
+  TCRJSONValuePtr old(links.Value);
+  links.Value = adopted.get();
+  try {
+    SetLinks(links);
+  } catch (...) {
+    std::ignore = old.release();  // still the pair's
+    throw;
+  }
+  std::ignore = adopted.release();
+}
+
+void TCRJSONPair::SetLinks(const TLinks& links) const {
+  if (block_shift_ == 0) {
+    if (link_ == 0) {
+      if (links.Name == 0 && !links.Value) return;
+      link_ = reinterpret_cast<uintptr_t>(new TLinks);
+    }
+    *reinterpret_cast<TLinks*>(link_) = links;
+    return;
+  }
+  if (const auto in_block = LinkInBlock(links)) {
+    if (link_ == kApart) DropLinksApart();
+    link_ = *in_block;
+    return;
+  }
+  SetLinksApart(links);
+  link_ = kApart;
+}
+
+std::optional<uint64_t> TCRJSONPair::LinkInBlock(const TLinks& links) const {
+  const auto self = reinterpret_cast<uintptr_t>(this);
+  const auto offset = [this](uintptr_t at) { return OffsetInBlock(at); };
+  uint64_t name = 0;
+  const uintptr_t kind = links.Name & kKindBits;
+  const uintptr_t address = links.Name & ~kKindBits;
+  if (kind == nBeside) {
+    if (address != self + sizeof(TCRJSONPair)) return std::nullopt;
+    name = nBeside;
+  } else if (kind == nNode || kind == nShared) {
+    const auto at = offset(address);
+    if (!at) return std::nullopt;
+    name = *at | kind;
+  } else if (kind != nNone) {
+    return std::nullopt;  // text on the heap
+  }
+  uint64_t value = 0;
+  if (links.Value) {
+    const auto at = offset(reinterpret_cast<uintptr_t>(links.Value));
+    if (!at) return std::nullopt;
+    value = *at;
+  }
+  return name | value << 32;
 }
 
 void TCRJSONPair::SetNameText(std::string_view text, int32_t size) {
@@ -54,8 +126,9 @@ void TCRJSONPair::SetNameText(std::string_view text, int32_t size) {
 }
 
 void TCRJSONPair::DropName() const {
-  const uintptr_t address = name_ & ~kKindBits;
-  switch (Kind()) {
+  const uintptr_t name = Links().Name;
+  const uintptr_t address = name & ~kKindBits;
+  switch (static_cast<TNameKind>(name & kKindBits)) {
     case nNode: delete reinterpret_cast<TCRJSONString*>(address); break;
     case nHeap: {
       char* text = reinterpret_cast<char*>(address);
@@ -65,7 +138,7 @@ void TCRJSONPair::DropName() const {
     case nShared: TJSONNodeArena::Release(reinterpret_cast<char*>(address), block_shift_); break;
     default: break;
   }
-  name_ = 0;
+  if (name != 0) PutName(0);
   spare_ = 0;
 }
 
@@ -75,7 +148,8 @@ TCRJSONString* TCRJSONPair::Name() const {
         CreateJSONString(const_cast<TCRJSONPair*>(this), *plain, /*wide=*/false);
     node->SetSize(PlainSize());
     DropName();
-    name_ = reinterpret_cast<uintptr_t>(node.release()) | nNode;
+    PutName(reinterpret_cast<uintptr_t>(node.get()) | nNode);
+    std::ignore = node.release();
   }
   return Kind() == nNode ? Node() : nullptr;
 }

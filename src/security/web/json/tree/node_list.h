@@ -12,8 +12,8 @@
 namespace xelvantis {
 
 // The pairs of an object or the elements of an array: a list that owns its nodes, as TCRObjectList
-// does, in 16 bytes. Its items may lie in the arena that placed the tree's nodes, sized once, and
-// move to the heap when the list outgrows them. An object has left the list by the time it is
+// does, in 8 bytes. Its items may lie in the arena block that holds the list, sized once, and move
+// to the heap when the list outgrows them. An object has left the list by the time it is
 // destroyed. An index outside the list throws EListError.
 template <class T>
 class TCRJSONNodeList {
@@ -28,13 +28,13 @@ class TCRJSONNodeList {
     FreeItems();
   }
 
-  int Count() const { return static_cast<int>(count_); }
+  int Count() const { return static_cast<int>(CountOf()); }
   T& operator[](int index) const {
-    CheckListIndex(index, count_);
-    return *items_[index];
+    CheckListIndex(index, CountOf());
+    return *Items()[index];
   }
-  const TItem* begin() const { return items_; }
-  const TItem* end() const { return items_ + count_; }
+  const TItem* begin() const { return Items(); }
+  const TItem* end() const { return Items() + CountOf(); }
 
   // -1 when `item` is not in the list.
   int IndexOf(const T* item) const {
@@ -44,30 +44,38 @@ class TCRJSONNodeList {
   }
 
   T& Add(TItem item) {
-    if (count_ == Capacity()) Grow(count_ + 1);
-    new (&items_[count_]) TItem(std::move(item));
-    return *items_[count_++];
+    const uint32_t count = CountOf();
+    if (count == Capacity()) Grow(count + 1);
+    TItem* items = Items();
+    new (&items[count]) TItem(std::move(item));
+    SetCount(count + 1);
+    return *items[count];
   }
   // Makes room for `count` items in all, so that adding up to that many allocates nothing.
   void Reserve(int count) {
     if (count > 0 && static_cast<uint32_t>(count) > Capacity()) Grow(static_cast<uint32_t>(count));
   }
   T& Insert(int index, TItem item) {
-    CheckListIndex(index, count_ + size_t{1});
-    if (count_ == Capacity()) Grow(count_ + 1);
-    new (&items_[count_]) TItem();
-    std::move_backward(items_ + index, items_ + count_, items_ + count_ + 1);
-    ++count_;
-    items_[index] = std::move(item);
-    return *items_[index];
+    const uint32_t count = CountOf();
+    CheckListIndex(index, count + size_t{1});
+    if (count == Capacity()) Grow(count + 1);
+    TItem* items = Items();
+    new (&items[count]) TItem();
+    std::move_backward(items + index, items + count, items + count + 1);
+    SetCount(count + 1);
+    items[index] = std::move(item);
+    return *items[index];
   }
 
   // Hands the object to the caller.
   TItem Extract(int index) {
-    CheckListIndex(index, count_);
-    TItem item = std::move(items_[index]);
-    std::move(items_ + index + 1, items_ + count_, items_ + index);
-    items_[--count_].~TItem();
+    const uint32_t count = CountOf();
+    CheckListIndex(index, count);
+    TItem* items = Items();
+    TItem item = std::move(items[index]);
+    std::move(items + index + 1, items + count, items + index);
+    items[count - 1].~TItem();
+    SetCount(count - 1);
     return item;
   }
   void Delete(int index) { Extract(index); }
@@ -75,9 +83,12 @@ class TCRJSONNodeList {
     if (const int index = IndexOf(item); index >= 0) Delete(index);
   }
   void Clear() {
-    while (count_ > 0) {
-      const TItem last = std::move(items_[count_ - 1]);
-      items_[--count_].~TItem();
+    // A node destroyed here leaves this list as it is.
+    TItem* items = Items();
+    for (uint32_t count = CountOf(); count > 0; --count) {
+      const TItem item = std::move(items[count - 1]);
+      items[count - 1].~TItem();
+      SetCount(count - 1);
     }
   }
 
@@ -85,61 +96,110 @@ class TCRJSONNodeList {
   static constexpr size_t kLargestPlaced = TJSONNodeArena::kLargestPlacedText / sizeof(TItem);
 
   // Fills an empty list with `count` nodes taken from `from`, each of class T, in items that
-  // `arena` places.
+  // `arena` places in the block that holds the list, or on the heap where the arena has left
+  // that block.
   template <class From>
   void Take(TJSONNodeArena& arena, From* from, size_t count) {
-    Require(count_ == 0 && count <= kLargestPlaced);
+    Require(CountOf() == 0 && count <= kLargestPlaced);
     if (count == 0) return;
     FreeItems();
     uint8_t shift = 0;
-    items_ = static_cast<TItem*>(arena.Place(count * sizeof(TItem), shift));
-    capacity_ = static_cast<uint32_t>(count) | (uint32_t{shift} << kShiftAt) | kPlacedBit;
-    for (size_t i = 0; i < count; ++i) {
-      new (&items_[i]) TItem(static_cast<T*>(from[i].release()));
+    void* place = arena.Place(count * sizeof(TItem), shift);
+    const auto at = reinterpret_cast<uintptr_t>(place);
+    const auto own = reinterpret_cast<uintptr_t>(this);
+    if (shift != 0 && (at >> shift) == (own >> shift)) {
+      const uintptr_t offset = (at & ((uintptr_t{1} << shift) - 1)) / sizeof(TItem);
+      Require(offset < (uintptr_t{1} << (32 - kOffsetAt)));
+      word_ = kPlacedBit | uint64_t{shift} << kShiftAt | uint64_t{offset} << kOffsetAt;
+    } else {
+      TJSONNodeArena::Release(place, shift);
+      Grow(static_cast<uint32_t>(count));
     }
-    count_ = static_cast<uint32_t>(count);
+    TItem* items = Items();
+    for (size_t i = 0; i < count; ++i) {
+      new (&items[i]) TItem(static_cast<T*>(from[i].release()));
+    }
+    SetCount(static_cast<uint32_t>(count));
   }
 
  private:
-  // What capacity_ holds beside the capacity of items that an arena placed.
-  static constexpr uint32_t kPlacedBit = uint32_t{1} << 31;
-  static constexpr int kShiftAt = 24;  // the shift of their block, in the 7 bits below it
-  static constexpr uint32_t kPlacedCapacity = (uint32_t{1} << kShiftAt) - 1;
-  static_assert(kLargestPlaced <= kPlacedCapacity);
+  // Items on the heap, after their count and capacity.
+  struct THeap {
+    uint32_t Count;
+    uint32_t Capacity;
 
+    TItem* Items() { return reinterpret_cast<TItem*>(this + 1); }
+  };
+  static_assert(sizeof(THeap) % alignof(TItem) == 0);
+
+  // word_ is null for no items, the address of a THeap, or for items placed in the list's own
+  // block: kPlacedBit, the block's shift, their offset in the block in items, and their count in
+  // the high half, which is also their capacity.
+  static constexpr uint64_t kPlacedBit = 1;
+  static constexpr int kShiftAt = 1;
+  static constexpr int kOffsetAt = 6;
+  static constexpr int kCountAt = 32;
+
+  bool Placed() const { return (word_ & kPlacedBit) != 0; }
+  THeap* Heap() const { return reinterpret_cast<THeap*>(static_cast<uintptr_t>(word_)); }
+
+  uint32_t CountOf() const {
+    if (Placed()) return static_cast<uint32_t>(word_ >> kCountAt);
+    return word_ == 0 ? 0 : Heap()->Count;
+  }
   uint32_t Capacity() const {
-    return (capacity_ & kPlacedBit) != 0 ? capacity_ & kPlacedCapacity : capacity_;
+    if (Placed()) return static_cast<uint32_t>(word_ >> kCountAt);
+    return word_ == 0 ? 0 : Heap()->Capacity;
+  }
+  // Set only once there are items, placed or on the heap.
+  void SetCount(uint32_t count) {
+    if (Placed()) {
+      word_ = (word_ & ((uint64_t{1} << kCountAt) - 1)) | uint64_t{count} << kCountAt;
+    } else {
+      Heap()->Count = count;
+    }
+  }
+  TItem* Items() const {
+    if (Placed()) {
+      const int shift = static_cast<int>((word_ >> kShiftAt) & 0x1F);
+      const uintptr_t block = reinterpret_cast<uintptr_t>(this) & ~((uintptr_t{1} << shift) - 1);
+      const auto offset = static_cast<uintptr_t>((word_ >> kOffsetAt) & ((1u << 26) - 1));
+      return reinterpret_cast<TItem*>(block + offset * sizeof(TItem));
+    }
+    return word_ == 0 ? nullptr : Heap()->Items();
   }
 
   // Moves the items to the heap, with room for at least `count`.
   void Grow(uint32_t count) {
-    Require(count < kPlacedBit);
+    constexpr uint32_t kMost = (uint32_t{1} << 31) - 1;
+    Require(count <= kMost);
     const uint32_t capacity =
-        std::max<uint32_t>(count, std::min<uint32_t>(kPlacedBit - 1, std::max(4u, 2 * Capacity())));
-    auto* items = static_cast<TItem*>(::operator new(capacity * sizeof(TItem)));
-    for (uint32_t i = 0; i < count_; ++i) {
-      new (&items[i]) TItem(std::move(items_[i]));
-      items_[i].~TItem();
+        std::max<uint32_t>(count, std::min<uint32_t>(kMost, std::max(4u, 2 * Capacity())));
+    auto* heap =
+        static_cast<THeap*>(::operator new (sizeof(THeap) + size_t{capacity} * sizeof(TItem)));
+    const uint32_t kept = CountOf();
+    TItem* items = Items();
+    for (uint32_t i = 0; i < kept; ++i) {
+      new (&heap->Items()[i]) TItem(std::move(items[i]));
+      items[i].~TItem();
     }
     FreeItems();
-    items_ = items;
-    capacity_ = capacity;
+    heap->Count = kept;
+    heap->Capacity = capacity;
+    word_ = reinterpret_cast<uintptr_t>(heap);
   }
 
   void FreeItems() {
-    if (!items_) return;
-    if ((capacity_ & kPlacedBit) != 0) {
-      TJSONNodeArena::Release(items_, static_cast<uint8_t>((capacity_ >> kShiftAt) & 0x7F));
+    if (word_ == 0) return;
+    if (Placed()) {
+      TJSONNodeArena::Release(Items(), static_cast<uint8_t>((word_ >> kShiftAt) & 0x1F));
     } else {
-      ::operator delete(items_);
+      ::operator delete(Heap());
     }
-    items_ = nullptr;
-    capacity_ = 0;
+    word_ = 0;
   }
 
-  TItem* items_ = nullptr;
-  uint32_t count_ = 0;
-  uint32_t capacity_ = 0;  // on the heap unless kPlacedBit is set
+  uint64_t word_ = 0;
 };
 
 }  // namespace xelvantis

@@ -56,11 +56,17 @@ void TCRJSONAnsiString::Store(std::string_view text, size_t size) {
   Release();
   data_ = data;
   placed_text_ = false;
+  digits_ = false;
   text_length_ = tlStored;
 }
 
+void TCRJSONAnsiString::WriteOut() {
+  TTextBuffer buffer;
+  Store(TextIn(buffer), Length());
+}
+
 void TCRJSONAnsiString::KeepLength(int32_t size) {
-  if (text_length_ == tlStored || !Data()) return;
+  if (text_length_ == tlStored || (!digits_ && !Data())) return;
   const size_t length = Length();
   if (static_cast<size_t>(size) == length && size >= 0) {
     text_length_ = tlSize;
@@ -68,7 +74,8 @@ void TCRJSONAnsiString::KeepLength(int32_t size) {
     text_length_ = tlSizeLess;
   } else {
     // A size that says nothing of the text, which keeps its length itself.
-    Store(Text(), length);
+    TTextBuffer buffer;
+    Store(TextIn(buffer), length);
   }
 }
 
@@ -77,18 +84,28 @@ void TCRJSONValue::KeepTextLength(int32_t size) {
   static_cast<TCRJSONAnsiString*>(this)->KeepLength(size);
 }
 
-std::u16string TCRJSONAnsiString::GetAsWideString() const { return ToUtf16(Text()); }
+std::string TCRJSONAnsiString::GetAsAnsiString() const {
+  TTextBuffer buffer;
+  return std::string(TextIn(buffer));
+}
+
+std::u16string TCRJSONAnsiString::GetAsWideString() const {
+  TTextBuffer buffer;
+  return ToUtf16(TextIn(buffer));
+}
 
 void TCRJSONAnsiString::SetAsWideString(std::u16string text) { SetAsAnsiString(ToUtf8(text)); }
 
 void TCRJSONAnsiString::SetValueSize(int32_t size) {
   Require(size >= 0);
-  Store(Text(), size);
+  TTextBuffer buffer;
+  Store(TextIn(buffer), size);
   SetSize(size);
 }
 
 TCRJSONValuePtr TCRJSONAnsiString::CreateCopy(TCRJSONValue* parent, void* /*owner*/) const {
-  return std::make_unique<TCRJSONAnsiString>(parent, Text());
+  TTextBuffer buffer;
+  return std::make_unique<TCRJSONAnsiString>(parent, TextIn(buffer));
 }
 
 std::string TCRJSONWideString::GetAsAnsiString() const { return ToUtf8(text_); }
@@ -111,12 +128,14 @@ TCRJSONValuePtr TCRJSONWideString::CreateCopy(TCRJSONValue* parent, void* /*owne
 }
 
 TCRJSONValuePtr TCRJSONNumber::CreateCopy(TCRJSONValue* parent, void* /*owner*/) const {
-  return std::make_unique<TCRJSONNumber>(parent, Text(), NumberKind());
+  TTextBuffer buffer;
+  return std::make_unique<TCRJSONNumber>(parent, TextIn(buffer), NumberKind());
 }
 
 void TCRJSONNumber::AssignPayload(const TCRJSONValue& source) {
   const auto& number = source.As<TCRJSONNumber>();
-  SetValue(std::string(number.Text()));
+  TTextBuffer buffer;
+  SetValue(std::string(number.TextIn(buffer)));
   SetNumberKind(number.NumberKind());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -47,6 +48,65 @@ using TCRJSONStringPtr = std::unique_ptr<TCRJSONString>;
 struct TJSONPlacedText {
   char* Data;
   size_t Size;
+  uint8_t Shift;  // of the block
+};
+
+// A number's text of up to 20 characters, a minus, digits and at most one point, with at most 18
+// digits whose value is below 2^58, held in 8 bytes: the value, whether the minus leads, and where
+// the point is (1 + its index, or 0 for none). The text's length, which tells how many digits
+// the value has (leading zeros too), is that of the node's.
+struct TJSONDigits {
+  uint64_t Bits;
+  size_t Length;
+
+  static constexpr size_t kLongest = 20;
+
+  // Nothing for a text of another form.
+  static std::optional<TJSONDigits> Of(std::string_view text) {
+    if (text.empty() || text.size() > kLongest) return std::nullopt;
+    const bool minus = text[0] == '-';
+    uint64_t value = 0;
+    uint64_t point = 0;
+    size_t digits = 0;
+    for (size_t i = minus ? 1 : 0; i < text.size(); ++i) {
+      const unsigned digit = static_cast<unsigned>(static_cast<uint8_t>(text[i])) - '0';
+      if (digit < 10) {
+        value = value * 10 + digit;  // 20 digits at most, which 64 bits hold
+        ++digits;
+      } else if (text[i] == '.' && point == 0) {
+        point = i + 1;
+      } else {
+        return std::nullopt;
+      }
+    }
+    return From(value, digits, minus, point, text.size());
+  }
+  // The same of a text of `length` characters, with `digits` digits of this `value` (right for
+  // 18 or fewer), a leading minus or not, and its point where `point` says.
+  static std::optional<TJSONDigits> From(uint64_t value, size_t digits, bool minus, size_t point,
+                                         size_t length) {
+    if (digits == 0 || digits > 18 || value >= (uint64_t{1} << 58) || length > kLongest) {
+      return std::nullopt;
+    }
+    return TJSONDigits{value << 6 | uint64_t{minus} << 5 | point, length};
+  }
+
+  // The text of `length` characters that `bits` hold, written into `out`.
+  static std::string_view Text(uint64_t bits, size_t length, char* out) {
+    uint64_t value = bits >> 6;
+    const size_t point = bits & 31;
+    const size_t first = (bits & 32) != 0 ? 1 : 0;
+    for (size_t i = length; i-- > first;) {
+      if (i + 1 == point) {
+        out[i] = '.';
+      } else {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+      }
+    }
+    if (first != 0) out[0] = '-';
+    return {out, length};
+  }
 };
 
 // Text that an arena placed for nodes to share, in a block of 2^Shift bytes; see
@@ -65,17 +125,33 @@ class TCRJSONAnsiString : public TCRJSONString {
       : TCRJSONAnsiString(jtString, parent, text) {}
   ~TCRJSONAnsiString() override { Release(); }
 
+  // Room for a text that the node holds in another form, as digits.
+  using TTextBuffer = std::array<char, TJSONDigits::kLongest>;
+
+  // The text. A number held as digits is written out as text for it, once: TextIn gives it without
+  // that.
   std::string_view Text() const {
+    if (digits_) [[unlikely]] {
+      const_cast<TCRJSONAnsiString*>(this)->WriteOut();
+    }
+    const char* data = Data();
+    return data ? std::string_view(data, Length()) : std::string_view();
+  }
+  // The text, in `buffer` where it is held as digits; it lasts while both do and the node is
+  // unchanged.
+  std::string_view TextIn(TTextBuffer& buffer) const {
+    if (digits_) return TJSONDigits::Text(digits_bits_, Length(), buffer.data());
     const char* data = Data();
     return data ? std::string_view(data, Length()) : std::string_view();
   }
 
-  std::string GetAsAnsiString() const override { return std::string(Text()); }
+  std::string GetAsAnsiString() const override;
   void SetAsAnsiString(std::string text) override;
   std::u16string GetAsWideString() const override;
   void SetAsWideString(std::u16string text) override;
   void SetValueSize(int32_t size) override;
   void* GetValuePtr() override {
+    if (digits_) WriteOut();
     return Data() && Length() > 0 ? const_cast<char*>(Data()) : nullptr;
   }
 
@@ -93,6 +169,26 @@ class TCRJSONAnsiString : public TCRJSONString {
     Require(text.Size < INT32_MAX && text.Data == reinterpret_cast<char*>(this) + kPlacedTextAt);
     placed_text_ = true;
     text_length_ = tlSizeLess;
+  }
+  TCRJSONAnsiString(TCRJSONTag tag, TCRJSONValue* parent, TJSONDigits digits)
+      : TCRJSONString(tag, parent, jsAnsiString, digits.Length + 1) {
+    digits_bits_ = digits.Bits;
+    digits_ = true;
+    text_length_ = tlSizeLess;
+  }
+  // A number's text, held as digits where it has their form.
+  struct TNumberText {
+    std::string_view Text;
+  };
+  TCRJSONAnsiString(TCRJSONTag tag, TCRJSONValue* parent, TNumberText text)
+      : TCRJSONString(tag, parent, jsAnsiString, text.Text.size() + 1) {
+    if (const auto digits = TJSONDigits::Of(text.Text)) {
+      digits_bits_ = digits->Bits;
+      digits_ = true;
+      text_length_ = tlSizeLess;
+    } else {
+      Store(text.Text, text.Text.size());
+    }
   }
 
   TCRJSONValuePtr CreateCopy(TCRJSONValue* parent, void* owner) const override;
@@ -116,17 +212,22 @@ class TCRJSONAnsiString : public TCRJSONString {
   // Before the size becomes `size`.
   void KeepLength(int32_t size);
   void Release() {
-    if (!placed_text_ && data_) delete[](data_ - sizeof(uint32_t));
+    if (!placed_text_ && !digits_ && data_) delete[](data_ - sizeof(uint32_t));
   }
+  // Holds the text that the digits give on the heap instead, for a caller that needs its bytes.
+  void WriteOut();
 
   // The text and a terminator, or null for no text: unless the node's arena placed it.
   const char* Data() const {
     return placed_text_ ? reinterpret_cast<const char*>(this) + kPlacedTextAt : data_;
   }
 
-  // The text on the heap, after its length; or null for no text. A text that the arena placed
-  // starts here instead.
-  char* data_ = nullptr;
+  union {
+    // The text on the heap, after its length; or null for no text. A text that the arena placed
+    // starts here instead.
+    char* data_ = nullptr;
+    uint64_t digits_bits_;  // while digits_ is set
+  };
 };
 
 static_assert(sizeof(TCRJSONString) == TCRJSONAnsiString::kPlacedTextAt &&
@@ -158,7 +259,11 @@ class TCRJSONNumber : public TCRJSONAnsiString {
  public:
   explicit TCRJSONNumber(TCRJSONValue* parent = nullptr, std::string_view text = "0",
                          TCRJSONTag kind = jtInt32)
-      : TCRJSONAnsiString(jtNumber, parent, text) {
+      : TCRJSONAnsiString(jtNumber, parent, TNumberText{text}) {
+    number_kind_ = kind;
+  }
+  TCRJSONNumber(TCRJSONValue* parent, TJSONDigits digits, TCRJSONTag kind)
+      : TCRJSONAnsiString(jtNumber, parent, digits) {
     number_kind_ = kind;
   }
   TCRJSONNumber(TCRJSONValue* parent, TJSONPlacedText text, TCRJSONTag kind)

@@ -8,6 +8,7 @@
 #include "runtime/threads/immortal.h"
 #include "security/web/json/serializer.h"
 #include "security/web/json/tree/arena.h"
+#include "security/web/json/tree/containers.h"
 
 namespace xelvantis {
 
@@ -30,6 +31,8 @@ struct TSetPaths {
   std::unordered_map<const TCRJSONValue*, std::string> Paths;
   std::unordered_map<const TCRJSONValue*, void*> Owners;
   std::unordered_map<const TCRJSONValue*, TJSONSourceRange::TRange> Ranges;
+  // The name and the value of each pair whose block does not hold them.
+  std::unordered_map<const TCRJSONValue*, std::pair<uintptr_t, TCRJSONValue*>> Links;
 };
 
 // The table, held for one look or change. The lock is the one that a fork waits for, so a child
@@ -136,6 +139,22 @@ void TJSONSourceRange::SetEndApart(int64_t position) {
   TRange range = Range();
   range.EndPosition = position;
   SetRange(range);
+}
+
+TCRJSONPair::TLinks TCRJSONPair::LinksApart() const {
+  const TSetPathsHeld paths;
+  const auto& [name, value] = paths->Links.at(this);
+  return {name, value};
+}
+
+void TCRJSONPair::SetLinksApart(const TLinks& links) const {
+  const TSetPathsHeld paths;
+  paths->Links.insert_or_assign(this, std::pair(links.Name, links.Value));
+}
+
+void TCRJSONPair::DropLinksApart() const {
+  const TSetPathsHeld paths;
+  paths->Links.erase(this);
 }
 
 std::string TCRJSONValue::AsString() const { return TJSONSerializer().ToText(this); }

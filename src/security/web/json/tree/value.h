@@ -178,7 +178,10 @@ class TCRJSONValue {
   bool wide_ : 1 = false;         // a string of UTF-16 text
   bool placed_text_ : 1 = false;  // an 8-bit string whose text its arena placed beside it
   TTextLength text_length_ : 2 = tlNoText;
+  bool digits_ : 1 = false;  // an 8-bit string whose text is a number held as its digits' value
 };
+
+static_assert(sizeof(TCRJSONValue) == 3 * sizeof(void*));
 
 // A node that records where the deserializer found it: an object, an array, a pair, a regex, a
 // timestamp or a DB pointer. Most are read from a stream of less than 4 GB into an arena made for
