@@ -5,10 +5,12 @@
 #include <charconv>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "runtime/messages.h"
 #include "runtime/numbers/number.h"
 #include "runtime/numbers/parsing.h"
+#include "runtime/text/unicode.h"
 #include "security/web/bson/decimal128.h"
 #include "security/web/json/text_utils.h"
 #include "security/web/json/tree/composites.h"
@@ -138,6 +140,27 @@ void TJSONBinaryWriter::WriteIndexName(int32_t index) {
   WriteAnsiString(std::to_string(index), /*with_length=*/false, /*escape=*/false);
 }
 
+namespace {
+
+// BSON stores the options of a regular expression in alphabetical order. They are sorted by
+// character, each one's bytes kept together, so that an option beyond ASCII stays valid UTF-8;
+// the order of UTF-8's bytes is that of the characters.
+std::string SortedOptions(std::string_view text) {
+  std::vector<std::string_view> characters;
+  for (size_t start = 0, end = 0; start < text.size(); start = end) {
+    end = start + 1;
+    while (end < text.size() && IsUtf8Continuation(text[end])) ++end;
+    characters.push_back(text.substr(start, end - start));
+  }
+  std::ranges::sort(characters);
+  std::string sorted;
+  sorted.reserve(text.size());
+  for (const std::string_view character : characters) sorted += character;
+  return sorted;
+}
+
+}  // namespace
+
 void TJSONBinaryWriter::WriteAnsiString(std::string_view text, bool with_length, bool /*escape*/) {
   if (with_length) {
     WriteInt32LE(CheckedSize(text.size() + 1));
@@ -145,10 +168,7 @@ void TJSONBinaryWriter::WriteAnsiString(std::string_view text, bool with_length,
     CheckJSON(text.find('\0') == text.npos, json_messages::kZeroInName);
   }
   if (std::exchange(options_next_, false)) {
-    // BSON stores the options of a regular expression in alphabetical order.
-    std::string sorted(text);
-    std::ranges::sort(sorted);
-    WriteByteArray(AsBytes(sorted));
+    WriteByteArray(AsBytes(SortedOptions(text)));
   } else {
     WriteByteArray(AsBytes(text));
   }

@@ -195,6 +195,11 @@ TEST(BSON, WritesRegexOptionsInAlphabeticalOrder) {
   const TBytes sorted = Hex("10000000 0B 6100 616263 00 696D78 00 00");
   EXPECT_EQ(Encode(*Decode(Hex("10000000 0B 6100 616263 00 786D69 00 00"))), sorted);
   EXPECT_EQ(Encode(*Parse(R"({"a":{"$regex":"abc","$options":"xmi"}})")), sorted);
+  // Characters beyond ASCII are sorted whole, so the options stay UTF-8 and read back.
+  const TBytes wide = Hex("18000000 0B 6100 616263 00 69 78 C3A9 E282AC F09F9880 00 00");
+  const auto tree = Decode(Hex("18000000 0B 6100 616263 00 F09F9880 78 E282AC 69 C3A9 00 00"));
+  EXPECT_EQ(Encode(*tree), wide);
+  EXPECT_EQ(Encode(*Decode(Encode(*tree))), wide);
 }
 
 TEST(BSON, ARegexIsTwoTerminatedTextsInTheStreamGiven) {
