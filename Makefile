@@ -59,12 +59,12 @@ check-format: packages-check
 	@clang-format --dry-run --Werror $(SOURCES)
 
 # The sanitizers' own allocators (GCC 12's) take locks that a fork can leave held in the child, where
-# a child of the tests of forks while threads sign, make the library's tables or set paths on JSON
-# nodes then waits for ever.
+# a child of the tests of forks while threads sign, make or lock the library's values of the process
+# or set paths on JSON nodes then waits for ever.
 # Those run in the plain builds; the sanitizers check the child's locks with the tests that fork
 # while a thread holds one, or that fork from a process of one thread.
 forks_while_threads_work = --exclude-regex \
-	'^(Key\.ServesTheForksOfAProcessWhoseThreadsSign|FirstUse\.ServesTheForksOfAProcessMakingItsTables|Tree\.AChildForkedWhileAThreadSetsPathsKeepsThemAndSetsItsOwn)$$'
+	'^(Key\.ServesTheForksOfAProcessWhoseThreadsSign|FirstUse\.ServesTheForksOfAProcess.*|Tree\.AChildForkedWhileAThreadSetsPathsKeepsThemAndSetsItsOwn)$$'
 
 check-asan: packages-check
 	$(call configure,asan)

@@ -1,10 +1,9 @@
 #include "binding/data_types.h"
 
-#include <mutex>
-
 #include "binding/client/client_codes.h"
 #include "binding/messages.h"
 #include "runtime/text/text.h"
+#include "runtime/threads/first_use.h"
 #include "typemap/db_type_infos.h"
 
 namespace xelvantis {
@@ -180,8 +179,7 @@ uint16_t TXVCConverterManager::GetDBType(int sql_type, int sub_type) {
 }
 
 void RegisterDBTypeInfos() {
-  static std::once_flag once;
-  std::call_once(once, [] {
+  static constinit TFirstUse<bool> registered([] {
     // In the order of their codes.
     constexpr std::string_view kNames[] = {"Boolean",
                                            "SmallInt",
@@ -215,13 +213,15 @@ void RegisterDBTypeInfos() {
         DBTypeInfos().Add(type, kNames[type - xvcBoolean], has_length, has_scale);
       }
     }
+    return true;
   });
+  registered.Get();
 }
 
 TXVCConverterManager& XVCConverterManager() {
   RegisterDBTypeInfos();
-  static TXVCConverterManager manager;
-  return manager;
+  static constinit TFirstUse<TXVCConverterManager> manager;
+  return manager.Get();
 }
 
 void TXVCMapRule::AssignTo(TMapRule& dest) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/text/text.h"
+#include "runtime/threads/first_use.h"
 #include "typemap/messages.h"
 #include "typemap/size_range.h"
 
@@ -49,8 +50,8 @@ std::optional<EInvalidDBTypeMapping> TDBTypeInfos::CheckDBTypeMapping(
 }
 
 TDBTypeInfos& DBTypeInfos() {
-  static TDBTypeInfos infos;
-  return infos;
+  static constinit TFirstUse<TDBTypeInfos> infos;
+  return infos.Get();
 }
 
 }  // namespace xelvantis

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -18,11 +19,15 @@ using TManagers = std::map<TCRConnectionPoolManagerClass, TManagerPtr>;
 // The managers of this process.
 class TManagerList {
  public:
-  // Never destroyed: see `FreeConnectionPools`.
+  TManagerList() { TakeAtEachFork(lock_); }
+
+  // Never destroyed: see `FreeConnectionPools`. Its validation stops at exit.
   static TManagerList& Instance() {
-    static auto& list = Immortal<TManagerList>();
-    static const TScopeExit at_exit([] { list.StopValidation(); });
-    return list;
+    static constinit TFirstUse<TManagerList*> list([] {
+      std::atexit([] { Instance().StopValidation(); });
+      return &Immortal<TManagerList>();
+    });
+    return *list.Get();
   }
 
   void Open() {

@@ -5,6 +5,7 @@
 #include "access/sql/quoting.h"
 #include "foundation/base/text/functions.h"
 #include "runtime/text/text.h"
+#include "runtime/threads/first_use.h"
 
 namespace xelvantis {
 namespace {
@@ -18,8 +19,8 @@ std::string Enclose(std::string_view text, char left, char right) {
 }  // namespace
 
 const TSQLInfo& TSQLInfo::Default() {
-  static const TSQLInfo info(nullptr);
-  return info;
+  static constinit TFirstUse<TSQLInfo> info([] { return TSQLInfo(nullptr); });
+  return info.Get();
 }
 
 bool TSQLInfo::FirstCharQuotesNeed(char ch, TIdentCase ident_case) const {

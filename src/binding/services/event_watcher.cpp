@@ -9,6 +9,7 @@
 
 #include "runtime/text/text.h"
 #include "runtime/threads/immortal.h"
+#include "runtime/threads/per_process.h"
 
 namespace xelvantis {
 namespace {
@@ -17,9 +18,9 @@ namespace {
 // this table rather than an address.
 struct TWatchers {
   // Held while queueing and cancelling. The callback may run meanwhile, and never takes it.
-  std::mutex EventLock;
+  TPerProcess<std::mutex> EventLock;
   // Guards the rest, and each watcher's buffers and wake-up.
-  std::mutex BufferLock;
+  TPerProcess<std::mutex> BufferLock;
   std::map<uintptr_t, TEventWatcher*> ByKey;
   uintptr_t LastKey = 0;
 };
@@ -51,21 +52,21 @@ TEventWatcher::TEventWatcher(TGDSConnection& connection, std::vector<std::string
   result_buffer_ = TClientBuffer(results, {&gds_});
   if (!event_buffer_ || !result_buffer_) throw std::bad_alloc();
 
-  const std::lock_guard lock(Watchers().BufferLock);
+  const std::lock_guard lock(Watchers().BufferLock.Get());
   key_ = ++Watchers().LastKey;
   Watchers().ByKey[key_] = this;
 }
 
 TEventWatcher::~TEventWatcher() {
   Stop();
-  const std::lock_guard lock(Watchers().BufferLock);
+  const std::lock_guard lock(Watchers().BufferLock.Get());
   Watchers().ByKey.erase(key_);
 }
 
 // The client library calls without a buffer when the connection dies. The counts then stay as
 // they were, and the next request fails as any call on a lost connection does.
 void TEventWatcher::Notify(void* key, uint16_t length, const uint8_t* updated) {
-  const std::lock_guard lock(Watchers().BufferLock);
+  const std::lock_guard lock(Watchers().BufferLock.Get());
   const auto found = Watchers().ByKey.find(reinterpret_cast<uintptr_t>(key));
   if (found == Watchers().ByKey.end()) return;
   TEventWatcher& watcher = *found->second;
@@ -93,7 +94,7 @@ void TEventWatcher::Run() {
 void TEventWatcher::Queue() {
   TStatusVector status{};
   {
-    const std::lock_guard lock(Watchers().EventLock);
+    const std::lock_guard lock(Watchers().EventLock.Get());
     if (stopped_) return;
     queued_ = gds_.isc_que_events(status.data(), &database_, &event_id_,
                                   static_cast<int16_t>(buffer_length_), event_buffer_.get(),
@@ -104,7 +105,7 @@ void TEventWatcher::Queue() {
 }
 
 std::vector<uint32_t> TEventWatcher::WaitForCounts() {
-  std::unique_lock lock(Watchers().BufferLock);
+  std::unique_lock lock(Watchers().BufferLock.Get());
   wake_.wait(lock, [this] { return notified_ || stopped_; });
   if (stopped_) return {};
   notified_ = false;
@@ -118,11 +119,11 @@ std::vector<uint32_t> TEventWatcher::WaitForCounts() {
 
 void TEventWatcher::Stop() noexcept {
   {
-    const std::lock_guard lock(Watchers().BufferLock);
+    const std::lock_guard lock(Watchers().BufferLock.Get());
     stopped_ = true;
     wake_.notify_one();
   }
-  const std::lock_guard lock(Watchers().EventLock);
+  const std::lock_guard lock(Watchers().EventLock.Get());
   if (!std::exchange(queued_, false) || !gds_.isc_cancel_events.IsLinked()) return;
   // A failure means that the request has been answered or the connection is gone.
   TStatusVector status{};

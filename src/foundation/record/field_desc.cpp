@@ -11,6 +11,7 @@
 #include "runtime/numbers/decimal.h"
 #include "runtime/numbers/number.h"
 #include "runtime/text/text.h"
+#include "runtime/threads/first_use.h"
 
 namespace xelvantis {
 namespace {
@@ -23,8 +24,8 @@ bool SameName(std::string_view a, std::string_view b) {
 }  // namespace
 
 const TRecordSetClass& TRecordSetClass::Default() {
-  static const TRecordSetClass instance;
-  return instance;
+  static constinit TFirstUse<TRecordSetClass> instance;
+  return instance.Get();
 }
 
 std::unique_ptr<TFieldDesc> TRecordSetClass::CreateFieldDesc() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <new>
 
 namespace xelvantis {
@@ -16,6 +17,12 @@ class TFirstUseLock {
   TFirstUseLock(const TFirstUseLock&) = delete;
   TFirstUseLock& operator=(const TFirstUseLock&) = delete;
 };
+
+// Has each fork take `mutex` just before it copies the process, as it takes TFirstUseLock, and free
+// it after in both: a child finds it free and what it guards whole. For the mutex of a value of the
+// process that is never destroyed, held only briefly: never across a call into a client library,
+// which may register fork handlers as it loads, or into code of the host, nor across a fork.
+void TakeAtEachFork(std::mutex& mutex);
 
 // A value of the process, such as a table, made by `make` on its first use and never destroyed.
 // A static of a function would do, but for a fork: its guard stays taken in a child forked while

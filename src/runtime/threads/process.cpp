@@ -24,6 +24,8 @@ class TMainThreadQueue {
  public:
   using TTask = std::packaged_task<void()>;
 
+  TMainThreadQueue() { TakeAtEachFork(mutex_); }
+
   static TMainThreadQueue& Instance() { return Immortal<TMainThreadQueue>(); }
 
   void Push(TTask task) {
@@ -67,20 +69,69 @@ void LeaveMaking() noexcept {
   if (--making_depth == 0) making.unlock();
 }
 
+// The mutexes that each fork takes, never freed, as the values that hold them are never destroyed.
+struct TForkTaken {
+  std::mutex* Mutex;
+  TForkTaken* Next;
+};
+constinit std::mutex listing;  // Guards the list, and is held by a fork.
+constinit TForkTaken* fork_taken = nullptr;
+// For a thread whose fork runs the handlers twice: see RegisterForkHandlers.
+thread_local unsigned fork_depth = 0;
+
 void RenewCurrentProcess() noexcept { current_process.store(getpid(), std::memory_order_relaxed); }
 
-// The child's one thread is the one that took the lock before the fork.
-void AfterForkInChild() noexcept {
+// Takes every mutex that a fork takes, and the lock of first uses, in whatever order they come
+// free: it never waits for one while it holds another, so a thread that holds one and waits for
+// another never waits on the fork.
+void TakeForFork() noexcept {
+  if (fork_depth++ > 0) return;
+  for (;;) {
+    listing.lock();
+    std::mutex* busy = nullptr;
+    TForkTaken* taken_up_to = nullptr;
+    for (TForkTaken* each = fork_taken; each != nullptr; each = each->Next) {
+      if (!each->Mutex->try_lock()) {
+        busy = each->Mutex;
+        taken_up_to = each;
+        break;
+      }
+    }
+    if (busy == nullptr) {
+      if (making_depth > 0 || making.try_lock()) {
+        ++making_depth;
+        return;
+      }
+      busy = &making;
+    }
+    for (TForkTaken* each = fork_taken; each != taken_up_to; each = each->Next) {
+      each->Mutex->unlock();
+    }
+    listing.unlock();
+    busy->lock();  // Until it is free, holding nothing.
+    busy->unlock();
+  }
+}
+
+void FreeAfterFork() noexcept {
+  if (--fork_depth > 0) return;
+  for (TForkTaken* each = fork_taken; each != nullptr; each = each->Next) each->Mutex->unlock();
+  listing.unlock();
   LeaveMaking();
+}
+
+// The child's one thread is the one that took the locks before the fork.
+void AfterForkInChild() noexcept {
+  FreeAfterFork();
   fork_generation.fetch_add(1, std::memory_order_relaxed);
   RenewCurrentProcess();
 }
 
 // The C library's pthread_once starts over in a child forked while another thread was in it, so a
 // child forked just after the registration registers the handlers again: each fork then takes the
-// lock twice and leaves it twice, and counts two generations, which is as good.
+// locks twice and leaves them twice, and counts two generations, which is as good.
 void RegisterForkHandlers() noexcept {
-  if (pthread_atfork(TakeMaking, LeaveMaking, AfterForkInChild) == 0) RenewCurrentProcess();
+  if (pthread_atfork(TakeForFork, FreeAfterFork, AfterForkInChild) == 0) RenewCurrentProcess();
 }
 
 }  // namespace
@@ -103,6 +154,12 @@ TFirstUseLock::TFirstUseLock() {
 }
 
 TFirstUseLock::~TFirstUseLock() { LeaveMaking(); }
+
+void TakeAtEachFork(std::mutex& mutex) {
+  pthread_once(&fork_handlers, RegisterForkHandlers);
+  const std::lock_guard lock(listing);
+  fork_taken = new TForkTaken{&mutex, fork_taken};
+}
 
 void SynchronizeMethod(const std::function<void()>& method) {
   if (IsMainThread()) return method();

@@ -301,6 +301,8 @@ const TCharsetCodec* TCharsetCodec::Find(int charset_id) {
                    [&](const TDefinition& each) { return each.Id == charset_id; });
   if (definition == std::end(kDefinitions)) return nullptr;
   struct TRegistry {
+    TRegistry() { TakeAtEachFork(Mutex); }
+
     std::mutex Mutex;
     std::map<int, std::unique_ptr<TCharsetCodec>> Codecs;
   };

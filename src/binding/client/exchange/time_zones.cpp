@@ -127,19 +127,19 @@ TTimeZoneUtils::TTimeZoneUtils(const TOOApi& api) : api_(api) {
 }
 
 bool TTimeZoneUtils::TimeZoneNamesLoaded() const {
-  const std::lock_guard lock(names_lock_);
+  const std::lock_guard lock(names_lock_.Get());
   return names_.has_value();
 }
 
 void TTimeZoneUtils::SetTimeZoneNames(std::map<uint16_t, std::string> names) {
-  const std::lock_guard lock(names_lock_);
+  const std::lock_guard lock(names_lock_.Get());
   names_ = std::move(names);
 }
 
 std::string TTimeZoneUtils::TimeZoneIdToName(uint16_t id) const {
   if (!use_client_time_zones_) {
     if (id < kFirstRegionId) return FormatOffset(id - kUtcZoneId);
-    const std::lock_guard lock(names_lock_);
+    const std::lock_guard lock(names_lock_.Get());
     if (names_) return names_->contains(id) ? names_->at(id) : std::string();
   }
   try {
@@ -154,7 +154,7 @@ uint16_t TTimeZoneUtils::TimeZoneNameToId(std::string_view name) const {
   if (const std::optional<int> offset = TryParseOffset(name)) {
     return static_cast<uint16_t>(kUtcZoneId + *offset);
   }
-  const std::lock_guard lock(names_lock_);
+  const std::lock_guard lock(names_lock_.Get());
   if (names_) {
     for (const auto& [id, known] : *names_) {
       if (known == name) return id;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "binding/client/client_types.h"
+#include "runtime/threads/per_process.h"
 #include "runtime/time/date_time.h"
 
 namespace xelvantis {
@@ -108,7 +109,8 @@ class TTimeZoneUtils {
 
   const TOOApi& api_;
   bool use_client_time_zones_ = false;
-  mutable std::mutex names_lock_;
+  // Each process has its own: a child forked while another thread held it could never take it.
+  mutable TPerProcess<std::mutex> names_lock_;
   std::optional<std::map<uint16_t, std::string>> names_;
 };
 

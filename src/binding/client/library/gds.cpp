@@ -50,7 +50,7 @@ TGDS::TGDS(std::string_view library_name, const TSymbolLookup& lookup)
 TGDS::~TGDS() {
   std::vector<TRegistration> registrations;
   {
-    const std::lock_guard lock(lock_);
+    const std::lock_guard lock(lock_.Get());
     registrations.swap(registrations_);
   }
   for (; !registrations.empty(); registrations.pop_back()) registrations.back().Notice();
@@ -237,12 +237,12 @@ EXVCError TGDS::GetErrorText(const ISC_STATUS* status, bool utf8,
 }
 
 void TGDS::RetireHandleCell(std::unique_ptr<TClientHandle> cell) {
-  const std::lock_guard lock(lock_);
+  const std::lock_guard lock(lock_.Get());
   retired_cells_.push_back(std::move(cell));
 }
 
 void TGDS::RegisterConnection(std::function<void()> notice, const void* connection) {
-  const std::lock_guard lock(lock_);
+  const std::lock_guard lock(lock_.Get());
   const auto same = [&](const TRegistration& known) { return known.Connection == connection; };
   if (std::none_of(registrations_.begin(), registrations_.end(), same)) {
     registrations_.push_back({std::move(notice), connection});
@@ -250,20 +250,20 @@ void TGDS::RegisterConnection(std::function<void()> notice, const void* connecti
 }
 
 void TGDS::UnregisterConnection(const void* connection) {
-  const std::lock_guard lock(lock_);
+  const std::lock_guard lock(lock_.Get());
   std::erase_if(registrations_,
                 [&](const TRegistration& known) { return known.Connection == connection; });
 }
 
 TGDS& TGDSList::GetGDS(std::string_view name, std::string_view default_name) {
-  const std::lock_guard lock(lock_);
+  const std::lock_guard lock(lock_.Get());
   if (TGDS* found = FindGDS(name)) return *found;
   return Trim(name).empty() ? GetGDS(default_name) : Add(std::make_unique<TGDS>(name));
 }
 
 TGDS* TGDSList::FindGDS(std::string_view name) {
   name = Trim(name);
-  const std::lock_guard lock(lock_);
+  const std::lock_guard lock(lock_.Get());
   for (const std::unique_ptr<TGDS>& library : libraries_) {
     if (name.empty() ? !library->Refused() : SameText(library->LibraryName(), name)) {
       return library.get();
@@ -273,13 +273,13 @@ TGDS* TGDSList::FindGDS(std::string_view name) {
 }
 
 TGDS& TGDSList::Add(std::unique_ptr<TGDS> library) {
-  const std::lock_guard lock(lock_);
+  const std::lock_guard lock(lock_.Get());
   return *libraries_.emplace_back(std::move(library));
 }
 
 void TGDSList::Shutdown() {
   std::vector<std::unique_ptr<TGDS>> libraries;  // Outlives the lock: connections close outside it.
-  const std::lock_guard lock(lock_);
+  const std::lock_guard lock(lock_.Get());
   libraries.swap(libraries_);
 }
 

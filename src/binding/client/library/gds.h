@@ -13,6 +13,7 @@
 #include "binding/client/library/client_version.h"
 #include "binding/client/library/entry_points.h"
 #include "binding/client/xvc_error.h"
+#include "runtime/threads/per_process.h"
 
 namespace xelvantis {
 
@@ -84,7 +85,8 @@ class TGDS : public TGDSEntryPoints {
   uint16_t cancel_option_ = kCancelRaise;
   std::unique_ptr<TOOApi> oo_api_;
   std::atomic<bool> refused_ = false;
-  std::mutex lock_;
+  // Each process has its own: a child forked while another thread held it could never take it.
+  TPerProcess<std::mutex> lock_;
   std::vector<TRegistration> registrations_;
   std::vector<std::unique_ptr<TClientHandle>> retired_cells_;
 };
@@ -104,7 +106,9 @@ class TGDSList {
   void Shutdown();
 
  private:
-  std::recursive_mutex lock_;
+  // Each process has its own, as it is held while a library loads, which a fork may not wait for:
+  // the library may register fork handlers of its own as it loads.
+  TPerProcess<std::recursive_mutex> lock_;
   std::vector<std::unique_ptr<TGDS>> libraries_;
 };
 

@@ -72,15 +72,25 @@ class BigEndianUnicodeEncoding : public UnicodeEncoding {
   BigEndianUnicodeEncoding() : UnicodeEncoding(kCodePageUtf16BigEndian) {}
 };
 
+// The C library holds one lock of the process while it opens or closes any conversion, which a
+// fork leaves taken in the child when another thread was doing so. Ours is held around the same
+// calls, and a fork waits until it is free.
+struct TIconvLock {
+  TIconvLock() { TakeAtEachFork(Mutex); }
+
+  std::mutex Mutex;
+};
+
 // One conversion by the C library. Its state is not for sharing, so each call makes its own.
 class TIconv {
  public:
-  TIconv(const std::string& from, const std::string& to)
-      : handle_(iconv_open(to.c_str(), from.c_str())) {}
+  TIconv(const std::string& from, const std::string& to) : handle_(Open(to, from)) {}
   TIconv(const TIconv&) = delete;
   TIconv& operator=(const TIconv&) = delete;
   ~TIconv() {
-    if (IsOpen()) iconv_close(handle_);
+    if (!IsOpen()) return;
+    const std::lock_guard lock(Immortal<TIconvLock>().Mutex);
+    iconv_close(handle_);
   }
 
   bool IsOpen() const { return reinterpret_cast<intptr_t>(handle_) != -1; }
@@ -116,6 +126,11 @@ class TIconv {
       Put(AsBytes(std::string_view(block, end)));
       if (error != E2BIG) return error;
     }
+  }
+
+  static iconv_t Open(const std::string& to, const std::string& from) {
+    const std::lock_guard lock(Immortal<TIconvLock>().Mutex);
+    return iconv_open(to.c_str(), from.c_str());
   }
 
   iconv_t handle_;
@@ -205,6 +220,8 @@ class ANSIEncoding : public CodePageEncoding {
 class ASCIIEncoding : public ANSIEncoding {};
 
 struct TEncodingCache {
+  TEncodingCache() { TakeAtEachFork(Mutex); }
+
   std::mutex Mutex;
   std::map<int, CodePageEncoding> ByCodePage;
 };

@@ -27,6 +27,8 @@ struct TQueuedEvent {
 // Handlers run, and events are destroyed, outside the lock: both may call back in.
 class TEventQueue {
  public:
+  TEventQueue() { TakeAtEachFork(mutex_); }
+
   void Start() {
     const std::lock_guard lock(mutex_);
     started_ = true;

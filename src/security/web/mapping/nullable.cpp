@@ -1,5 +1,6 @@
 #include "security/web/mapping/nullable.h"
 
+#include "runtime/threads/first_use.h"
 #include "security/web/mapping/property.h"
 
 namespace xelvantis {
@@ -12,43 +13,53 @@ TProperty ValueProperty() {
   return Property(kValue, &Nullable::Value, &Nullable::SetValue);
 }
 
-}  // namespace
-
-const TPropertyList& TNullable::Properties() const {
-  static const TPropertyList list{Property("IsNull", &TNullable::GetIsNull, &TNullable::SetIsNull)};
-  return list;
+const TPropertyList& NullableProperties() {
+  static constinit TFirstUse<TPropertyList> list([] {
+    return TPropertyList{Property("IsNull", &TNullable::GetIsNull, &TNullable::SetIsNull)};
+  });
+  return list.Get();
 }
 
+}  // namespace
+
+const TPropertyList& TNullable::Properties() const { return NullableProperties(); }
+
 const TPropertyList& IntegerNullable::Properties() const {
-  static const TPropertyList list(TNullable::Properties(), {ValueProperty<IntegerNullable>()});
-  return list;
+  static constinit TFirstUse<TPropertyList> list(
+      [] { return TPropertyList(NullableProperties(), {ValueProperty<IntegerNullable>()}); });
+  return list.Get();
 }
 
 const TPropertyList& DoubleNullable::Properties() const {
-  static const TPropertyList list(TNullable::Properties(), {ValueProperty<DoubleNullable>()});
-  return list;
+  static constinit TFirstUse<TPropertyList> list(
+      [] { return TPropertyList(NullableProperties(), {ValueProperty<DoubleNullable>()}); });
+  return list.Get();
 }
 
 const TPropertyList& BooleanNullable::Properties() const {
-  static const TPropertyList list(TNullable::Properties(), {ValueProperty<BooleanNullable>()});
-  return list;
+  static constinit TFirstUse<TPropertyList> list(
+      [] { return TPropertyList(NullableProperties(), {ValueProperty<BooleanNullable>()}); });
+  return list.Get();
 }
 
 const TPropertyList& StringNullable::Properties() const {
-  static const TPropertyList list(TNullable::Properties(), {ValueProperty<StringNullable>()});
-  return list;
+  static constinit TFirstUse<TPropertyList> list(
+      [] { return TPropertyList(NullableProperties(), {ValueProperty<StringNullable>()}); });
+  return list.Get();
 }
 
 const TPropertyList& DateTimeNullable::Properties() const {
-  static const TPropertyList list(TNullable::Properties(),
-                                  {AsDateTime(ValueProperty<DateTimeNullable>())});
-  return list;
+  static constinit TFirstUse<TPropertyList> list([] {
+    return TPropertyList(NullableProperties(), {AsDateTime(ValueProperty<DateTimeNullable>())});
+  });
+  return list.Get();
 }
 
 const TPropertyList& TIntArrNullable::Properties() const {
-  static const TPropertyList list(TNullable::Properties(),
-                                  {Property(kValue, &TIntArrNullable::Value)});
-  return list;
+  static constinit TFirstUse<TPropertyList> list([] {
+    return TPropertyList(NullableProperties(), {Property(kValue, &TIntArrNullable::Value)});
+  });
+  return list.Get();
 }
 
 void TIntArrNullable::Assign(const TIntArrNullable* source) {

@@ -3,6 +3,7 @@
 #include "foundation/base/errors.h"
 #include "runtime/errors/class_name.h"
 #include "runtime/text/text.h"
+#include "runtime/threads/first_use.h"
 #include "security/web/mapping/messages.h"
 
 namespace xelvantis {
@@ -32,8 +33,8 @@ const TProperty* TPropertyList::Find(std::string_view name) const {
 }
 
 const TPropertyList& TSerializable::Properties() const {
-  static const TPropertyList none;
-  return none;
+  static constinit TFirstUse<TPropertyList> none;
+  return none.Get();
 }
 
 std::string TSerializable::ClassName() const { return xelvantis::ClassName(typeid(*this)); }

@@ -3,6 +3,7 @@
 #include "foundation/base/errors.h"
 #include "runtime/errors/class_name.h"
 #include "runtime/text/text.h"
+#include "runtime/threads/first_use.h"
 #include "security/web/signalr/messages.h"
 
 namespace xelvantis {
@@ -88,8 +89,8 @@ std::string TScStreamItemMessage::ToString() const {
 }
 
 const TScPingMessage& TScPingMessage::Instance() {
-  static const TScPingMessage instance{};
-  return instance;
+  static constinit TFirstUse<TScPingMessage> instance;
+  return instance.Get();
 }
 
 void TScInvocationCaller::DoWriteItem(const Variant& item) {

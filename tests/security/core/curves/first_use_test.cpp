@@ -1,12 +1,3 @@
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <functional>
-#include <thread>
-
 #include <gtest/gtest.h>
 
 #include "crypto/cpu.h"
@@ -18,6 +9,7 @@
 #include "security/core/curves/ec_cryptography.h"
 #include "security/core/curves/named_curves.h"
 #include "security/core/support/otp_words.h"
+#include "support/first_use_forks.h"
 
 namespace xelvantis {
 namespace {
@@ -44,10 +36,7 @@ bool DrawRandomBytes() {
 }
 
 // Each of what the library makes on its first use in a process and keeps.
-const struct {
-  const char* Name;
-  bool (*FirstUse)();
-} kFirstUses[] = {
+const test::TFirstUseRow kFirstUses[] = {
     {"P-256 on the wide path", [] { return SignOn(secp256r1); }},
     {"P-256 on the portable path", [] { return SignOn(secp256r1, /*wide=*/false); }},
     {"P-384", [] { return SignOn(secp384r1); }},
@@ -61,48 +50,9 @@ const struct {
     {"the SQL keywords", [] { return SQLKeywordLexems().FindLexem("select") >= 0; }},
 };
 
-// A process whose thread makes its first use while the process forks, from just before the making
-// to just after: the child's own first use must finish, whatever the thread was doing. Each runs
-// in a fresh process of its own, where nothing is made yet.
+// The child's own first use must finish, whatever the thread was doing.
 TEST(FirstUse, ServesTheForksOfAProcessMakingItsTables) {
-  constexpr unsigned kChildSeconds = 10;
-  constexpr int kDelays[] = {0, 20, 50, 100, 150, 200, 300, 400, 500, 700, 1000, 1500, 2000, 3000};
-  struct TRun {
-    const char* Name;
-    int Delay;
-    pid_t Process;
-  };
-  std::vector<TRun> runs;
-  for (const auto& use : kFirstUses) {
-    for (const int delay : kDelays) {
-      const pid_t process = fork();
-      ASSERT_NE(process, -1) << std::strerror(errno);
-      if (process == 0) {
-        alarm(2 * kChildSeconds);
-        bool made = false;
-        std::thread maker([&] { made = use.FirstUse(); });
-        std::this_thread::sleep_for(std::chrono::microseconds(delay));
-        const pid_t child = fork();
-        if (child == 0) {
-          alarm(kChildSeconds);  // A hung child ends by the signal, which its parent sees.
-          _exit(use.FirstUse() ? 0 : 1);
-        }
-        maker.join();
-        int status = 0;
-        if (child == -1 || waitpid(child, &status, 0) != child) _exit(2);
-        if (!made) _exit(3);
-        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-      }
-      runs.push_back({use.Name, delay, process});
-    }
-  }
-  for (const TRun& run : runs) {
-    int status = 0;
-    ASSERT_EQ(waitpid(run.Process, &status, 0), run.Process);
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    EXPECT_EQ(code, 0) << run.Name << ", forked after " << run.Delay
-                       << " us: " << (code == 128 + SIGALRM ? "the child hung" : "it failed");
-  }
+  test::ExpectForksServeFirstUses(kFirstUses);
 }
 
 }  // namespace
