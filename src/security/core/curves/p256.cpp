@@ -351,8 +351,9 @@ TResidue<kPath> Invert(const TResidue<kPath>& a) {
 // The binary GCD of Pornin (2020) for the inverse of a public number, in variable time: each round
 // runs 31 steps of the binary GCD on 64-bit stand-ins for a and b, their low 31 bits exact and
 // their top 33 bits, then applies the steps' factors to a and b in full and to u and v, with
-// a = u * y and b = v * y modulo p throughout, until a is 0 and b, their gcd, is 1. It takes
-// about two thirds of the time of Invert.
+// a = u * y and b = v * y modulo p throughout, until a is 0 and b, their gcd, is 1: within 17
+// rounds, as 511 steps bring numbers of 256 bits to that end. It takes about two thirds of the time
+// of Invert.
 namespace public_inverse {
 
 constexpr unsigned kSteps = 31;
