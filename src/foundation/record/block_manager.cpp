@@ -11,6 +11,10 @@ namespace xelvantis {
 
 void TBlockManager::SetRecordSize(int size) {
   Require(size == record_size_ || allocations_.empty());
+  if (size != record_size_) {
+    spare_.reset();
+    spare_size_ = 0;
+  }
   record_size_ = size;
 }
 
@@ -19,7 +23,9 @@ TBlockHeader* TBlockManager::AllocBlock(uint16_t item_count, bool stand_alone) {
   if (size > std::numeric_limits<int32_t>::max()) {
     RaiseMemDataError(Format(kBlockTooLarge, item_count, record_size_));
   }
-  auto memory = std::make_unique_for_overwrite<uint8_t[]>(size);
+  std::unique_ptr<uint8_t[]> memory = spare_ && spare_size_ == size
+                                          ? std::move(spare_)
+                                          : std::make_unique_for_overwrite<uint8_t[]>(size);
   auto* block = reinterpret_cast<TBlockHeader*>(memory.get());
   allocations_.emplace(block, TAllocation{std::move(memory), ++freed_count_, nullptr});
 
@@ -71,17 +77,29 @@ void TBlockManager::FreeBlock(TBlockHeader* block) {
   const auto found = allocations_.find(block);
   UnlinkFreeItems(found->second);
   if (block == first_block_ || block->Prev != nullptr) LinkBlocks(block->Prev, block->Next);
+  Retire(std::move(found->second));
   allocations_.erase(found);
 }
 
 void TBlockManager::FreeAllBlocks() {
   first_free_ = nullptr;
   unassigned_ = nullptr;
-  std::erase_if(allocations_, [this](const auto& entry) {
-    const auto* block = static_cast<const TBlockHeader*>(entry.first);
-    return block == first_block_ || block->Prev != nullptr;
-  });
+  for (auto entry = allocations_.begin(); entry != allocations_.end();) {
+    const auto* block = static_cast<const TBlockHeader*>(entry->first);
+    if (block != first_block_ && block->Prev == nullptr) {
+      ++entry;
+      continue;
+    }
+    Retire(std::move(entry->second));
+    entry = allocations_.erase(entry);
+  }
   first_block_ = nullptr;
+}
+
+void TBlockManager::Retire(TAllocation&& allocation) {
+  if (spare_) return;
+  spare_size_ = sizeof(TBlockHeader) + allocation.Block()->ItemCount * ItemStride();
+  spare_ = std::move(allocation.Memory);
 }
 
 void TBlockManager::LinkBlocks(TBlockHeader* prev, TBlockHeader* next) {
