@@ -10,11 +10,11 @@
 namespace xelvantis {
 
 void TBlockManager::SetRecordSize(int size) {
-  Require(size == record_size_ || allocations_.empty());
-  if (size != record_size_) {
-    spare_.reset();
-    spare_size_ = 0;
+  if (size != record_size_ && spare_ != nullptr) {
+    allocations_.erase(spare_->Block());
+    spare_ = nullptr;
   }
+  Require(size == record_size_ || allocations_.empty());
   record_size_ = size;
 }
 
@@ -23,11 +23,17 @@ TBlockHeader* TBlockManager::AllocBlock(uint16_t item_count, bool stand_alone) {
   if (size > std::numeric_limits<int32_t>::max()) {
     RaiseMemDataError(Format(kBlockTooLarge, item_count, record_size_));
   }
-  std::unique_ptr<uint8_t[]> memory = spare_ && spare_size_ == size
-                                          ? std::move(spare_)
-                                          : std::make_unique_for_overwrite<uint8_t[]>(size);
-  auto* block = reinterpret_cast<TBlockHeader*>(memory.get());
-  allocations_.emplace(block, TAllocation{std::move(memory), ++freed_count_, nullptr});
+  TBlockHeader* block = nullptr;
+  if (spare_ != nullptr && spare_->Block()->ItemCount == item_count) {
+    // Listed nowhere, and none of its items assigned since it was freed.
+    block = spare_->Block();
+    spare_->FilledAt = ++freed_count_;
+    spare_ = nullptr;
+  } else {
+    auto memory = std::make_unique_for_overwrite<uint8_t[]>(size);
+    block = reinterpret_cast<TBlockHeader*>(memory.get());
+    allocations_.emplace(block, TAllocation{std::move(memory), ++freed_count_, nullptr});
+  }
 
   *block = {item_count, 0, nullptr, nullptr};
   if (!stand_alone) {
@@ -77,8 +83,7 @@ void TBlockManager::FreeBlock(TBlockHeader* block) {
   const auto found = allocations_.find(block);
   UnlinkFreeItems(found->second);
   if (block == first_block_ || block->Prev != nullptr) LinkBlocks(block->Prev, block->Next);
-  Retire(std::move(found->second));
-  allocations_.erase(found);
+  if (!KeepAsSpare(found->second)) allocations_.erase(found);
 }
 
 void TBlockManager::FreeAllBlocks() {
@@ -86,20 +91,19 @@ void TBlockManager::FreeAllBlocks() {
   unassigned_ = nullptr;
   for (auto entry = allocations_.begin(); entry != allocations_.end();) {
     const auto* block = static_cast<const TBlockHeader*>(entry->first);
-    if (block != first_block_ && block->Prev == nullptr) {
-      ++entry;
-      continue;
-    }
-    Retire(std::move(entry->second));
-    entry = allocations_.erase(entry);
+    const bool listed = block == first_block_ || block->Prev != nullptr;
+    entry = listed && !KeepAsSpare(entry->second) ? allocations_.erase(entry) : std::next(entry);
   }
   first_block_ = nullptr;
 }
 
-void TBlockManager::Retire(TAllocation&& allocation) {
-  if (spare_) return;
-  spare_size_ = sizeof(TBlockHeader) + allocation.Block()->ItemCount * ItemStride();
-  spare_ = std::move(allocation.Memory);
+bool TBlockManager::KeepAsSpare(TAllocation& allocation) {
+  if (spare_ != nullptr) return false;
+  allocation.Block()->Prev = allocation.Block()->Next = nullptr;
+  allocation.Assigned = 0;  // no item of it reads as used
+  allocation.FreedAt.reset();
+  spare_ = &allocation;
+  return true;
 }
 
 void TBlockManager::LinkBlocks(TBlockHeader* prev, TBlockHeader* next) {

@@ -119,8 +119,8 @@ class TBlockManager {
   void UnlinkFreeItems(TAllocation& allocation);
   TItemHeader* TakeUnassigned();
   void AppendUnassigned();
-  // Frees an allocation, keeping its memory as the spare.
-  void Retire(TAllocation&& allocation);
+  // Frees an allocation unless it can become the spare; answers whether it did.
+  bool KeepAsSpare(TAllocation& allocation);
 
   int record_size_ = 0;
   TItemHeader* first_free_ = nullptr;
@@ -128,9 +128,9 @@ class TBlockManager {
   TAllocation* unassigned_ = nullptr;
   TBlockHeader* first_block_ = nullptr;
   TAllocations allocations_;
-  // Of a freed block, for the next of its size; null for none. Kept while the record size stays.
-  std::unique_ptr<uint8_t[]> spare_;
-  size_t spare_size_ = 0;
+  // A freed block's allocation, which stays among the others, unlisted and with no item
+  // assigned, for the next block of its size; null for none. Kept while the record size stays.
+  TAllocation* spare_ = nullptr;
   uint64_t freed_count_ = 0;
 };
 
