@@ -278,6 +278,26 @@ class StatementTest(support.DatabaseTestCase):
                 other.execute(sql)
                 self.assertEqual(run(), (rows, [integer, text] + ([added] if added else [])))
 
+    def test_the_same_query_again_gives_each_run_its_own_rows(self):
+        # No row, one, and more than a block of records holds, after one another, each run of the
+        # same text on what the last one kept; also after a run that was not fetched to its end.
+        self.cursor.executemany("insert into T values (?, ?)", [(id, "n%d" % id) for id in range(60)])
+        self.connection.commit()
+        query = "select ID, NAME, ID * 2 from T where ID >= ? and ID < ? order by ID"
+        runs = ((0, 1), (5, 5), (0, 60), (10, 12), (59, 60), (0, 60), (30, 31))
+        settings = {name: value for name, value in self.keywords.items() if name != "Charset"}
+        for label, connection in (("UTF8", self.connection), ("the defaults", xelvantis.connect(**settings))):
+            self.addCleanup(support.close_quietly, connection)
+            cursor = connection.cursor()
+            for first, end in runs:
+                with self.subTest(label, first=first, end=end):
+                    rows = cursor.execute(query, first, end).fetchall()
+                    self.assertEqual(rows, [(id, "n%d" % id, 2 * id) for id in range(first, end)])
+                    self.assertEqual((cursor.rowcount, [column.name for column in cursor.description]),
+                                     (end - first, ["ID", "NAME", "MULTIPLY"]))
+            self.assertEqual(cursor.execute(query, 0, 60).fetchone(), (0, "n0", 0))
+            self.assertEqual(cursor.execute(query, 40, 43).fetchall(), [(40, "n40", 80), (41, "n41", 82), (42, "n42", 84)])
+
     def test_the_same_query_again_fails_on_any_call_and_runs_again(self):
         faults = FaultSwitch()
         self.addCleanup(faults.reset)

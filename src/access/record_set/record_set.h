@@ -269,6 +269,9 @@ class TCRRecordSet : public TMemData {
   void DiscardBlock(TBlockHeader* block, bool reused);
   void ResetRecords(TBlockHeader* block);
   void ResetRecord(uint8_t* record);
+  // Where a record holds the reference of each stored complex field, for the present fields and
+  // layout.
+  const std::vector<int>& ComplexSlots();
   void ReleaseRecords(TBlockHeader* block, int from, int to);
   void ReleaseListedRecords();
   void AutoUnprepare();
@@ -311,6 +314,8 @@ class TCRRecordSet : public TMemData {
   std::array<TFieldCache, 2> key_field_cache_;                  // By the use-all flag.
   std::array<std::array<TFieldCache, 2>, 2> data_field_cache_;  // By both flags.
   bool field_caches_filled_ = false;  // Whether any of the caches above may hold fields.
+  std::vector<int> complex_slots_;
+  uint64_t complex_slots_at_ = 0;  // The field list's Changes when they were read; 0 for none.
 };
 
 }  // namespace xelvantis

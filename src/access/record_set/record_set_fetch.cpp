@@ -153,10 +153,18 @@ void TCRRecordSet::ResetRecords(TBlockHeader* block) {
 void TCRRecordSet::ResetRecord(uint8_t* record) {
   if (HasFieldStates()) std::memset(record + FieldStatesOffset(), 0, FieldStatesSize());
   if (!HasComplexFields()) return;
+  for (const int offset : ComplexSlots()) std::memset(record + offset, 0, kHandleSize);
+}
+
+// Read from the fields once for each list and layout rather than for every record.
+const std::vector<int>& TCRRecordSet::ComplexSlots() {
+  if (complex_slots_at_ == Fields().Changes()) return complex_slots_;
+  complex_slots_.clear();
   for (const auto& field : Fields()) {
-    if (field->IsComplex() && field->IsStored())
-      std::memset(record + field->DataOffset, 0, kHandleSize);
+    if (field->IsComplex() && field->IsStored()) complex_slots_.push_back(field->DataOffset);
   }
+  complex_slots_at_ = Fields().Changes();
+  return complex_slots_;
 }
 
 uint8_t* TCRRecordSet::RecordToFill(TBlockHeader* block, int row) {

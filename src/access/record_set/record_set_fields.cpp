@@ -31,6 +31,7 @@ bool TCRRecordSet::HasFieldStates() const {
 }
 
 void TCRRecordSet::InitRecordSize() {
+  complex_slots_at_ = 0;  // the slots move
   TMemData::InitRecordSize();
   if (field_states_) SetRecordSize(FieldStatesOffset() + FieldStatesSize());
 }

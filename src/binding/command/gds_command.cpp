@@ -207,10 +207,12 @@ void TGDSCommand::ReadStatementInfo(TGDSConnection& connection) {
   constexpr uint8_t kItems[] = {kInfoSqlStatementType, kInfoSqlSelect,        kInfoSqlDescribeVars,
                                 kInfoSqlSqldaSeq,      kInfoSqlRelationAlias, kInfoSqlDescribeEnd};
   constexpr size_t kTypeReplySize = 16;
-  // A short reply fits on the stack; the longest that there can be does not.
+  // A short reply fits on the stack; the longest that there can be does not. The library ends
+  // what it writes with an end or truncation mark, so only a reply that it left unwritten needs
+  // one in advance: marking the whole kilobyte would touch it all before every prepare.
   std::array<uint8_t, 1024> reply;
   const TByteSpan used(reply.data(), with_aliases ? reply.size() : kTypeReplySize);
-  std::fill(used.begin(), used.end(), kInfoEnd);
+  std::fill_n(used.begin(), kTypeReplySize, kInfoEnd);
   GetInfo({kItems, with_aliases ? std::size(kItems) : 1}, used);
 
   TInfoReader reader(used);

@@ -44,6 +44,7 @@ void TRowReader::Rebuild() {
   indicator_aims_.clear();
   plain_indicators_.clear();
   finished_.clear();
+  buffered_.clear();
   object_fields_.clear();
   unfilled_fields_.clear();
   Build();
@@ -84,6 +85,9 @@ void TRowReader::Build() {
   indicator_aims_.reserve(columns_.size());
   finished_.reserve(columns_.size());
   plain_indicators_.reserve(columns_.size());
+  for (const TColumn& column : columns_) {
+    if (column.Buffered) buffered_.push_back(&column);
+  }
   // The buffer stays where it is, and only this reader aims the area.
   AimBuffer();
   for (const TColumn& column : columns_) {
@@ -98,9 +102,7 @@ void TRowReader::Build() {
 }
 
 void TRowReader::AimBuffer() {
-  for (const TColumn& column : columns_) {
-    if (column.Buffered) *column.Data = buffer_.data() + column.Offset;
-  }
+  for (const TColumn* column : buffered_) *column->Data = buffer_.data() + column->Offset;
 }
 
 TRowReader::TFinisher TRowReader::ChooseFinisher(const TXVCFieldDesc& field,

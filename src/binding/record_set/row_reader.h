@@ -89,6 +89,7 @@ class TRowReader {
   std::vector<TAim<void*>> indicator_aims_;
   std::vector<int> plain_indicators_;
   std::vector<const TColumn*> finished_;
+  std::vector<const TColumn*> buffered_;  // aimed at the buffer rather than at each record
   // The fields that get an object in every record, and those that no column fills.
   std::vector<const TFieldDesc*> object_fields_;
   std::vector<const TFieldDesc*> unfilled_fields_;

@@ -10,6 +10,10 @@
 namespace xelvantis {
 
 void TBlockManager::SetRecordSize(int size) {
+  if (size != record_size_ && spare_ != nullptr) {
+    allocations_.erase(spare_->Block());
+    spare_ = nullptr;
+  }
   Require(size == record_size_ || allocations_.empty());
   record_size_ = size;
 }
@@ -19,9 +23,17 @@ TBlockHeader* TBlockManager::AllocBlock(uint16_t item_count, bool stand_alone) {
   if (size > std::numeric_limits<int32_t>::max()) {
     RaiseMemDataError(Format(kBlockTooLarge, item_count, record_size_));
   }
-  auto memory = std::make_unique_for_overwrite<uint8_t[]>(size);
-  auto* block = reinterpret_cast<TBlockHeader*>(memory.get());
-  allocations_.emplace(block, TAllocation{std::move(memory), ++freed_count_, nullptr});
+  TBlockHeader* block = nullptr;
+  if (spare_ != nullptr && spare_->Block()->ItemCount == item_count) {
+    // Listed nowhere, and none of its items assigned since it was freed.
+    block = spare_->Block();
+    spare_->FilledAt = ++freed_count_;
+    spare_ = nullptr;
+  } else {
+    auto memory = std::make_unique_for_overwrite<uint8_t[]>(size);
+    block = reinterpret_cast<TBlockHeader*>(memory.get());
+    allocations_.emplace(block, TAllocation{std::move(memory), ++freed_count_, nullptr});
+  }
 
   *block = {item_count, 0, nullptr, nullptr};
   if (!stand_alone) {
@@ -71,17 +83,27 @@ void TBlockManager::FreeBlock(TBlockHeader* block) {
   const auto found = allocations_.find(block);
   UnlinkFreeItems(found->second);
   if (block == first_block_ || block->Prev != nullptr) LinkBlocks(block->Prev, block->Next);
-  allocations_.erase(found);
+  if (!KeepAsSpare(found->second)) allocations_.erase(found);
 }
 
 void TBlockManager::FreeAllBlocks() {
   first_free_ = nullptr;
   unassigned_ = nullptr;
-  std::erase_if(allocations_, [this](const auto& entry) {
-    const auto* block = static_cast<const TBlockHeader*>(entry.first);
-    return block == first_block_ || block->Prev != nullptr;
-  });
+  for (auto entry = allocations_.begin(); entry != allocations_.end();) {
+    const auto* block = static_cast<const TBlockHeader*>(entry->first);
+    const bool listed = block == first_block_ || block->Prev != nullptr;
+    entry = listed && !KeepAsSpare(entry->second) ? allocations_.erase(entry) : std::next(entry);
+  }
   first_block_ = nullptr;
+}
+
+bool TBlockManager::KeepAsSpare(TAllocation& allocation) {
+  if (spare_ != nullptr) return false;
+  allocation.Block()->Prev = allocation.Block()->Next = nullptr;
+  allocation.Assigned = 0;  // no item of it reads as used
+  allocation.FreedAt.reset();
+  spare_ = &allocation;
+  return true;
 }
 
 void TBlockManager::LinkBlocks(TBlockHeader* prev, TBlockHeader* next) {

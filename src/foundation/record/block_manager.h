@@ -69,7 +69,9 @@ class TBlockManager {
   TItemHeader* FirstFree() const;
 
   // A block whose items and records are not initialised. A stand-alone block is not listed, and
-  // outlasts FreeAllBlocks. Throws when the block would exceed 2 GiB.
+  // outlasts FreeAllBlocks. Throws when the block would exceed 2 GiB. The memory of the last block
+  // freed is kept for the next block of the same size, which a store that is emptied and filled
+  // again, as a query run again is, would otherwise give back and take anew each time.
   TBlockHeader* AllocBlock(uint16_t item_count, bool stand_alone = false);
   // Puts a new block in the place of a listed one. The items are not carried over.
   TBlockHeader* ReAllocBlock(TBlockHeader* block, uint16_t item_count);
@@ -117,6 +119,8 @@ class TBlockManager {
   void UnlinkFreeItems(TAllocation& allocation);
   TItemHeader* TakeUnassigned();
   void AppendUnassigned();
+  // Frees an allocation unless it can become the spare; answers whether it did.
+  bool KeepAsSpare(TAllocation& allocation);
 
   int record_size_ = 0;
   TItemHeader* first_free_ = nullptr;
@@ -124,6 +128,9 @@ class TBlockManager {
   TAllocation* unassigned_ = nullptr;
   TBlockHeader* first_block_ = nullptr;
   TAllocations allocations_;
+  // A freed block's allocation, which stays among the others, unlisted and with no item
+  // assigned, for the next block of its size; null for none. Kept while the record size stays.
+  TAllocation* spare_ = nullptr;
   uint64_t freed_count_ = 0;
 };
 

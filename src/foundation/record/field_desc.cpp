@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <unordered_map>
 #include <utility>
 
@@ -105,15 +106,20 @@ int TFieldDescs::IndexOf(const TFieldDesc* field) const {
   return found == end() ? -1 : static_cast<int>(found - begin());
 }
 
+uint64_t TFieldDescs::NextChange() noexcept {
+  static std::atomic<uint64_t> counter = 0;
+  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 TFieldDesc& TFieldDescs::Add(std::unique_ptr<TFieldDesc> field) {
-  ++changes_;
+  changes_ = NextChange();
   return *items_.emplace_back(std::move(field));
 }
 
 void TFieldDescs::Delete(int index) {
   CheckListIndex(index, items_.size());
   items_.erase(items_.begin() + index);
-  ++changes_;
+  changes_ = NextChange();
 }
 
 TFieldDesc* TFieldDescs::FindField(std::string_view name) const {

@@ -137,14 +137,15 @@ class TFieldDescs {
   void Delete(int index);
   void Clear() {
     items_.clear();
-    ++changes_;
+    changes_ = NextChange();
   }
   // Trades the descriptors for `items`, room and all.
   void Swap(std::vector<std::unique_ptr<TFieldDesc>>& items) noexcept {
     items_.swap(items);
-    ++changes_;
+    changes_ = NextChange();
   }
-  // Changes whenever a descriptor comes or goes.
+  // Changes whenever a descriptor comes or goes. No two lists of the process ever show the same
+  // value, so that it tells one list's descriptors from another's too.
   uint64_t Changes() const { return changes_; }
 
   // Ignores case. A top-level field's Name comes first, then a child's Name or any ActualName.
@@ -157,8 +158,10 @@ class TFieldDescs {
   void MakeFieldNamesUnique();
 
  private:
+  static uint64_t NextChange() noexcept;
+
   std::vector<std::unique_ptr<TFieldDesc>> items_;
-  uint64_t changes_ = 0;
+  uint64_t changes_ = NextChange();
 };
 
 }  // namespace xelvantis

@@ -22,6 +22,7 @@ void TPythonCursor::Attach(TPythonConnection& connection, bool named) {
   link_ = connection.RegisterCursor(*this);
   connection_ = &connection;
   record_set_ = std::move(record_set);
+  builder_.Forget();
   writer_.emplace(engine.MapRules().GetConverterManager());
   state_ = stNew;
   named_ = named;
@@ -40,7 +41,7 @@ void TPythonCursor::Close() {
 
 void TPythonCursor::Detach() noexcept {
   ++generation_;
-  builder_.Close();
+  builder_.Forget();
   if (connection_->IsInherited()) Abandon(std::move(record_set_));
   record_set_.reset();
   writer_.reset();

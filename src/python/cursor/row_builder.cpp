@@ -7,7 +7,11 @@
 namespace xelvantis {
 
 void TRowBuilder::Open(TCRRecordSet& record_set) {
-  Close();
+  const uint64_t changes = record_set.Fields().Changes();
+  record_set_ = &record_set;
+  // The same descriptors in the same record set: the same layout, readers and null tests.
+  if (chosen_for_ == &record_set && chosen_at_ == changes) return;
+  Forget();
   record_set_ = &record_set;
   try {
     columns_.reserve(record_set.Fields().Count());
@@ -16,14 +20,18 @@ void TRowBuilder::Open(TCRRecordSet& record_set) {
         columns_.push_back(ChooseReader(static_cast<const TCRFieldDesc&>(*field)));
     }
   } catch (...) {
-    Close();
+    Forget();
     throw;
   }
+  chosen_for_ = &record_set;
+  chosen_at_ = changes;
 }
 
-void TRowBuilder::Close() noexcept {
+void TRowBuilder::Forget() noexcept {
   columns_.clear();
   record_set_ = nullptr;
+  chosen_for_ = nullptr;
+  chosen_at_ = 0;
 }
 
 TRowBuilder::TColumn TRowBuilder::ChooseReader(const TCRFieldDesc& field) const {

@@ -14,13 +14,15 @@ class TCRRecordSet;
 
 enum TRowType : uint8_t { rtTuple, rtList, rtDict };
 
-// Turns the records of an open result into rows. Each column's reader is chosen once, when the
-// result opens. It borrows the record set's fields, so it must be closed when the result closes;
-// it keeps its room for the next result.
+// Turns the records of an open result into rows. Each column's reader is chosen when the result
+// opens, unless the last result of the same record set had the very same fields, whose readers it
+// keeps. It borrows the record set's fields, so it must be closed when the result closes, and
+// forget them before the record set goes.
 class TRowBuilder {
  public:
   void Open(TCRRecordSet& record_set);
-  void Close() noexcept;
+  void Close() noexcept { record_set_ = nullptr; }
+  void Forget() noexcept;
   bool IsOpen() const { return record_set_ != nullptr; }
 
   // What the `description` of each column tells.
@@ -54,6 +56,9 @@ class TRowBuilder {
 
   TCRRecordSet* record_set_ = nullptr;  // while open
   std::vector<TColumn> columns_;
+  // The record set and the Changes of its field list that columns_ were chosen for.
+  const TCRRecordSet* chosen_for_ = nullptr;
+  uint64_t chosen_at_ = 0;
 };
 
 }  // namespace xelvantis

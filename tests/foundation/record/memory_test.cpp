@@ -202,6 +202,37 @@ TEST(BlockManager, ReplacesAndFreesOnlyListedBlocks) {
   EXPECT_TRUE(alone->ItemCount == 1);
 }
 
+// A store emptied and filled again gets the same memory, whose items read as new.
+TEST(BlockManager, GivesAFreedBlocksMemoryToTheNextOfItsSize) {
+  TBlockManager blocks;
+  blocks.SetRecordSize(8);
+  TBlockHeader* first = blocks.AllocBlock(3);
+  blocks.UseItems(first, 3);
+  TItemHeader* old = blocks.ItemAt(first, 1);
+  const uint64_t seen = blocks.FreedCount();
+  EXPECT_TRUE(blocks.IsUsedSince(old, seen));
+  blocks.FreeAllBlocks();
+  EXPECT_FALSE(blocks.IsUsed(old));
+
+  TBlockHeader* again = blocks.AllocBlock(3);
+  EXPECT_EQ(again, first);
+  EXPECT_TRUE(again->ItemCount == 3 && again->UsedCount == 0 && again->Next == nullptr);
+  EXPECT_EQ(blocks.FirstBlock(), again);
+  EXPECT_FALSE(blocks.IsUsed(old));
+  blocks.UseItems(again, 3);
+  EXPECT_TRUE(blocks.IsUsed(old));
+  EXPECT_FALSE(blocks.IsUsedSince(old, seen));  // another record than the one seen there
+
+  // A block of another size leaves the kept memory alone; the one freed on its own is kept too.
+  blocks.FreeBlock(again);
+  TBlockHeader* larger = blocks.AllocBlock(4);
+  EXPECT_NE(larger, first);
+  blocks.UseItems(larger, 1);
+  blocks.FreeItem(blocks.ItemAt(larger, 0));
+  EXPECT_EQ(blocks.FirstBlock(), nullptr);
+  EXPECT_EQ(blocks.AllocBlock(3), first);
+}
+
 TEST(BlockManager, RefusesABlockOverTwoGigabytes) {
   TBlockManager blocks;
   blocks.SetRecordSize(20'000'000);
