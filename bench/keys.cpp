@@ -66,6 +66,22 @@ TRound Repeat(std::function<bool()> operation) {
   };
 }
 
+// The rounds of a figure: as many as fit in about a quarter of a second of the slower side's time,
+// from 7 to 41. A round of the shorter operations takes a few milliseconds, where the best of 7
+// still varies by a quarter with the machine's load; more rounds give each side more chances at a
+// quiet one. Each side does the same work in every round, and both get the same number of rounds.
+constexpr double kRoundSeconds = 0.25;
+constexpr int kFewestRounds = 7;
+constexpr int kMostRounds = 41;
+
+// Compare, after a round of each side that counts only to choose the number of rounds.
+void CompareInRounds(std::string_view name, double goal, const TRound& ours, const TRound& peer) {
+  const double slower = std::max(ours(), peer());
+  const int rounds = static_cast<int>(
+      std::clamp(kRoundSeconds / slower, double{kFewestRounds}, double{kMostRounds}));
+  Compare(name, goal, ours, peer, rounds);
+}
+
 // `kind` is a kind of key that agrees on a secret with a point: X25519 or a curve's name.
 void CompareAgreement(std::string_view name, double goal, const std::string& kind) {
   const TKeyPair key(kind);
@@ -74,10 +90,11 @@ void CompareAgreement(std::string_view name, double goal, const std::string& kin
   EVP_PKEY_derive_init(context.get());
   EVP_PKEY_derive_set_peer(context.get(), key.Peer.get());
   TBytes secret(point.size());
-  Compare(name, goal, Repeat([&] { return !key.Ours.SharedSecret(point).empty(); }), Repeat([&] {
-            std::size_t size = secret.size();
-            return EVP_PKEY_derive(context.get(), secret.data(), &size) == 1;
-          }));
+  CompareInRounds(name, goal, Repeat([&] { return !key.Ours.SharedSecret(point).empty(); }),
+                  Repeat([&] {
+                    std::size_t size = secret.size();
+                    return EVP_PKEY_derive(context.get(), secret.data(), &size) == 1;
+                  }));
 }
 
 // The exchange in a named field as TLS runs it, each side with the keys that it makes itself:
@@ -121,11 +138,12 @@ void CompareFieldAgreement(std::string_view name, double goal, TScKExNamedGroupT
   EVP_PKEY_derive_init(context.get());
   EVP_PKEY_derive_set_peer(context.get(), peer_other.get());
   TBytes secret(ours.PublicValue().size());
-  Compare(name, goal, Repeat([&] { return !ours.SharedSecret(theirs.PublicValue()).empty(); }),
-          Repeat([&] {
-            std::size_t size = secret.size();
-            return EVP_PKEY_derive(context.get(), secret.data(), &size) == 1;
-          }));
+  CompareInRounds(name, goal,
+                  Repeat([&] { return !ours.SharedSecret(theirs.PublicValue()).empty(); }),
+                  Repeat([&] {
+                    std::size_t size = secret.size();
+                    return EVP_PKEY_derive(context.get(), secret.data(), &size) == 1;
+                  }));
 }
 
 // PKCS #1 v1.5 with SHA-512, as TLS 1.2 uses it, on the digest itself. `kind` names the size.
@@ -135,13 +153,13 @@ void CompareRsaSigning(std::string_view name, double goal, const std::string& ki
   EVP_PKEY_sign_init(context.get());
   EVP_PKEY_CTX_set_signature_md(context.get(), EVP_sha512());
   TBytes signature(EVP_PKEY_get_size(key.Peer.get()));
-  Compare(name, goal,
-          Repeat([&] { return !key.Ours.SignHash(kMessage, haSHA2_512, pmPKCS1).empty(); }),
-          Repeat([&] {
-            std::size_t size = signature.size();
-            return EVP_PKEY_sign(context.get(), signature.data(), &size, kMessage.data(),
-                                 kMessage.size()) == 1;
-          }));
+  CompareInRounds(name, goal,
+                  Repeat([&] { return !key.Ours.SignHash(kMessage, haSHA2_512, pmPKCS1).empty(); }),
+                  Repeat([&] {
+                    std::size_t size = signature.size();
+                    return EVP_PKEY_sign(context.get(), signature.data(), &size, kMessage.data(),
+                                         kMessage.size()) == 1;
+                  }));
 }
 
 void CompareRsaVerification(std::string_view name, double goal, const std::string& kind) {
@@ -150,12 +168,13 @@ void CompareRsaVerification(std::string_view name, double goal, const std::strin
   const auto context = key.NewContext();
   EVP_PKEY_verify_init(context.get());
   EVP_PKEY_CTX_set_signature_md(context.get(), EVP_sha512());
-  Compare(name, goal,
-          Repeat([&] { return key.Ours.VerifyHashSign(kMessage, signature, haSHA2_512, pmPKCS1); }),
-          Repeat([&] {
-            return EVP_PKEY_verify(context.get(), signature.data(), signature.size(),
-                                   kMessage.data(), kMessage.size()) == 1;
-          }));
+  CompareInRounds(name, goal, Repeat([&] {
+                    return key.Ours.VerifyHashSign(kMessage, signature, haSHA2_512, pmPKCS1);
+                  }),
+                  Repeat([&] {
+                    return EVP_PKEY_verify(context.get(), signature.data(), signature.size(),
+                                           kMessage.data(), kMessage.size()) == 1;
+                  }));
 }
 
 // On the message: each side hashes it, libcrypto through a digest context made anew, as
@@ -165,13 +184,14 @@ void CompareSigning(std::string_view name, double goal, const std::string& kind,
   const TKeyPair key(kind);
   const std::shared_ptr<EVP_MD_CTX> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   TBytes signature(EVP_PKEY_get_size(key.Peer.get()));
-  Compare(name, goal, Repeat([&] { return !key.Ours.Sign(kMessage, hash, pmNone).empty(); }),
-          Repeat([&] {
-            std::size_t size = signature.size();
-            EVP_DigestSignInit(context.get(), nullptr, digest, nullptr, key.Peer.get());
-            return EVP_DigestSign(context.get(), signature.data(), &size, kMessage.data(),
-                                  kMessage.size()) == 1;
-          }));
+  CompareInRounds(name, goal,
+                  Repeat([&] { return !key.Ours.Sign(kMessage, hash, pmNone).empty(); }),
+                  Repeat([&] {
+                    std::size_t size = signature.size();
+                    EVP_DigestSignInit(context.get(), nullptr, digest, nullptr, key.Peer.get());
+                    return EVP_DigestSign(context.get(), signature.data(), &size, kMessage.data(),
+                                          kMessage.size()) == 1;
+                  }));
 }
 
 void CompareVerification(std::string_view name, double goal, const std::string& kind,
@@ -179,13 +199,13 @@ void CompareVerification(std::string_view name, double goal, const std::string& 
   const TKeyPair key(kind);
   const TBytes signature = key.Ours.Sign(kMessage, hash, pmNone);
   const std::shared_ptr<EVP_MD_CTX> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  Compare(name, goal,
-          Repeat([&] { return key.Ours.VerifySign(kMessage, signature, hash, pmNone); }),
-          Repeat([&] {
-            EVP_DigestVerifyInit(context.get(), nullptr, digest, nullptr, key.Peer.get());
-            return EVP_DigestVerify(context.get(), signature.data(), signature.size(),
-                                    kMessage.data(), kMessage.size()) == 1;
-          }));
+  CompareInRounds(name, goal,
+                  Repeat([&] { return key.Ours.VerifySign(kMessage, signature, hash, pmNone); }),
+                  Repeat([&] {
+                    EVP_DigestVerifyInit(context.get(), nullptr, digest, nullptr, key.Peer.get());
+                    return EVP_DigestVerify(context.get(), signature.data(), signature.size(),
+                                            kMessage.data(), kMessage.size()) == 1;
+                  }));
 }
 
 // On a digest of the hash's length, as a TLS stack signs: libcrypto's context is made once.
@@ -196,12 +216,13 @@ void CompareDigestSigning(std::string_view name, double goal, const std::string&
   const auto context = key.NewContext();
   EVP_PKEY_sign_init(context.get());
   TBytes signature(EVP_PKEY_get_size(key.Peer.get()));
-  Compare(name, goal, Repeat([&] { return !key.Ours.SignHash(hashed, hash, pmNone).empty(); }),
-          Repeat([&] {
-            std::size_t size = signature.size();
-            return EVP_PKEY_sign(context.get(), signature.data(), &size, hashed.data(),
-                                 hashed.size()) == 1;
-          }));
+  CompareInRounds(name, goal,
+                  Repeat([&] { return !key.Ours.SignHash(hashed, hash, pmNone).empty(); }),
+                  Repeat([&] {
+                    std::size_t size = signature.size();
+                    return EVP_PKEY_sign(context.get(), signature.data(), &size, hashed.data(),
+                                         hashed.size()) == 1;
+                  }));
 }
 
 void CompareDigestVerification(std::string_view name, double goal, const std::string& kind,
@@ -211,12 +232,12 @@ void CompareDigestVerification(std::string_view name, double goal, const std::st
   const TBytes signature = key.Ours.SignHash(hashed, hash, pmNone);
   const auto context = key.NewContext();
   EVP_PKEY_verify_init(context.get());
-  Compare(name, goal,
-          Repeat([&] { return key.Ours.VerifyHashSign(hashed, signature, hash, pmNone); }),
-          Repeat([&] {
-            return EVP_PKEY_verify(context.get(), signature.data(), signature.size(), hashed.data(),
-                                   hashed.size()) == 1;
-          }));
+  CompareInRounds(name, goal,
+                  Repeat([&] { return key.Ours.VerifyHashSign(hashed, signature, hash, pmNone); }),
+                  Repeat([&] {
+                    return EVP_PKEY_verify(context.get(), signature.data(), signature.size(),
+                                           hashed.data(), hashed.size()) == 1;
+                  }));
 }
 
 // Times a figure under its name, against its goal.

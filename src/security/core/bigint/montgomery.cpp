@@ -230,6 +230,9 @@ const TMontgomeryModulus::TKernels* TMontgomeryModulus::KernelsFor(size_t size, 
     if (size == 16) return &TSized<16>::kWideKernels;
     if (size == 24) return &TSized<24>::kWideKernels;
     if (size == 32) return &TSized<32>::kWideKernels;
+    // The moduli of RSA-3072 and RSA-4096, which each verification and encryption works modulo.
+    if (size == 48) return &TSized<48>::kWideKernels;
+    if (size == 64) return &TSized<64>::kWideKernels;
     return &TSized<kAnySize>::kWideKernels;
   }
 #else

@@ -177,6 +177,10 @@ template TLimb Product<24, false>(TLimb*, const TLimb*, const TLimb*, const TLim
 template TLimb Product<24, true>(TLimb*, const TLimb*, const TLimb*, const TLimb*, TLimb, size_t);
 template TLimb Product<32, false>(TLimb*, const TLimb*, const TLimb*, const TLimb*, TLimb, size_t);
 template TLimb Product<32, true>(TLimb*, const TLimb*, const TLimb*, const TLimb*, TLimb, size_t);
+template TLimb Product<48, false>(TLimb*, const TLimb*, const TLimb*, const TLimb*, TLimb, size_t);
+template TLimb Product<48, true>(TLimb*, const TLimb*, const TLimb*, const TLimb*, TLimb, size_t);
+template TLimb Product<64, false>(TLimb*, const TLimb*, const TLimb*, const TLimb*, TLimb, size_t);
+template TLimb Product<64, true>(TLimb*, const TLimb*, const TLimb*, const TLimb*, TLimb, size_t);
 template TLimb Product<0, false>(TLimb*, const TLimb*, const TLimb*, const TLimb*, TLimb, size_t);
 template TLimb Product<0, true>(TLimb*, const TLimb*, const TLimb*, const TLimb*, TLimb, size_t);
 

@@ -63,7 +63,7 @@ for _ in range(3000):
         show('mod', a, b, 0, a % y)
         show('barrett', a, b, 0, a % y)
     if y > 1 and math.gcd(x, y) == 1: show('inverse', x, y, 0, pow(x, -1, y))
-for limbs in [1, 2, 3, 4, 5, 6, 9, 16, 17, 24, 32] * 30:
+for limbs in [1, 2, 3, 4, 5, 6, 9, 16, 17, 24, 32, 48, 64] * 30:
     a, e, m = number(limbs + r.randrange(2)), number(r.randrange(6)), number(limbs)
     odd = m | 1 << 64 * limbs - 1 | 1
     for m in (odd, m + 2, -m - 3): show('pow', a, e, m, pow(a, e, abs(m)))
