@@ -172,9 +172,11 @@ void CompareKeyShare(std::string_view name, double goal, TScKExNamedGroupType gr
                   }));
 }
 
-// Sets libcrypto's context to sign or verify with `padding`: PSS with MGF1 of the same hash and a
-// salt as long as the digest, as TLS 1.3 signs (rsa_pss_rsae_*), or PKCS #1 v1.5.
+// Sets libcrypto's context to sign or verify with an RSA `padding`: PSS with MGF1 of the same hash
+// and a salt as long as the digest, as TLS 1.3 signs (rsa_pss_rsae_*), or PKCS #1 v1.5. Other keys
+// have pmNone, and the context stays as it was made.
 void SetRsaPadding(EVP_PKEY_CTX* context, TScPaddingMode padding, const EVP_MD* digest) {
+  if (padding == pmNone) return;
   EVP_PKEY_CTX_set_signature_md(context, digest);
   if (padding != pmPSS) return;
   EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PSS_PADDING);
@@ -182,9 +184,9 @@ void SetRsaPadding(EVP_PKEY_CTX* context, TScPaddingMode padding, const EVP_MD* 
   EVP_PKEY_CTX_set_rsa_pss_saltlen(context, RSA_PSS_SALTLEN_DIGEST);
 }
 
-// On a digest of the hash's length, as a TLS stack signs. `kind` names the size.
-void CompareRsaSignatures(std::string_view name, double goal, const std::string& kind,
-                          TScPaddingMode padding, TScHashAlgorithm hash, const EVP_MD* digest) {
+// On a digest of the hash's length, as a TLS stack signs: libcrypto's context is made once.
+void CompareDigestSignatures(std::string_view name, double goal, const std::string& kind,
+                             TScPaddingMode padding, TScHashAlgorithm hash, const EVP_MD* digest) {
   const TKeyPair key(kind);
   const TBytes hashed(EVP_MD_get_size(digest), 7);
   const auto context = key.NewContext();
@@ -200,8 +202,9 @@ void CompareRsaSignatures(std::string_view name, double goal, const std::string&
                   }));
 }
 
-void CompareRsaVerifications(std::string_view name, double goal, const std::string& kind,
-                             TScPaddingMode padding, TScHashAlgorithm hash, const EVP_MD* digest) {
+void CompareDigestVerifications(std::string_view name, double goal, const std::string& kind,
+                                TScPaddingMode padding, TScHashAlgorithm hash,
+                                const EVP_MD* digest) {
   const TKeyPair key(kind);
   const TBytes hashed(EVP_MD_get_size(digest), 7);
   const TBytes signature = key.Ours.SignHash(hashed, hash, padding);
@@ -218,11 +221,11 @@ void CompareRsaVerifications(std::string_view name, double goal, const std::stri
 
 // PKCS #1 v1.5 with SHA-512, as TLS 1.2 uses it.
 void CompareRsaSigning(std::string_view name, double goal, const std::string& kind) {
-  CompareRsaSignatures(name, goal, kind, pmPKCS1, haSHA2_512, EVP_sha512());
+  CompareDigestSignatures(name, goal, kind, pmPKCS1, haSHA2_512, EVP_sha512());
 }
 
 void CompareRsaVerification(std::string_view name, double goal, const std::string& kind) {
-  CompareRsaVerifications(name, goal, kind, pmPKCS1, haSHA2_512, EVP_sha512());
+  CompareDigestVerifications(name, goal, kind, pmPKCS1, haSHA2_512, EVP_sha512());
 }
 
 // On the message: each side hashes it, libcrypto through a digest context made anew, as
@@ -256,36 +259,14 @@ void CompareVerification(std::string_view name, double goal, const std::string& 
                   }));
 }
 
-// On a digest of the hash's length, as a TLS stack signs: libcrypto's context is made once.
 void CompareDigestSigning(std::string_view name, double goal, const std::string& kind,
                           TScHashAlgorithm hash, const EVP_MD* digest) {
-  const TKeyPair key(kind);
-  const TBytes hashed(EVP_MD_get_size(digest), 7);
-  const auto context = key.NewContext();
-  EVP_PKEY_sign_init(context.get());
-  TBytes signature(EVP_PKEY_get_size(key.Peer.get()));
-  CompareInRounds(name, goal,
-                  Repeat([&] { return !key.Ours.SignHash(hashed, hash, pmNone).empty(); }),
-                  Repeat([&] {
-                    std::size_t size = signature.size();
-                    return EVP_PKEY_sign(context.get(), signature.data(), &size, hashed.data(),
-                                         hashed.size()) == 1;
-                  }));
+  CompareDigestSignatures(name, goal, kind, pmNone, hash, digest);
 }
 
 void CompareDigestVerification(std::string_view name, double goal, const std::string& kind,
                                TScHashAlgorithm hash, const EVP_MD* digest) {
-  const TKeyPair key(kind);
-  const TBytes hashed(EVP_MD_get_size(digest), 7);
-  const TBytes signature = key.Ours.SignHash(hashed, hash, pmNone);
-  const auto context = key.NewContext();
-  EVP_PKEY_verify_init(context.get());
-  CompareInRounds(name, goal,
-                  Repeat([&] { return key.Ours.VerifyHashSign(hashed, signature, hash, pmNone); }),
-                  Repeat([&] {
-                    return EVP_PKEY_verify(context.get(), signature.data(), signature.size(),
-                                           hashed.data(), hashed.size()) == 1;
-                  }));
+  CompareDigestVerifications(name, goal, kind, pmNone, hash, digest);
 }
 
 // Times a figure under its name, against its goal.
@@ -354,17 +335,17 @@ const std::vector<TFigure>& KeyFigures() {
       {"ffdhe8192", 1.25, Figure(CompareFieldAgreement, kex_ffDHE8192, "ffdhe8192", 1023)},
       {"ed25519-sign", 1.25, Figure(CompareSigning, "ED25519", haNone, nullptr)},
       {"rsa2048-pss-sign", 1.25,
-       Figure(CompareRsaSignatures, "RSA:2048", pmPSS, haSHA2_256, EVP_sha256())},
+       Figure(CompareDigestSignatures, "RSA:2048", pmPSS, haSHA2_256, EVP_sha256())},
       {"rsa3072-pss-sign", 1.25,
-       Figure(CompareRsaSignatures, "RSA:3072", pmPSS, haSHA2_256, EVP_sha256())},
+       Figure(CompareDigestSignatures, "RSA:3072", pmPSS, haSHA2_256, EVP_sha256())},
       {"rsa4096-pss-sign", 1.25,
-       Figure(CompareRsaSignatures, "RSA:4096", pmPSS, haSHA2_256, EVP_sha256())},
+       Figure(CompareDigestSignatures, "RSA:4096", pmPSS, haSHA2_256, EVP_sha256())},
       {"rsa2048-pss-verify", 1.25,
-       Figure(CompareRsaVerifications, "RSA:2048", pmPSS, haSHA2_256, EVP_sha256())},
+       Figure(CompareDigestVerifications, "RSA:2048", pmPSS, haSHA2_256, EVP_sha256())},
       {"rsa3072-pss-verify", 1.25,
-       Figure(CompareRsaVerifications, "RSA:3072", pmPSS, haSHA2_256, EVP_sha256())},
+       Figure(CompareDigestVerifications, "RSA:3072", pmPSS, haSHA2_256, EVP_sha256())},
       {"rsa4096-pss-verify", 1.25,
-       Figure(CompareRsaVerifications, "RSA:4096", pmPSS, haSHA2_256, EVP_sha256())},
+       Figure(CompareDigestVerifications, "RSA:4096", pmPSS, haSHA2_256, EVP_sha256())},
   };
   return figures;
 }
