@@ -67,11 +67,11 @@ TRound Repeat(std::function<bool()> operation) {
   };
 }
 
-// The rounds of a figure: as many as fit in about a quarter of a second of the slower side's time,
-// from 7 to 41. A round of the shorter operations takes a few milliseconds, where the best of 7
-// still varies by a quarter with the machine's load; more rounds give each side more chances at a
-// quiet one. Each side does the same work in every round, and both get the same number of rounds.
-constexpr double kRoundSeconds = 0.25;
+// The rounds of a figure: as many as fit in about a second of the slower side's time, from 7 to 41.
+// The best of 7 rounds still varies by a quarter with the machine's load, most where a round takes
+// a few milliseconds; more rounds give each side more chances at a quiet one. Each side does the
+// same work in every round, and both get the same number of rounds.
+constexpr double kRoundSeconds = 1.0;
 constexpr int kFewestRounds = 7;
 constexpr int kMostRounds = 41;
 

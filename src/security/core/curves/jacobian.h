@@ -75,15 +75,18 @@ TAnyPoint Negate(TAnyPoint p) {
   return p;
 }
 
-// The inverses of values none of which is zero, from a single inversion: the products of the first
-// i values, and one inverse that is peeled off backwards.
-template <class TResidue>
-std::vector<TResidue> InvertAll(const std::vector<TResidue>& values) {
+// Invert, found beside the residue type: for values that may be secret.
+inline constexpr auto kInvert = [](const auto& value) { return Invert(value); };
+
+// The inverses of values none of which is zero, from a single inversion by invert(value): the
+// products of the first i values, and one inverse that is peeled off backwards.
+template <class TResidue, class TInvert>
+std::vector<TResidue> InvertAll(const std::vector<TResidue>& values, const TInvert& invert) {
   std::vector<TResidue> prefix(values.size()), inverses(values.size());
   for (size_t i = 0; i < values.size(); ++i) {
     prefix[i] = i > 0 ? prefix[i - 1] * values[i] : values[i];
   }
-  auto inverse = Invert(prefix.back());
+  auto inverse = invert(prefix.back());
   for (size_t i = values.size(); i-- > 0;) {
     inverses[i] = i > 0 ? inverse * prefix[i - 1] : inverse;
     inverse = inverse * values[i];
@@ -91,12 +94,14 @@ std::vector<TResidue> InvertAll(const std::vector<TResidue>& values) {
   return inverses;
 }
 
-// The affine forms of points none of which is at infinity, from a single inversion.
-template <class TAffinePoint, class TPoint>
-std::vector<TAffinePoint> ToAffine(const std::vector<TPoint>& points) {
+// The affine forms of points none of which is at infinity, from a single inversion; points that
+// are public may take a faster `invert`.
+template <class TAffinePoint, class TPoint, class TInvert = decltype(kInvert)>
+std::vector<TAffinePoint> ToAffine(const std::vector<TPoint>& points,
+                                   const TInvert& invert = kInvert) {
   std::vector<decltype(TPoint().Z)> denominators(points.size());
   for (size_t i = 0; i < points.size(); ++i) denominators[i] = points[i].Z;
-  const auto inverses = InvertAll(denominators);
+  const auto inverses = InvertAll(denominators, invert);
   std::vector<TAffinePoint> result(points.size());
   for (size_t i = 0; i < points.size(); ++i) {
     const auto square = Square(inverses[i]);
@@ -105,11 +110,11 @@ std::vector<TAffinePoint> ToAffine(const std::vector<TPoint>& points) {
   return result;
 }
 
-// The affine form of a point, or the point at infinity.
-template <class TPoint>
-TScECPointBI Normalize(const TPoint& point) {
+// The affine form of a point, or the point at infinity; a public point may take a faster `invert`.
+template <class TPoint, class TInvert = decltype(kInvert)>
+TScECPointBI Normalize(const TPoint& point, const TInvert& invert = kInvert) {
   if (IsZero(point.Z)) return TScECPointBI();
-  const auto inverse = Invert(point.Z);
+  const auto inverse = invert(point.Z);
   const auto square = Square(inverse);
   return TScECPointBI(Export(point.X * square), Export(point.Y * (square * inverse)));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <vector>
 
 #include "crypto/cpu.h"
@@ -347,6 +348,147 @@ TResidue<kPath> Invert(const TResidue<kPath>& a) {
   return SquareTimes(power, 2) * a;
 }
 
+// The binary GCD of Pornin (2020) for the inverse of a public number, in variable time: each round
+// runs 31 steps of the binary GCD on 64-bit stand-ins for a and b, their low 31 bits exact and
+// their top 33 bits, then applies the steps' factors to a and b in full and to u and v, with
+// a = u * y and b = v * y modulo p throughout, until a is 0 and b, their gcd, is 1: within 17
+// rounds, as 511 steps bring numbers of 256 bits to that end. It takes about two thirds of the time
+// of Invert.
+namespace public_inverse {
+
+constexpr unsigned kSteps = 31;
+constexpr TLimb kLowSteps = (TLimb{1} << kSteps) - 1;
+
+// A signed number of five limbs, in two's complement.
+using TSigned = std::array<TLimb, 5>;
+
+// f * x + g * y, for factors of at most 2^31 in size.
+TSigned Combine(const TElement& x, int64_t f, const TElement& y, int64_t g) {
+  TSigned sum;
+  __int128 carry = 0;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 4; ++i) {
+    const __int128 term = static_cast<__int128>(f) * static_cast<__int128>(x[i]) +
+                          static_cast<__int128>(g) * static_cast<__int128>(y[i]) + carry;
+    sum[i] = static_cast<TLimb>(term);
+    carry = term >> kLimbBits;
+  }
+  sum[4] = static_cast<TLimb>(carry);
+  return sum;
+}
+
+bool IsNegative(const TSigned& value) { return static_cast<int64_t>(value[4]) < 0; }
+
+// |value| / 2^31, for a value that 2^31 divides, and the sign that it had.
+TElement Shorten(TSigned value, bool& negative) {
+  negative = IsNegative(value);
+  if (negative) {
+    TLimb carry = 1;
+    for (TLimb& limb : value) limb = AddWithCarry(~limb, 0, carry);
+  }
+  TElement result;
+  for (size_t i = 0; i < 4; ++i)
+    result[i] = value[i] >> kSteps | value[i + 1] << (kLimbBits - kSteps);
+  return result;
+}
+
+// (f * u + g * v) / 2^31 modulo p, for u and v below p: the multiple m * p that 2^31 then
+// divides has m = s mod 2^31, as p is -1 modulo 2^64, and the quotient is from -2p to 3p.
+TElement CombineModPrime(const TElement& u, int64_t f, const TElement& v, int64_t g) {
+  TSigned sum = Combine(u, f, v, g);
+  const TLimb m = sum[0] & kLowSteps;
+  TLimb carry = 0, high = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    const TDoubleLimb product = TDoubleLimb{m} * kPrime[i] + high;
+    high = limbs::High(product);
+    sum[i] = AddWithCarry(sum[i], limbs::Low(product), carry);
+  }
+  sum[4] += high + carry;
+  TSigned quotient;
+  for (size_t i = 0; i < 4; ++i) {
+    quotient[i] = sum[i] >> kSteps | sum[i + 1] << (kLimbBits - kSteps);
+  }
+  quotient[4] = static_cast<TLimb>(static_cast<int64_t>(sum[4]) >> kSteps);
+  const TSigned prime = {kPrime[0], kPrime[1], kPrime[2], kPrime[3], 0};
+  while (IsNegative(quotient)) {
+    TLimb sum_carry = 0;
+    for (size_t i = 0; i < 5; ++i) quotient[i] = AddWithCarry(quotient[i], prime[i], sum_carry);
+  }
+  for (;;) {
+    TSigned less;
+    TLimb borrow = 0;
+    for (size_t i = 0; i < 5; ++i) less[i] = SubtractWithBorrow(quotient[i], prime[i], borrow);
+    if (borrow != 0) break;
+    quotient = less;
+  }
+  return {quotient[0], quotient[1], quotient[2], quotient[3]};
+}
+
+unsigned BitLength(const TElement& a) {
+  for (size_t i = 4; i-- > 0;) {
+    if (a[i] != 0) return static_cast<unsigned>(kLimbBits * (i + 1)) - std::countl_zero(a[i]);
+  }
+  return 0;
+}
+
+// The 64-bit stand-in: with n bits at most in a, its top 33 bits and its low 31.
+TLimb StandIn(const TElement& a, unsigned n) {
+  if (n <= kLimbBits) return a[0];
+  const unsigned start = n - (kLimbBits - kSteps);
+  const size_t limb = start / kLimbBits, shift = start % kLimbBits;
+  TLimb top = a[limb] >> shift;
+  if (shift != 0 && limb + 1 < 4) top |= a[limb + 1] << (kLimbBits - shift);
+  return top << kSteps | (a[0] & kLowSteps);
+}
+
+// 1 / y modulo p for y from 1 to p - 1; 0 for 0, as Invert gives.
+TElement Inverse(const TElement& y) {
+  TElement a = y, b = kPrime, u = {1, 0, 0, 0}, v{};
+  if ((y[0] | y[1] | y[2] | y[3]) == 0) return y;
+  while ((a[0] | a[1] | a[2] | a[3]) != 0) {
+    const unsigned n = std::max(BitLength(a), BitLength(b));
+    TLimb x = StandIn(a, n), z = StandIn(b, n);
+    // a' = (f0 * a + g0 * b) / 2^31 and b' = (f1 * a + g1 * b) / 2^31. b stays odd: where x is
+    // odd, the smaller of the two is taken from the larger, which then takes x's place.
+    int64_t f0 = 1, g0 = 0, f1 = 0, g1 = 1;
+    for (unsigned step = 0; step < kSteps; ++step) {
+      const TLimb odd = 0 - (x & 1);
+      const TLimb swap = odd & (0 - static_cast<TLimb>(x < z));
+      const TLimb numbers = (x ^ z) & swap;
+      x ^= numbers, z ^= numbers;
+      const auto swap_mask = static_cast<int64_t>(swap), odd_mask = static_cast<int64_t>(odd);
+      const int64_t fs = (f0 ^ f1) & swap_mask, gs = (g0 ^ g1) & swap_mask;
+      f0 ^= fs, f1 ^= fs, g0 ^= gs, g1 ^= gs;
+      x -= z & odd, f0 -= f1 & odd_mask, g0 -= g1 & odd_mask;
+      x >>= 1, f1 *= 2, g1 *= 2;
+    }
+    // The stand-ins may take the wrong one for the smaller: a number that comes out negative
+    // changes its sign, and so do its factors.
+    bool negative_a = false, negative_b = false;
+    const TElement next_a = Shorten(Combine(a, f0, b, g0), negative_a);
+    const TElement next_b = Shorten(Combine(a, f1, b, g1), negative_b);
+    if (negative_a) f0 = -f0, g0 = -g0;
+    if (negative_b) f1 = -f1, g1 = -g1;
+    const TElement next_u = CombineModPrime(u, f0, v, g0);
+    v = CombineModPrime(u, f1, v, g1);
+    a = next_a, b = next_b, u = next_u;
+  }
+  return v;
+}
+
+}  // namespace public_inverse
+
+// 1 / a for a public residue a, in variable time. a's limbs hold a * 2^256 modulo p; their plain
+// inverse times 2^512 is the residue of 1 / a, which the Montgomery product by 2^768 gives.
+template <TPath kPath>
+TResidue<kPath> InvertPublic(const TResidue<kPath>& a) {
+  const TResidue<kPath> r_squared{kRSquared};
+  return TResidue<kPath>{public_inverse::Inverse(a.Limbs)} * (r_squared * r_squared);
+}
+
+// InvertPublic, for the multiples and sums of public points.
+constexpr auto kInvertPublic = [](const auto& value) { return InvertPublic(value); };
+
 std::optional<TElement> Import(const TBigInteger& value) {
   const TLimbView limbs = value.Limbs();
   if (value.IsNegative() || limbs.size() > 4) return std::nullopt;
@@ -539,7 +681,7 @@ std::optional<TScECPointBI> SumOn(std::initializer_list<TScECProduct> products) 
       }
     }
   }
-  return Normalize(sum);
+  return Normalize(sum, kInvertPublic);
 }
 
 // Homogeneous projective coordinates, x = X / Z and y = Y / Z, where the neutral element is
@@ -623,14 +765,14 @@ TProjectivePoint<kPath> ToProjective(const TPoint<kPath>& p) {
 }
 
 // The affine multiples 1 to kPointRowSize of a point, which is public: from Jacobian sums, which
-// may branch on it, and a single inversion. A point on the curve has order n, so none of them is at
-// infinity.
+// may branch on it, and a single inversion in variable time. A point on the curve has order n, so
+// none of them is at infinity.
 template <TPath kPath>
 std::array<TAffinePoint<kPath>, kPointRowSize> PointRow(const TAffinePoint<kPath>& point) {
   std::vector<TPoint<kPath>> multiples(kPointRowSize);
   multiples[0] = {point.X, point.Y, {kOne}};
   for (size_t j = 1; j < multiples.size(); ++j) multiples[j] = Add(multiples[j - 1], point);
-  const auto affine = ToAffine<TAffinePoint<kPath>>(multiples);
+  const auto affine = ToAffine<TAffinePoint<kPath>>(multiples, kInvertPublic);
   std::array<TAffinePoint<kPath>, kPointRowSize> row;
   std::copy(affine.begin(), affine.end(), row.begin());
   return row;
@@ -776,6 +918,11 @@ TBigInteger InvertModOrder(const TBigInteger& value) {
   TLimbs inverse(order.Get().Size());
   order.Get().PublicInverse(inverse.data(), value.Limbs());
   return order.Get().Export(inverse.data());
+}
+
+TBigInteger InvertPublicInField(const TBigInteger& value) {
+  const TElement inverse = public_inverse::Inverse(*Import(value.Mod(Numbers().P)));
+  return TBigInteger(TLimbs(inverse.begin(), inverse.end()));
 }
 
 TLimbs SecretGeneratorX(TLimbView scalar) {

@@ -16,6 +16,10 @@ bool IsCurve(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b,
 // the binary extended Euclid, in variable time.
 TBigInteger InvertModOrder(const TBigInteger& value);
 
+// The inverse modulo p of a public number, reduced modulo p first, in variable time: the inverse
+// that the products of public points take. 0 gives 0.
+TBigInteger InvertPublicInField(const TBigInteger& value);
+
 // The affine x of scalar * G for a scalar of four limbs from 1 to n - 1, with no branch and no
 // memory index from the scalar.
 TLimbs SecretGeneratorX(TLimbView scalar);

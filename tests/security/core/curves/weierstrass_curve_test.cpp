@@ -9,6 +9,7 @@
 #include "security/core/algorithms/cipher_factory.h"
 #include "security/core/codec/der.h"
 #include "security/core/curves/binary_curve.h"
+#include "security/core/curves/p256.h"
 #include "security/core/curves/prime_curve.h"
 #include "security/core/fails_with.h"
 
@@ -277,6 +278,37 @@ TEST(Curves, MultiplyOnTheirOwnCodeAsTheGroupLawDoes) {
       }
     });
   }
+}
+
+// P-256's inverse of public numbers, which works on stand-ins of 64 bits for the numbers, against
+// the general one: at the ends of the field, at powers of two, and where the stand-ins take the
+// wrong number for the smaller, so that one of the numbers, the other or both change their sign.
+TEST(Curves, InvertPublicNumbersInTheFieldOfP256) {
+  const TBigInteger p = TScECCryptographyFp(CurveParameters(secp256r1)).P;
+  std::vector<TBigInteger> values = {1,
+                                     2,
+                                     3,
+                                     p.Subtract(1),
+                                     p.Subtract(2),
+                                     p.Add(1).ShiftRight(1),
+                                     TBigInteger(1).ShiftLeft(64).Subtract(1),
+                                     TBigInteger(1).ShiftLeft(192),
+                                     TBigInteger(1).ShiftLeft(255)};
+  for (const std::string_view hex :
+       {"058665376F651C193DAE61BA5AC3C5608E8E96C34464579AE8DF81CB5CBC7353",
+        "C13ABB000B12BEEB753435A2B09906A2166384C803B1C526E44EEC17B4BB6CE4",
+        "B8DD314705AFCDB139A94C2F3EF716666FFDCDC25706C15FE4B069A9927B6C34",
+        "C8332E136CCD64D1791CEADF1987CFC2E8C631F329316DC2EE73E9DF2DE3CE10",
+        "FBE5442059F838A8DA42CC16C2D3B045CED01489B58CACE7259CE244EE8E59B5"}) {
+    values.push_back(TBigInteger::CreateFromText(hex, 16));
+  }
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    values.push_back(TBigInteger::CreateFromBytes(test::SampleBytes(32, seed)).Mod(p));
+  }
+  for (const TBigInteger& value : values) {
+    EXPECT_EQ(p256::InvertPublicInField(value), value.ModInverse(p)) << value.ToStringRadix(16);
+  }
+  EXPECT_TRUE(p256::InvertPublicInField(0).IsZero());
 }
 
 // Signatures whose two products are equal, so that the sum's additions meet equal points and must
