@@ -7,6 +7,7 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -146,35 +147,85 @@ void CompareFieldAgreement(std::string_view name, double goal, TScKExNamedGroupT
                   }));
 }
 
-// PKCS #1 v1.5 with SHA-512, as TLS 1.2 uses it, on the digest itself. `kind` names the size.
-void CompareRsaSigning(std::string_view name, double goal, const std::string& kind) {
-  const TKeyPair key(kind);
-  const auto context = key.NewContext();
-  EVP_PKEY_sign_init(context.get());
-  EVP_PKEY_CTX_set_signature_md(context.get(), EVP_sha512());
-  TBytes signature(EVP_PKEY_get_size(key.Peer.get()));
-  CompareInRounds(name, goal,
-                  Repeat([&] { return !key.Ours.SignHash(kMessage, haSHA2_512, pmPKCS1).empty(); }),
+// A key share as each TLS handshake makes one: a new key on a curve and its encoded point.
+// libcrypto's context is made once; `peer_kind` is its name of the key's type, `curve` the group's.
+void CompareKeyShare(std::string_view name, double goal, TScKExNamedGroupType group,
+                     const char* peer_kind, const char* curve) {
+  const std::shared_ptr<EVP_PKEY_CTX> context(
+      EVP_PKEY_CTX_new_from_name(nullptr, peer_kind, nullptr), EVP_PKEY_CTX_free);
+  std::string curve_text = curve == nullptr ? "" : curve;
+  const OSSL_PARAM parameters[] = {
+      OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, curve_text.data(), 0),
+      OSSL_PARAM_construct_end()};
+  Require(EVP_PKEY_keygen_init(context.get()) == 1 &&
+              (curve == nullptr || EVP_PKEY_CTX_set_params(context.get(), parameters) == 1),
+          "libcrypto makes no key of " + std::string(name));
+  CompareInRounds(name, goal, Repeat([&] { return !TEphemeralKey(group).PublicValue().empty(); }),
                   Repeat([&] {
-                    std::size_t size = signature.size();
-                    return EVP_PKEY_sign(context.get(), signature.data(), &size, kMessage.data(),
-                                         kMessage.size()) == 1;
+                    EVP_PKEY* made = nullptr;
+                    if (EVP_PKEY_generate(context.get(), &made) != 1) return false;
+                    const std::shared_ptr<EVP_PKEY> key(made, EVP_PKEY_free);
+                    unsigned char* point = nullptr;
+                    const std::size_t size = EVP_PKEY_get1_encoded_public_key(key.get(), &point);
+                    OPENSSL_free(point);
+                    return size > 0;
                   }));
 }
 
-void CompareRsaVerification(std::string_view name, double goal, const std::string& kind) {
+// Sets libcrypto's context to sign or verify with an RSA `padding`: PSS with MGF1 of the same hash
+// and a salt as long as the digest, as TLS 1.3 signs (rsa_pss_rsae_*), or PKCS #1 v1.5. Other keys
+// have pmNone, and the context stays as it was made.
+void SetRsaPadding(EVP_PKEY_CTX* context, TScPaddingMode padding, const EVP_MD* digest) {
+  if (padding == pmNone) return;
+  EVP_PKEY_CTX_set_signature_md(context, digest);
+  if (padding != pmPSS) return;
+  EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PSS_PADDING);
+  EVP_PKEY_CTX_set_rsa_mgf1_md(context, digest);
+  EVP_PKEY_CTX_set_rsa_pss_saltlen(context, RSA_PSS_SALTLEN_DIGEST);
+}
+
+// On a digest of the hash's length, as a TLS stack signs: libcrypto's context is made once.
+void CompareDigestSignatures(std::string_view name, double goal, const std::string& kind,
+                             TScPaddingMode padding, TScHashAlgorithm hash, const EVP_MD* digest) {
   const TKeyPair key(kind);
-  const TBytes signature = key.Ours.SignHash(kMessage, haSHA2_512, pmPKCS1);
+  const TBytes hashed(EVP_MD_get_size(digest), 7);
+  const auto context = key.NewContext();
+  EVP_PKEY_sign_init(context.get());
+  SetRsaPadding(context.get(), padding, digest);
+  TBytes signature(EVP_PKEY_get_size(key.Peer.get()));
+  CompareInRounds(name, goal,
+                  Repeat([&] { return !key.Ours.SignHash(hashed, hash, padding).empty(); }),
+                  Repeat([&] {
+                    std::size_t size = signature.size();
+                    return EVP_PKEY_sign(context.get(), signature.data(), &size, hashed.data(),
+                                         hashed.size()) == 1;
+                  }));
+}
+
+void CompareDigestVerifications(std::string_view name, double goal, const std::string& kind,
+                                TScPaddingMode padding, TScHashAlgorithm hash,
+                                const EVP_MD* digest) {
+  const TKeyPair key(kind);
+  const TBytes hashed(EVP_MD_get_size(digest), 7);
+  const TBytes signature = key.Ours.SignHash(hashed, hash, padding);
   const auto context = key.NewContext();
   EVP_PKEY_verify_init(context.get());
-  EVP_PKEY_CTX_set_signature_md(context.get(), EVP_sha512());
-  CompareInRounds(name, goal, Repeat([&] {
-                    return key.Ours.VerifyHashSign(kMessage, signature, haSHA2_512, pmPKCS1);
-                  }),
+  SetRsaPadding(context.get(), padding, digest);
+  CompareInRounds(name, goal,
+                  Repeat([&] { return key.Ours.VerifyHashSign(hashed, signature, hash, padding); }),
                   Repeat([&] {
                     return EVP_PKEY_verify(context.get(), signature.data(), signature.size(),
-                                           kMessage.data(), kMessage.size()) == 1;
+                                           hashed.data(), hashed.size()) == 1;
                   }));
+}
+
+// PKCS #1 v1.5 with SHA-512, as TLS 1.2 uses it.
+void CompareRsaSigning(std::string_view name, double goal, const std::string& kind) {
+  CompareDigestSignatures(name, goal, kind, pmPKCS1, haSHA2_512, EVP_sha512());
+}
+
+void CompareRsaVerification(std::string_view name, double goal, const std::string& kind) {
+  CompareDigestVerifications(name, goal, kind, pmPKCS1, haSHA2_512, EVP_sha512());
 }
 
 // On the message: each side hashes it, libcrypto through a digest context made anew, as
@@ -208,36 +259,14 @@ void CompareVerification(std::string_view name, double goal, const std::string& 
                   }));
 }
 
-// On a digest of the hash's length, as a TLS stack signs: libcrypto's context is made once.
 void CompareDigestSigning(std::string_view name, double goal, const std::string& kind,
                           TScHashAlgorithm hash, const EVP_MD* digest) {
-  const TKeyPair key(kind);
-  const TBytes hashed(EVP_MD_get_size(digest), 7);
-  const auto context = key.NewContext();
-  EVP_PKEY_sign_init(context.get());
-  TBytes signature(EVP_PKEY_get_size(key.Peer.get()));
-  CompareInRounds(name, goal,
-                  Repeat([&] { return !key.Ours.SignHash(hashed, hash, pmNone).empty(); }),
-                  Repeat([&] {
-                    std::size_t size = signature.size();
-                    return EVP_PKEY_sign(context.get(), signature.data(), &size, hashed.data(),
-                                         hashed.size()) == 1;
-                  }));
+  CompareDigestSignatures(name, goal, kind, pmNone, hash, digest);
 }
 
 void CompareDigestVerification(std::string_view name, double goal, const std::string& kind,
                                TScHashAlgorithm hash, const EVP_MD* digest) {
-  const TKeyPair key(kind);
-  const TBytes hashed(EVP_MD_get_size(digest), 7);
-  const TBytes signature = key.Ours.SignHash(hashed, hash, pmNone);
-  const auto context = key.NewContext();
-  EVP_PKEY_verify_init(context.get());
-  CompareInRounds(name, goal,
-                  Repeat([&] { return key.Ours.VerifyHashSign(hashed, signature, hash, pmNone); }),
-                  Repeat([&] {
-                    return EVP_PKEY_verify(context.get(), signature.data(), signature.size(),
-                                           hashed.data(), hashed.size()) == 1;
-                  }));
+  CompareDigestVerifications(name, goal, kind, pmNone, hash, digest);
 }
 
 // Times a figure under its name, against its goal.
@@ -291,6 +320,32 @@ const std::vector<TFigure>& KeyFigures() {
       {"p521-sign-digest", 1.25, Figure(CompareDigestSigning, "P-521", haSHA2_512, EVP_sha512())},
       {"p521-verify-digest", 1.25,
        Figure(CompareDigestVerification, "P-521", haSHA2_512, EVP_sha512())},
+      // The rest of what TLS offers by default: the other curves and fields of its key shares,
+      // Ed25519 signatures, and RSA-PSS, which TLS 1.3 signs with.
+      {"ecdh-p384", 1.25, Figure(CompareAgreement, "P-384")},
+      {"ecdh-p521", 1.25, Figure(CompareAgreement, "P-521")},
+      // Making a key share on a curve; a field's is the same power as its agreement.
+      {"x25519-share", 1.25, Figure(CompareKeyShare, kex_x25519, "X25519", nullptr)},
+      {"ecdh-p256-share", 1.25, Figure(CompareKeyShare, kex_secp256r1, "EC", "P-256")},
+      {"ecdh-p384-share", 1.25, Figure(CompareKeyShare, kex_secp384r1, "EC", "P-384")},
+      {"ecdh-p521-share", 1.25, Figure(CompareKeyShare, kex_secp521r1, "EC", "P-521")},
+      {"ffdhe3072", 1.25, Figure(CompareFieldAgreement, kex_ffDHE3072, "ffdhe3072", 1023)},
+      {"ffdhe4096", 1.25, Figure(CompareFieldAgreement, kex_ffDHE4096, "ffdhe4096", 1023)},
+      {"ffdhe6144", 1.25, Figure(CompareFieldAgreement, kex_ffDHE6144, "ffdhe6144", 1023)},
+      {"ffdhe8192", 1.25, Figure(CompareFieldAgreement, kex_ffDHE8192, "ffdhe8192", 1023)},
+      {"ed25519-sign", 1.25, Figure(CompareSigning, "ED25519", haNone, nullptr)},
+      {"rsa2048-pss-sign", 1.25,
+       Figure(CompareDigestSignatures, "RSA:2048", pmPSS, haSHA2_256, EVP_sha256())},
+      {"rsa3072-pss-sign", 1.25,
+       Figure(CompareDigestSignatures, "RSA:3072", pmPSS, haSHA2_256, EVP_sha256())},
+      {"rsa4096-pss-sign", 1.25,
+       Figure(CompareDigestSignatures, "RSA:4096", pmPSS, haSHA2_256, EVP_sha256())},
+      {"rsa2048-pss-verify", 1.25,
+       Figure(CompareDigestVerifications, "RSA:2048", pmPSS, haSHA2_256, EVP_sha256())},
+      {"rsa3072-pss-verify", 1.25,
+       Figure(CompareDigestVerifications, "RSA:3072", pmPSS, haSHA2_256, EVP_sha256())},
+      {"rsa4096-pss-verify", 1.25,
+       Figure(CompareDigestVerifications, "RSA:4096", pmPSS, haSHA2_256, EVP_sha256())},
   };
   return figures;
 }

@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
+
 #ifdef __clang__
 // Unrolling is a hint here: the rows of a square have no fixed count, which Clang may not unroll.
 #pragma clang diagnostic ignored "-Wpass-failed"
@@ -161,11 +165,16 @@ template <size_t kSize, bool kSquare>
   }
   // Each row's multiple of M comes from the limb that the row before left lowest, which the row
   // gives in a register: the rows wait on each other, and memory would make them wait longer.
-  TLimb carry = 0, lowest = t[0];
+  // The carry between rows stays in the flag: a sum of two limbs widened to 128 bits went
+  // through the stack on the path from each row to the next.
+  unsigned char carry = 0;
+  TLimb lowest = t[0];
   for (size_t i = 0; i < size; ++i) {
     TLimb next = t[i + 1];
     const TLimb high = AddRows(&t[i], modulus, lowest * negated_inverse, size, next);
-    t[i + size] = limbs::AddWithCarry(t[i + size], high, carry);
+    unsigned long long sum;
+    carry = _addcarry_u64(carry, t[i + size], high, &sum);
+    t[i + size] = sum;
     lowest = size == 1 ? t[i + 1] : next;
   }
   return carry;
