@@ -3,9 +3,7 @@
 #include "binding/client/exchange/time_zones.h"
 #include "binding/client/library/gds.h"
 #include "binding/client/library/oo_api.h"
-#include "binding/connection/gds_connection.h"
 #include "binding/database_test_base.h"
-#include "binding/services/event_watcher.h"
 #include "support/first_use_forks.h"
 
 namespace xelvantis {
@@ -29,23 +27,14 @@ bool BindAndUseTheClient() {
   return library.ClientVersion().IsFirebird;
 }
 
-// The table of watchers, which a watcher joins as it is made, before it asks the server anything.
-bool WatchForEvents() {
-  TGDSConnection connection;
-  connection.SetProp(prClientLibrary, kClient);
-  connection.InitClientLibrary();
-  for (int i = 0; i < 500; ++i) {
-    const TEventWatcher watcher(connection, {"an event"}, [](std::string_view, int) {});
-  }
-  return true;
-}
-
 // Has the library and all that it loads mapped, through a list of its own, which stays.
 void MapTheClient() { (new TGDSList)->GetGDS(kClient).OOApi(); }
 
+// The table of event watchers has no row: a watcher is made with the client library's event
+// block, which the library allocates under a lock of its own, and a child forked while another
+// thread holds that lock waits for it for ever, whatever this library does.
 const test::TFirstUseRow kFirstUses[] = {
     {"the loaded client libraries", BindAndUseTheClient, MapTheClient},
-    {"the watchers of events", WatchForEvents, MapTheClient},
 };
 
 TEST(FirstUse, ServesTheForksOfAProcessLoadingItsClient) {
