@@ -350,6 +350,33 @@ const std::vector<TFigure>& KeyFigures() {
   return figures;
 }
 
+// Curves that the library offers beside those that TLS offers by default: the smaller prime
+// ones, secp256k1, and the smallest and largest binary curves of the Koblitz and random kinds
+// that it has. Timed once, on the processor's own path.
+const std::vector<TFigure>& OtherCurveFigures() {
+  static const std::vector<TFigure> figures = {
+      {"ecdh-p192", 1.25, Figure(CompareAgreement, "P-192")},
+      {"p192-sign", 1.25, Figure(CompareSigning, "P-192", haSHA2_256, EVP_sha256())},
+      {"p192-verify", 1.25, Figure(CompareVerification, "P-192", haSHA2_256, EVP_sha256())},
+      {"ecdh-p224", 1.25, Figure(CompareAgreement, "P-224")},
+      {"p224-sign", 1.25, Figure(CompareSigning, "P-224", haSHA2_256, EVP_sha256())},
+      {"p224-verify", 1.25, Figure(CompareVerification, "P-224", haSHA2_256, EVP_sha256())},
+      {"ecdh-secp256k1", 1.25, Figure(CompareAgreement, "secp256k1")},
+      {"secp256k1-sign", 1.25, Figure(CompareSigning, "secp256k1", haSHA2_256, EVP_sha256())},
+      {"secp256k1-verify", 1.25,
+       Figure(CompareVerification, "secp256k1", haSHA2_256, EVP_sha256())},
+      {"ecdh-sect233k1", 1.25, Figure(CompareAgreement, "sect233k1")},
+      {"sect233k1-sign", 1.25, Figure(CompareSigning, "sect233k1", haSHA2_256, EVP_sha256())},
+      {"sect233k1-verify", 1.25,
+       Figure(CompareVerification, "sect233k1", haSHA2_256, EVP_sha256())},
+      {"ecdh-sect571r1", 1.25, Figure(CompareAgreement, "sect571r1")},
+      {"sect571r1-sign", 1.25, Figure(CompareSigning, "sect571r1", haSHA2_256, EVP_sha256())},
+      {"sect571r1-verify", 1.25,
+       Figure(CompareVerification, "sect571r1", haSHA2_256, EVP_sha256())},
+  };
+  return figures;
+}
+
 // The portable paths, for information: they have no goal.
 const std::vector<TFigure>& PortableFigures() {
   static const std::vector<TFigure> figures = {
@@ -417,7 +444,7 @@ int main(int argc, char** argv) {
   for (const std::string& name : names) {
     const TSelection alone({name});
     Require(alone.Wants(KeyFigures()) || alone.Wants(KeyFigures(), kNoAvx512) ||
-                alone.Wants(PortableFigures()),
+                alone.Wants(OtherCurveFigures()) || alone.Wants(PortableFigures()),
             "No figure is named " + name);
   }
   const TSelection selection(std::move(names));
@@ -433,6 +460,7 @@ int main(int argc, char** argv) {
   std::printf("# the processor %s AVX-512's 52-bit multiply-add\n",
               UseCpuFeature(cfMultiplyAdd52) ? "has" : "lacks");
   selection.Run(KeyFigures());
+  selection.Run(OtherCurveFigures());
   RunWithoutAvx512(selection);
   AllowCpuFeatures(false);
   selection.Run(PortableFigures());
