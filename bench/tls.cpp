@@ -8,7 +8,8 @@
 // that the library offers. The echo row has the default buffers: the client sends 4096 pieces of
 // 16 KiB, one at a time, and the server sends each back; it counts the CPU time of the server's
 // thread per byte, which is where a small buffer costs. The handshake rows time 200 connections
-// each, with a certificate of each kind and a key share of each group that the client offers.
+// each, fewer for the finite fields above 2048 bits, with a certificate of each kind and a key
+// share of each group that the client offers.
 // The "-defaults" rows leave every setting of ours as a user gets it, the buffers included.
 // SSL 3.0, RC4, DES, 3DES and the finite-field DHE suites of TLS 1.2, which the library still has,
 // have no row: the linked libssl has none of them.
@@ -67,6 +68,10 @@ constexpr TGroup kP256{kex_secp256r1, "P-256", NID_X9_62_prime256v1};
 constexpr TGroup kP384{kex_secp384r1, "P-384", NID_secp384r1};
 constexpr TGroup kP521{kex_secp521r1, "P-521", NID_secp521r1};
 constexpr TGroup kFfdhe2048{kex_ffDHE2048, "ffdhe2048", NID_ffdhe2048};
+constexpr TGroup kFfdhe3072{kex_ffDHE3072, "ffdhe3072", NID_ffdhe3072};
+constexpr TGroup kFfdhe4096{kex_ffDHE4096, "ffdhe4096", NID_ffdhe4096};
+constexpr TGroup kFfdhe6144{kex_ffDHE6144, "ffdhe6144", NID_ffdhe6144};
+constexpr TGroup kFfdhe8192{kex_ffDHE8192, "ffdhe8192", NID_ffdhe8192};
 
 // What a row negotiates, and the settings that make each side negotiate it.
 struct TSetting {
@@ -352,16 +357,21 @@ int main(int argc, char** argv) {
     if (wanted(name)) compare(name, 4, Forced(pki, protocol, suite, key), kHandshakes, 0);
   }
 
-  // Each group that the client offers under TLS 1.3, with a P-256 certificate.
-  const std::pair<std::string_view, TGroup> groups[] = {
-      {"tls-handshake-tls13-group-x25519", kX25519},
-      {"tls-handshake-tls13-group-p256", kP256},
-      {"tls-handshake-tls13-group-p384", kP384},
-      {"tls-handshake-tls13-group-p521", kP521},
-      {"tls-handshake-tls13-group-ffdhe2048", kFfdhe2048},
+  // Each group that the client offers under TLS 1.3, with a P-256 certificate. The larger fields
+  // make fewer connections, so that the group keeps to a few minutes.
+  const std::tuple<std::string_view, TGroup, int> groups[] = {
+      {"tls-handshake-tls13-group-x25519", kX25519, kHandshakes},
+      {"tls-handshake-tls13-group-p256", kP256, kHandshakes},
+      {"tls-handshake-tls13-group-p384", kP384, kHandshakes},
+      {"tls-handshake-tls13-group-p521", kP521, kHandshakes},
+      {"tls-handshake-tls13-group-ffdhe2048", kFfdhe2048, kHandshakes},
+      {"tls-handshake-tls13-group-ffdhe3072", kFfdhe3072, kHandshakes / 8},
+      {"tls-handshake-tls13-group-ffdhe4096", kFfdhe4096, kHandshakes / 16},
+      {"tls-handshake-tls13-group-ffdhe6144", kFfdhe6144, kHandshakes / 40},
+      {"tls-handshake-tls13-group-ffdhe8192", kFfdhe8192, kHandshakes / 100},
   };
-  for (const auto& [name, group] : groups) {
+  for (const auto& [name, group, connections] : groups) {
     if (!wanted(name)) continue;
-    compare(name, 4, Forced(pki, spTls13, caAES_128_GCM_SHA256, "P-256", group), kHandshakes, 0);
+    compare(name, 4, Forced(pki, spTls13, caAES_128_GCM_SHA256, "P-256", group), connections, 0);
   }
 }
