@@ -8,8 +8,8 @@
 // that the library offers. The echo row has the default buffers: the client sends 4096 pieces of
 // 16 KiB, one at a time, and the server sends each back; it counts the CPU time of the server's
 // thread per byte, which is where a small buffer costs. The handshake rows time 200 connections
-// each, fewer for the finite fields above 2048 bits, with a certificate of each kind and a key
-// share of each group that the client offers.
+// each, fewer for the RSA keys and finite fields above 2048 bits, with a certificate of each kind
+// and a key share of each group that the client offers.
 // The "-defaults" rows leave every setting of ours as a user gets it, the buffers included.
 // SSL 3.0, RC4, DES, 3DES and the finite-field DHE suites of TLS 1.2, which the library still has,
 // have no row: the linked libssl has none of them.
@@ -340,21 +340,27 @@ int main(int argc, char** argv) {
     compare(name, 2.5, Forced(pki, protocol, suite), 1, kSuiteWrites);
   }
 
-  // Each kind of certificate, with X25519.
-  const std::tuple<std::string_view, TScSSLProtocol, TScSSLCipherAlgorithm, std::string> signers[] =
-      {
-          {"tls-handshake-tls13-p256", spTls13, caAES_128_GCM_SHA256, "P-256"},
-          {"tls-handshake-tls13-p384", spTls13, caAES_128_GCM_SHA256, "P-384"},
-          {"tls-handshake-tls13-p521", spTls13, caAES_128_GCM_SHA256, "P-521"},
-          {"tls-handshake-tls13-ed25519", spTls13, caAES_128_GCM_SHA256, "ED25519"},
-          {"tls-handshake-tls12-rsa", spTls12, caECDHE_RSA_AES_128_GCM_SHA256, "RSA"},
-          {"tls-handshake-tls12-p256", spTls12, caECDHE_ECDSA_AES_128_GCM_SHA256, "P-256"},
-          {"tls-handshake-tls12-p384", spTls12, caECDHE_ECDSA_AES_128_GCM_SHA256, "P-384"},
-          {"tls-handshake-tls11-rsa", spTls11, caECDHE_RSA_AES_128_CBC_SHA, "RSA"},
-          {"tls-handshake-tls10-rsa", spTls1, caECDHE_RSA_AES_128_CBC_SHA, "RSA"},
+  // Each kind of certificate, with X25519. The longer RSA keys make fewer connections.
+  const std::tuple<std::string_view, TScSSLProtocol, TScSSLCipherAlgorithm, std::string, int>
+      signers[] = {
+          {"tls-handshake-tls13-rsa3072", spTls13, caAES_128_GCM_SHA256, "RSA:3072",
+           kHandshakes / 2},
+          {"tls-handshake-tls13-rsa4096", spTls13, caAES_128_GCM_SHA256, "RSA:4096",
+           kHandshakes / 4},
+          {"tls-handshake-tls13-p256", spTls13, caAES_128_GCM_SHA256, "P-256", kHandshakes},
+          {"tls-handshake-tls13-p384", spTls13, caAES_128_GCM_SHA256, "P-384", kHandshakes},
+          {"tls-handshake-tls13-p521", spTls13, caAES_128_GCM_SHA256, "P-521", kHandshakes},
+          {"tls-handshake-tls13-ed25519", spTls13, caAES_128_GCM_SHA256, "ED25519", kHandshakes},
+          {"tls-handshake-tls12-rsa", spTls12, caECDHE_RSA_AES_128_GCM_SHA256, "RSA", kHandshakes},
+          {"tls-handshake-tls12-p256", spTls12, caECDHE_ECDSA_AES_128_GCM_SHA256, "P-256",
+           kHandshakes},
+          {"tls-handshake-tls12-p384", spTls12, caECDHE_ECDSA_AES_128_GCM_SHA256, "P-384",
+           kHandshakes},
+          {"tls-handshake-tls11-rsa", spTls11, caECDHE_RSA_AES_128_CBC_SHA, "RSA", kHandshakes},
+          {"tls-handshake-tls10-rsa", spTls1, caECDHE_RSA_AES_128_CBC_SHA, "RSA", kHandshakes},
       };
-  for (const auto& [name, protocol, suite, key] : signers) {
-    if (wanted(name)) compare(name, 4, Forced(pki, protocol, suite, key), kHandshakes, 0);
+  for (const auto& [name, protocol, suite, key, connections] : signers) {
+    if (wanted(name)) compare(name, 4, Forced(pki, protocol, suite, key), connections, 0);
   }
 
   // Each group that the client offers under TLS 1.3, with a P-256 certificate. The larger fields
