@@ -53,8 +53,9 @@ TPoint Add(const TPoint& p, const TPoint& q) {
 
 // p + q for an affine q, or p itself where `keep` is all ones, with no branch: where p is the point
 // at infinity the sum is q, and where q is -p, Z = 0 makes it the point at infinity by itself. The
-// one case that it gets wrong, q = p, is the caller's to rule out. `one` is the field's 1.
-template <class TPoint, class TAffinePoint, class TResidue>
+// one case that it gets wrong, q = p, is the caller's to rule out, unless kMayEqual has it take the
+// double of q there, at the cost of a doubling. `one` is the field's 1.
+template <bool kMayEqual = false, class TPoint, class TAffinePoint, class TResidue>
 TPoint AddAffine(const TPoint& p, const TAffinePoint& q, TLimb keep, const TResidue& one) {
   const auto z2 = Square(p.Z);
   const auto h = q.X * z2 - p.X;
@@ -64,6 +65,7 @@ TPoint AddAffine(const TPoint& p, const TAffinePoint& q, TLimb keep, const TResi
   const auto v = p.X * hh;
   const auto x = Square(r) - hhh - Twice(v);
   TPoint sum{x, r * (v - x) - p.Y * hhh, p.Z * h};
+  if constexpr (kMayEqual) sum.Select(Double(TPoint{q.X, q.Y, one}), MaskIfZero(h) & MaskIfZero(r));
   sum.Select({q.X, q.Y, one}, MaskIfZero(p.Z));
   sum.Select(p, keep);
   return sum;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "security/core/bigint/montgomery.h"
+#include "security/core/curves/p224.h"
 #include "security/core/curves/p256.h"
 #include "security/core/curves/p521.h"
 #include "security/core/curves/scalar_multiplication.h"
@@ -175,7 +176,10 @@ void TScECCryptographyFp::Prepare() {
     throw EScError(seWrongEllipticCurvesParameters);
   }
   group_ = std::make_shared<TGroup>(P, A, B);
-  own_code_ = p256::IsCurve(P, A, B, N) ? ocP256 : p521::IsCurve(P, A, B, N) ? ocP521 : ocNone;
+  own_code_ = p256::IsCurve(P, A, B, N)   ? ocP256
+              : p224::IsCurve(P, A, B, N) ? ocP224
+              : p521::IsCurve(P, A, B, N) ? ocP521
+                                          : ocNone;
 }
 
 const TScECCryptographyFp::TGroup& TScECCryptographyFp::Group() const {
@@ -218,6 +222,7 @@ TBigInteger TScECCryptographyFp::InvertModOrder(const TBigInteger& value) const 
 TLimbs TScECCryptographyFp::SecretGeneratorX(TLimbView scalar) const {
   switch (own_code_) {
     case ocP256: return p256::SecretGeneratorX(scalar);
+    case ocP224: return p224::SecretGeneratorX(scalar);
     case ocP521: return p521::SecretGeneratorX(scalar);
     case ocNone: break;
   }
@@ -228,6 +233,7 @@ TScECPointBI TScECCryptographyFp::SumOfProducts(
     std::initializer_list<TScECProduct> products) const {
   std::optional<TScECPointBI> sum;
   if (own_code_ == ocP256) sum = p256::SumOfProducts(products);
+  if (own_code_ == ocP224) sum = p224::SumOfProducts(products);
   if (own_code_ == ocP521) sum = p521::SumOfProducts(products);
   if (sum) return *std::move(sum);
   return SumByWnaf(Group(), products);
