@@ -22,7 +22,11 @@ class TScECCryptographyFp::TGroup {
   };
 
   TGroup(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b)
-      : field_(p), a_(Import(a)), b3_(Import(b.Multiply(3))), one_(Import(1)) {}
+      : field_(p),
+        a_(Import(a)),
+        b3_(Import(b.Multiply(3))),
+        one_(Import(1)),
+        a_is_zero_(a.IsZero()) {}
 
   TPoint Import(const TScECPointBI& p) const { return {Import(p.X), Import(p.Y), Import(p.Z)}; }
   TScECPointBI Export(const TPoint& p) const {
@@ -58,9 +62,10 @@ class TScECCryptographyFp::TGroup {
   }
 
   // The affine x of scalar * point, as plain limbs of the field's width, with no branch and no
-  // memory index from the scalar: fixed windows of four bits over all of the scalar's limbs, each
-  // with four doublings and the addition of a multiple read from the whole table.
-  TLimbs ProductX(TLimbView scalar, const TScECPointBI& point) const {
+  // memory index from the scalar: fixed windows of four bits over the first `bits` of the scalar,
+  // the length of the order that bounds it, each with four doublings and the addition of a
+  // multiple read from the whole table.
+  TLimbs ProductX(TLimbView scalar, const TScECPointBI& point, size_t bits) const {
     constexpr size_t kWindow = 4;
     constexpr size_t kMultiples = size_t{1} << kWindow;
     std::array<TProjective, kMultiples> table;
@@ -69,9 +74,9 @@ class TScECCryptographyFp::TGroup {
     for (size_t i = 2; i < kMultiples; ++i) table[i] = AddComplete(table[i - 1], table[1]);
 
     TProjective sum = table[0];
-    for (size_t start = scalar.size() * kLimbBits; start > 0;) {
+    for (size_t start = (bits + kWindow - 1) / kWindow * kWindow; start > 0;) {
       start -= kWindow;
-      for (size_t i = 0; i < kWindow; ++i) sum = AddComplete(sum, sum);
+      for (size_t i = 0; i < kWindow; ++i) sum = DoubleComplete(sum);
       const TLimb digit = scalar[start / kLimbBits] >> (start % kLimbBits) & (kMultiples - 1);
       TProjective multiple{};
       for (size_t index = 0; index < kMultiples; ++index) {
@@ -120,6 +125,8 @@ class TScECCryptographyFp::TGroup {
   }
   TElement Square(const TElement& x) const { return Apply<&TMontgomeryModulus::Square>(x); }
   TElement Twice(const TElement& x) const { return Plus(x, x); }
+  // a * x, which is 0 on a curve whose a is.
+  TElement TimesA(const TElement& x) const { return a_is_zero_ ? TElement{} : Times(a_, x); }
 
   // Projective coordinates, x = X / Z and y = Y / Z, with (0 : 1 : 0) the neutral element.
   struct TProjective {
@@ -143,15 +150,15 @@ class TScECCryptographyFp::TGroup {
     TElement t3 = Minus(Times(Plus(p.X, p.Y), Plus(q.X, q.Y)), Plus(t0, t1));
     TElement t4 = Minus(Times(Plus(p.X, p.Z), Plus(q.X, q.Z)), Plus(t0, t2));
     const TElement t5 = Minus(Times(Plus(p.Y, p.Z), Plus(q.Y, q.Z)), Plus(t1, t2));
-    TElement z3 = Plus(Times(b3_, t2), Times(a_, t4));
+    TElement z3 = Plus(Times(b3_, t2), TimesA(t4));
     TElement x3 = Minus(t1, z3);
     z3 = Plus(t1, z3);
     TElement y3 = Times(x3, z3);
     t1 = Plus(Twice(t0), t0);
-    t2 = Times(a_, t2);
+    t2 = TimesA(t2);
     t4 = Times(b3_, t4);
     t1 = Plus(t1, t2);
-    t2 = Times(a_, Minus(t0, t2));
+    t2 = TimesA(Minus(t0, t2));
     t4 = Plus(t4, t2);
     y3 = Plus(y3, Times(t1, t4));
     x3 = Minus(Times(t3, x3), Times(t5, t4));
@@ -159,10 +166,29 @@ class TScECCryptographyFp::TGroup {
     return {x3, y3, z3};
   }
 
+  // The doubling of the same paper (its algorithm 3), which takes four products fewer than
+  // AddComplete(p, p) and is as complete.
+  TProjective DoubleComplete(const TProjective& p) const {
+    const TElement t0 = Square(p.X), t1 = Square(p.Y), t2 = Square(p.Z);
+    const TElement t3 = Twice(Times(p.X, p.Y));
+    const TElement xz = Twice(Times(p.X, p.Z));
+    TElement y3 = Plus(TimesA(xz), Times(b3_, t2));
+    TElement x3 = Minus(t1, y3);
+    y3 = Times(x3, Plus(t1, y3));
+    x3 = Times(t3, x3);
+    const TElement at2 = TimesA(t2);
+    const TElement t4 = Plus(TimesA(Minus(t0, at2)), Times(b3_, xz));
+    y3 = Plus(y3, Times(Plus(Plus(Twice(t0), t0), at2), t4));
+    const TElement yz = Twice(Times(p.Y, p.Z));
+    x3 = Minus(x3, Times(yz, t4));
+    return {x3, y3, Twice(Twice(Times(yz, t1)))};
+  }
+
   TMontgomeryModulus field_;
   TElement a_;
   TElement b3_;
   TElement one_;
+  bool a_is_zero_;
 };
 
 TScECCryptographyFp::TScECCryptographyFp(const TScECParameters& parameters)
@@ -226,7 +252,7 @@ TLimbs TScECCryptographyFp::SecretGeneratorX(TLimbView scalar) const {
     case ocP521: return p521::SecretGeneratorX(scalar);
     case ocNone: break;
   }
-  return Group().ProductX(scalar, G);
+  return Group().ProductX(scalar, G, static_cast<size_t>(N.BitCount()));
 }
 
 TScECPointBI TScECCryptographyFp::SumOfProducts(
