@@ -51,6 +51,15 @@ TPoint Add(const TPoint& p, const TPoint& q) {
   return Combine(p, p.X * qz2, p.Y * (qz2 * q.Z), q.X * pz2, q.Y * (pz2 * p.Z), p.Z * q.Z);
 }
 
+// p + q for an affine q, with branches for the point at infinity and for equal and opposite
+// points, for public points. `one` is the field's 1.
+template <class TPoint, class TAffinePoint, class TResidue>
+TPoint AddPublicAffine(const TPoint& p, const TAffinePoint& q, const TResidue& one) {
+  if (IsZero(p.Z)) return {q.X, q.Y, one};
+  const auto pz2 = Square(p.Z);
+  return Combine(p, p.X, p.Y, q.X * pz2, q.Y * (pz2 * p.Z), p.Z);
+}
+
 // p + q for an affine q, or p itself where `keep` is all ones, with no branch: where p is the point
 // at infinity the sum is q, and where q is -p, Z = 0 makes it the point at infinity by itself. The
 // one case that it gets wrong, q = p, is the caller's to rule out, unless kMayEqual has it take the

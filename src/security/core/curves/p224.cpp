@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 #include "crypto/secret_marks.h"
 #include "runtime/threads/first_use.h"
+#include "security/core/bigint/wnaf.h"
 #include "security/core/curves/jacobian.h"
-#include "security/core/curves/scalar_multiplication.h"
 #include "security/core/curves/signed_windows.h"
 
 namespace xelvantis::p224 {
@@ -295,20 +296,6 @@ TAffinePoint Reduced(const TAffinePoint& point) {
   return {{FromPlain(Canonical(point.X.Digits))}, {FromPlain(Canonical(point.Y.Digits))}};
 }
 
-// The group law in the form that SumByWnaf takes, for sums of public products.
-struct TGroup {
-  using TPoint = p224::TPoint;
-
-  static TPoint Import(const TScECPointBI& point) {
-    return {*ImportResidue(point.X), *ImportResidue(point.Y), kOne};
-  }
-  static TScECPointBI Export(const TPoint& point) { return jacobian::Normalize(point); }
-  static TPoint Add(const TPoint& p, const TPoint& q) { return jacobian::Add(p, q); }
-  static TPoint Double(const TPoint& p) { return jacobian::Double(p); }
-  static TPoint Negate(const TPoint& p) { return jacobian::Negate(p); }
-  static TPoint AsAddend(const TPoint& p) { return p; }
-};
-
 // The generator's product adds one multiple of 2^(6i) * G, from a row of 32, for each of its 38
 // signed digits.
 constexpr unsigned kGeneratorDigitWidth = 6;
@@ -363,6 +350,53 @@ TPoint GeneratorSum(const TPlain& scalar) {
   }
   Wipe(digits);
   return sum;
+}
+
+// The sum of public products by their non-adjacent forms, which share one run of doublings. The
+// generator's odd multiples come from the first row of its table, affine, and need no making;
+// another point's are made in Jacobian coordinates.
+TScECPointBI SumOn(std::initializer_list<TScECProduct> products) {
+  struct TTerm {
+    TWnafDigits Digits;
+    const TGeneratorRow* Generator = nullptr;
+    std::array<TPoint, kWnafTableSize> OddMultiples;
+  };
+  static_assert(2 * kWnafTableSize <= kGeneratorRowSize);
+  std::vector<TTerm> terms;
+  terms.reserve(products.size());
+  size_t length = 0;
+  for (const TScECProduct& product : products) {
+    TTerm& term = terms.emplace_back();
+    term.Digits = ComputeWNAF(product.Scalar);
+    length = std::max(length, term.Digits.size());
+    if (Numbers().IsGenerator(product.Point)) {
+      term.Generator = &GeneratorRows()[0];
+      continue;
+    }
+    term.OddMultiples[0] = {*ImportResidue(product.Point.X), *ImportResidue(product.Point.Y), kOne};
+    const TPoint twice = Double(term.OddMultiples[0]);
+    for (size_t i = 1; i < kWnafTableSize; ++i) {
+      term.OddMultiples[i] = Add(twice, term.OddMultiples[i - 1]);
+    }
+  }
+
+  TPoint sum;
+  for (size_t i = length; i-- > 0;) {
+    sum = Double(sum);
+    for (const TTerm& term : terms) {
+      if (i >= term.Digits.size() || term.Digits[i] == 0) continue;
+      const int digit = term.Digits[i];
+      if (term.Generator != nullptr) {
+        const TAffinePoint& multiple = (*term.Generator)[static_cast<size_t>(std::abs(digit)) - 1];
+        sum =
+            jacobian::AddPublicAffine(sum, digit > 0 ? multiple : jacobian::Negate(multiple), kOne);
+      } else {
+        const TPoint& multiple = term.OddMultiples[WnafTableIndex(digit)];
+        sum = Add(sum, digit > 0 ? multiple : jacobian::Negate(multiple));
+      }
+    }
+  }
+  return jacobian::Normalize(sum);
 }
 
 // A point's product adds, for each of its 57 signed digits of 4 bits from the most significant
@@ -461,7 +495,7 @@ std::optional<TScECPointBI> SumOfProducts(std::initializer_list<TScECProduct> pr
       return std::nullopt;
     }
   }
-  return SumByWnaf(TGroup(), products);
+  return SumOn(products);
 }
 
 }  // namespace xelvantis::p224
