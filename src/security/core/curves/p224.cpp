@@ -17,6 +17,7 @@ namespace {
 using jacobian::Add;
 using jacobian::AddAffine;
 using jacobian::Double;
+using jacobian::SquareTimes;
 using jacobian::ToAffine;
 using limbs::Low;
 using limbs::MaskOf;
@@ -211,11 +212,6 @@ bool IsZero(const TResidue& a) { return MaskIfZero(a) != 0; }
 
 constexpr TResidue kOne = {{1}};
 
-TResidue SquareTimes(TResidue a, int count) {
-  for (int i = 0; i < count; ++i) a = Square(a);
-  return a;
-}
-
 // a^(p - 2) by a fixed chain; each onesN is a to the power that is written as N one bits. p - 2 is
 // 127 ones, a zero and 96 ones.
 TResidue Invert(const TResidue& a) {
@@ -271,25 +267,8 @@ TBigInteger Export(const TResidue& residue) {
   return TBigInteger(TLimbs(plain.begin(), plain.end()));
 }
 
-// Jacobian coordinates, x = X / Z^2 and y = Y / Z^3; Z = 0 is the point at infinity.
-struct TPoint {
-  TResidue X, Y, Z;
-
-  void Select(const TPoint& other, TLimb mask) {
-    p224::Select(X, other.X, mask);
-    p224::Select(Y, other.Y, mask);
-    p224::Select(Z, other.Z, mask);
-  }
-};
-
-struct TAffinePoint {
-  TResidue X, Y;
-
-  void Select(const TAffinePoint& other, TLimb mask) {
-    p224::Select(X, other.X, mask);
-    p224::Select(Y, other.Y, mask);
-  }
-};
+using TPoint = jacobian::TPoint<TResidue>;
+using TAffinePoint = jacobian::TAffinePoint<TResidue>;
 
 // An affine point whose digits are each below 2^56, as a table keeps them.
 TAffinePoint Reduced(const TAffinePoint& point) {
@@ -308,23 +287,9 @@ using TGeneratorRow = std::array<TAffinePoint, kGeneratorRowSize>;
 const std::vector<TGeneratorRow>& GeneratorRows() {
   // On the heap, as the rows take 76 KiB.
   static constinit TFirstUse<std::vector<TGeneratorRow>> rows([] {
-    std::vector<TPoint> multiples;
-    multiples.reserve(kGeneratorDigits * kGeneratorRowSize);
-    TPoint base{*ImportResidue(Numbers().Gx), *ImportResidue(Numbers().Gy), kOne};
-    for (size_t i = 0; i < kGeneratorDigits; ++i) {
-      multiples.push_back(base);
-      for (size_t j = 1; j < kGeneratorRowSize; ++j) {
-        multiples.push_back(Add(multiples.back(), base));
-      }
-      for (unsigned doubling = 0; doubling < kGeneratorDigitWidth; ++doubling) base = Double(base);
-    }
-    // No entry is the point at infinity, so every Z has an inverse.
-    const auto affine = ToAffine<TAffinePoint>(multiples);
-    std::vector<TGeneratorRow> result(kGeneratorDigits);
-    for (size_t i = 0; i < affine.size(); ++i) {
-      result[i / kGeneratorRowSize][i % kGeneratorRowSize] = Reduced(affine[i]);
-    }
-    return result;
+    return jacobian::MultipleRows<kGeneratorDigitWidth, kGeneratorRowSize>(
+        TPoint{*ImportResidue(Numbers().Gx), *ImportResidue(Numbers().Gy), kOne}, kGeneratorDigits,
+        Reduced);
   });
   return rows.Get();
 }
@@ -341,15 +306,7 @@ const std::vector<TGeneratorRow>& GeneratorRows() {
 // that they would need. AddAffine masks the cases that are left: the sum at infinity, as it is
 // until the first digit other than 0, and the digit 0.
 TPoint GeneratorSum(const TPlain& scalar) {
-  const auto& rows = GeneratorRows();
-  auto digits = SignedDigits<kGeneratorDigitWidth, kBits>(scalar);
-  TPoint sum;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    sum = AddAffine(sum, Lookup(rows[i], digits[i]),
-                    limbs::MaskIfZero(static_cast<TLimb>(digits[i])), kOne);
-  }
-  Wipe(digits);
-  return sum;
+  return jacobian::SumOfRows<kGeneratorDigitWidth, kBits>(GeneratorRows(), scalar, kOne);
 }
 
 // The sum of public products by their non-adjacent forms, which share one run of doublings. The

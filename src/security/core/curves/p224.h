@@ -19,8 +19,9 @@ TLimbs SecretGeneratorX(TLimbView scalar);
 
 // The normalised sum of the products on P-224, or the point at infinity. Nothing, when a scalar is
 // negative, a single one is longer than four limbs or a point is not normalised inside the field,
-// for the general code to handle. A single product, the kind that a private key or a nonce makes, takes no branch
-// and no memory index from its scalar; a sum of two, the kind that checks a signature, does.
+// for the general code to handle. A single product, the kind that a private key or a nonce makes,
+// takes no branch and no memory index from its scalar; a sum of two, the kind that checks a
+// signature, does.
 std::optional<TScECPointBI> SumOfProducts(std::initializer_list<TScECProduct> products);
 
 }  // namespace xelvantis::p224
