@@ -257,13 +257,15 @@ TEST(Curves, MultiplyOnTheirOwnCodeAsTheGroupLawDoes) {
           TBigInteger(factor).ShiftLeft(own.Width * static_cast<size_t>(digit)).Mod(curve.N));
     }
     // Where the sum before the last digit d is d * 2^(w * last) less N; and, for another point,
-    // whose digits run from the most significant down, where the sum before the last digit d is
-    // d * P or -d * P, so that adding it doubles.
+    // whose digits of 4 bits run from the most significant down, where the sum before the last
+    // digit d may be d * P, so that adding it doubles: scalars of 2d modulo N, N + 6 among them
+    // on P-224.
     for (int d = 1; d <= 1 << (width - 1); ++d) {
       scalars.push_back(TBigInteger(2 * d).ShiftLeft(own.Width * (own.Digits - 1)).Mod(curve.N));
       if (d <= 8) {
         scalars.push_back(TBigInteger(2 * d));
         scalars.push_back(curve.N.Subtract(2 * d));
+        scalars.push_back(curve.N.Add(2 * d));
       }
     }
     const TScECPointBI other = ByGroupLaw(curve, 12345, curve.G);
