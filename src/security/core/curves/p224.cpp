@@ -29,9 +29,9 @@ const jacobian::TCurveNumbers& Numbers() {
 }
 
 // An integer modulo p = 2^224 - 2^96 + 1 as four digits, digit i worth 2^(56 * i). Every operation
-// takes digits below 2^57 and gives digits below 2^57, so that a product gathers its columns in 128
-// bits with room to spare. A number at 2^224 or above folds back as 2^224 = 2^96 - 1: 2^96 is
-// 2^40 on the next digit up.
+// gives digits below 2^57 and takes them, but for a product, which takes digits below 2^59 and
+// gathers its columns in 128 bits with room to spare. A number at 2^224 or above folds back as
+// 2^224 = 2^96 - 1: 2^96 is 2^40 on the next digit up.
 constexpr size_t kBits = 224;
 constexpr size_t kDigits = 4;
 constexpr unsigned kDigitBits = 56;
@@ -69,7 +69,7 @@ constexpr std::array<TDigit, kDigits> kPrimeMultiple = {
   return x;
 }
 
-// The seven columns of a product, each below 2^117, as digits below 2^57. Columns 4 to 6 are
+// The seven columns of a product, each below 2^121, as digits below 2^57. Columns 4 to 6 are
 // brought to 56 bits and what is above them to a column 7; 2^16 * p keeps the columns that lose a
 // fold from going below zero. Column k of 4 to 7, worth 2^(56 * (k - 4)) * 2^224, then leaves its
 // value times 2^40 on column k - 3 and takes it off column k - 4.
@@ -98,7 +98,7 @@ constexpr std::array<TDigit, kDigits> kPrimeMultiple = {
     c[i + 1] += c[i] >> kDigitBits;
     c[i] &= kDigitMask;
   }
-  // The carry out of the last column, below 2^62, folds back once more.
+  // The carry out of the last column, below 2^65, folds back once more.
   const TDoubleLimb top = c[3] >> kDigitBits;
   const TSignedColumn first = static_cast<TSignedColumn>(c[0]) - static_cast<TSignedColumn>(top);
   const TSignedColumn second =
@@ -195,6 +195,41 @@ struct TResidue {
 
 [[gnu::always_inline]] inline TResidue Twice(const TResidue& a) { return a + a; }
 
+// kFactor times a number, of digits below 2^57, in one pass of carries.
+template <TLimb kFactor>
+[[gnu::always_inline]] inline TResidue Times(const TResidue& a) {
+  static_assert(kFactor <= 8);
+  TElement product;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < kDigits; ++i) product[i] = kFactor * a.Digits[i];
+  return {Carry(product)};
+}
+
+// A sum, a difference or three times a number, of digits below 2^57, left uncarried with digits
+// below 2^59, which a product takes as they are.
+[[gnu::always_inline]] inline TResidue LazySum(const TResidue& a, const TResidue& b) {
+  TResidue sum;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < kDigits; ++i) sum.Digits[i] = a.Digits[i] + b.Digits[i];
+  return sum;
+}
+
+[[gnu::always_inline]] inline TResidue LazyDifference(const TResidue& a, const TResidue& b) {
+  TResidue difference;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < kDigits; ++i) {
+    difference.Digits[i] = a.Digits[i] + kPrimeMultiple<TLimb, 2>[i] - b.Digits[i];
+  }
+  return difference;
+}
+
+[[gnu::always_inline]] inline TResidue LazyTriple(const TResidue& a) {
+  TResidue triple;
+#pragma GCC unroll 4
+  for (size_t i = 0; i < kDigits; ++i) triple.Digits[i] = 3 * a.Digits[i];
+  return triple;
+}
+
 TLimb MaskIfZero(const TResidue& a) {
   const TPlain x = Canonical(a.Digits);
   return limbs::MaskIfZero(x[0] | x[1] | x[2] | x[3]);
@@ -270,6 +305,18 @@ TBigInteger Export(const TResidue& residue) {
 using TPoint = jacobian::TPoint<TResidue>;
 using TAffinePoint = jacobian::TAffinePoint<TResidue>;
 
+// 2p by the formula of jacobian::Double, with the sums and differences that only a product takes
+// left uncarried, and small multiples carried once.
+TPoint DoublePoint(const TPoint& p) {
+  const TResidue delta = Square(p.Z);
+  const TResidue gamma = Square(p.Y);
+  const TResidue beta = Times<4>(p.X * gamma);
+  const TResidue alpha = LazyTriple(LazyDifference(p.X, delta) * LazySum(p.X, delta));
+  const TResidue x = Square(alpha) - Twice(beta);
+  const TResidue z = Square(LazySum(p.Y, p.Z)) - gamma - delta;
+  return {x, alpha * LazyDifference(beta, x) - Times<8>(Square(gamma)), z};
+}
+
 // An affine point whose digits are each below 2^56, as a table keeps them.
 TAffinePoint Reduced(const TAffinePoint& point) {
   return {{FromPlain(Canonical(point.X.Digits))}, {FromPlain(Canonical(point.Y.Digits))}};
@@ -339,7 +386,7 @@ TScECPointBI SumOn(std::initializer_list<TScECProduct> products) {
 
   TPoint sum;
   for (size_t i = length; i-- > 0;) {
-    sum = Double(sum);
+    sum = DoublePoint(sum);
     for (const TTerm& term : terms) {
       if (i >= term.Digits.size() || term.Digits[i] == 0) continue;
       const int digit = term.Digits[i];
@@ -388,7 +435,7 @@ TPoint ProductInConstantTime(const TPlain& scalar, const TAffinePoint& point) {
   TPoint sum{first.X, first.Y, kOne};
   sum.Select(TPoint(), limbs::MaskIfZero(static_cast<TLimb>(digits[top])));
   for (size_t i = top; i-- > 0;) {
-    for (unsigned doubling = 0; doubling < kPointDigitWidth; ++doubling) sum = Double(sum);
+    for (unsigned doubling = 0; doubling < kPointDigitWidth; ++doubling) sum = DoublePoint(sum);
     const TLimb zero = limbs::MaskIfZero(static_cast<TLimb>(digits[i]));
     sum = i > 0 ? AddAffine(sum, Lookup(row, digits[i]), zero, kOne)
                 : AddAffine<true>(sum, Lookup(row, digits[i]), zero, kOne);
