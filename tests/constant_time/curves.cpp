@@ -1,5 +1,6 @@
 // The curves' work on secret scalars and seeds: ECDSA signing on every curve over a prime field,
-// with its key secret and the nonce that it draws marked so by the library itself, X25519, and the
+// with its key secret and the nonce that it draws marked so by the library itself, key pairs and
+// ECDH on the curves whose products by a secret key take no branch from it, X25519, and the
 // public key and signatures of Ed25519, which marks public what it makes public from the seed.
 
 #include "crypto/constant_time.h"
@@ -26,6 +27,21 @@ void SignWith(TScECName name) {
   }
 }
 
+// A key pair from a secret key, and the secret that the key agrees on with another's point.
+void AgreeOn(TScECName name) {
+  const auto owner = CreateCurve(name);
+  const auto& curve = dynamic_cast<const TScECCryptographyBI&>(*owner);
+  const auto size = static_cast<size_t>(curve.CoordinateSize);
+  const auto peer = curve.GetPublicKey(curve.CreatePrivateKey(SampleBytes(size - 1, 7)));
+  const TScECPrivateKey key = curve.CreatePrivateKey(SampleBytes(size - 1, 8));
+  MarkSecret(PrivateKeyAs<TBigInteger>(key).Limbs());
+  const auto point = curve.GetPublicKey(key);
+  MarkPublic(PointAs<TScECPointBI>(*point).X.Limbs());
+  MarkPublic(PointAs<TScECPointBI>(*point).Y.Limbs());
+  TSecretBytes secret = curve.SharedSecret(*peer, key);
+  MarkPublic(secret);
+}
+
 }  // namespace
 }  // namespace xelvantis::test
 
@@ -39,6 +55,7 @@ int main() {
       {"ECDSA signing on P-192", [] { SignWith(secp192r1); }},
       {"ECDSA signing on secp192k1", [] { SignWith(secp192k1); }},
       {"ECDSA signing on P-224", [] { SignWith(secp224r1); }},
+      {"a key pair and ECDH on P-224", [] { AgreeOn(secp224r1); }},
       {"ECDSA signing on secp224k1", [] { SignWith(secp224k1); }},
       {"ECDSA signing on P-256", [] { SignWith(secp256r1); }},
       {"ECDSA signing on secp256k1", [] { SignWith(secp256k1); }},

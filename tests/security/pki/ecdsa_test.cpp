@@ -41,6 +41,31 @@ class OpenSslEcdsa {
     result.resize(size);
     return result;
   }
+  // The secret that OpenSSL's key agrees on with the point of the given encoding.
+  TBytes Agree(const char* curve, TByteView point) const {
+    std::string group = curve;
+    const OSSL_PARAM parameters[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, group.data(), 0),
+        OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY,
+                                          const_cast<uint8_t*>(point.data()), point.size()),
+        OSSL_PARAM_construct_end()};
+    const TContext maker(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr), EVP_PKEY_CTX_free);
+    EVP_PKEY* raw_peer = nullptr;
+    EXPECT_EQ(EVP_PKEY_fromdata_init(maker.get()), 1);
+    EXPECT_EQ(EVP_PKEY_fromdata(maker.get(), &raw_peer, EVP_PKEY_PUBLIC_KEY,
+                                const_cast<OSSL_PARAM*>(parameters)),
+              1);
+    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> peer(raw_peer, EVP_PKEY_free);
+    const TContext context = Context();
+    EVP_PKEY_derive_init(context.get());
+    EXPECT_EQ(EVP_PKEY_derive_set_peer(context.get(), peer.get()), 1);
+    size_t size = 0;
+    EVP_PKEY_derive(context.get(), nullptr, &size);
+    TBytes secret(size);
+    EXPECT_EQ(EVP_PKEY_derive(context.get(), secret.data(), &size), 1);
+    secret.resize(size);
+    return secret;
+  }
   bool Verify(TByteView digest, TByteView signature) const {
     const TContext context = Context();
     EVP_PKEY_verify_init(context.get());
@@ -73,8 +98,9 @@ TEST(Ecdsa, JudgesHostileSignaturesAsOpenSslDoes) {
   const struct {
     const char* Curve;
     TScHashAlgorithm Hash;
-  } keys[] = {{"P-256", haSHA2_256},    {"P-256", haSHA2_512}, {"P-384", haSHA2_384},
-              {"P-521", haSHA1},        {"P-521", haSHA2_512}, {"secp256k1", haSHA2_256},
+  } keys[] = {{"P-224", haSHA1},        {"P-224", haSHA2_256}, {"P-256", haSHA2_256},
+              {"P-256", haSHA2_512},    {"P-384", haSHA2_384}, {"P-521", haSHA1},
+              {"P-521", haSHA2_512},    {"secp160r1", haSHA1}, {"secp256k1", haSHA2_256},
               {"sect233k1", haSHA2_256}};
   for (const auto& [name, hash] : keys) {
     SCOPED_TRACE(name + std::string(" ") + std::to_string(hash));
@@ -123,6 +149,24 @@ TEST(Ecdsa, JudgesHostileSignaturesAsOpenSslDoes) {
       EXPECT_EQ(key.Ours().VerifyHashSign(digest, row.Signature, hash, pmNone), theirs) << row.Name;
       EXPECT_EQ(theirs, row.Signature == good || std::string_view(row.Name) == "the other s")
           << row.Name;
+    }
+  }
+}
+
+// Key agreement between a key of ours and one of OpenSSL's, each from the other's public point,
+// for fresh keys on each side: the curves with field code of their own and a general one.
+TEST(Ecdsa, AgreesOnSharedSecretsAsOpenSslDoes) {
+  for (const char* name : {"P-224", "P-256", "P-521", "secp160r1", "secp224k1"}) {
+    SCOPED_TRACE(name);
+    for (int round = 0; round < 4; ++round) {
+      const OpenSslEcdsa theirs(name);
+      const auto& curve = theirs.Curve();
+      TScECData ours;
+      curve.GenerateKeyPair(ours, nullptr);
+      const TSecretBytes secret =
+          curve.SharedSecret(*theirs.Ours().GetECData().PublicPoint, ours.PrivateKey);
+      EXPECT_EQ(TBytes(secret.begin(), secret.end()),
+                theirs.Agree(name, curve.EncodePoint(*ours.PublicPoint)));
     }
   }
 }

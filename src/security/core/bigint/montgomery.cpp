@@ -219,9 +219,11 @@ struct TMontgomeryModulus::TSized {
 };
 
 // The fields of P-384 and P-521 keep the portable kernels: their own arithmetic does the bulk of
-// their work. Four limbs take the wide multiply: the orders of P-256, modulo which each signature
-// is inverted, and of Ed25519.
+// their work, and so do those of three limbs, the curves of 160 to 192 bits, whose products are
+// too short for the wide multiply to gain. Four limbs take the wide multiply: the orders of P-256,
+// modulo which each signature is inverted, and of Ed25519.
 const TMontgomeryModulus::TKernels* TMontgomeryModulus::KernelsFor(size_t size, bool wide) {
+  if (size == 3) return wide ? nullptr : &TSized<3>::kKernels;  // secp160r1 to P-192.
   if (size == 6) return wide ? nullptr : &TSized<6>::kKernels;  // P-384.
   if (size == 9) return wide ? nullptr : &TSized<9>::kKernels;  // P-521.
 #ifdef __x86_64__

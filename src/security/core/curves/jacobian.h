@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "security/core/curves/named_curves.h"
+#include "security/core/curves/signed_windows.h"
 #include "security/core/curves/weierstrass_curve.h"
 
 // The group law of a curve y^2 = x^3 - 3x + b in Jacobian coordinates, x = X / Z^2 and y = Y / Z^3,
@@ -11,6 +13,44 @@
 // Select(other, mask), which takes `other` where `mask` is all ones, and starts at infinity, Z = 0;
 // an affine point type has X and Y.
 namespace xelvantis::jacobian {
+
+// Select(target, source, mask), found beside the residue type, for the members of the points below
+// that bear the same name.
+template <class TResidue>
+[[gnu::always_inline]] inline void SelectResidue(TResidue& target, const TResidue& source,
+                                                 TLimb mask) {
+  Select(target, source, mask);
+}
+
+// Jacobian coordinates over a residue type, x = X / Z^2 and y = Y / Z^3; Z = 0, where the point
+// starts, is the point at infinity.
+template <class TResidue>
+struct TPoint {
+  TResidue X, Y, Z;
+
+  void Select(const TPoint& other, TLimb mask) {
+    SelectResidue(X, other.X, mask);
+    SelectResidue(Y, other.Y, mask);
+    SelectResidue(Z, other.Z, mask);
+  }
+};
+
+template <class TResidue>
+struct TAffinePoint {
+  TResidue X, Y;
+
+  void Select(const TAffinePoint& other, TLimb mask) {
+    SelectResidue(X, other.X, mask);
+    SelectResidue(Y, other.Y, mask);
+  }
+};
+
+// a squared `count` times.
+template <class TResidue>
+TResidue SquareTimes(TResidue a, int count) {
+  for (int i = 0; i < count; ++i) a = Square(a);
+  return a;
+}
 
 // With a = -3, 3 * (X - Z^2) * (X + Z^2) is 3x^2 + a in Jacobian terms. Infinity and a point with
 // y = 0 give Z = 0 by themselves.
@@ -51,10 +91,20 @@ TPoint Add(const TPoint& p, const TPoint& q) {
   return Combine(p, p.X * qz2, p.Y * (qz2 * q.Z), q.X * pz2, q.Y * (pz2 * p.Z), p.Z * q.Z);
 }
 
+// p + q for an affine q, with branches for the point at infinity and for equal and opposite
+// points, for public points. `one` is the field's 1.
+template <class TPoint, class TAffinePoint, class TResidue>
+TPoint AddPublicAffine(const TPoint& p, const TAffinePoint& q, const TResidue& one) {
+  if (IsZero(p.Z)) return {q.X, q.Y, one};
+  const auto pz2 = Square(p.Z);
+  return Combine(p, p.X, p.Y, q.X * pz2, q.Y * (pz2 * p.Z), p.Z);
+}
+
 // p + q for an affine q, or p itself where `keep` is all ones, with no branch: where p is the point
 // at infinity the sum is q, and where q is -p, Z = 0 makes it the point at infinity by itself. The
-// one case that it gets wrong, q = p, is the caller's to rule out. `one` is the field's 1.
-template <class TPoint, class TAffinePoint, class TResidue>
+// one case that it gets wrong, q = p, is the caller's to rule out, unless kMayEqual has it take the
+// double of q there, at the cost of a doubling. `one` is the field's 1.
+template <bool kMayEqual = false, class TPoint, class TAffinePoint, class TResidue>
 TPoint AddAffine(const TPoint& p, const TAffinePoint& q, TLimb keep, const TResidue& one) {
   const auto z2 = Square(p.Z);
   const auto h = q.X * z2 - p.X;
@@ -64,6 +114,7 @@ TPoint AddAffine(const TPoint& p, const TAffinePoint& q, TLimb keep, const TResi
   const auto v = p.X * hh;
   const auto x = Square(r) - hhh - Twice(v);
   TPoint sum{x, r * (v - x) - p.Y * hhh, p.Z * h};
+  if constexpr (kMayEqual) sum.Select(Double(TPoint{q.X, q.Y, one}), MaskIfZero(h) & MaskIfZero(r));
   sum.Select({q.X, q.Y, one}, MaskIfZero(p.Z));
   sum.Select(p, keep);
   return sum;
@@ -117,6 +168,45 @@ TScECPointBI Normalize(const TPoint& point, const TInvert& invert = kInvert) {
   const auto inverse = invert(point.Z);
   const auto square = Square(inverse);
   return TScECPointBI(Export(point.X * square), Export(point.Y * (square * inverse)));
+}
+
+// Rows of multiples of a fixed point, made once from public numbers: row i of `count` holds 1 to
+// kRowSize times 2^(kWidth * i) * base, affine, each in the form that `reduce` gives it for the
+// table to keep.
+template <unsigned kWidth, size_t kRowSize, class TResidue, class TReduce>
+std::vector<std::array<TAffinePoint<TResidue>, kRowSize>> MultipleRows(TPoint<TResidue> base,
+                                                                       size_t count,
+                                                                       const TReduce& reduce) {
+  std::vector<TPoint<TResidue>> multiples;
+  multiples.reserve(count * kRowSize);
+  for (size_t i = 0; i < count; ++i) {
+    multiples.push_back(base);
+    for (size_t j = 1; j < kRowSize; ++j) multiples.push_back(Add(multiples.back(), base));
+    for (unsigned doubling = 0; doubling < kWidth; ++doubling) base = Double(base);
+  }
+  // No entry is the point at infinity, so every Z has an inverse.
+  const auto affine = ToAffine<TAffinePoint<TResidue>>(multiples);
+  std::vector<std::array<TAffinePoint<TResidue>, kRowSize>> rows(count);
+  for (size_t i = 0; i < affine.size(); ++i) rows[i / kRowSize][i % kRowSize] = reduce(affine[i]);
+  return rows;
+}
+
+// scalar * base from the rows of MultipleRows, one for each signed digit of width kWidth of a
+// scalar below 2^kBits, with no doubling and no branch or memory index from the scalar: one
+// addition for each digit d_i, of d_i * 2^(kWidth * i) * base from row i, in Jacobian coordinates.
+// AddAffine masks the sum at infinity, as it is until the first digit other than 0, and the digit
+// 0; the caller shows that the sum never meets the addend itself. `one` is the field's 1.
+template <unsigned kWidth, size_t kBits, class TRow, size_t kLimbs, class TResidue>
+auto SumOfRows(const std::vector<TRow>& rows, const std::array<TLimb, kLimbs>& scalar,
+               const TResidue& one) {
+  auto digits = SignedDigits<kWidth, kBits>(scalar);
+  TPoint<TResidue> sum;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    sum = AddAffine(sum, Lookup(rows[i], digits[i]),
+                    limbs::MaskIfZero(static_cast<TLimb>(digits[i])), one);
+  }
+  Wipe(digits);
+  return sum;
 }
 
 // A named curve's numbers as the table of named curves has them.

@@ -12,11 +12,8 @@
 namespace xelvantis::p521 {
 namespace {
 
-using jacobian::Add;
-using jacobian::AddAffine;
-using jacobian::Double;
 using jacobian::Normalize;
-using jacobian::ToAffine;
+using jacobian::SquareTimes;
 using limbs::Low;
 using limbs::MaskIfEqual;
 
@@ -207,11 +204,6 @@ bool IsZero(const TResidue& a) { return MaskIfZero(a) != 0; }
 
 constexpr TResidue kOne = {{1}};
 
-TResidue SquareTimes(TResidue a, int count) {
-  for (int i = 0; i < count; ++i) a = Square(a);
-  return a;
-}
-
 // a^(p - 2) by a fixed chain; each onesN is a to the power that is written as N one bits. p - 2 is
 // 519 ones, a zero and a one.
 TResidue Invert(const TResidue& a) {
@@ -250,25 +242,8 @@ TBigInteger Export(const TResidue& residue) {
   return TBigInteger(TLimbs(plain.begin(), plain.end()));
 }
 
-// Jacobian coordinates, x = X / Z^2 and y = Y / Z^3; Z = 0 is the point at infinity.
-struct TPoint {
-  TResidue X, Y, Z;
-
-  void Select(const TPoint& other, TLimb mask) {
-    p521::Select(X, other.X, mask);
-    p521::Select(Y, other.Y, mask);
-    p521::Select(Z, other.Z, mask);
-  }
-};
-
-struct TAffinePoint {
-  TResidue X, Y;
-
-  void Select(const TAffinePoint& other, TLimb mask) {
-    p521::Select(X, other.X, mask);
-    p521::Select(Y, other.Y, mask);
-  }
-};
+using TPoint = jacobian::TPoint<TResidue>;
+using TAffinePoint = jacobian::TAffinePoint<TResidue>;
 
 // The group law in the form that SumByWnaf takes, for sums of public products.
 struct TGroup {
@@ -296,24 +271,11 @@ using TGeneratorRow = std::array<TAffinePoint, kGeneratorRowSize>;
 const std::vector<TGeneratorRow>& GeneratorRows() {
   // On the heap, as the rows take 236 KiB.
   static constinit TFirstUse<std::vector<TGeneratorRow>> rows([] {
-    std::vector<TPoint> multiples;
-    multiples.reserve(kGeneratorDigits * kGeneratorRowSize);
-    TPoint base{*ImportResidue(Numbers().Gx), *ImportResidue(Numbers().Gy), kOne};
-    for (size_t i = 0; i < kGeneratorDigits; ++i) {
-      multiples.push_back(base);
-      for (size_t j = 1; j < kGeneratorRowSize; ++j) {
-        multiples.push_back(Add(multiples.back(), base));
-      }
-      for (unsigned doubling = 0; doubling < kGeneratorDigitWidth; ++doubling) base = Double(base);
-    }
-    // No entry is the point at infinity, so every Z has an inverse.
-    const auto affine = ToAffine<TAffinePoint>(multiples);
-    std::vector<TGeneratorRow> result(kGeneratorDigits);
-    for (size_t i = 0; i < affine.size(); ++i) {
-      TAffinePoint& entry = result[i / kGeneratorRowSize][i % kGeneratorRowSize];
-      entry = {{Canonical(affine[i].X.Digits)}, {Canonical(affine[i].Y.Digits)}};
-    }
-    return result;
+    return jacobian::MultipleRows<kGeneratorDigitWidth, kGeneratorRowSize>(
+        TPoint{*ImportResidue(Numbers().Gx), *ImportResidue(Numbers().Gy), kOne}, kGeneratorDigits,
+        [](const TAffinePoint& point) {
+          return TAffinePoint{{Canonical(point.X.Digits)}, {Canonical(point.Y.Digits)}};
+        });
   });
   return rows.Get();
 }
@@ -330,15 +292,7 @@ const std::vector<TGeneratorRow>& GeneratorRows() {
 // digit of 0. AddAffine masks the cases that are left: the sum at infinity, as it is until the
 // first digit other than 0, and the digit 0.
 TPoint GeneratorSum(const TPlain& scalar) {
-  const auto& rows = GeneratorRows();
-  auto digits = SignedDigits<kGeneratorDigitWidth, kBits>(scalar);
-  TPoint sum;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    sum = AddAffine(sum, Lookup(rows[i], digits[i]),
-                    limbs::MaskIfZero(static_cast<TLimb>(digits[i])), kOne);
-  }
-  Wipe(digits);
-  return sum;
+  return jacobian::SumOfRows<kGeneratorDigitWidth, kBits>(GeneratorRows(), scalar, kOne);
 }
 
 std::optional<TScECPointBI> ProductOn(const TScECProduct& product) {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "security/core/bigint/montgomery.h"
+#include "security/core/curves/p224.h"
 #include "security/core/curves/p256.h"
 #include "security/core/curves/p521.h"
 #include "security/core/curves/scalar_multiplication.h"
@@ -21,7 +22,11 @@ class TScECCryptographyFp::TGroup {
   };
 
   TGroup(const TBigInteger& p, const TBigInteger& a, const TBigInteger& b)
-      : field_(p), a_(Import(a)), b3_(Import(b.Multiply(3))), one_(Import(1)) {}
+      : field_(p),
+        a_(Import(a)),
+        b3_(Import(b.Multiply(3))),
+        one_(Import(1)),
+        a_is_zero_(a.IsZero()) {}
 
   TPoint Import(const TScECPointBI& p) const { return {Import(p.X), Import(p.Y), Import(p.Z)}; }
   TScECPointBI Export(const TPoint& p) const {
@@ -57,9 +62,10 @@ class TScECCryptographyFp::TGroup {
   }
 
   // The affine x of scalar * point, as plain limbs of the field's width, with no branch and no
-  // memory index from the scalar: fixed windows of four bits over all of the scalar's limbs, each
-  // with four doublings and the addition of a multiple read from the whole table.
-  TLimbs ProductX(TLimbView scalar, const TScECPointBI& point) const {
+  // memory index from the scalar: fixed windows of four bits over the first `bits` of the scalar,
+  // the length of the order that bounds it, each with four doublings and the addition of a
+  // multiple read from the whole table.
+  TLimbs ProductX(TLimbView scalar, const TScECPointBI& point, size_t bits) const {
     constexpr size_t kWindow = 4;
     constexpr size_t kMultiples = size_t{1} << kWindow;
     std::array<TProjective, kMultiples> table;
@@ -68,9 +74,9 @@ class TScECCryptographyFp::TGroup {
     for (size_t i = 2; i < kMultiples; ++i) table[i] = AddComplete(table[i - 1], table[1]);
 
     TProjective sum = table[0];
-    for (size_t start = scalar.size() * kLimbBits; start > 0;) {
+    for (size_t start = (bits + kWindow - 1) / kWindow * kWindow; start > 0;) {
       start -= kWindow;
-      for (size_t i = 0; i < kWindow; ++i) sum = AddComplete(sum, sum);
+      for (size_t i = 0; i < kWindow; ++i) sum = DoubleComplete(sum);
       const TLimb digit = scalar[start / kLimbBits] >> (start % kLimbBits) & (kMultiples - 1);
       TProjective multiple{};
       for (size_t index = 0; index < kMultiples; ++index) {
@@ -119,6 +125,8 @@ class TScECCryptographyFp::TGroup {
   }
   TElement Square(const TElement& x) const { return Apply<&TMontgomeryModulus::Square>(x); }
   TElement Twice(const TElement& x) const { return Plus(x, x); }
+  // a * x, which is 0 on a curve whose a is.
+  TElement TimesA(const TElement& x) const { return a_is_zero_ ? TElement{} : Times(a_, x); }
 
   // Projective coordinates, x = X / Z and y = Y / Z, with (0 : 1 : 0) the neutral element.
   struct TProjective {
@@ -142,15 +150,15 @@ class TScECCryptographyFp::TGroup {
     TElement t3 = Minus(Times(Plus(p.X, p.Y), Plus(q.X, q.Y)), Plus(t0, t1));
     TElement t4 = Minus(Times(Plus(p.X, p.Z), Plus(q.X, q.Z)), Plus(t0, t2));
     const TElement t5 = Minus(Times(Plus(p.Y, p.Z), Plus(q.Y, q.Z)), Plus(t1, t2));
-    TElement z3 = Plus(Times(b3_, t2), Times(a_, t4));
+    TElement z3 = Plus(Times(b3_, t2), TimesA(t4));
     TElement x3 = Minus(t1, z3);
     z3 = Plus(t1, z3);
     TElement y3 = Times(x3, z3);
     t1 = Plus(Twice(t0), t0);
-    t2 = Times(a_, t2);
+    t2 = TimesA(t2);
     t4 = Times(b3_, t4);
     t1 = Plus(t1, t2);
-    t2 = Times(a_, Minus(t0, t2));
+    t2 = TimesA(Minus(t0, t2));
     t4 = Plus(t4, t2);
     y3 = Plus(y3, Times(t1, t4));
     x3 = Minus(Times(t3, x3), Times(t5, t4));
@@ -158,10 +166,29 @@ class TScECCryptographyFp::TGroup {
     return {x3, y3, z3};
   }
 
+  // The doubling of the same paper (its algorithm 3), which takes four products fewer than
+  // AddComplete(p, p) and is as complete.
+  TProjective DoubleComplete(const TProjective& p) const {
+    const TElement t0 = Square(p.X), t1 = Square(p.Y), t2 = Square(p.Z);
+    const TElement t3 = Twice(Times(p.X, p.Y));
+    const TElement xz = Twice(Times(p.X, p.Z));
+    TElement y3 = Plus(TimesA(xz), Times(b3_, t2));
+    TElement x3 = Minus(t1, y3);
+    y3 = Times(x3, Plus(t1, y3));
+    x3 = Times(t3, x3);
+    const TElement at2 = TimesA(t2);
+    const TElement t4 = Plus(TimesA(Minus(t0, at2)), Times(b3_, xz));
+    y3 = Plus(y3, Times(Plus(Plus(Twice(t0), t0), at2), t4));
+    const TElement yz = Twice(Times(p.Y, p.Z));
+    x3 = Minus(x3, Times(yz, t4));
+    return {x3, y3, Twice(Twice(Times(yz, t1)))};
+  }
+
   TMontgomeryModulus field_;
   TElement a_;
   TElement b3_;
   TElement one_;
+  bool a_is_zero_;
 };
 
 TScECCryptographyFp::TScECCryptographyFp(const TScECParameters& parameters)
@@ -175,7 +202,10 @@ void TScECCryptographyFp::Prepare() {
     throw EScError(seWrongEllipticCurvesParameters);
   }
   group_ = std::make_shared<TGroup>(P, A, B);
-  own_code_ = p256::IsCurve(P, A, B, N) ? ocP256 : p521::IsCurve(P, A, B, N) ? ocP521 : ocNone;
+  own_code_ = p256::IsCurve(P, A, B, N)   ? ocP256
+              : p224::IsCurve(P, A, B, N) ? ocP224
+              : p521::IsCurve(P, A, B, N) ? ocP521
+                                          : ocNone;
 }
 
 const TScECCryptographyFp::TGroup& TScECCryptographyFp::Group() const {
@@ -218,16 +248,18 @@ TBigInteger TScECCryptographyFp::InvertModOrder(const TBigInteger& value) const 
 TLimbs TScECCryptographyFp::SecretGeneratorX(TLimbView scalar) const {
   switch (own_code_) {
     case ocP256: return p256::SecretGeneratorX(scalar);
+    case ocP224: return p224::SecretGeneratorX(scalar);
     case ocP521: return p521::SecretGeneratorX(scalar);
     case ocNone: break;
   }
-  return Group().ProductX(scalar, G);
+  return Group().ProductX(scalar, G, static_cast<size_t>(N.BitCount()));
 }
 
 TScECPointBI TScECCryptographyFp::SumOfProducts(
     std::initializer_list<TScECProduct> products) const {
   std::optional<TScECPointBI> sum;
   if (own_code_ == ocP256) sum = p256::SumOfProducts(products);
+  if (own_code_ == ocP224) sum = p224::SumOfProducts(products);
   if (own_code_ == ocP521) sum = p521::SumOfProducts(products);
   if (sum) return *std::move(sum);
   return SumByWnaf(Group(), products);

@@ -33,7 +33,7 @@ class TScECCryptographyFp final : public TScECCryptographyBI {
 
   std::shared_ptr<const TGroup> group_;
   // The curve whose own field code serves the products, if any.
-  enum TOwnCode { ocNone, ocP256, ocP521 } own_code_ = ocNone;
+  enum TOwnCode { ocNone, ocP224, ocP256, ocP521 } own_code_ = ocNone;
 };
 
 }  // namespace xelvantis

@@ -42,8 +42,8 @@ struct TScECSignature {
 
 // Key agreement, the point codec of SEC 1 and ECDSA on a Weierstrass curve, whatever its field.
 // Running time depends on the scalars, private ones included, except for the products by a single
-// scalar on P-256 and for signing: its arithmetic modulo N takes no branch and no memory index from
-// the nonce or the key, nor does the product by the nonce on a curve over a prime field.
+// scalar on P-224 and P-256 and for signing: its arithmetic modulo N takes no branch and no memory
+// index from the nonce or the key, nor does the product by the nonce on a curve over a prime field.
 //
 // For a curve that has no name, set CoordinateSize, P, A, B and N, call Prepare, then set G.
 class TScECCryptographyBI : public TScCustomECCryptography {

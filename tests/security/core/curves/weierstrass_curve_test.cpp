@@ -224,6 +224,7 @@ struct TOwnCodeCase {
 
 TEST(Curves, MultiplyOnTheirOwnCodeAsTheGroupLawDoes) {
   const TOwnCodeCase cases[] = {
+      {secp224r1, 6, 38, "1F7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7E0"},
       {secp256r1, 6, 43, "7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7DF7E0"},
       {secp521r1, 5, 105,
        "7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF7BDEF"
@@ -234,17 +235,11 @@ TEST(Curves, MultiplyOnTheirOwnCodeAsTheGroupLawDoes) {
     const auto last = static_cast<int>(own.Digits) - 1;
     const TBigInteger top = TBigInteger(1).ShiftLeft(static_cast<size_t>(curve.N.BitCount() - 1));
     const TBigInteger radix = TBigInteger(1).ShiftLeft(own.Width);
-    std::vector<TBigInteger> scalars = {1,
-                                        2,
-                                        radix.Subtract(1),
-                                        radix,
-                                        radix.Add(1),
-                                        top,
-                                        top.Subtract(1),
-                                        curve.N.Subtract(1),
-                                        curve.N.Subtract(2),
-                                        curve.N.Subtract(top),
-                                        TBigInteger::CreateFromText(own.Low, 16)};
+    std::vector<TBigInteger> scalars = {
+        1, 2, radix.Subtract(1), radix, radix.Add(1), top, top.Subtract(1), curve.N.Subtract(1),
+        curve.N.Subtract(2), curve.N.Subtract(top), TBigInteger::CreateFromText(own.Low, 16),
+        // Scalars of N and above, which are taken modulo N.
+        curve.N.Add(1), TBigInteger(1).ShiftLeft(kLimbBits * curve.N.Limbs().size()).Subtract(1)};
     for (unsigned seed = 1; seed <= 4; ++seed) {
       scalars.push_back(TBigInteger::CreateFromBytes(
                             test::SampleBytes(static_cast<size_t>(curve.CoordinateSize), seed))
@@ -261,9 +256,17 @@ TEST(Curves, MultiplyOnTheirOwnCodeAsTheGroupLawDoes) {
       scalars.push_back(
           TBigInteger(factor).ShiftLeft(own.Width * static_cast<size_t>(digit)).Mod(curve.N));
     }
-    // Where the sum before the last digit d is d * 2^(w * last) less N.
+    // Where the sum before the last digit d is d * 2^(w * last) less N; and, for another point,
+    // whose digits of 4 bits run from the most significant down, where the sum before the last
+    // digit d may be d * P, so that adding it doubles: scalars of 2d modulo N, N + 6 among them
+    // on P-224.
     for (int d = 1; d <= 1 << (width - 1); ++d) {
       scalars.push_back(TBigInteger(2 * d).ShiftLeft(own.Width * (own.Digits - 1)).Mod(curve.N));
+      if (d <= 8) {
+        scalars.push_back(TBigInteger(2 * d));
+        scalars.push_back(curve.N.Subtract(2 * d));
+        scalars.push_back(curve.N.Add(2 * d));
+      }
     }
     const TScECPointBI other = ByGroupLaw(curve, 12345, curve.G);
     std::vector<std::pair<TBigInteger, TScECPointBI>> expected;
@@ -314,7 +317,7 @@ TEST(Curves, InvertPublicNumbersInTheFieldOfP256) {
 // Signatures whose two products are equal, so that the sum's additions meet equal points and must
 // double, and, against the negated key, opposite points, which cancel to the point at infinity.
 TEST(Curves, CheckOwnCodeSignaturesWhoseProductsMeet) {
-  for (const TScECName name : {secp256r1, secp521r1}) {
+  for (const TScECName name : {secp224r1, secp256r1, secp521r1}) {
     const TScECCryptographyFp curve(CurveParameters(name));
     const auto size = static_cast<size_t>(curve.CoordinateSize);
     // With the key 1 and the hash r, u1 = u2 = k / 2 for the nonce k.
