@@ -430,9 +430,12 @@ TBytes BytesOf(const bson_t& bson) {
 }
 
 // Visits every element of a document with libbson's iterator and takes its value where it lies.
+// Names and texts are checked to be UTF-8, as our reader checks them.
 void WalkLibBSON(bson_iter_t& iter) {
   while (bson_iter_next(&iter)) {
-    KeepAlive(bson_iter_key(&iter));
+    const char* key = bson_iter_key(&iter);
+    Require(bson_utf8_validate(key, bson_iter_key_len(&iter), /*allow_null=*/false),
+            "libbson met a name that is not UTF-8");
     switch (bson_iter_type(&iter)) {
       case BSON_TYPE_DOCUMENT:
       case BSON_TYPE_ARRAY: {
@@ -443,8 +446,9 @@ void WalkLibBSON(bson_iter_t& iter) {
       }
       case BSON_TYPE_UTF8: {
         uint32_t length = 0;
-        KeepAlive(bson_iter_utf8(&iter, &length));
-        KeepAlive(length);
+        const char* text = bson_iter_utf8(&iter, &length);
+        Require(bson_utf8_validate(text, length, /*allow_null=*/true),
+                "libbson met a text that is not UTF-8");
         break;
       }
       case BSON_TYPE_INT32: KeepAlive(bson_iter_int32(&iter)); break;

@@ -157,7 +157,12 @@ bool IsAscii(std::string_view text) {
 
 bool IsValidUtf8(std::string_view text) {
   while (!text.empty()) {
-    if (!TakeCodePoint(text)) return false;
+    // Eight bytes at a time through ASCII, which most text is.
+    if (text.size() >= sizeof(uint64_t) && (Load<uint64_t>(text.data()) & kHighBits) == 0) {
+      text.remove_prefix(sizeof(uint64_t));
+    } else if (!TakeCodePoint(text)) {
+      return false;
+    }
   }
   return true;
 }

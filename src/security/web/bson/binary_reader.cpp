@@ -1,5 +1,6 @@
 #include "security/web/bson/binary_reader.h"
 
+#include <cstring>
 #include <utility>
 
 #include "runtime/errors/not_overridden.h"
@@ -19,6 +20,12 @@ void TJSONBinaryReader::BeginRead() {
   frames_.clear();
   tag_ = jtNone;
   root_returned_ = false;
+  const std::optional<TByteView> memory = BytesInMemory(Source());
+  memory_ = memory ? memory->data() : nullptr;
+}
+
+void TJSONBinaryReader::KeepStreamPosition() {
+  if (memory_) Source().SetPosition(position_);
 }
 
 int64_t TJSONBinaryReader::BytesLeft() const {
@@ -27,6 +34,11 @@ int64_t TJSONBinaryReader::BytesLeft() const {
 
 void TJSONBinaryReader::ReadBytes(TByteSpan buffer, const char* message) {
   CheckJSON(std::ssize(buffer) <= BytesLeft(), message);
+  if (memory_) {
+    std::memcpy(buffer.data(), memory_ + position_, buffer.size());
+    position_ += std::ssize(buffer);
+    return;
+  }
   position_ += std::ssize(buffer);
   while (!buffer.empty()) {
     const size_t count = Source().Read(buffer);
@@ -61,6 +73,7 @@ void TJSONBinaryReader::CloseDocument() {
   const char* message = frames_.back().Message;
   frames_.pop_back();
   CheckJSON(ReadFixed<uint8_t>(message) == btDocumentEnd, message);
+  if (frames_.empty()) KeepStreamPosition();
   // Code with scope ends where its scope does.
   if (!frames_.empty() && !frames_.back().Terminated) {
     CheckJSON(BytesLeft() == 0, kInvalidJavaScript);
@@ -99,15 +112,30 @@ int32_t TJSONBinaryReader::ReadCodeWithScopeSize() {
 
 std::string TJSONBinaryReader::ReadName() {
   std::string name;
-  while (const char ch = ReadFixed<char>(kInvalidValue)) name += ch;
+  if (memory_) {
+    const auto* start = memory_ + position_;
+    const auto* end = static_cast<const uint8_t*>(std::memchr(start, 0, BytesLeft()));
+    CheckJSON(end != nullptr, kInvalidValue);
+    name.assign(reinterpret_cast<const char*>(start), end - start);
+    position_ += std::ssize(name) + 1;
+  } else {
+    while (const char ch = ReadFixed<char>(kInvalidValue)) name += ch;
+  }
   CheckJSON(IsValidUtf8(name), kBSONTextNotUtf8);
   return name;
 }
 
 std::string TJSONBinaryReader::ReadAnsiString(bool as_name, bool /*unescape*/) {
   if (as_name) return ReadName();
-  std::string text(ReadLength(1, kInvalidValue) - 1, '\0');
-  ReadBytes({reinterpret_cast<uint8_t*>(text.data()), text.size()}, kInvalidValue);
+  const int32_t length = ReadLength(1, kInvalidValue) - 1;
+  std::string text;
+  if (memory_) {
+    text.assign(reinterpret_cast<const char*>(memory_ + position_), length);
+    position_ += length;
+  } else {
+    text.resize(length);
+    ReadBytes({reinterpret_cast<uint8_t*>(text.data()), text.size()}, kInvalidValue);
+  }
   CheckJSON(ReadFixed<char>(kInvalidValue) == '\0', kInvalidValue);
   CheckJSON(IsValidUtf8(text), kBSONTextNotUtf8);
   return text;

@@ -7,10 +7,13 @@
 namespace xelvantis {
 
 // Reads one BSON document and leaves the stream just behind it. Each length is checked against the
-// enclosing document and the bytes left before anything is allocated for it.
+// enclosing document and the bytes left before anything is allocated for it. A memory stream is
+// read where it lies, so it must not change between BeginRead and EndRead; its position moves
+// behind the document once the document's end is read, and at EndRead.
 class TJSONBinaryReader : public TJSONStreamReader {
  public:
   void BeginRead() override;
+  void EndRead() override { KeepStreamPosition(); }
 
   // The first tag is jtObject, for the root, unless there are no bytes at all.
   TCRJSONTag ReadTag() override;
@@ -54,6 +57,8 @@ class TJSONBinaryReader : public TJSONStreamReader {
     const char* Message;
   };
 
+  // Moves a memory stream's position to where the reading is.
+  void KeepStreamPosition();
   int32_t OpenFrame(int32_t min_size, bool terminated, const char* message);
   void CloseDocument();
   int64_t BytesLeft() const;
@@ -66,6 +71,7 @@ class TJSONBinaryReader : public TJSONStreamReader {
   int32_t ReadLength(int32_t min_length, const char* message);
 
   std::vector<TFrame> frames_;
+  const uint8_t* memory_ = nullptr;  // the bytes of a memory stream, from its position 0
   int64_t position_ = 0;
   int64_t input_end_ = 0;
   int32_t increment_ = 0;

@@ -5,6 +5,7 @@
 #include "support/hex.h"
 #include "support/process.h"
 #include "support/raises.h"
+#include "support/trickle_stream.h"
 
 namespace xelvantis::test {
 namespace {
@@ -15,9 +16,30 @@ TBytes Encode(TCRJSONValue& value) {
   return stream.TakeBytes();
 }
 
+// What a tree read from `stream` writes as text, or the error that reading it raised.
+std::string Outcome(TStream& stream, bool wide) {
+  try {
+    const TCRJSONValuePtr tree = TJSONDeserializer().FromBinaryStream(stream, nullptr, wide);
+    return tree ? Text(*tree) : "no tree";
+  } catch (const Exception& error) {
+    return error.what();
+  }
+}
+
+// A memory stream is read where it lies, any other stream piece by piece: each case is read both
+// ways, which must agree.
 TCRJSONValuePtr Decode(TBytes bytes, bool wide = false) {
+  TTrickleStream pieces(AsText(bytes), 3);
+  const std::string expected = Outcome(pieces, wide);
   TMemoryStream stream(std::move(bytes));
-  return TJSONDeserializer().FromBinaryStream(stream, nullptr, wide);
+  try {
+    TCRJSONValuePtr tree = TJSONDeserializer().FromBinaryStream(stream, nullptr, wide);
+    EXPECT_EQ(tree ? Text(*tree) : "no tree", expected);
+    return tree;
+  } catch (const Exception& error) {
+    EXPECT_EQ(error.what(), expected);
+    throw;
+  }
 }
 
 std::string RunBSON(const std::string& script, std::string_view input = {}) {
@@ -326,11 +348,17 @@ TEST(BSON, NestingIsLimited) {
 
 // Bytes after a document are not refused: they are the next document of the stream.
 TEST(BSON, ReadsOneDocumentAfterAnother) {
-  TMemoryStream stream(Hex("05000000 00 08000000 0A 6100 00"));
-  TJSONDeserializer deserializer;
-  EXPECT_EQ(Text(*deserializer.FromBinaryStream(stream)), "{}");
-  EXPECT_EQ(Text(*deserializer.FromBinaryStream(stream)), R"({"a":null})");
-  EXPECT_FALSE(deserializer.FromBinaryStream(stream));
+  const TBytes bytes = Hex("05000000 00 08000000 0A 6100 00");
+  TMemoryStream memory(bytes);
+  TTrickleStream pieces(AsText(bytes), 3);
+  for (TStream* stream : std::initializer_list<TStream*>{&memory, &pieces}) {
+    TJSONDeserializer deserializer;
+    EXPECT_EQ(Text(*deserializer.FromBinaryStream(*stream)), "{}");
+    EXPECT_EQ(stream->Position(), 5);
+    EXPECT_EQ(Text(*deserializer.FromBinaryStream(*stream)), R"({"a":null})");
+    EXPECT_EQ(stream->Position(), 13);
+    EXPECT_FALSE(deserializer.FromBinaryStream(*stream));
+  }
 }
 
 TEST(Decimal128, EncodesAsPythonDoes) {
