@@ -169,8 +169,9 @@ void TJSONSerializer::ToStream(const TCRJSONValue* value, TStream& stream) {
 void TJSONSerializer::ToBinary(TCRJSONValue& value, TStream& stream) {
   TJSONBinaryWriter writer(stream);
   writer.Reset();
-  TJSONBinaryWriter::CalcSize(value);
-  TTreeWalk(writer).WriteRoot(&value);
+  const int32_t size = TJSONBinaryWriter::CalcSize(value);
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) memory->Reserve(size);
+  writer.Gathered([&] { TTreeWalk(writer).WriteRoot(&value); });
 }
 
 TCustomJSONWriter& TJSONSerializer::EnsureWriter(TJSONWriterClass writer_class) {
