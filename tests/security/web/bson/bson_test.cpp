@@ -106,6 +106,32 @@ TEST(BSON, ANumberIsWidenedButNeverNarrowed) {
   EXPECT_RAISES(Encode(zeros), EConvertError, "+00009223372036854775809");
 }
 
+// A parsed number holds its digits rather than its text; its type follows from them as it would
+// from the text: the kind asked for, widened where the value needs it.
+TEST(BSON, ANumberHeldAsDigitsTakesTheTypeOfItsText) {
+  const std::tuple<const char*, TCRJSONTag, const char*> cases[] = {
+      {"2147483647", jtInt32, "0C000000 10 6100 FFFFFF7F 00"},
+      {"2147483648", jtInt32, "10000000 12 6100 0000008000000000 00"},
+      {"-2147483648", jtInt32, "0C000000 10 6100 00000080 00"},
+      {"-2147483649", jtInt32, "10000000 12 6100 FFFFFF7FFFFFFFFF 00"},
+      {"-0", jtInt32, "0C000000 10 6100 00000000 00"},
+      {"007", jtInt64, "10000000 12 6100 0700000000000000 00"},
+      {"123456789012345678", jtInt32, "10000000 12 6100 4EF330A64B9BB601 00"},
+      {"2.5", jtInt32, "10000000 01 6100 0000000000000440 00"},
+      {"-0.5", jtDouble, "10000000 01 6100 000000000000E0BF 00"},
+      {"12", jtDouble, "10000000 01 6100 0000000000002840 00"}};
+  for (const auto& [text, kind, bytes] : cases) {
+    TCRJSONObject object;
+    object.AddPair("a", std::make_unique<TCRJSONNumber>(nullptr, text, kind));
+    EXPECT_EQ(Encode(object), Hex(bytes)) << text;
+  }
+  for (const char* text : {"5.", "-.5"}) {
+    TCRJSONObject object;
+    object.AddPair("a", std::make_unique<TCRJSONNumber>(nullptr, text, jtInt32));
+    EXPECT_RAISES(Encode(object), EConvertError, text);
+  }
+}
+
 TEST(BSON, RefusesWhatItCannotHold) {
   EXPECT_RAISES(Encode(*Parse(R"({"a\u0000b":1})")), JSONException, "zero byte");
   EXPECT_RAISES(Encode(*Parse(R"({"a":{"$regex":"\u0000","$options":""}})")), JSONException,
