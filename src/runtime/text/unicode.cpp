@@ -156,13 +156,27 @@ bool IsAscii(std::string_view text) {
 }
 
 bool IsValidUtf8(std::string_view text) {
-  while (!text.empty()) {
+  // The checks of TakeCodePoint, without the code point.
+  const auto* at = reinterpret_cast<const uint8_t*>(text.data());
+  const auto* const end = at + text.size();
+  while (at < end) {
     // Eight bytes at a time through ASCII, which most text is.
-    if (text.size() >= sizeof(uint64_t) && (Load<uint64_t>(text.data()) & kHighBits) == 0) {
-      text.remove_prefix(sizeof(uint64_t));
-    } else if (!TakeCodePoint(text)) {
+    if (end - at >= static_cast<ptrdiff_t>(sizeof(uint64_t)) &&
+        (Load<uint64_t>(at) & kHighBits) == 0) {
+      at += sizeof(uint64_t);
+      continue;
+    }
+    const uint8_t lead = *at++;
+    if (lead < 0x80) continue;
+    if (!IsLeadByte(lead)) return false;
+    const int continuations = std::countl_one(lead) - 1;
+    if (end - at < continuations || at[0] < LowestSecond(lead) || at[0] > HighestSecond(lead)) {
       return false;
     }
+    for (int i = 1; i < continuations; ++i) {
+      if (!IsUtf8Continuation(static_cast<char>(at[i]))) return false;
+    }
+    at += continuations;
   }
   return true;
 }
