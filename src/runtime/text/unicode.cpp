@@ -155,28 +155,32 @@ bool IsAscii(std::string_view text) {
   return (bits & kHighBits) == 0;
 }
 
-bool IsValidUtf8(std::string_view text) {
+size_t Utf8SequenceSize(std::string_view text) {
   // The checks of TakeCodePoint, without the code point.
-  const auto* at = reinterpret_cast<const uint8_t*>(text.data());
-  const auto* const end = at + text.size();
-  while (at < end) {
+  const auto lead = static_cast<uint8_t>(text.front());
+  if (!IsLeadByte(lead)) return 0;
+  const auto size = static_cast<size_t>(std::countl_one(lead));
+  if (text.size() < size) return 0;
+  const auto second = static_cast<uint8_t>(text[1]);
+  if (second < LowestSecond(lead) || second > HighestSecond(lead)) return 0;
+  for (size_t i = 2; i < size; ++i) {
+    if (!IsUtf8Continuation(text[i])) return 0;
+  }
+  return size;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
     // Eight bytes at a time through ASCII, which most text is.
-    if (end - at >= static_cast<ptrdiff_t>(sizeof(uint64_t)) &&
-        (Load<uint64_t>(at) & kHighBits) == 0) {
+    if (at + sizeof(uint64_t) <= text.size() && (Load<uint64_t>(&text[at]) & kHighBits) == 0) {
       at += sizeof(uint64_t);
-      continue;
-    }
-    const uint8_t lead = *at++;
-    if (lead < 0x80) continue;
-    if (!IsLeadByte(lead)) return false;
-    const int continuations = std::countl_one(lead) - 1;
-    if (end - at < continuations || at[0] < LowestSecond(lead) || at[0] > HighestSecond(lead)) {
+    } else if (static_cast<uint8_t>(text[at]) < 0x80) {
+      ++at;
+    } else if (const size_t size = Utf8SequenceSize(text.substr(at))) {
+      at += size;
+    } else {
       return false;
     }
-    for (int i = 1; i < continuations; ++i) {
-      if (!IsUtf8Continuation(static_cast<char>(at[i]))) return false;
-    }
-    at += continuations;
   }
   return true;
 }

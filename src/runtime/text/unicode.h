@@ -30,6 +30,9 @@ void AppendCodePoint(std::u16string& text, char32_t code_point);
 
 bool IsAscii(std::string_view text);
 bool IsValidUtf8(std::string_view text);
+// The bytes of the well-formed character beyond ASCII that `text` starts with; 0 when it starts
+// with none.
+size_t Utf8SequenceSize(std::string_view text);
 
 // Checks UTF-8 that comes in pieces, which may cut a character anywhere.
 class TUtf8Validator {

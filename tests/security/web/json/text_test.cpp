@@ -411,6 +411,36 @@ TEST(JSONText, EachReaderRefusesWhatItsFormNeverHolds) {
                 "The TJSONBinaryReader.ReadNumber function must be");
 }
 
+// The writer takes plain text eight bytes at a time: each character that it must escape or
+// replace is found at every place of such a block, and what surrounds it goes out as it is.
+TEST(JSONText, WriterEscapesACharacterWhereverItStands) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"\"", R"(\")"},
+      {"\\", R"(\\)"},
+      {"/", R"(\/)"},
+      {"\n", R"(\n)"},
+      {"\x01", R"(\u0001)"},
+      {"\x1F", R"(\u001F)"},
+      {"\x7F", "\x7F"},
+      {"\xC3\xA9", "\xC3\xA9"},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"\xE9", "\uFFFD"},
+      {"\xE2\x82", "\uFFFD"},
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"\xC0\xAF", "\uFFFD\uFFFD"}};
+  const std::string filler = "abcdefghijklmnopq";
+  for (const auto& [special, escaped] : cases) {
+    for (size_t at = 0; at <= 9; ++at) {
+      const std::string before = filler.substr(0, at);
+      const std::string after = filler.substr(at);
+      TJSONTextWriter writer;
+      writer.WriteQuoted(before + std::string(special) + after, /*escape=*/true);
+      EXPECT_EQ(writer.GetText(), '"' + before + std::string(escaped) + after + '"')
+          << testing::PrintToString(std::string(special)) << " at " << at;
+    }
+  }
+}
+
 TEST(JSONText, WriterDropsNeedlessCommas) {
   TJSONTextWriter writer;
   writer.WriteNull();
