@@ -54,18 +54,11 @@ std::basic_string<Char> MapCase(std::basic_string_view<Char> text, char32_t (*ma
 }
 
 constexpr uint64_t kHighBits = 0x8080808080808080;  // Of eight bytes.
-constexpr uint8_t kFirstContinuation = 0x80;
-constexpr uint8_t kLastContinuation = 0xBF;
-
-bool IsLeadByte(uint8_t byte) { return byte >= 0xC2 && byte <= 0xF4; }
-
-// The second byte's range shuts out overlong forms, surrogates and values above U+10FFFF.
-uint8_t LowestSecond(uint8_t lead) {
-  return lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : kFirstContinuation;
-}
-uint8_t HighestSecond(uint8_t lead) {
-  return lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : kLastContinuation;
-}
+using utf8_ranges::HighestSecond;
+using utf8_ranges::IsLeadByte;
+using utf8_ranges::kFirstContinuation;
+using utf8_ranges::kLastContinuation;
+using utf8_ranges::LowestSecond;
 
 constexpr size_t kSurrogateSize = 3;
 
@@ -153,20 +146,6 @@ bool IsAscii(std::string_view text) {
   for (; at + sizeof bits <= text.size(); at += sizeof bits) bits |= Load<uint64_t>(&text[at]);
   for (; at < text.size(); ++at) bits |= static_cast<uint8_t>(text[at]);
   return (bits & kHighBits) == 0;
-}
-
-size_t Utf8SequenceSize(std::string_view text) {
-  // The checks of TakeCodePoint, without the code point.
-  const auto lead = static_cast<uint8_t>(text.front());
-  if (!IsLeadByte(lead)) return 0;
-  const auto size = static_cast<size_t>(std::countl_one(lead));
-  if (text.size() < size) return 0;
-  const auto second = static_cast<uint8_t>(text[1]);
-  if (second < LowestSecond(lead) || second > HighestSecond(lead)) return 0;
-  for (size_t i = 2; i < size; ++i) {
-    if (!IsUtf8Continuation(text[i])) return 0;
-  }
-  return size;
 }
 
 bool IsValidUtf8(std::string_view text) {

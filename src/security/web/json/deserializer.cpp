@@ -9,6 +9,7 @@
 #include "runtime/scope_exit.h"
 #include "runtime/text/bytes.h"
 #include "runtime/text/text.h"
+#include "runtime/text/unicode.h"
 #include "security/web/bson/binary_reader.h"
 #include "security/web/json/text_reader.h"
 #include "security/web/json/text_utils.h"
@@ -33,28 +34,6 @@ constexpr bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c 
 // Whether the lexer would read `c` as part of a word that stands before it.
 constexpr bool ContinuesWord(char c) {
   return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '$' || static_cast<uint8_t>(c) >= 0x80;
-}
-
-// The length of the well-formed UTF-8 character that starts with the byte at `at`, which is not
-// ASCII, or 0.
-size_t Utf8Length(std::string_view text, size_t at) {
-  const auto byte = [&](size_t i) {
-    return at + i < text.size() ? static_cast<uint8_t>(text[at + i]) : 0;
-  };
-  const auto in = [](uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= high; };
-  const uint8_t lead = byte(0);
-  if (in(lead, 0xC2, 0xDF)) return in(byte(1), 0x80, 0xBF) ? 2 : 0;
-  if (in(lead, 0xE0, 0xEF)) {
-    const uint8_t low = lead == 0xE0 ? 0xA0 : 0x80;
-    const uint8_t high = lead == 0xED ? 0x9F : 0xBF;
-    return in(byte(1), low, high) && in(byte(2), 0x80, 0xBF) ? 3 : 0;
-  }
-  if (in(lead, 0xF0, 0xF4)) {
-    const uint8_t low = lead == 0xF0 ? 0x90 : 0x80;
-    const uint8_t high = lead == 0xF4 ? 0x8F : 0xBF;
-    return in(byte(1), low, high) && in(byte(2), 0x80, 0xBF) && in(byte(3), 0x80, 0xBF) ? 4 : 0;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -300,7 +279,7 @@ class TJSONStrictParser {
       } else if (byte >= 0x80) {
         // Characters of other scripts tend to come in runs.
         do {
-          const size_t length = Utf8Length(text_, at_);
+          const size_t length = Utf8SequenceSize(text_.substr(at_));
           if (length == 0) GiveUp();
           at_ += length;
         } while (at_ < text_.size() && static_cast<uint8_t>(text_[at_]) >= 0x80);
