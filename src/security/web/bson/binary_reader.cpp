@@ -110,19 +110,31 @@ int32_t TJSONBinaryReader::ReadCodeWithScopeSize() {
   return OpenFrame(sizeof(int32_t) + 2 * kBSONFrameSize, /*terminated=*/false, kInvalidJavaScript);
 }
 
+std::string_view TJSONBinaryReader::NameInMemory() {
+  const auto* start = reinterpret_cast<const char*>(memory_ + position_);
+  const auto* end = static_cast<const char*>(std::memchr(start, 0, BytesLeft()));
+  CheckJSON(end != nullptr, kInvalidValue);
+  const std::string_view name(start, end - start);
+  CheckJSON(IsValidUtf8(name), kBSONTextNotUtf8);
+  position_ += std::ssize(name) + 1;
+  return name;
+}
+
 std::string TJSONBinaryReader::ReadName() {
+  if (memory_) return std::string(NameInMemory());
   std::string name;
-  if (memory_) {
-    const auto* start = memory_ + position_;
-    const auto* end = static_cast<const uint8_t*>(std::memchr(start, 0, BytesLeft()));
-    CheckJSON(end != nullptr, kInvalidValue);
-    name.assign(reinterpret_cast<const char*>(start), end - start);
-    position_ += std::ssize(name) + 1;
-  } else {
-    while (const char ch = ReadFixed<char>(kInvalidValue)) name += ch;
-  }
+  while (const char ch = ReadFixed<char>(kInvalidValue)) name += ch;
   CheckJSON(IsValidUtf8(name), kBSONTextNotUtf8);
   return name;
+}
+
+void TJSONBinaryReader::ReadElementName() {
+  // An element's name is its index, which nothing keeps.
+  if (memory_) {
+    NameInMemory();
+  } else {
+    ReadName();
+  }
 }
 
 std::string TJSONBinaryReader::ReadAnsiString(bool as_name, bool /*unescape*/) {

@@ -26,7 +26,7 @@ class TJSONBinaryReader : public TJSONStreamReader {
   int32_t ReadObjectSize() override;
   int32_t ReadArraySize() override;
   int32_t ReadCodeWithScopeSize() override;
-  void ReadElementName() override { ReadName(); }
+  void ReadElementName() override;
 
   std::string ReadAnsiString(bool as_name, bool unescape) override;
   TJSONWideText ReadWideString(bool as_name, bool unescape) override;
@@ -63,6 +63,8 @@ class TJSONBinaryReader : public TJSONStreamReader {
   void CloseDocument();
   int64_t BytesLeft() const;
   std::string ReadName();
+  // The name that starts at the position in memory, which moves past it.
+  std::string_view NameInMemory();
 
   // They throw JSONException with `message` when the frame or the stream has too few bytes.
   void ReadBytes(TByteSpan buffer, const char* message);

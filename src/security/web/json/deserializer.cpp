@@ -36,6 +36,23 @@ constexpr bool ContinuesWord(char c) {
   return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '$' || static_cast<uint8_t>(c) >= 0x80;
 }
 
+// Moves the nodes of `pending` from `first` on into `list`, whose items `arena` places unless
+// they are too many. Each node is of the list's class and has its owner for parent already.
+template <class Node>
+void TakeNodes(std::vector<TCRJSONValuePtr>& pending, size_t first, TCRJSONNodeList<Node>& list,
+               TJSONNodeArena* arena) {
+  const size_t count = pending.size() - first;
+  if (arena && count <= TCRJSONNodeList<Node>::kLargestPlaced) {
+    list.Take(*arena, &pending[first], count);
+  } else {
+    list.Reserve(static_cast<int>(count));
+    for (size_t i = first; i < pending.size(); ++i) {
+      list.Add(std::unique_ptr<Node>(static_cast<Node*>(pending[i].release())));
+    }
+  }
+  pending.resize(first);
+}
+
 }  // namespace
 
 template <class Node, class... Arguments>
@@ -358,20 +375,9 @@ class TJSONStrictParser {
     return object;
   }
 
-  // Moves the nodes pending from `first` on into `list`, whose items the arena places unless they
-  // are too many.
   template <class Node>
   void TakePending(TCRJSONNodeList<Node>& list, size_t first) {
-    const size_t count = pending_.size() - first;
-    if (deserializer_.arena_ && count <= TCRJSONNodeList<Node>::kLargestPlaced) {
-      list.Take(*deserializer_.arena_, &pending_[first], count);
-    } else {
-      list.Reserve(static_cast<int>(count));
-      for (size_t i = first; i < pending_.size(); ++i) {
-        list.Add(std::unique_ptr<Node>(static_cast<Node*>(pending_[i].release())));
-      }
-    }
-    pending_.resize(first);
+    TakeNodes(pending_, first, list, deserializer_.arena_);
   }
 
   // After a member or an element: passes the list's `close` and says so, or passes the comma and
@@ -568,13 +574,18 @@ std::unique_ptr<TCRJSONObject> TJSONDeserializer::ReadObject(TCRJSONValue* paren
   auto object = Begin<TCRJSONObject>(parent);
   object->SetOwner(owner_);
   object->SetSize(reader_->ReadObjectSize());
+  const size_t first = pending_.size();
+  // When a read fails, what is pending goes before its parent.
+  const TScopeExit drop_pending([this, first] { pending_.resize(first); });
   for (TCRJSONTag tag = reader_->ReadTag(); tag != jtObjectEnd; tag = reader_->ReadTag()) {
     if (tag == jtComma) continue;
     CheckJSON(reader_->BeginsMember(tag), kInvalidObject);
     auto pair = ReadPair(*object, tag);
     if (!pair) break;
-    object->AddPair(std::move(pair));
+    CheckJSON(pair->HasName() && pair->Value(), kInvalidValue);
+    TakeOrAdd(*object, std::move(pair));
   }
+  TakeNodes(pending_, first, object->Pairs, arena_);
   --level_;
   return End(std::move(object));
 }
@@ -599,15 +610,32 @@ TCRJSONValuePtr TJSONDeserializer::ReadArray(TCRJSONValue* parent) {
   level_ = NestedLevel(level_);
   auto array = Begin<TCRJSONArray>(parent);
   array->SetSize(reader_->ReadArraySize());
+  const size_t first = pending_.size();
+  // When a read fails, what is pending goes before its parent.
+  const TScopeExit drop_pending([this, first] { pending_.resize(first); });
   for (TCRJSONTag tag = reader_->ReadTag(); !reader_->EndsArray(tag); tag = reader_->ReadTag()) {
     if (tag == jtComma) continue;
     reader_->ReadElementName();
     TCRJSONValuePtr element = ReadValue(tag, array.get());
     CheckJSON(element != nullptr, kInvalidArray);
-    array->AddElement(std::move(element));
+    TakeOrAdd(*array, std::move(element));
   }
+  TakeNodes(pending_, first, array->Elements, arena_);
   --level_;
   return End(std::move(array));
+}
+
+template <class List, class Node>
+void TJSONDeserializer::TakeOrAdd(List& list, std::unique_ptr<Node> node) {
+  // The list takes its nodes all at once at its end, unless one came from a derived class with
+  // another parent.
+  if (node->Parent() == &list) {
+    pending_.push_back(std::move(node));
+  } else if constexpr (std::is_same_v<List, TCRJSONObject>) {
+    list.AddPair(std::move(node));
+  } else {
+    list.AddElement(std::move(node));
+  }
 }
 
 TCRJSONStringPtr TJSONDeserializer::ReadString(TCRJSONValue* parent, bool as_name) {
