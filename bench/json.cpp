@@ -5,6 +5,13 @@
 // the text into its DOM with a new parser (whose buffers are part of the time, as a tree's nodes
 // are of ours), and the time of to_string, which writes that DOM back as compact text.
 //
+// Each of the three documents is also written back as text against RapidJSON's Writer, read token
+// by token without a tree against RapidJSON's SAX reader with a handler that keeps nothing (numbers
+// as text, as our reader gives them), written as BSON against libbson building the same document
+// from RapidJSON's (the same bytes), and read back from those bytes, into a tree and token by
+// token, against libbson's iterator visiting every element and checking its names and texts as
+// UTF-8, as our reader does.
+//
 // The hub protocol's row reads one 16 MB record that arrives through a pipe 1 KiB at a time, as a
 // transport hands it on, against the same record in one piece.
 
@@ -525,6 +532,10 @@ void RunRapidJSON() {
               Timed([&] { return WriteLibBSON(*document); }));
     }
 
+    const TRound read_libbson = Timed([&] {
+      ReadLibBSON(peer_bytes);
+      return 0;
+    });
     if (const auto name = row("bson-parse", "libbson")) {
       const auto parse_bson = [&] {
         TByteViewStream stream(peer_bytes);
@@ -534,10 +545,7 @@ void RunRapidJSON() {
       TMemoryStream written;
       TJSONSerializer().ToBinary(*read_back, written);
       Require(written.Bytes() == peer_bytes, "The tree read from BSON writes other bytes");
-      Compare(*name, kRapidJSONGoal, Timed(parse_bson), Timed([&] {
-        ReadLibBSON(peer_bytes);
-        return 0;
-      }));
+      Compare(*name, kRapidJSONGoal, Timed(parse_bson), read_libbson);
     }
 
     if (const auto name = row("bson-read", "libbson")) {
@@ -548,10 +556,7 @@ void RunRapidJSON() {
         WalkAll(*reader);
         return 0;
       }),
-              Timed([&] {
-                ReadLibBSON(peer_bytes);
-                return 0;
-              }));
+              read_libbson);
     }
   }
 
