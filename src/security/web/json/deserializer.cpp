@@ -43,7 +43,7 @@ void TakeNodes(std::vector<TCRJSONValuePtr>& pending, size_t first, TCRJSONNodeL
                TJSONNodeArena* arena) {
   const size_t count = pending.size() - first;
   if (arena && count <= TCRJSONNodeList<Node>::kLargestPlaced) {
-    list.Take(*arena, &pending[first], count);
+    list.Take(*arena, pending.data() + first, count);
   } else {
     list.Reserve(static_cast<int>(count));
     for (size_t i = first; i < pending.size(); ++i) {
