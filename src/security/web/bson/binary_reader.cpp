@@ -1,5 +1,6 @@
 #include "security/web/bson/binary_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -22,6 +23,22 @@ void TJSONBinaryReader::BeginRead() {
   root_returned_ = false;
   const std::optional<TByteView> memory = BytesInMemory(Source());
   memory_ = memory ? memory->data() : nullptr;
+}
+
+std::optional<TJSONBinaryReader::TMemoryBytes> TJSONBinaryReader::UnreadMemoryBytes() const {
+  if (!memory_ || root_returned_) return std::nullopt;
+  const int64_t size = std::max<int64_t>(input_end_ - position_, 0);
+  return TMemoryBytes{{memory_ + position_, static_cast<size_t>(size)}, position_};
+}
+
+void TJSONBinaryReader::PassRoot(int64_t end) {
+  root_returned_ = true;
+  frames_.clear();
+  // As the root's terminator leaves them.
+  tag_position_ = end - 1;
+  tag_ = jtObjectEnd;
+  position_ = end;
+  KeepStreamPosition();
 }
 
 void TJSONBinaryReader::KeepStreamPosition() {

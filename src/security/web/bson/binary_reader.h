@@ -49,6 +49,16 @@ class TJSONBinaryReader : public TJSONStreamReader {
   // BSON never has this kind; it throws Exception.
   TJSONNumberText ReadNumber() override;
 
+  // The bytes of a memory stream that nothing has been read from yet, from its position to the
+  // end of the input, and that position.
+  struct TMemoryBytes {
+    TByteView Bytes;
+    int64_t Origin;
+  };
+  std::optional<TMemoryBytes> UnreadMemoryBytes() const;
+  // Takes the root as read by another, up to `end`, where the stream's position moves.
+  void PassRoot(int64_t end);
+
  private:
   // A value that states its length: a document, an array or code with scope.
   struct TFrame {

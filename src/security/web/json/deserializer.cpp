@@ -1,6 +1,7 @@
 #include "security/web/json/deserializer.h"
 
 #include <bit>
+#include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -11,6 +12,7 @@
 #include "runtime/text/text.h"
 #include "runtime/text/unicode.h"
 #include "security/web/bson/binary_reader.h"
+#include "security/web/bson/format.h"
 #include "security/web/json/text_reader.h"
 #include "security/web/json/text_utils.h"
 
@@ -427,6 +429,132 @@ class TJSONStrictParser {
   std::string escaped_;  // the last string that held an escape, unescaped
 };
 
+// Builds the tree of a BSON document in memory in one pass, node for node, size for size and place
+// for place as TJSONBinaryReader and ReadValue build it. At the kinds that it leaves to them, at
+// nesting beyond the limit and at every fault it gives up by throwing TFallBack, and the reader,
+// reading the document again, judges it as it always does.
+class TBSONMemoryParser {
+ public:
+  struct TFallBack {};
+
+  TBSONMemoryParser(TJSONDeserializer& deserializer, TByteView bytes, int64_t origin)
+      : deserializer_(deserializer),
+        stream_(deserializer.reader_->Stream()),
+        bytes_(bytes),
+        origin_(origin) {}
+
+  TCRJSONValuePtr Root() {
+    if (bytes_.empty()) GiveUp();  // The reader finds no root.
+    return List<TCRJSONObject>(nullptr, 0, bytes_.size());
+  }
+  // Where the root ended.
+  int64_t End() const { return Place(at_); }
+
+ private:
+  [[noreturn]] static void GiveUp() { throw TFallBack{}; }
+
+  int64_t Place(size_t at) const { return origin_ + static_cast<int64_t>(at); }
+
+  // Each reads from at_ what ends before `end`.
+  template <class T>
+  T Fixed(size_t end) {
+    if (end - at_ < sizeof(T)) GiveUp();
+    const T value = Load<T>(bytes_.data() + at_);
+    at_ += sizeof(T);
+    return value;
+  }
+  std::string_view Text(size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes_.data() + at_), size);
+    if (!IsValidUtf8(text)) GiveUp();
+    at_ += size + 1;
+    return text;
+  }
+  std::string_view Name(size_t end) {
+    const void* zero = std::memchr(bytes_.data() + at_, 0, end - at_);
+    if (!zero) GiveUp();
+    return Text(static_cast<const uint8_t*>(zero) - (bytes_.data() + at_));
+  }
+
+  // A document or an array, whose element begins at `start` and whose length is at at_.
+  template <class Node>
+  std::unique_ptr<Node> List(TCRJSONValue* parent, size_t start, size_t end) {
+    if (deserializer_.level_ >= kMaxJSONDepth) GiveUp();
+    ++deserializer_.level_;
+    const size_t frame = at_;
+    const auto size = Fixed<int32_t>(end);
+    if (size < kBSONFrameSize || static_cast<size_t>(size) > end - frame) GiveUp();
+    const size_t content_end = frame + size - 1;
+    auto node = deserializer_.New<Node>(parent);
+    node->SetStartPosition(Place(start));
+    if constexpr (std::is_same_v<Node, TCRJSONObject>) node->SetOwner(deserializer_.owner_);
+    node->SetSize(size);
+    const size_t first = pending_.size();
+    while (at_ < content_end) {
+      const size_t element = at_;
+      const uint8_t type = bytes_[at_++];
+      const std::string_view name = Name(content_end);
+      if constexpr (std::is_same_v<Node, TCRJSONObject>) {
+        auto pair = deserializer_.NewPair(*node, name, stream_, Place(element));
+        pair->SetValue(Value(type, pair.get(), element, content_end));
+        pair->SetEndPosition(Place(at_));
+        pending_.push_back(std::move(pair));
+      } else {
+        pending_.push_back(Value(type, node.get(), element, content_end));
+      }
+    }
+    if (bytes_[at_++] != btDocumentEnd) GiveUp();
+    TakeNodes(pending_, first, (*node).*Items<Node>(), deserializer_.arena_);
+    --deserializer_.level_;
+    node->SetEndPosition(Place(at_));
+    return node;
+  }
+
+  template <class Node>
+  static constexpr auto Items() {
+    if constexpr (std::is_same_v<Node, TCRJSONObject>) {
+      return &TCRJSONObject::Pairs;
+    } else {
+      return &TCRJSONArray::Elements;
+    }
+  }
+
+  TCRJSONValuePtr Value(uint8_t type, TCRJSONValue* parent, size_t start, size_t end) {
+    switch (type) {
+      case btObject: return List<TCRJSONObject>(parent, start, end);
+      case btArray: return List<TCRJSONArray>(parent, start, end);
+      case btString: {
+        const auto length = Fixed<int32_t>(end);
+        if (length < 1 || static_cast<size_t>(length) > end - at_) GiveUp();
+        if (bytes_[at_ + length - 1] != 0) GiveUp();
+        const std::string_view text = Text(length - 1);
+        auto node = deserializer_.NewText<TCRJSONAnsiString>(parent, text);
+        // Its class is known, so its size is set without a virtual call.
+        node->TCRJSONValue::SetSize(static_cast<int32_t>(text.size()));
+        return node;
+      }
+      case btBoolean: {
+        const auto value = Fixed<uint8_t>(end);
+        if (value > 1) GiveUp();
+        return deserializer_.New<TCRJSONBoolean>(parent, value == 1);
+      }
+      case btNull: return deserializer_.New<TCRJSONNull>(parent);
+      case btInt32: return deserializer_.New<TCRJSONInt32>(parent, Fixed<int32_t>(end));
+      case btInt64: return deserializer_.New<TCRJSONInt64>(parent, Fixed<int64_t>(end));
+      case btDouble:
+        return deserializer_.MakeSized<TCRJSONDouble>(sizeof(double), parent, Fixed<double>(end));
+      default: GiveUp();
+    }
+  }
+
+  TJSONDeserializer& deserializer_;
+  TStream* stream_;
+  TByteView bytes_;
+  int64_t origin_;
+  size_t at_ = 0;
+  // The members and elements read so far of the documents and arrays that are open.
+  std::vector<TCRJSONValuePtr> pending_;
+};
+
 TCRJSONValuePtr TJSONDeserializer::FromText(std::string_view text, void* owner, bool wide_strings) {
   // The text is read within this call, so it need not be copied.
   EnsureReader(GetReaderClass()).SetBorrowedText(text);
@@ -471,6 +599,22 @@ TCRJSONValuePtr TJSONDeserializer::Build(TCustomJSONReader& reader, void* owner,
         return TJSONStrictParser(*this, memory->Text, memory->Origin).Root(memory->Start);
       } catch (const TJSONStrictParser::TFallBack&) {
         // The reader meets the same text from its start.
+        level_ = 0;
+      }
+    }
+  }
+
+  // So is BSON in memory, read by its own reader.
+  auto* binary_reader = dynamic_cast<TJSONBinaryReader*>(&reader);
+  if (strict && !wide_strings && typeid(*this) == typeid(TJSONDeserializer) && binary_reader &&
+      typeid(*binary_reader) == typeid(TJSONBinaryReader)) {
+    if (const auto memory = binary_reader->UnreadMemoryBytes()) {
+      try {
+        TBSONMemoryParser parser(*this, memory->Bytes, memory->Origin);
+        TCRJSONValuePtr root = parser.Root();
+        binary_reader->PassRoot(parser.End());
+        return root;
+      } catch (const TBSONMemoryParser::TFallBack&) {
         level_ = 0;
       }
     }

@@ -38,6 +38,7 @@ class TJSONDeserializer {
 
  private:
   friend class TJSONStrictParser;
+  friend class TBSONMemoryParser;
 
   TJSONStreamReader& EnsureReader(TJSONReaderClass reader_class);
   TCRJSONValuePtr Deserialize(void* owner, bool wide_strings);

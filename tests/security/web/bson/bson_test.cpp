@@ -372,6 +372,32 @@ TEST(BSON, NestingIsLimited) {
   EXPECT_RAISES(Decode(deeper), JSONException, "1000 levels");
 }
 
+// A memory stream is read straight into the tree, any other through the reader: the same nodes,
+// sizes, owners and places, whichever kinds the document holds.
+TEST(BSON, BytesInMemoryGiveTheTreeOfTheSameBytesInPieces) {
+  const std::string plain =
+      R"({"a":[1,-2147483649,2.5,"",{},[],true,false,null,"caf\u00e9 \ud83d\ude00"],)"
+      R"("":{"x\"y":{"z":[[9223372036854775807]]}},"b":-0.0,"c":"text"})";
+  for (const std::string_view text : {std::string_view(plain), kExtendedText}) {
+    const TBytes bytes = Encode(*Parse(text));
+    TMemoryStream memory(bytes);
+    TTrickleStream pieces(AsText(bytes), 3);
+    int owner = 0;
+    const auto from_memory = TJSONDeserializer().FromBinaryStream(memory, &owner);
+    const auto from_pieces = TJSONDeserializer().FromBinaryStream(pieces, &owner);
+    ASSERT_TRUE(from_memory && from_pieces) << text;
+    std::string whole;
+    std::string streamed;
+    Describe(*from_memory, whole);
+    Describe(*from_pieces, streamed);
+    EXPECT_EQ(Text(*from_memory), Text(*from_pieces)) << text;
+    EXPECT_EQ(ReplaceAll(whole, Format("%p", &memory), "S"),
+              ReplaceAll(streamed, Format("%p", &pieces), "S"))
+        << text;
+    EXPECT_EQ(memory.Position(), static_cast<int64_t>(bytes.size()));
+  }
+}
+
 // Bytes after a document are not refused: they are the next document of the stream.
 TEST(BSON, ReadsOneDocumentAfterAnother) {
   const TBytes bytes = Hex("05000000 00 08000000 0A 6100 00");

@@ -280,26 +280,6 @@ TEST(JSONText, AStreamReadInPiecesGivesTheTreeOfTheWholeText) {
   EXPECT_EQ(whole_places[1], static_cast<int64_t>(text.size()));
 }
 
-// Every node's class, size, number kind, owner and place, depth first.
-void Describe(const TCRJSONValue& value, std::string& out) {
-  out += Format("%s %d %p ", typeid(value).name(), value.Size(), value.Owner());
-  if (const auto* range = dynamic_cast<const TJSONSourceRange*>(&value)) {
-    out += Format("%d-%d %p ", range->StartPosition(), range->EndPosition(), range->SourceStream());
-  }
-  if (const auto* number = dynamic_cast<const TCRJSONNumber*>(&value)) {
-    out += Format("%d ", static_cast<int>(number->NumberKind()));
-  }
-  if (const auto* object = dynamic_cast<const TCRJSONObject*>(&value)) {
-    for (const auto& pair : object->Pairs) {
-      out += Format("(%s %d) ", pair->NameText(), pair->Name()->Size());
-      Describe(*pair, out);
-      Describe(*pair->Value(), out);
-    }
-  } else if (const auto* array = dynamic_cast<const TCRJSONArray*>(&value)) {
-    for (const auto& element : array->Elements) Describe(*element, out);
-  }
-}
-
 TEST(JSONText, TextInMemoryGivesTheTreeOfTheSameTextInPieces) {
   // Strict JSON, which text in memory reads in one pass, with blanks everywhere that they may be.
   const std::string text =
