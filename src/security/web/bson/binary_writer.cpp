@@ -74,6 +74,17 @@ TCRJSONTag StoredKind(const TCRJSONValue& value) {
   return StoredKind(number.TextIn(buffer), number.NumberKind());
 }
 
+// 10^0 to 10^22, each of which a double holds exactly.
+constexpr auto kExactPowersOfTen = [] {
+  std::array<double, 23> powers{};
+  double power = 1;
+  for (double& each : powers) {
+    each = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
 using TIndexBuffer = std::array<char, 12>;
 
 // An element's name in BSON: its index in decimal digits, written into `buffer`.
@@ -215,6 +226,30 @@ void TJSONBinaryWriter::WriteNumber(std::string_view text, TCRJSONTag kind) {
     default:
       return WriteDouble(text.find(',') == text.npos ? StrToFloat(text)
                                                      : StrToFloat(ReplaceAll(text, ",", ".")));
+  }
+}
+
+void TJSONBinaryWriter::WriteNumberNode(const TCRJSONNumber& number) {
+  TCRJSONAnsiString::TTextBuffer buffer;
+  const std::optional<TJSONDigits> digits = number.HeldDigits();
+  if (!digits) return WriteNumber(number.TextIn(buffer), number.NumberKind());
+  // Digits are a well-formed number of at most 18 of them, below 2^58, which 64 bits hold.
+  const auto value = static_cast<int64_t>(digits->Bits >> 6);
+  const bool minus = (digits->Bits & 32) != 0;
+  switch (StoredKind(number)) {
+    case jtInt32: return WriteInt32LE(static_cast<int32_t>(minus ? -value : value));
+    case jtInt64: return WriteInt64LE(minus ? -value : value);
+    default: {
+      // Below 2^53 the value is an exact double, and so is each power of ten up to 10^22, so one
+      // division rounds the quotient as reading the text does.
+      const size_t point = digits->Bits & 31;
+      const size_t decimals = point == 0 ? 0 : digits->Length - point;
+      if (value < int64_t{1} << 53 && decimals < kExactPowersOfTen.size()) {
+        const double quotient = static_cast<double>(value) / kExactPowersOfTen[decimals];
+        return WriteDouble(minus ? -quotient : quotient);
+      }
+      return WriteDouble(StrToFloat(number.TextIn(buffer)));
+    }
   }
 }
 

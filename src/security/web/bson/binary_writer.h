@@ -11,6 +11,8 @@
 
 namespace xelvantis {
 
+class TCRJSONNumber;
+
 // Writes BSON. What the format cannot hold, such as a zero byte in a name, throws JSONException.
 class TJSONBinaryWriter : public TJSONStreamWriter {
  public:
@@ -60,6 +62,8 @@ class TJSONBinaryWriter : public TJSONStreamWriter {
   void WriteObjectId(const TJSONOid& oid) override { WriteByteArray(oid); }
   // As `kind`, or as the wider type that the text needs. Other text throws EConvertError.
   void WriteNumber(std::string_view text, TCRJSONTag kind) override;
+  // The same for the number's own text, taken from its digits where it holds them.
+  void WriteNumberNode(const TCRJSONNumber& number);
   void WriteBoolean(bool value) override { WriteByte(value ? 1 : 0); }
   void WriteNull() override {}
   void WriteInt32(int32_t value) override { WriteInt32LE(value); }

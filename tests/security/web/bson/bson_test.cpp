@@ -1,3 +1,7 @@
+#include <charconv>
+#include <cstring>
+#include <random>
+
 #include "runtime/text/text.h"
 #include "security/web/bson/binary_writer.h"
 #include "security/web/bson/decimal128.h"
@@ -5,6 +9,7 @@
 #include "support/hex.h"
 #include "support/process.h"
 #include "support/raises.h"
+#include "support/random_seed.h"
 #include "support/trickle_stream.h"
 
 namespace xelvantis::test {
@@ -124,6 +129,23 @@ TEST(BSON, ANumberHeldAsDigitsTakesTheTypeOfItsText) {
     TCRJSONObject object;
     object.AddPair("a", std::make_unique<TCRJSONNumber>(nullptr, text, kind));
     EXPECT_EQ(Encode(object), Hex(bytes)) << text;
+  }
+  // A double from its digits is the one that its text reads as, to the last bit.
+  const TRandomSeed seed;
+  std::mt19937_64 random(seed.Value());
+  for (int i = 0; i < 5000; ++i) {
+    const uint64_t value = random() >> (6 + random() % 50);
+    std::string text = std::to_string(value);
+    const size_t point = random() % (text.size() + 1);
+    if (point < text.size() && point > 0) text.insert(point, ".");
+    if (random() % 2 != 0) text.insert(0, "-");
+    TCRJSONObject object;
+    object.AddPair("a", std::make_unique<TCRJSONNumber>(nullptr, text, jtDouble));
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    TBytes bytes = Hex("10000000 01 6100 0000000000000000 00");
+    std::memcpy(&bytes[7], &expected, sizeof expected);
+    ASSERT_EQ(Encode(object), bytes) << text;
   }
   for (const char* text : {"5.", "-.5"}) {
     TCRJSONObject object;
