@@ -322,7 +322,7 @@ void WalkReader(TCustomJSONReader& reader, TCRJSONTag tag) {
     case jtInt32: return KeepAlive(reader.ReadInt32());
     case jtInt64: return KeepAlive(reader.ReadInt64());
     case jtDouble: return KeepAlive(reader.ReadDouble());
-    default: Require(false, "The walk met a kind that the documents do not hold");
+    default: Require(/*condition=*/false, "The walk met a kind that the documents do not hold");
   }
 }
 
@@ -463,7 +463,7 @@ void WalkLibBSON(bson_iter_t& iter) {
       case BSON_TYPE_DOUBLE: KeepAlive(bson_iter_double(&iter)); break;
       case BSON_TYPE_BOOL: KeepAlive(bson_iter_bool(&iter)); break;
       case BSON_TYPE_NULL: break;
-      default: Require(false, "libbson met a kind that the documents do not hold");
+      default: Require(/*condition=*/false, "libbson met a kind that the documents do not hold");
     }
   }
   // The iterator stops early, without a value, on a malformed element.
