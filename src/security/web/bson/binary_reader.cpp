@@ -52,7 +52,8 @@ int64_t TJSONBinaryReader::BytesLeft() const {
 void TJSONBinaryReader::ReadBytes(TByteSpan buffer, const char* message) {
   CheckJSON(std::ssize(buffer) <= BytesLeft(), message);
   if (memory_) {
-    std::memcpy(buffer.data(), memory_ + position_, buffer.size());
+    // An empty buffer may have no address, which memcpy must not be given.
+    if (!buffer.empty()) std::memcpy(buffer.data(), memory_ + position_, buffer.size());
     position_ += std::ssize(buffer);
     return;
   }

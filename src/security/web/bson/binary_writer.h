@@ -37,6 +37,7 @@ class TJSONBinaryWriter : public TJSONStreamWriter {
 
   void WriteByte(uint8_t value) { WriteByteArray({&value, 1}); }
   void WriteByteArray(TByteView bytes) {
+    if (bytes.empty()) return;  // which may have no address for memcpy
     if (gathering_ && bytes.size() <= gathered_.size() - gathered_size_) [[likely]] {
       std::memcpy(gathered_.data() + gathered_size_, bytes.data(), bytes.size());
       gathered_size_ += bytes.size();

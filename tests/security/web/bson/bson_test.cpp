@@ -400,7 +400,9 @@ TEST(BSON, BytesInMemoryGiveTheTreeOfTheSameBytesInPieces) {
   const std::string plain =
       R"({"a":[1,-2147483649,2.5,"",{},[],true,false,null,"caf\u00e9 \ud83d\ude00"],)"
       R"("":{"x\"y":{"z":[[9223372036854775807]]}},"b":-0.0,"c":"text"})";
-  for (const std::string_view text : {std::string_view(plain), kExtendedText}) {
+  // An empty binary, whose bytes have no address.
+  constexpr std::string_view kEmptyBinary = R"({"e":{"$binary":"","$type":"0"}})";
+  for (const std::string_view text : {std::string_view(plain), kExtendedText, kEmptyBinary}) {
     const TBytes bytes = Encode(*Parse(text));
     TMemoryStream memory(bytes);
     TTrickleStream pieces(AsText(bytes), 3);
