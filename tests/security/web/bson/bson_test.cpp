@@ -410,15 +410,48 @@ TEST(BSON, BytesInMemoryGiveTheTreeOfTheSameBytesInPieces) {
     const auto from_memory = TJSONDeserializer().FromBinaryStream(memory, &owner);
     const auto from_pieces = TJSONDeserializer().FromBinaryStream(pieces, &owner);
     ASSERT_TRUE(from_memory && from_pieces) << text;
-    std::string whole;
-    std::string streamed;
-    Describe(*from_memory, whole);
-    Describe(*from_pieces, streamed);
     EXPECT_EQ(Text(*from_memory), Text(*from_pieces)) << text;
-    EXPECT_EQ(ReplaceAll(whole, Format("%p", &memory), "S"),
-              ReplaceAll(streamed, Format("%p", &pieces), "S"))
-        << text;
+    EXPECT_EQ(DescribeFrom(*from_memory, memory), DescribeFrom(*from_pieces, pieces)) << text;
     EXPECT_EQ(memory.Position(), static_cast<int64_t>(bytes.size()));
+  }
+}
+
+// A document with a few bytes changed, put in or taken out, read both ways: the same tree, places
+// and sizes, or the same refusal.
+TEST(BSON, ChangedBytesInMemoryGiveWhatTheyGiveInPieces) {
+  const TBytes seeds[] = {
+      Encode(*Parse(R"({"a":[1,-2147483649,2.5,{"b":"x\u00e9"},[],{}],"c":true,"d":null})")),
+      Encode(*Parse(R"([[["deep"]],"",0.5,{"":{"":false}}])"))};
+  constexpr uint8_t kBytes[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x08, 0x0A,
+                                0x10, 0x12, 0x7F, 0x80, 0xC3, 0xE9, 0xFF, 'a'};
+  const auto outcome = [](TStream& stream) {
+    try {
+      const auto tree = TJSONDeserializer().FromBinaryStream(stream);
+      return tree ? DescribeFrom(*tree, stream) + Text(*tree) + Format(" at %d", stream.Position())
+                  : std::string("none");
+    } catch (const Exception& error) {
+      return std::string("refused: ") + error.what();
+    }
+  };
+  const TRandomSeed seed;
+  std::mt19937 random(seed.Value());
+  for (int i = 0; i < 20'000; ++i) {
+    TBytes bytes = seeds[random() % std::size(seeds)];
+    for (int change = 1 + static_cast<int>(random() % 3); change > 0; --change) {
+      const size_t at = random() % (bytes.size() + 1);
+      const uint8_t byte = kBytes[random() % std::size(kBytes)];
+      const uint32_t kind = random() % 3;
+      if (kind == 0) {
+        bytes.insert(bytes.begin() + static_cast<ptrdiff_t>(at), byte);
+      } else if (at < bytes.size() && kind == 1) {
+        bytes.erase(bytes.begin() + static_cast<ptrdiff_t>(at));
+      } else if (at < bytes.size()) {
+        bytes[at] = byte;
+      }
+    }
+    TMemoryStream memory(bytes);
+    TTrickleStream pieces(AsText(bytes), 5);
+    ASSERT_EQ(outcome(memory), outcome(pieces)) << testing::PrintToString(bytes);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "runtime/format/format.h"
+#include "runtime/text/text.h"
 #include "security/web/json/deserializer.h"
 #include "security/web/json/serializer.h"
 
@@ -41,6 +42,14 @@ inline void Describe(const TCRJSONValue& value, std::string& out) {
   } else if (const auto* array = dynamic_cast<const TCRJSONArray*>(&value)) {
     for (const auto& element : array->Elements) Describe(*element, out);
   }
+}
+
+// Describe's text with `stream`, which the nodes name as their source, as "S": trees read from two
+// streams then compare equal when all else is.
+inline std::string DescribeFrom(const TCRJSONValue& value, const TStream& stream) {
+  std::string out;
+  Describe(value, out);
+  return ReplaceAll(out, Format("%p", &stream), "S");
 }
 
 inline std::string NestedArrays(size_t levels) {

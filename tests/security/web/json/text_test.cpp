@@ -304,15 +304,8 @@ TEST(JSONText, TextInMemoryGivesTheTreeOfTheSameTextInPieces) {
     const auto from_memory = TJSONDeserializer().FromStream(memory, &owner);
     const auto from_pieces = TJSONDeserializer().FromStream(pieces, &owner);
     ASSERT_TRUE(from_memory && from_pieces) << input;
-    std::string whole;
-    std::string streamed;
-    Describe(*from_memory, whole);
-    Describe(*from_pieces, streamed);
     EXPECT_EQ(Text(*from_memory), Text(*from_pieces)) << input;
-    // The two streams differ, and so do their nodes' SourceStream.
-    EXPECT_EQ(ReplaceAll(whole, Format("%p", &memory), "S"),
-              ReplaceAll(streamed, Format("%p", &pieces), "S"))
-        << input;
+    EXPECT_EQ(DescribeFrom(*from_memory, memory), DescribeFrom(*from_pieces, pieces)) << input;
   }
   EXPECT_EQ(Text(*Parse(text)),
             R"({"a":[1,-0.5e+3,2147483648,12345678901234567890123,{},[],"",2147483647,-2147483648,)"
