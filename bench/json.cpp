@@ -5,11 +5,22 @@
 // the text into its DOM with a new parser (whose buffers are part of the time, as a tree's nodes
 // are of ours), and the time of to_string, which writes that DOM back as compact text.
 //
+// Each of the three documents is also written back as text against RapidJSON's Writer, read token
+// by token without a tree against RapidJSON's SAX reader with a handler that keeps nothing (numbers
+// as text, as our reader gives them), written as BSON against libbson building the same document
+// from RapidJSON's (the same bytes), and read back from those bytes, into a tree and token by
+// token, against libbson's iterator visiting every element and checking its names and texts as
+// UTF-8, as our reader does.
+//
 // The hub protocol's row reads one 16 MB record that arrives through a pipe 1 KiB at a time, as a
 // transport hands it on, against the same record in one piece.
 
+#include <bson/bson.h>
 #include <malloc.h>
 #include <rapidjson/document.h>
+#include <rapidjson/reader.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +36,10 @@
 #include <random>
 
 #include "harness.h"
+#include "security/web/bson/binary_reader.h"
 #include "security/web/json/deserializer.h"
 #include "security/web/json/serializer.h"
+#include "security/web/json/text_reader.h"
 #include "security/web/signalr/hub_protocol.h"
 
 namespace xelvantis::bench {
@@ -273,17 +286,278 @@ std::unique_ptr<TRapidDocument> ParseRapidJSON(const std::string& text) {
   return document;
 }
 
+std::string WriteRapidJSON(const TRapidDocument& document) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  Require(document.Accept(writer), "RapidJSON wrote no text");
+  return {buffer.GetString(), buffer.GetSize()};
+}
+
+// Walks one value of our pull reader, as a caller who wants every token but no tree does: every
+// name, string and number is read, as text.
+void WalkReader(TCustomJSONReader& reader, TCRJSONTag tag) {
+  switch (tag) {
+    case jtObject:
+      reader.ReadObjectSize();
+      for (TCRJSONTag next = reader.ReadTag(); next != jtObjectEnd; next = reader.ReadTag()) {
+        if (next == jtComma) continue;
+        Require(reader.BeginsMember(next), "A member has no name");
+        KeepAlive(reader.ReadAnsiString(/*as_name=*/true, /*unescape=*/true));
+        Require(reader.ReadColon(), "A member has no colon");
+        WalkReader(reader, reader.ReadValueTag(next));
+      }
+      return;
+    case jtArray:
+      reader.ReadArraySize();
+      for (TCRJSONTag next = reader.ReadTag(); !reader.EndsArray(next); next = reader.ReadTag()) {
+        if (next == jtComma) continue;
+        reader.ReadElementName();
+        WalkReader(reader, next);
+      }
+      return;
+    case jtString: return KeepAlive(reader.ReadString());
+    case jtNumber: return KeepAlive(reader.ReadNumber());
+    case jtBoolean: return KeepAlive(reader.ReadBoolean());
+    case jtNull: return;
+    case jtInt32: return KeepAlive(reader.ReadInt32());
+    case jtInt64: return KeepAlive(reader.ReadInt64());
+    case jtDouble: return KeepAlive(reader.ReadDouble());
+    default: Require(/*condition=*/false, "The walk met a kind that the documents do not hold");
+  }
+}
+
+template <class Reader>
+void WalkAll(Reader& reader) {
+  reader.BeginRead();
+  WalkReader(reader, reader.ReadTag());
+  reader.EndRead();
+}
+
+// The least SAX handler: it takes every token and keeps nothing.
+struct TRapidHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TRapidHandler> {
+  bool Default() { return true; }
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool /*copy*/) {
+    KeepAlive(text);
+    KeepAlive(length);
+    return true;
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool /*copy*/) {
+    KeepAlive(text);
+    KeepAlive(length);
+    return true;
+  }
+  bool Key(const char* text, rapidjson::SizeType length, bool copy) {
+    return String(text, length, copy);
+  }
+};
+
+// Our reader gives each number as its text, which RapidJSON's flag for numbers as strings does too.
+void ReadRapidJSON(const std::string& text) {
+  rapidjson::Reader reader;
+  rapidjson::StringStream stream(text.c_str());
+  TRapidHandler handler;
+  Require(!reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, handler).IsError(),
+          "RapidJSON's reader refused the document");
+}
+
+// The document that RapidJSON parsed, appended to `bson` as libbson's callers build one: each
+// number as the narrowest of int32, int64 and double that holds it, as our writer stores it.
+void AppendBSON(bson_t* bson, const char* key, int key_length, const rapidjson::Value& value);
+
+void AppendBSONMembers(bson_t* bson, const rapidjson::Value& value) {
+  if (value.IsObject()) {
+    for (const auto& member : value.GetObject()) {
+      AppendBSON(bson, member.name.GetString(), static_cast<int>(member.name.GetStringLength()),
+                 member.value);
+    }
+    return;
+  }
+  uint32_t index = 0;
+  for (const auto& element : value.GetArray()) {
+    char digits[16];
+    const char* key = nullptr;
+    const auto key_length = bson_uint32_to_string(index++, &key, digits, sizeof digits);
+    AppendBSON(bson, key, static_cast<int>(key_length), element);
+  }
+}
+
+void AppendBSON(bson_t* bson, const char* key, int key_length, const rapidjson::Value& value) {
+  bool appended = true;
+  if (value.IsObject() || value.IsArray()) {
+    bson_t child;
+    appended = value.IsObject() ? bson_append_document_begin(bson, key, key_length, &child)
+                                : bson_append_array_begin(bson, key, key_length, &child);
+    AppendBSONMembers(&child, value);
+    appended = appended && (value.IsObject() ? bson_append_document_end(bson, &child)
+                                             : bson_append_array_end(bson, &child));
+  } else if (value.IsString()) {
+    appended = bson_append_utf8(bson, key, key_length, value.GetString(),
+                                static_cast<int>(value.GetStringLength()));
+  } else if (value.IsInt()) {
+    appended = bson_append_int32(bson, key, key_length, value.GetInt());
+  } else if (value.IsInt64()) {
+    appended = bson_append_int64(bson, key, key_length, value.GetInt64());
+  } else if (value.IsNumber()) {
+    appended = bson_append_double(bson, key, key_length, value.GetDouble());
+  } else if (value.IsBool()) {
+    appended = bson_append_bool(bson, key, key_length, value.GetBool());
+  } else {
+    appended = bson_append_null(bson, key, key_length);
+  }
+  Require(appended, "libbson refused a value");
+}
+
+// A document that libbson built, which it frees with the owner.
+class TLibBSON {
+ public:
+  TLibBSON() : bson_(bson_new()) {}
+  TLibBSON(TLibBSON&& other) noexcept : bson_(std::exchange(other.bson_, nullptr)) {}
+  TLibBSON& operator=(TLibBSON&& other) noexcept {
+    std::swap(bson_, other.bson_);
+    return *this;
+  }
+  ~TLibBSON() {
+    if (bson_) bson_destroy(bson_);
+  }
+  bson_t* get() const { return bson_; }
+
+ private:
+  bson_t* bson_;
+};
+
+TLibBSON WriteLibBSON(const TRapidDocument& document) {
+  TLibBSON bson;
+  AppendBSONMembers(bson.get(), document);
+  return bson;
+}
+
+TBytes BytesOf(const bson_t& bson) {
+  const uint8_t* data = bson_get_data(&bson);
+  return {data, data + bson.len};
+}
+
+// Visits every element of a document with libbson's iterator and takes its value where it lies.
+// Names and texts are checked to be UTF-8, as our reader checks them.
+void WalkLibBSON(bson_iter_t& iter) {
+  while (bson_iter_next(&iter)) {
+    const char* key = bson_iter_key(&iter);
+    Require(bson_utf8_validate(key, bson_iter_key_len(&iter), /*allow_null=*/false),
+            "libbson met a name that is not UTF-8");
+    switch (bson_iter_type(&iter)) {
+      case BSON_TYPE_DOCUMENT:
+      case BSON_TYPE_ARRAY: {
+        bson_iter_t child;
+        Require(bson_iter_recurse(&iter, &child), "libbson cannot enter a document");
+        WalkLibBSON(child);
+        break;
+      }
+      case BSON_TYPE_UTF8: {
+        uint32_t length = 0;
+        const char* text = bson_iter_utf8(&iter, &length);
+        Require(bson_utf8_validate(text, length, /*allow_null=*/true),
+                "libbson met a text that is not UTF-8");
+        break;
+      }
+      case BSON_TYPE_INT32: KeepAlive(bson_iter_int32(&iter)); break;
+      case BSON_TYPE_INT64: KeepAlive(bson_iter_int64(&iter)); break;
+      case BSON_TYPE_DOUBLE: KeepAlive(bson_iter_double(&iter)); break;
+      case BSON_TYPE_BOOL: KeepAlive(bson_iter_bool(&iter)); break;
+      case BSON_TYPE_NULL: break;
+      default: Require(/*condition=*/false, "libbson met a kind that the documents do not hold");
+    }
+  }
+  // The iterator stops early, without a value, on a malformed element.
+  Require(!iter.err_off, "libbson refused the document");
+}
+
+void ReadLibBSON(const TBytes& bytes) {
+  bson_t bson;
+  Require(bson_init_static(&bson, bytes.data(), bytes.size()), "libbson refused the length");
+  bson_iter_t iter;
+  Require(bson_iter_init(&iter, &bson), "libbson cannot read the document");
+  WalkLibBSON(iter);
+}
+
 void RunRapidJSON() {
   const std::pair<const char*, std::string> documents[] = {
-      {"json-parse-rapidjson-posts", Posts(kPeerDocumentSize)},
-      {"json-parse-rapidjson-numbers", Coordinates(kPeerDocumentSize)},
-      {"json-parse-rapidjson-strings", Strings(kPeerDocumentSize)}};
-  for (const auto& [name, text] : documents) {
-    if (!Wanted(name)) continue;
+      {"posts", Posts(kPeerDocumentSize)},
+      {"numbers", Coordinates(kPeerDocumentSize)},
+      {"strings", Strings(kPeerDocumentSize)}};
+  for (const auto& [kind, text] : documents) {
+    const auto row = [&](const char* work, const char* peer) {
+      const std::string name = Format("%s-%s-%s", work, peer, kind);
+      return Wanted(name) ? std::optional(name) : std::nullopt;
+    };
     const auto parse_ours = [&] { return TJSONDeserializer().FromText(text); };
-    Require(nlohmann::json::parse(parse_ours()->AsString()) == nlohmann::json::parse(text),
-            "Our tree differs from the text");
-    Compare(name, kRapidJSONGoal, Timed(parse_ours), Timed([&] { return ParseRapidJSON(text); }));
+    if (const auto name = row("json-parse", "rapidjson")) {
+      Require(nlohmann::json::parse(parse_ours()->AsString()) == nlohmann::json::parse(text),
+              "Our tree differs from the text");
+      Compare(*name, kRapidJSONGoal, Timed(parse_ours),
+              Timed([&] { return ParseRapidJSON(text); }));
+    }
+    const TCRJSONValuePtr tree = parse_ours();
+    const std::unique_ptr<TRapidDocument> document = ParseRapidJSON(text);
+
+    if (const auto name = row("json-write", "rapidjson")) {
+      Require(nlohmann::json::parse(tree->AsString()) == nlohmann::json::parse(text),
+              "Our text differs from the document");
+      Require(nlohmann::json::parse(WriteRapidJSON(*document)) == nlohmann::json::parse(text),
+              "RapidJSON's text differs from the document");
+      Compare(*name, kRapidJSONGoal, Timed([&] { return TJSONSerializer().ToText(tree.get()); }),
+              Timed([&] { return WriteRapidJSON(*document); }));
+    }
+
+    if (const auto name = row("json-read", "rapidjson")) {
+      Compare(*name, kRapidJSONGoal, Timed([&] {
+        const auto reader = std::make_unique<TJSONTextReader>();
+        reader->SetBorrowedText(text);
+        WalkAll(*reader);
+        return 0;
+      }),
+              Timed([&] {
+                ReadRapidJSON(text);
+                return 0;
+              }));
+    }
+
+    const TBytes peer_bytes = BytesOf(*WriteLibBSON(*document).get());
+    const auto write_ours = [&] {
+      TMemoryStream stream;
+      TJSONSerializer().ToBinary(*tree, stream);
+      return stream.TakeBytes();
+    };
+    if (const auto name = row("bson-write", "libbson")) {
+      Require(write_ours() == peer_bytes, "Our BSON differs from libbson's");
+      Compare(*name, kRapidJSONGoal, Timed(write_ours),
+              Timed([&] { return WriteLibBSON(*document); }));
+    }
+
+    const TRound read_libbson = Timed([&] {
+      ReadLibBSON(peer_bytes);
+      return 0;
+    });
+    if (const auto name = row("bson-parse", "libbson")) {
+      const auto parse_bson = [&] {
+        TByteViewStream stream(peer_bytes);
+        return TJSONDeserializer().FromBinaryStream(stream);
+      };
+      const TCRJSONValuePtr read_back = parse_bson();
+      TMemoryStream written;
+      TJSONSerializer().ToBinary(*read_back, written);
+      Require(written.Bytes() == peer_bytes, "The tree read from BSON writes other bytes");
+      Compare(*name, kRapidJSONGoal, Timed(parse_bson), read_libbson);
+    }
+
+    if (const auto name = row("bson-read", "libbson")) {
+      Compare(*name, kRapidJSONGoal, Timed([&] {
+        TByteViewStream stream(peer_bytes);
+        const auto reader = std::make_unique<TJSONBinaryReader>();
+        reader->SetStream(stream);
+        WalkAll(*reader);
+        return 0;
+      }),
+              read_libbson);
+    }
   }
 
   // Large documents of each kind, each made only while it is measured.

@@ -37,7 +37,7 @@ packages() {
     python3-cryptography python3-cryptography-vectors
     microsocks tinyproxy-bin
     lighttpd lighttpd-mod-openssl libcurl4-openssl-dev python3-websockets
-    nlohmann-json3-dev libsimdjson-dev rapidjson-dev python3-bson
+    nlohmann-json3-dev libsimdjson-dev rapidjson-dev libbson-dev python3-bson
     valgrind # the constant-time tests run under memcheck
   )
   local check=(clang clang-format clang-tidy "$clang_runtime")

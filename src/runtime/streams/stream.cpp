@@ -12,6 +12,13 @@
 #include "runtime/messages.h"
 
 namespace xelvantis {
+
+std::optional<TByteView> BytesInMemory(TStream& stream) {
+  if (const auto* memory = dynamic_cast<const TMemoryStream*>(&stream)) return memory->Bytes();
+  if (const auto* view = dynamic_cast<const TByteViewStream*>(&stream)) return view->Bytes();
+  return std::nullopt;
+}
+
 namespace {
 
 constexpr size_t kCopyBlockSize = 16 * 1024;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "runtime/text/bytes.h"
@@ -73,6 +74,9 @@ class TByteViewStream : public TStream {
   TByteView bytes_;
   size_t position_ = 0;
 };
+
+// The bytes of a stream that holds them all in memory: a memory stream or a view of bytes.
+std::optional<TByteView> BytesInMemory(TStream& stream);
 
 // fmCreate makes or empties the file and opens it for both reading and writing.
 enum TFileMode { fmOpenRead, fmOpenWrite, fmOpenReadWrite, fmCreate };

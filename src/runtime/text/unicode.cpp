@@ -54,18 +54,11 @@ std::basic_string<Char> MapCase(std::basic_string_view<Char> text, char32_t (*ma
 }
 
 constexpr uint64_t kHighBits = 0x8080808080808080;  // Of eight bytes.
-constexpr uint8_t kFirstContinuation = 0x80;
-constexpr uint8_t kLastContinuation = 0xBF;
-
-bool IsLeadByte(uint8_t byte) { return byte >= 0xC2 && byte <= 0xF4; }
-
-// The second byte's range shuts out overlong forms, surrogates and values above U+10FFFF.
-uint8_t LowestSecond(uint8_t lead) {
-  return lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : kFirstContinuation;
-}
-uint8_t HighestSecond(uint8_t lead) {
-  return lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : kLastContinuation;
-}
+using utf8_ranges::HighestSecond;
+using utf8_ranges::IsLeadByte;
+using utf8_ranges::kFirstContinuation;
+using utf8_ranges::kLastContinuation;
+using utf8_ranges::LowestSecond;
 
 constexpr size_t kSurrogateSize = 3;
 
@@ -156,8 +149,17 @@ bool IsAscii(std::string_view text) {
 }
 
 bool IsValidUtf8(std::string_view text) {
-  while (!text.empty()) {
-    if (!TakeCodePoint(text)) return false;
+  for (size_t at = 0; at < text.size();) {
+    // Eight bytes at a time through ASCII, which most text is.
+    if (at + sizeof(uint64_t) <= text.size() && (Load<uint64_t>(&text[at]) & kHighBits) == 0) {
+      at += sizeof(uint64_t);
+    } else if (static_cast<uint8_t>(text[at]) < 0x80) {
+      ++at;
+    } else if (const size_t size = Utf8SequenceSize(text.substr(at))) {
+      at += size;
+    } else {
+      return false;
+    }
   }
   return true;
 }

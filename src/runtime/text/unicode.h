@@ -1,5 +1,7 @@
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +32,39 @@ void AppendCodePoint(std::u16string& text, char32_t code_point);
 
 bool IsAscii(std::string_view text);
 bool IsValidUtf8(std::string_view text);
+
+namespace utf8_ranges {
+
+inline constexpr uint8_t kFirstContinuation = 0x80;
+inline constexpr uint8_t kLastContinuation = 0xBF;
+
+constexpr bool IsLeadByte(uint8_t byte) { return byte >= 0xC2 && byte <= 0xF4; }
+
+// The second byte's range shuts out overlong forms, surrogates and values above U+10FFFF.
+constexpr uint8_t LowestSecond(uint8_t lead) {
+  return lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : kFirstContinuation;
+}
+constexpr uint8_t HighestSecond(uint8_t lead) {
+  return lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : kLastContinuation;
+}
+
+}  // namespace utf8_ranges
+
+// The bytes of the well-formed character beyond ASCII that `text` starts with, by the checks of
+// TakeCodePoint; 0 when it starts with none.
+inline size_t Utf8SequenceSize(std::string_view text) {
+  using namespace utf8_ranges;
+  if (text.empty() || !IsLeadByte(static_cast<uint8_t>(text[0]))) return 0;
+  const auto lead = static_cast<uint8_t>(text[0]);
+  const auto size = static_cast<size_t>(std::countl_one(lead));
+  if (text.size() < size) return 0;
+  const auto second = static_cast<uint8_t>(text[1]);
+  if (second < LowestSecond(lead) || second > HighestSecond(lead)) return 0;
+  for (size_t i = 2; i < size; ++i) {
+    if (!IsUtf8Continuation(text[i])) return 0;
+  }
+  return size;
+}
 
 // Checks UTF-8 that comes in pieces, which may cut a character anywhere.
 class TUtf8Validator {

@@ -61,6 +61,49 @@ TEST(Unicode, ReplacesIllFormedSequencesAndKeepsWhatFollows) {
   EXPECT_EQ(ToUtf8(u"\xD800z\xDC00"), "\uFFFDz\uFFFD");
 }
 
+// IsValidUtf8 decides as decoding one code point after another does, on every sequence of two
+// bytes and on those of three and four whose later bytes stand at the edges of the ranges, each
+// alone and behind ASCII that ends within eight bytes.
+TEST(Unicode, ValidatesUtf8AsItDecodes) {
+  const auto decodes = [](std::string_view text) {
+    while (!text.empty()) {
+      if (!TakeCodePoint(text)) return false;
+    }
+    return true;
+  };
+  const auto check = [&](std::string_view bytes) {
+    for (const std::string_view before : {"", "abcde"}) {
+      const std::string text = std::string(before) + std::string(bytes) + "xyz";
+      if (IsValidUtf8(text) != decodes(text)) return false;
+    }
+    return true;
+  };
+  constexpr unsigned char kEdges[] = {0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF};
+  size_t disagreements = 0;
+  for (unsigned first = 0; first < 256; ++first) {
+    for (unsigned second = 0; second < 256; ++second) {
+      const char pair[] = {static_cast<char>(first), static_cast<char>(second)};
+      disagreements += !check({pair, 2});
+      for (const unsigned char third : kEdges) {
+        const char triple[] = {pair[0], pair[1], static_cast<char>(third)};
+        disagreements += first >= 0x80 && !check({triple, 3});
+      }
+    }
+  }
+  for (unsigned lead = 0xF0; lead < 0x100; ++lead) {
+    for (const unsigned char second : kEdges) {
+      for (const unsigned char third : kEdges) {
+        for (const unsigned char fourth : kEdges) {
+          const char quad[] = {static_cast<char>(lead), static_cast<char>(second),
+                               static_cast<char>(third), static_cast<char>(fourth)};
+          disagreements += !check({quad, 4});
+        }
+      }
+    }
+  }
+  EXPECT_EQ(disagreements, 0U);
+}
+
 // However the text is cut into pieces, the validator agrees with IsValidUtf8 on the whole.
 TEST(Unicode, ValidatesUtf8ThatComesInPieces) {
   for (const std::string text :

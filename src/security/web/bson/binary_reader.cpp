@@ -1,5 +1,7 @@
 #include "security/web/bson/binary_reader.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "runtime/errors/not_overridden.h"
@@ -19,6 +21,28 @@ void TJSONBinaryReader::BeginRead() {
   frames_.clear();
   tag_ = jtNone;
   root_returned_ = false;
+  const std::optional<TByteView> memory = BytesInMemory(Source());
+  memory_ = memory ? memory->data() : nullptr;
+}
+
+std::optional<TJSONBinaryReader::TMemoryBytes> TJSONBinaryReader::UnreadMemoryBytes() const {
+  if (!memory_ || root_returned_) return std::nullopt;
+  const int64_t size = std::max<int64_t>(input_end_ - position_, 0);
+  return TMemoryBytes{{memory_ + position_, static_cast<size_t>(size)}, position_};
+}
+
+void TJSONBinaryReader::PassRoot(int64_t end) {
+  root_returned_ = true;
+  frames_.clear();
+  // As the root's terminator leaves them.
+  tag_position_ = end - 1;
+  tag_ = jtObjectEnd;
+  position_ = end;
+  KeepStreamPosition();
+}
+
+void TJSONBinaryReader::KeepStreamPosition() {
+  if (memory_) Source().SetPosition(position_);
 }
 
 int64_t TJSONBinaryReader::BytesLeft() const {
@@ -27,6 +51,12 @@ int64_t TJSONBinaryReader::BytesLeft() const {
 
 void TJSONBinaryReader::ReadBytes(TByteSpan buffer, const char* message) {
   CheckJSON(std::ssize(buffer) <= BytesLeft(), message);
+  if (memory_) {
+    // An empty buffer may have no address, which memcpy must not be given.
+    if (!buffer.empty()) std::memcpy(buffer.data(), memory_ + position_, buffer.size());
+    position_ += std::ssize(buffer);
+    return;
+  }
   position_ += std::ssize(buffer);
   while (!buffer.empty()) {
     const size_t count = Source().Read(buffer);
@@ -61,6 +91,7 @@ void TJSONBinaryReader::CloseDocument() {
   const char* message = frames_.back().Message;
   frames_.pop_back();
   CheckJSON(ReadFixed<uint8_t>(message) == btDocumentEnd, message);
+  if (frames_.empty()) KeepStreamPosition();
   // Code with scope ends where its scope does.
   if (!frames_.empty() && !frames_.back().Terminated) {
     CheckJSON(BytesLeft() == 0, kInvalidJavaScript);
@@ -97,17 +128,44 @@ int32_t TJSONBinaryReader::ReadCodeWithScopeSize() {
   return OpenFrame(sizeof(int32_t) + 2 * kBSONFrameSize, /*terminated=*/false, kInvalidJavaScript);
 }
 
+std::string_view TJSONBinaryReader::NameInMemory() {
+  const auto* start = reinterpret_cast<const char*>(memory_ + position_);
+  const auto* end = static_cast<const char*>(std::memchr(start, 0, BytesLeft()));
+  CheckJSON(end != nullptr, kInvalidValue);
+  const std::string_view name(start, end - start);
+  CheckJSON(IsValidUtf8(name), kBSONTextNotUtf8);
+  position_ += std::ssize(name) + 1;
+  return name;
+}
+
 std::string TJSONBinaryReader::ReadName() {
+  if (memory_) return std::string(NameInMemory());
   std::string name;
   while (const char ch = ReadFixed<char>(kInvalidValue)) name += ch;
   CheckJSON(IsValidUtf8(name), kBSONTextNotUtf8);
   return name;
 }
 
+void TJSONBinaryReader::ReadElementName() {
+  // An element's name is its index, which nothing keeps.
+  if (memory_) {
+    NameInMemory();
+  } else {
+    ReadName();
+  }
+}
+
 std::string TJSONBinaryReader::ReadAnsiString(bool as_name, bool /*unescape*/) {
   if (as_name) return ReadName();
-  std::string text(ReadLength(1, kInvalidValue) - 1, '\0');
-  ReadBytes({reinterpret_cast<uint8_t*>(text.data()), text.size()}, kInvalidValue);
+  const int32_t length = ReadLength(1, kInvalidValue) - 1;
+  std::string text;
+  if (memory_) {
+    text.assign(reinterpret_cast<const char*>(memory_ + position_), length);
+    position_ += length;
+  } else {
+    text.resize(length);
+    ReadBytes({reinterpret_cast<uint8_t*>(text.data()), text.size()}, kInvalidValue);
+  }
   CheckJSON(ReadFixed<char>(kInvalidValue) == '\0', kInvalidValue);
   CheckJSON(IsValidUtf8(text), kBSONTextNotUtf8);
   return text;

@@ -7,10 +7,13 @@
 namespace xelvantis {
 
 // Reads one BSON document and leaves the stream just behind it. Each length is checked against the
-// enclosing document and the bytes left before anything is allocated for it.
+// enclosing document and the bytes left before anything is allocated for it. A memory stream is
+// read where it lies, so it must not change between BeginRead and EndRead; its position moves
+// behind the document once the document's end is read, and at EndRead.
 class TJSONBinaryReader : public TJSONStreamReader {
  public:
   void BeginRead() override;
+  void EndRead() override { KeepStreamPosition(); }
 
   // The first tag is jtObject, for the root, unless there are no bytes at all.
   TCRJSONTag ReadTag() override;
@@ -23,7 +26,7 @@ class TJSONBinaryReader : public TJSONStreamReader {
   int32_t ReadObjectSize() override;
   int32_t ReadArraySize() override;
   int32_t ReadCodeWithScopeSize() override;
-  void ReadElementName() override { ReadName(); }
+  void ReadElementName() override;
 
   std::string ReadAnsiString(bool as_name, bool unescape) override;
   TJSONWideText ReadWideString(bool as_name, bool unescape) override;
@@ -46,6 +49,16 @@ class TJSONBinaryReader : public TJSONStreamReader {
   // BSON never has this kind; it throws Exception.
   TJSONNumberText ReadNumber() override;
 
+  // The bytes of a memory stream that nothing has been read from yet, from its position to the
+  // end of the input, and that position.
+  struct TMemoryBytes {
+    TByteView Bytes;
+    int64_t Origin;
+  };
+  std::optional<TMemoryBytes> UnreadMemoryBytes() const;
+  // Takes the root as read by another, up to `end`, where the stream's position moves.
+  void PassRoot(int64_t end);
+
  private:
   // A value that states its length: a document, an array or code with scope.
   struct TFrame {
@@ -54,10 +67,14 @@ class TJSONBinaryReader : public TJSONStreamReader {
     const char* Message;
   };
 
+  // Moves a memory stream's position to where the reading is.
+  void KeepStreamPosition();
   int32_t OpenFrame(int32_t min_size, bool terminated, const char* message);
   void CloseDocument();
   int64_t BytesLeft() const;
   std::string ReadName();
+  // The name that starts at the position in memory, which moves past it.
+  std::string_view NameInMemory();
 
   // They throw JSONException with `message` when the frame or the stream has too few bytes.
   void ReadBytes(TByteSpan buffer, const char* message);
@@ -66,6 +83,7 @@ class TJSONBinaryReader : public TJSONStreamReader {
   int32_t ReadLength(int32_t min_length, const char* message);
 
   std::vector<TFrame> frames_;
+  const uint8_t* memory_ = nullptr;  // the bytes of a memory stream, from its position 0
   int64_t position_ = 0;
   int64_t input_end_ = 0;
   int32_t increment_ = 0;

@@ -23,9 +23,10 @@ int32_t CheckedSize(size_t size) {
   return static_cast<int32_t>(size);
 }
 
-// Whether `text` is an integer too long for 64 bits whose double loses a digit of it.
-bool IsInexactInteger(std::string_view text) {
-  if (NumberKindOf(text) != jtDouble) return false;
+// Whether `text`, in which NumberKindOf found `found`, is an integer too long for 64 bits whose
+// double loses a digit of it.
+bool IsInexactInteger(std::string_view text, std::optional<TCRJSONTag> found) {
+  if (found != jtDouble) return false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
   text.remove_prefix(std::min(text.find_first_not_of('0'), text.size()));
   if (text.find_first_not_of("0123456789") != text.npos) return false;
@@ -38,18 +39,57 @@ bool IsInexactInteger(std::string_view text) {
 
 // The one decision that a number's type byte, size and payload all follow. An integer beyond
 // 64 bits goes as a double only when the double holds it exactly.
-TCRJSONTag StoredKind(std::string_view text, TCRJSONTag kind) {
-  if (IsInexactInteger(text)) throw EConvertError(Format(kNotAnInteger, text));
+TCRJSONTag Widened(TCRJSONTag needed, TCRJSONTag kind) {
   if (kind == jtDouble) return kind;
-  const TCRJSONTag needed = OrRaise(NumberKindOf(text), kNotAnInteger, text);
   return needed == jtInt32 && kind != jtInt32 ? jtInt64 : needed;
+}
+
+TCRJSONTag StoredKind(std::string_view text, TCRJSONTag kind) {
+  const std::optional<TCRJSONTag> found = NumberKindOf(text);
+  if (IsInexactInteger(text, found)) throw EConvertError(Format(kNotAnInteger, text));
+  return Widened(kind == jtDouble ? kind : OrRaise(found, kNotAnInteger, text), kind);
+}
+
+// What NumberKindOf finds in the text of `digits`, read from them: their value is below 2^58, so
+// an integer needs 64 bits at most. Nothing for a point without a digit on each side.
+std::optional<TCRJSONTag> KindOfDigits(TJSONDigits digits) {
+  const auto value = static_cast<int64_t>(digits.Bits >> 6);
+  const size_t point = digits.Bits & 31;
+  const size_t first = (digits.Bits & 32) != 0 ? 1 : 0;
+  if (point == 0) return std::in_range<int32_t>(first != 0 ? -value : value) ? jtInt32 : jtInt64;
+  if (point - 1 > first && point < digits.Length) return jtDouble;
+  return std::nullopt;
 }
 
 TCRJSONTag StoredKind(const TCRJSONValue& value) {
   if (value.Tag() != jtNumber) return value.Tag();
   const auto& number = static_cast<const TCRJSONNumber&>(value);
+  // Most numbers of a parsed tree are held as digits, whose kind needs no text.
+  if (const std::optional<TJSONDigits> digits = number.HeldDigits()) {
+    if (const std::optional<TCRJSONTag> found = KindOfDigits(*digits)) {
+      return Widened(*found, number.NumberKind());
+    }
+  }
   TCRJSONAnsiString::TTextBuffer buffer;
   return StoredKind(number.TextIn(buffer), number.NumberKind());
+}
+
+// 10^0 to 10^22, each of which a double holds exactly.
+constexpr auto kExactPowersOfTen = [] {
+  std::array<double, 23> powers{};
+  double power = 1;
+  for (double& each : powers) {
+    each = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+using TIndexBuffer = std::array<char, 12>;
+
+// An element's name in BSON: its index in decimal digits, written into `buffer`.
+std::string_view IndexName(int32_t index, TIndexBuffer& buffer) {
+  return {buffer.data(), std::to_chars(buffer.data(), buffer.data() + buffer.size(), index).ptr};
 }
 
 size_t NameSize(const TCRJSONString* text) { return Present(text).Value().size() + 1; }
@@ -76,8 +116,9 @@ size_t ObjectSize(TCRJSONObject& object, size_t level) {
 
 size_t ArraySize(TCRJSONArray& array, size_t level) {
   size_t size = kBSONFrameSize;
+  TIndexBuffer buffer;
   for (int i = 0; i < array.Elements.Count(); ++i) {
-    const size_t name_size = std::to_string(i).size() + 1;
+    const size_t name_size = IndexName(i, buffer).size() + 1;
     size += sizeof(TJSONBinaryType) + name_size + ValueSize(array.Elements[i], level);
   }
   return StoreSize(array, size);
@@ -137,7 +178,10 @@ void TJSONBinaryWriter::WriteTag(const TCRJSONValue& value) {
 }
 
 void TJSONBinaryWriter::WriteIndexName(int32_t index) {
-  WriteAnsiString(std::to_string(index), /*with_length=*/false, /*escape=*/false);
+  // Digits hold no zero byte, and are no options of a regular expression.
+  TIndexBuffer buffer;
+  WriteByteArray(AsBytes(IndexName(index, buffer)));
+  WriteByte(0);
 }
 
 namespace {
@@ -179,7 +223,33 @@ void TJSONBinaryWriter::WriteNumber(std::string_view text, TCRJSONTag kind) {
   switch (StoredKind(text, kind)) {
     case jtInt32: return WriteInt32LE(StrToInt(text));
     case jtInt64: return WriteInt64LE(StrToInt64(text));
-    default: return WriteDouble(StrToFloat(ReplaceAll(text, ",", ".")));
+    default:
+      return WriteDouble(text.find(',') == text.npos ? StrToFloat(text)
+                                                     : StrToFloat(ReplaceAll(text, ",", ".")));
+  }
+}
+
+void TJSONBinaryWriter::WriteNumberNode(const TCRJSONNumber& number) {
+  TCRJSONAnsiString::TTextBuffer buffer;
+  const std::optional<TJSONDigits> digits = number.HeldDigits();
+  if (!digits) return WriteNumber(number.TextIn(buffer), number.NumberKind());
+  // Digits are a well-formed number of at most 18 of them, below 2^58, which 64 bits hold.
+  const auto value = static_cast<int64_t>(digits->Bits >> 6);
+  const bool minus = (digits->Bits & 32) != 0;
+  switch (StoredKind(number)) {
+    case jtInt32: return WriteInt32LE(static_cast<int32_t>(minus ? -value : value));
+    case jtInt64: return WriteInt64LE(minus ? -value : value);
+    default: {
+      // Below 2^53 the value is an exact double, and so is each power of ten up to 10^22, so one
+      // division rounds the quotient as reading the text does.
+      const size_t point = digits->Bits & 31;
+      const size_t decimals = point == 0 ? 0 : digits->Length - point;
+      if (value < int64_t{1} << 53 && decimals < kExactPowersOfTen.size()) {
+        const double quotient = static_cast<double>(value) / kExactPowersOfTen[decimals];
+        return WriteDouble(minus ? -quotient : quotient);
+      }
+      return WriteDouble(StrToFloat(number.TextIn(buffer)));
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "security/web/json/deserializer.h"
 
 #include <bit>
+#include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -9,7 +10,9 @@
 #include "runtime/scope_exit.h"
 #include "runtime/text/bytes.h"
 #include "runtime/text/text.h"
+#include "runtime/text/unicode.h"
 #include "security/web/bson/binary_reader.h"
+#include "security/web/bson/format.h"
 #include "security/web/json/text_reader.h"
 #include "security/web/json/text_utils.h"
 
@@ -35,26 +38,21 @@ constexpr bool ContinuesWord(char c) {
   return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '$' || static_cast<uint8_t>(c) >= 0x80;
 }
 
-// The length of the well-formed UTF-8 character that starts with the byte at `at`, which is not
-// ASCII, or 0.
-size_t Utf8Length(std::string_view text, size_t at) {
-  const auto byte = [&](size_t i) {
-    return at + i < text.size() ? static_cast<uint8_t>(text[at + i]) : 0;
-  };
-  const auto in = [](uint8_t b, uint8_t low, uint8_t high) { return b >= low && b <= high; };
-  const uint8_t lead = byte(0);
-  if (in(lead, 0xC2, 0xDF)) return in(byte(1), 0x80, 0xBF) ? 2 : 0;
-  if (in(lead, 0xE0, 0xEF)) {
-    const uint8_t low = lead == 0xE0 ? 0xA0 : 0x80;
-    const uint8_t high = lead == 0xED ? 0x9F : 0xBF;
-    return in(byte(1), low, high) && in(byte(2), 0x80, 0xBF) ? 3 : 0;
+// Moves the nodes of `pending` from `first` on into `list`, whose items `arena` places unless
+// they are too many. Each node is of the list's class and has its owner for parent already.
+template <class Node>
+void TakeNodes(std::vector<TCRJSONValuePtr>& pending, size_t first, TCRJSONNodeList<Node>& list,
+               TJSONNodeArena* arena) {
+  const size_t count = pending.size() - first;
+  if (arena && count <= TCRJSONNodeList<Node>::kLargestPlaced) {
+    list.Take(*arena, pending.data() + first, count);
+  } else {
+    list.Reserve(static_cast<int>(count));
+    for (size_t i = first; i < pending.size(); ++i) {
+      list.Add(std::unique_ptr<Node>(static_cast<Node*>(pending[i].release())));
+    }
   }
-  if (in(lead, 0xF0, 0xF4)) {
-    const uint8_t low = lead == 0xF0 ? 0x90 : 0x80;
-    const uint8_t high = lead == 0xF4 ? 0x8F : 0xBF;
-    return in(byte(1), low, high) && in(byte(2), 0x80, 0xBF) && in(byte(3), 0x80, 0xBF) ? 4 : 0;
-  }
-  return 0;
+  pending.resize(first);
 }
 
 }  // namespace
@@ -300,7 +298,7 @@ class TJSONStrictParser {
       } else if (byte >= 0x80) {
         // Characters of other scripts tend to come in runs.
         do {
-          const size_t length = Utf8Length(text_, at_);
+          const size_t length = Utf8SequenceSize(text_.substr(at_));
           if (length == 0) GiveUp();
           at_ += length;
         } while (at_ < text_.size() && static_cast<uint8_t>(text_[at_]) >= 0x80);
@@ -379,20 +377,9 @@ class TJSONStrictParser {
     return object;
   }
 
-  // Moves the nodes pending from `first` on into `list`, whose items the arena places unless they
-  // are too many.
   template <class Node>
   void TakePending(TCRJSONNodeList<Node>& list, size_t first) {
-    const size_t count = pending_.size() - first;
-    if (deserializer_.arena_ && count <= TCRJSONNodeList<Node>::kLargestPlaced) {
-      list.Take(*deserializer_.arena_, &pending_[first], count);
-    } else {
-      list.Reserve(static_cast<int>(count));
-      for (size_t i = first; i < pending_.size(); ++i) {
-        list.Add(std::unique_ptr<Node>(static_cast<Node*>(pending_[i].release())));
-      }
-    }
-    pending_.resize(first);
+    TakeNodes(pending_, first, list, deserializer_.arena_);
   }
 
   // After a member or an element: passes the list's `close` and says so, or passes the comma and
@@ -442,6 +429,132 @@ class TJSONStrictParser {
   std::string escaped_;  // the last string that held an escape, unescaped
 };
 
+// Builds the tree of a BSON document in memory in one pass, node for node, size for size and place
+// for place as TJSONBinaryReader and ReadValue build it. At the kinds that it leaves to them, at
+// nesting beyond the limit and at every fault it gives up by throwing TFallBack, and the reader,
+// reading the document again, judges it as it always does.
+class TBSONMemoryParser {
+ public:
+  struct TFallBack {};
+
+  TBSONMemoryParser(TJSONDeserializer& deserializer, TByteView bytes, int64_t origin)
+      : deserializer_(deserializer),
+        stream_(deserializer.reader_->Stream()),
+        bytes_(bytes),
+        origin_(origin) {}
+
+  TCRJSONValuePtr Root() {
+    if (bytes_.empty()) GiveUp();  // The reader finds no root.
+    return List<TCRJSONObject>(nullptr, 0, bytes_.size());
+  }
+  // Where the root ended.
+  int64_t End() const { return Place(at_); }
+
+ private:
+  [[noreturn]] static void GiveUp() { throw TFallBack{}; }
+
+  int64_t Place(size_t at) const { return origin_ + static_cast<int64_t>(at); }
+
+  // Each reads from at_ what ends before `end`.
+  template <class T>
+  T Fixed(size_t end) {
+    if (end - at_ < sizeof(T)) GiveUp();
+    const T value = Load<T>(bytes_.data() + at_);
+    at_ += sizeof(T);
+    return value;
+  }
+  std::string_view Text(size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes_.data() + at_), size);
+    if (!IsValidUtf8(text)) GiveUp();
+    at_ += size + 1;
+    return text;
+  }
+  std::string_view Name(size_t end) {
+    const void* zero = std::memchr(bytes_.data() + at_, 0, end - at_);
+    if (!zero) GiveUp();
+    return Text(static_cast<const uint8_t*>(zero) - (bytes_.data() + at_));
+  }
+
+  // A document or an array, whose element begins at `start` and whose length is at at_.
+  template <class Node>
+  std::unique_ptr<Node> List(TCRJSONValue* parent, size_t start, size_t end) {
+    if (deserializer_.level_ >= kMaxJSONDepth) GiveUp();
+    ++deserializer_.level_;
+    const size_t frame = at_;
+    const auto size = Fixed<int32_t>(end);
+    if (size < kBSONFrameSize || static_cast<size_t>(size) > end - frame) GiveUp();
+    const size_t content_end = frame + size - 1;
+    auto node = deserializer_.New<Node>(parent);
+    node->SetStartPosition(Place(start));
+    if constexpr (std::is_same_v<Node, TCRJSONObject>) node->SetOwner(deserializer_.owner_);
+    node->SetSize(size);
+    const size_t first = pending_.size();
+    while (at_ < content_end) {
+      const size_t element = at_;
+      const uint8_t type = bytes_[at_++];
+      const std::string_view name = Name(content_end);
+      if constexpr (std::is_same_v<Node, TCRJSONObject>) {
+        auto pair = deserializer_.NewPair(*node, name, stream_, Place(element));
+        pair->SetValue(Value(type, pair.get(), element, content_end));
+        pair->SetEndPosition(Place(at_));
+        pending_.push_back(std::move(pair));
+      } else {
+        pending_.push_back(Value(type, node.get(), element, content_end));
+      }
+    }
+    if (bytes_[at_++] != btDocumentEnd) GiveUp();
+    TakeNodes(pending_, first, (*node).*Items<Node>(), deserializer_.arena_);
+    --deserializer_.level_;
+    node->SetEndPosition(Place(at_));
+    return node;
+  }
+
+  template <class Node>
+  static constexpr auto Items() {
+    if constexpr (std::is_same_v<Node, TCRJSONObject>) {
+      return &TCRJSONObject::Pairs;
+    } else {
+      return &TCRJSONArray::Elements;
+    }
+  }
+
+  TCRJSONValuePtr Value(uint8_t type, TCRJSONValue* parent, size_t start, size_t end) {
+    switch (type) {
+      case btObject: return List<TCRJSONObject>(parent, start, end);
+      case btArray: return List<TCRJSONArray>(parent, start, end);
+      case btString: {
+        const auto length = Fixed<int32_t>(end);
+        if (length < 1 || static_cast<size_t>(length) > end - at_) GiveUp();
+        if (bytes_[at_ + length - 1] != 0) GiveUp();
+        const std::string_view text = Text(length - 1);
+        auto node = deserializer_.NewText<TCRJSONAnsiString>(parent, text);
+        // Its class is known, so its size is set without a virtual call.
+        node->TCRJSONValue::SetSize(static_cast<int32_t>(text.size()));
+        return node;
+      }
+      case btBoolean: {
+        const auto value = Fixed<uint8_t>(end);
+        if (value > 1) GiveUp();
+        return deserializer_.New<TCRJSONBoolean>(parent, value == 1);
+      }
+      case btNull: return deserializer_.New<TCRJSONNull>(parent);
+      case btInt32: return deserializer_.New<TCRJSONInt32>(parent, Fixed<int32_t>(end));
+      case btInt64: return deserializer_.New<TCRJSONInt64>(parent, Fixed<int64_t>(end));
+      case btDouble:
+        return deserializer_.MakeSized<TCRJSONDouble>(sizeof(double), parent, Fixed<double>(end));
+      default: GiveUp();
+    }
+  }
+
+  TJSONDeserializer& deserializer_;
+  TStream* stream_;
+  TByteView bytes_;
+  int64_t origin_;
+  size_t at_ = 0;
+  // The members and elements read so far of the documents and arrays that are open.
+  std::vector<TCRJSONValuePtr> pending_;
+};
+
 TCRJSONValuePtr TJSONDeserializer::FromText(std::string_view text, void* owner, bool wide_strings) {
   // The text is read within this call, so it need not be copied.
   EnsureReader(GetReaderClass()).SetBorrowedText(text);
@@ -486,6 +599,22 @@ TCRJSONValuePtr TJSONDeserializer::Build(TCustomJSONReader& reader, void* owner,
         return TJSONStrictParser(*this, memory->Text, memory->Origin).Root(memory->Start);
       } catch (const TJSONStrictParser::TFallBack&) {
         // The reader meets the same text from its start.
+        level_ = 0;
+      }
+    }
+  }
+
+  // So is BSON in memory, read by its own reader.
+  auto* binary_reader = dynamic_cast<TJSONBinaryReader*>(&reader);
+  if (strict && !wide_strings && typeid(*this) == typeid(TJSONDeserializer) && binary_reader &&
+      typeid(*binary_reader) == typeid(TJSONBinaryReader)) {
+    if (const auto memory = binary_reader->UnreadMemoryBytes()) {
+      try {
+        TBSONMemoryParser parser(*this, memory->Bytes, memory->Origin);
+        TCRJSONValuePtr root = parser.Root();
+        binary_reader->PassRoot(parser.End());
+        return root;
+      } catch (const TBSONMemoryParser::TFallBack&) {
         level_ = 0;
       }
     }
@@ -589,13 +718,18 @@ std::unique_ptr<TCRJSONObject> TJSONDeserializer::ReadObject(TCRJSONValue* paren
   auto object = Begin<TCRJSONObject>(parent);
   object->SetOwner(owner_);
   object->SetSize(reader_->ReadObjectSize());
+  const size_t first = pending_.size();
+  // When a read fails, what is pending goes before its parent.
+  const TScopeExit drop_pending([this, first] { pending_.resize(first); });
   for (TCRJSONTag tag = reader_->ReadTag(); tag != jtObjectEnd; tag = reader_->ReadTag()) {
     if (tag == jtComma) continue;
     CheckJSON(reader_->BeginsMember(tag), kInvalidObject);
     auto pair = ReadPair(*object, tag);
     if (!pair) break;
-    object->AddPair(std::move(pair));
+    CheckJSON(pair->HasName() && pair->Value(), kInvalidValue);
+    TakeOrAdd(*object, std::move(pair));
   }
+  TakeNodes(pending_, first, object->Pairs, arena_);
   --level_;
   return End(std::move(object));
 }
@@ -620,15 +754,32 @@ TCRJSONValuePtr TJSONDeserializer::ReadArray(TCRJSONValue* parent) {
   level_ = NestedLevel(level_);
   auto array = Begin<TCRJSONArray>(parent);
   array->SetSize(reader_->ReadArraySize());
+  const size_t first = pending_.size();
+  // When a read fails, what is pending goes before its parent.
+  const TScopeExit drop_pending([this, first] { pending_.resize(first); });
   for (TCRJSONTag tag = reader_->ReadTag(); !reader_->EndsArray(tag); tag = reader_->ReadTag()) {
     if (tag == jtComma) continue;
     reader_->ReadElementName();
     TCRJSONValuePtr element = ReadValue(tag, array.get());
     CheckJSON(element != nullptr, kInvalidArray);
-    array->AddElement(std::move(element));
+    TakeOrAdd(*array, std::move(element));
   }
+  TakeNodes(pending_, first, array->Elements, arena_);
   --level_;
   return End(std::move(array));
+}
+
+template <class List, class Node>
+void TJSONDeserializer::TakeOrAdd(List& list, std::unique_ptr<Node> node) {
+  // The list takes its nodes all at once at its end, unless one came from a derived class with
+  // another parent.
+  if (node->Parent() == &list) {
+    pending_.push_back(std::move(node));
+  } else if constexpr (std::is_same_v<List, TCRJSONObject>) {
+    list.AddPair(std::move(node));
+  } else {
+    list.AddElement(std::move(node));
+  }
 }
 
 TCRJSONStringPtr TJSONDeserializer::ReadString(TCRJSONValue* parent, bool as_name) {

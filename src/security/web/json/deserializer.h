@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "security/web/json/reader.h"
 #include "security/web/json/tree/arena.h"
 #include "security/web/json/tree/composites.h"
@@ -36,6 +38,7 @@ class TJSONDeserializer {
 
  private:
   friend class TJSONStrictParser;
+  friend class TBSONMemoryParser;
 
   TJSONStreamReader& EnsureReader(TJSONReaderClass reader_class);
   TCRJSONValuePtr Deserialize(void* owner, bool wide_strings);
@@ -66,6 +69,10 @@ class TJSONDeserializer {
   // The reader, once it has read the colon of an extended form.
   TCustomJSONReader& AfterColon(const char* message) const;
 
+  // Holds the node back for its list, which takes the pending nodes from where it began at its
+  // end.
+  template <class List, class Node>
+  void TakeOrAdd(List& list, std::unique_ptr<Node> node);
   std::unique_ptr<TCRJSONObject> ReadObject(TCRJSONValue* parent);
   TCRJSONValuePtr ReadArray(TCRJSONValue* parent);
   TCRJSONValuePtr ReadNumber(TCRJSONValue* parent);
@@ -84,6 +91,8 @@ class TJSONDeserializer {
   void* owner_ = nullptr;
   bool wide_strings_ = false;
   size_t level_ = 0;
+  // The members and elements read so far of the objects and arrays that are open.
+  std::vector<TCRJSONValuePtr> pending_;
 };
 
 }  // namespace xelvantis

@@ -1,5 +1,7 @@
 #include "security/web/json/serializer.h"
 
+#include <typeinfo>
+
 #include "security/web/bson/binary_writer.h"
 #include "security/web/json/text_writer.h"
 #include "security/web/json/tree/composites.h"
@@ -10,7 +12,11 @@ namespace {
 // One walk over a tree. A node's tag fixes its class, so the casts need no check.
 class TTreeWalk {
  public:
-  explicit TTreeWalk(TCustomJSONWriter& writer) : writer_(writer) {}
+  explicit TTreeWalk(TCustomJSONWriter& writer)
+      : writer_(writer),
+        binary_writer_(typeid(writer) == typeid(TJSONBinaryWriter)
+                           ? static_cast<TJSONBinaryWriter*>(&writer)
+                           : nullptr) {}
 
   void WriteRoot(const TCRJSONValue* value) {
     if (value && value->Tag() != jtPair && value->Tag() != jtBytes) WriteValue(*value, 0);
@@ -103,6 +109,7 @@ class TTreeWalk {
   }
 
   void WriteNumber(const TCRJSONNumber& number) {
+    if (binary_writer_) return binary_writer_->WriteNumberNode(number);
     TCRJSONAnsiString::TTextBuffer buffer;
     writer_.WriteNumber(number.TextIn(buffer), number.NumberKind());
   }
@@ -149,6 +156,8 @@ class TTreeWalk {
   }
 
   TCustomJSONWriter& writer_;
+  // The writer when it is BSON's own, which writes a number from the digits that it holds.
+  TJSONBinaryWriter* binary_writer_;
 };
 
 }  // namespace
@@ -169,8 +178,9 @@ void TJSONSerializer::ToStream(const TCRJSONValue* value, TStream& stream) {
 void TJSONSerializer::ToBinary(TCRJSONValue& value, TStream& stream) {
   TJSONBinaryWriter writer(stream);
   writer.Reset();
-  TJSONBinaryWriter::CalcSize(value);
-  TTreeWalk(writer).WriteRoot(&value);
+  const int32_t size = TJSONBinaryWriter::CalcSize(value);
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) memory->Reserve(size);
+  writer.Gathered([&] { TTreeWalk(writer).WriteRoot(&value); });
 }
 
 TCustomJSONWriter& TJSONSerializer::EnsureWriter(TJSONWriterClass writer_class) {

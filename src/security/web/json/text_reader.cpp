@@ -72,13 +72,6 @@ T Converted(const std::optional<T>& value, const char* message) {
   return *value;
 }
 
-// The bytes of a stream that holds them all in memory.
-std::optional<TByteView> BytesInMemory(TStream& stream) {
-  if (const auto* memory = dynamic_cast<const TMemoryStream*>(&stream)) return memory->Bytes();
-  if (const auto* view = dynamic_cast<const TByteViewStream*>(&stream)) return view->Bytes();
-  return std::nullopt;
-}
-
 }  // namespace
 
 TJSONParser::TJSONParser(TStream& stream, int64_t size) : origin_(stream.Position()) {

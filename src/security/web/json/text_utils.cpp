@@ -96,9 +96,9 @@ size_t FindUnreadable(std::string_view text) {
       ++at;
       continue;
     }
-    std::string_view rest = text.substr(at);
-    if (!TakeCodePoint(rest)) return at;
-    at = text.size() - rest.size();
+    const size_t size = Utf8SequenceSize(text.substr(at));
+    if (size == 0) return at;
+    at += size;
   }
   return text.npos;
 }
@@ -107,10 +107,44 @@ std::string QuoteString(std::string_view text) {
   return IsQuoted(text) ? std::string(text) : '"' + std::string(text) + '"';
 }
 
+namespace {
+
+// Whether one of eight bytes is `byte`.
+constexpr bool HasByte(uint64_t bytes, char byte) {
+  const uint64_t zeros = bytes ^ (kEachByte * static_cast<uint8_t>(byte));
+  return ((zeros - kEachByte) & ~zeros) & (kEachByte * 0x80);
+}
+
+// The length of the plain characters and well-formed UTF-8 that `text` starts with, which go out
+// as they are.
+size_t PlainRun(std::string_view text) {
+  size_t run = 0;
+  while (run < text.size()) {
+    if (run + sizeof(uint64_t) <= text.size()) {
+      const auto bytes = Load<uint64_t>(&text[run]);
+      if (!HasUnusual(bytes) && !HasByte(bytes, '"') && !HasByte(bytes, '\\') &&
+          !HasByte(bytes, '/')) {
+        run += sizeof(uint64_t);
+        continue;
+      }
+    }
+    const auto byte = static_cast<uint8_t>(text[run]);
+    if (kIsPlain[byte]) {
+      ++run;
+    } else if (const size_t size = byte >= 0x80 ? Utf8SequenceSize(text.substr(run)) : 0) {
+      run += size;
+    } else {
+      break;
+    }
+  }
+  return run;
+}
+
+}  // namespace
+
 void AppendEscaped(std::string& out, std::string_view text) {
   while (!text.empty()) {
-    size_t run = 0;
-    while (run < text.size() && kIsPlain[static_cast<uint8_t>(text[run])]) ++run;
+    const size_t run = PlainRun(text);
     out.append(text.data(), run);
     text.remove_prefix(run);
     if (!text.empty()) AppendSpecial(out, text);

@@ -11,13 +11,6 @@
 #include "security/web/json/tree/composites.h"
 
 namespace xelvantis {
-namespace {
-
-// Gathered tokens go out once they fill this much.
-constexpr size_t kGatheredSize = 16384;
-
-}  // namespace
-
 void TJSONTextWriter::Reset() {
   TJSONStreamWriter::Reset();
   last_tag_ = jtNone;
@@ -55,7 +48,7 @@ void TJSONTextWriter::AppendText(std::string_view text, bool escape) {
 
 void TJSONTextWriter::EndToken(TCRJSONTag tag) {
   last_tag_ = tag;
-  if (!gathering_ || token_.size() >= kGatheredSize) {
+  if (!gathering_ || token_.size() >= kJSONGatheredSize) {
     Stream().WriteBuffer(AsBytes(token_));
     token_.clear();
   }

@@ -89,6 +89,9 @@ std::unique_ptr<TCustomJSONWriter> JSONWriterClassOf() {
   return std::make_unique<Writer>();
 }
 
+// What a writer gathers goes out to its stream once it fills this much.
+inline constexpr size_t kJSONGatheredSize = 16384;
+
 // A writer into a stream, which it borrows unless it made the stream itself.
 class TJSONStreamWriter : public TCustomJSONWriter {
  public:

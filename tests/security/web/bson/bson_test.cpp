@@ -1,3 +1,7 @@
+#include <charconv>
+#include <cstring>
+#include <random>
+
 #include "runtime/text/text.h"
 #include "security/web/bson/binary_writer.h"
 #include "security/web/bson/decimal128.h"
@@ -5,6 +9,8 @@
 #include "support/hex.h"
 #include "support/process.h"
 #include "support/raises.h"
+#include "support/random_seed.h"
+#include "support/trickle_stream.h"
 
 namespace xelvantis::test {
 namespace {
@@ -15,9 +21,30 @@ TBytes Encode(TCRJSONValue& value) {
   return stream.TakeBytes();
 }
 
+// What a tree read from `stream` writes as text, or the error that reading it raised.
+std::string Outcome(TStream& stream, bool wide) {
+  try {
+    const TCRJSONValuePtr tree = TJSONDeserializer().FromBinaryStream(stream, nullptr, wide);
+    return tree ? Text(*tree) : "no tree";
+  } catch (const Exception& error) {
+    return error.what();
+  }
+}
+
+// A memory stream is read where it lies, any other stream piece by piece: each case is read both
+// ways, which must agree.
 TCRJSONValuePtr Decode(TBytes bytes, bool wide = false) {
+  TTrickleStream pieces(AsText(bytes), 3);
+  const std::string expected = Outcome(pieces, wide);
   TMemoryStream stream(std::move(bytes));
-  return TJSONDeserializer().FromBinaryStream(stream, nullptr, wide);
+  try {
+    TCRJSONValuePtr tree = TJSONDeserializer().FromBinaryStream(stream, nullptr, wide);
+    EXPECT_EQ(tree ? Text(*tree) : "no tree", expected);
+    return tree;
+  } catch (const Exception& error) {
+    EXPECT_EQ(error.what(), expected);
+    throw;
+  }
 }
 
 std::string RunBSON(const std::string& script, std::string_view input = {}) {
@@ -82,6 +109,49 @@ TEST(BSON, ANumberIsWidenedButNeverNarrowed) {
   TCRJSONArray zeros;
   zeros.AddElement(std::make_unique<TCRJSONNumber>(&zeros, "+00009223372036854775809", jtInt64));
   EXPECT_RAISES(Encode(zeros), EConvertError, "+00009223372036854775809");
+}
+
+// A parsed number holds its digits rather than its text; its type follows from them as it would
+// from the text: the kind asked for, widened where the value needs it.
+TEST(BSON, ANumberHeldAsDigitsTakesTheTypeOfItsText) {
+  const std::tuple<const char*, TCRJSONTag, const char*> cases[] = {
+      {"2147483647", jtInt32, "0C000000 10 6100 FFFFFF7F 00"},
+      {"2147483648", jtInt32, "10000000 12 6100 0000008000000000 00"},
+      {"-2147483648", jtInt32, "0C000000 10 6100 00000080 00"},
+      {"-2147483649", jtInt32, "10000000 12 6100 FFFFFF7FFFFFFFFF 00"},
+      {"-0", jtInt32, "0C000000 10 6100 00000000 00"},
+      {"007", jtInt64, "10000000 12 6100 0700000000000000 00"},
+      {"123456789012345678", jtInt32, "10000000 12 6100 4EF330A64B9BB601 00"},
+      {"2.5", jtInt32, "10000000 01 6100 0000000000000440 00"},
+      {"-0.5", jtDouble, "10000000 01 6100 000000000000E0BF 00"},
+      {"12", jtDouble, "10000000 01 6100 0000000000002840 00"}};
+  for (const auto& [text, kind, bytes] : cases) {
+    TCRJSONObject object;
+    object.AddPair("a", std::make_unique<TCRJSONNumber>(nullptr, text, kind));
+    EXPECT_EQ(Encode(object), Hex(bytes)) << text;
+  }
+  // A double from its digits is the one that its text reads as, to the last bit.
+  const TRandomSeed seed;
+  std::mt19937_64 random(seed.Value());
+  for (int i = 0; i < 5000; ++i) {
+    const uint64_t value = random() >> (6 + random() % 50);
+    std::string text = std::to_string(value);
+    const size_t point = random() % (text.size() + 1);
+    if (point < text.size() && point > 0) text.insert(point, ".");
+    if (random() % 2 != 0) text.insert(0, "-");
+    TCRJSONObject object;
+    object.AddPair("a", std::make_unique<TCRJSONNumber>(nullptr, text, jtDouble));
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    TBytes bytes = Hex("10000000 01 6100 0000000000000000 00");
+    std::memcpy(&bytes[7], &expected, sizeof expected);
+    ASSERT_EQ(Encode(object), bytes) << text;
+  }
+  for (const char* text : {"5.", "-.5"}) {
+    TCRJSONObject object;
+    object.AddPair("a", std::make_unique<TCRJSONNumber>(nullptr, text, jtInt32));
+    EXPECT_RAISES(Encode(object), EConvertError, text);
+  }
 }
 
 TEST(BSON, RefusesWhatItCannotHold) {
@@ -324,13 +394,80 @@ TEST(BSON, NestingIsLimited) {
   EXPECT_RAISES(Decode(deeper), JSONException, "1000 levels");
 }
 
+// A memory stream is read straight into the tree, any other through the reader: the same nodes,
+// sizes, owners and places, whichever kinds the document holds.
+TEST(BSON, BytesInMemoryGiveTheTreeOfTheSameBytesInPieces) {
+  const std::string plain =
+      R"({"a":[1,-2147483649,2.5,"",{},[],true,false,null,"caf\u00e9 \ud83d\ude00"],)"
+      R"("":{"x\"y":{"z":[[9223372036854775807]]}},"b":-0.0,"c":"text"})";
+  // An empty binary, whose bytes have no address.
+  constexpr std::string_view kEmptyBinary = R"({"e":{"$binary":"","$type":"0"}})";
+  for (const std::string_view text : {std::string_view(plain), kExtendedText, kEmptyBinary}) {
+    const TBytes bytes = Encode(*Parse(text));
+    TMemoryStream memory(bytes);
+    TTrickleStream pieces(AsText(bytes), 3);
+    int owner = 0;
+    const auto from_memory = TJSONDeserializer().FromBinaryStream(memory, &owner);
+    const auto from_pieces = TJSONDeserializer().FromBinaryStream(pieces, &owner);
+    ASSERT_TRUE(from_memory && from_pieces) << text;
+    EXPECT_EQ(Text(*from_memory), Text(*from_pieces)) << text;
+    EXPECT_EQ(DescribeFrom(*from_memory, memory), DescribeFrom(*from_pieces, pieces)) << text;
+    EXPECT_EQ(memory.Position(), static_cast<int64_t>(bytes.size()));
+  }
+}
+
+// A document with a few bytes changed, put in or taken out, read both ways: the same tree, places
+// and sizes, or the same refusal.
+TEST(BSON, ChangedBytesInMemoryGiveWhatTheyGiveInPieces) {
+  const TBytes seeds[] = {
+      Encode(*Parse(R"({"a":[1,-2147483649,2.5,{"b":"x\u00e9"},[],{}],"c":true,"d":null})")),
+      Encode(*Parse(R"([[["deep"]],"",0.5,{"":{"":false}}])"))};
+  constexpr uint8_t kBytes[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x08, 0x0A,
+                                0x10, 0x12, 0x7F, 0x80, 0xC3, 0xE9, 0xFF, 'a'};
+  const auto outcome = [](TStream& stream) {
+    try {
+      const auto tree = TJSONDeserializer().FromBinaryStream(stream);
+      return tree ? DescribeFrom(*tree, stream) + Text(*tree) + Format(" at %d", stream.Position())
+                  : std::string("none");
+    } catch (const Exception& error) {
+      return std::string("refused: ") + error.what();
+    }
+  };
+  const TRandomSeed seed;
+  std::mt19937 random(seed.Value());
+  for (int i = 0; i < 20'000; ++i) {
+    TBytes bytes = seeds[random() % std::size(seeds)];
+    for (int change = 1 + static_cast<int>(random() % 3); change > 0; --change) {
+      const size_t at = random() % (bytes.size() + 1);
+      const uint8_t byte = kBytes[random() % std::size(kBytes)];
+      const uint32_t kind = random() % 3;
+      if (kind == 0) {
+        bytes.insert(bytes.begin() + static_cast<ptrdiff_t>(at), byte);
+      } else if (at < bytes.size() && kind == 1) {
+        bytes.erase(bytes.begin() + static_cast<ptrdiff_t>(at));
+      } else if (at < bytes.size()) {
+        bytes[at] = byte;
+      }
+    }
+    TMemoryStream memory(bytes);
+    TTrickleStream pieces(AsText(bytes), 5);
+    ASSERT_EQ(outcome(memory), outcome(pieces)) << testing::PrintToString(bytes);
+  }
+}
+
 // Bytes after a document are not refused: they are the next document of the stream.
 TEST(BSON, ReadsOneDocumentAfterAnother) {
-  TMemoryStream stream(Hex("05000000 00 08000000 0A 6100 00"));
-  TJSONDeserializer deserializer;
-  EXPECT_EQ(Text(*deserializer.FromBinaryStream(stream)), "{}");
-  EXPECT_EQ(Text(*deserializer.FromBinaryStream(stream)), R"({"a":null})");
-  EXPECT_FALSE(deserializer.FromBinaryStream(stream));
+  const TBytes bytes = Hex("05000000 00 08000000 0A 6100 00");
+  TMemoryStream memory(bytes);
+  TTrickleStream pieces(AsText(bytes), 3);
+  for (TStream* stream : std::initializer_list<TStream*>{&memory, &pieces}) {
+    TJSONDeserializer deserializer;
+    EXPECT_EQ(Text(*deserializer.FromBinaryStream(*stream)), "{}");
+    EXPECT_EQ(stream->Position(), 5);
+    EXPECT_EQ(Text(*deserializer.FromBinaryStream(*stream)), R"({"a":null})");
+    EXPECT_EQ(stream->Position(), 13);
+    EXPECT_FALSE(deserializer.FromBinaryStream(*stream));
+  }
 }
 
 TEST(Decimal128, EncodesAsPythonDoes) {

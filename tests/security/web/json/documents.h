@@ -1,5 +1,10 @@
 #pragma once
 
+#include <string>
+#include <typeinfo>
+
+#include "runtime/format/format.h"
+#include "runtime/text/text.h"
 #include "security/web/json/deserializer.h"
 #include "security/web/json/serializer.h"
 
@@ -18,6 +23,34 @@ inline constexpr std::string_view kExtendedText =
 inline TCRJSONValuePtr Parse(std::string_view text) { return TJSONDeserializer().FromText(text); }
 
 inline std::string Text(const TCRJSONValue& value) { return TJSONSerializer().ToText(&value); }
+
+// Every node's class, size, number kind, owner and place, depth first.
+inline void Describe(const TCRJSONValue& value, std::string& out) {
+  out += Format("%s %d %p ", typeid(value).name(), value.Size(), value.Owner());
+  if (const auto* range = dynamic_cast<const TJSONSourceRange*>(&value)) {
+    out += Format("%d-%d %p ", range->StartPosition(), range->EndPosition(), range->SourceStream());
+  }
+  if (const auto* number = dynamic_cast<const TCRJSONNumber*>(&value)) {
+    out += Format("%d ", static_cast<int>(number->NumberKind()));
+  }
+  if (const auto* object = dynamic_cast<const TCRJSONObject*>(&value)) {
+    for (const auto& pair : object->Pairs) {
+      out += Format("(%s %d) ", pair->NameText(), pair->Name()->Size());
+      Describe(*pair, out);
+      Describe(*pair->Value(), out);
+    }
+  } else if (const auto* array = dynamic_cast<const TCRJSONArray*>(&value)) {
+    for (const auto& element : array->Elements) Describe(*element, out);
+  }
+}
+
+// Describe's text with `stream`, which the nodes name as their source, as "S": trees read from two
+// streams then compare equal when all else is.
+inline std::string DescribeFrom(const TCRJSONValue& value, const TStream& stream) {
+  std::string out;
+  Describe(value, out);
+  return ReplaceAll(out, Format("%p", &stream), "S");
+}
 
 inline std::string NestedArrays(size_t levels) {
   return std::string(levels, '[') + std::string(levels, ']');

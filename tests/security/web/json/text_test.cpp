@@ -280,26 +280,6 @@ TEST(JSONText, AStreamReadInPiecesGivesTheTreeOfTheWholeText) {
   EXPECT_EQ(whole_places[1], static_cast<int64_t>(text.size()));
 }
 
-// Every node's class, size, number kind, owner and place, depth first.
-void Describe(const TCRJSONValue& value, std::string& out) {
-  out += Format("%s %d %p ", typeid(value).name(), value.Size(), value.Owner());
-  if (const auto* range = dynamic_cast<const TJSONSourceRange*>(&value)) {
-    out += Format("%d-%d %p ", range->StartPosition(), range->EndPosition(), range->SourceStream());
-  }
-  if (const auto* number = dynamic_cast<const TCRJSONNumber*>(&value)) {
-    out += Format("%d ", static_cast<int>(number->NumberKind()));
-  }
-  if (const auto* object = dynamic_cast<const TCRJSONObject*>(&value)) {
-    for (const auto& pair : object->Pairs) {
-      out += Format("(%s %d) ", pair->NameText(), pair->Name()->Size());
-      Describe(*pair, out);
-      Describe(*pair->Value(), out);
-    }
-  } else if (const auto* array = dynamic_cast<const TCRJSONArray*>(&value)) {
-    for (const auto& element : array->Elements) Describe(*element, out);
-  }
-}
-
 TEST(JSONText, TextInMemoryGivesTheTreeOfTheSameTextInPieces) {
   // Strict JSON, which text in memory reads in one pass, with blanks everywhere that they may be.
   const std::string text =
@@ -324,15 +304,8 @@ TEST(JSONText, TextInMemoryGivesTheTreeOfTheSameTextInPieces) {
     const auto from_memory = TJSONDeserializer().FromStream(memory, &owner);
     const auto from_pieces = TJSONDeserializer().FromStream(pieces, &owner);
     ASSERT_TRUE(from_memory && from_pieces) << input;
-    std::string whole;
-    std::string streamed;
-    Describe(*from_memory, whole);
-    Describe(*from_pieces, streamed);
     EXPECT_EQ(Text(*from_memory), Text(*from_pieces)) << input;
-    // The two streams differ, and so do their nodes' SourceStream.
-    EXPECT_EQ(ReplaceAll(whole, Format("%p", &memory), "S"),
-              ReplaceAll(streamed, Format("%p", &pieces), "S"))
-        << input;
+    EXPECT_EQ(DescribeFrom(*from_memory, memory), DescribeFrom(*from_pieces, pieces)) << input;
   }
   EXPECT_EQ(Text(*Parse(text)),
             R"({"a":[1,-0.5e+3,2147483648,12345678901234567890123,{},[],"",2147483647,-2147483648,)"
@@ -409,6 +382,36 @@ TEST(JSONText, EachReaderRefusesWhatItsFormNeverHolds) {
   TJSONBinaryReader binary;
   EXPECT_RAISES(binary.ReadNumber(), Exception,
                 "The TJSONBinaryReader.ReadNumber function must be");
+}
+
+// The writer takes plain text eight bytes at a time: each character that it must escape or
+// replace is found at every place of such a block, and what surrounds it goes out as it is.
+TEST(JSONText, WriterEscapesACharacterWhereverItStands) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"\"", R"(\")"},
+      {"\\", R"(\\)"},
+      {"/", R"(\/)"},
+      {"\n", R"(\n)"},
+      {"\x01", R"(\u0001)"},
+      {"\x1F", R"(\u001F)"},
+      {"\x7F", "\x7F"},
+      {"\xC3\xA9", "\xC3\xA9"},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"\xE9", "\uFFFD"},
+      {"\xE2\x82", "\uFFFD"},
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"\xC0\xAF", "\uFFFD\uFFFD"}};
+  const std::string filler = "abcdefghijklmnopq";
+  for (const auto& [special, escaped] : cases) {
+    for (size_t at = 0; at <= 9; ++at) {
+      const std::string before = filler.substr(0, at);
+      const std::string after = filler.substr(at);
+      TJSONTextWriter writer;
+      writer.WriteQuoted(before + std::string(special) + after, /*escape=*/true);
+      EXPECT_EQ(writer.GetText(), '"' + before + std::string(escaped) + after + '"')
+          << testing::PrintToString(std::string(special)) << " at " << at;
+    }
+  }
 }
 
 TEST(JSONText, WriterDropsNeedlessCommas) {

@@ -145,6 +145,12 @@ class TCRJSONAnsiString : public TCRJSONString {
     return data ? std::string_view(data, Length()) : std::string_view();
   }
 
+  // The digits of a number that holds them rather than its text.
+  std::optional<TJSONDigits> HeldDigits() const {
+    if (!digits_) return std::nullopt;
+    return TJSONDigits{digits_bits_, Length()};
+  }
+
   std::string GetAsAnsiString() const override;
   void SetAsAnsiString(std::string text) override;
   std::u16string GetAsWideString() const override;
