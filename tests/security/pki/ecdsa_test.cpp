@@ -1,11 +1,13 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 #include <openssl/x509.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "crypto/vectors.h"
 #include "security/core/algorithms/cipher_factory.h"
 #include "security/core/codec/der.h"
 #include "security/core/curves/weierstrass_curve.h"
@@ -32,6 +34,29 @@ class OpenSslEcdsa {
     return dynamic_cast<const TScECCryptographyBI&>(*ours_.GetECData().Cryptography);
   }
 
+  // The secret that this key agrees with the point's owner.
+  TBytes Derive(const char* curve, TByteView point) const {
+    const TKey peer = PublicKey(curve, point);
+    const TContext context = Context();
+    EVP_PKEY_derive_init(context.get());
+    EXPECT_EQ(EVP_PKEY_derive_set_peer(context.get(), peer.get()), 1);
+    size_t size = 0;
+    EVP_PKEY_derive(context.get(), nullptr, &size);
+    TBytes secret(size);
+    EXPECT_EQ(EVP_PKEY_derive(context.get(), secret.data(), &size), 1);
+    secret.resize(size);
+    return secret;
+  }
+
+  // Whether the signature of the digest is good for the point's key.
+  static bool VerifyFor(const char* curve, TByteView point, TByteView digest, TByteView signature) {
+    const TKey key = PublicKey(curve, point);
+    const TContext context(EVP_PKEY_CTX_new(key.get(), nullptr), EVP_PKEY_CTX_free);
+    EVP_PKEY_verify_init(context.get());
+    return EVP_PKEY_verify(context.get(), signature.data(), signature.size(), digest.data(),
+                           digest.size()) == 1;
+  }
+
   TBytes Sign(TByteView digest) const {
     const TContext context = Context();
     EVP_PKEY_sign_init(context.get());
@@ -49,9 +74,26 @@ class OpenSslEcdsa {
   }
 
  private:
+  using TKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+
   TContext Context() const { return {EVP_PKEY_CTX_new(key_.get(), nullptr), EVP_PKEY_CTX_free}; }
 
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
+  static TKey PublicKey(const char* curve, TByteView point) {
+    TBytes encoded(point.begin(), point.end());
+    const OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, const_cast<char*>(curve), 0),
+        OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY, encoded.data(), encoded.size()),
+        OSSL_PARAM_construct_end()};
+    const TContext context(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr), EVP_PKEY_CTX_free);
+    EVP_PKEY* key = nullptr;
+    EVP_PKEY_fromdata_init(context.get());
+    EXPECT_EQ(EVP_PKEY_fromdata(context.get(), &key, EVP_PKEY_PUBLIC_KEY,
+                                const_cast<OSSL_PARAM*>(params)),
+              1);
+    return {key, EVP_PKEY_free};
+  }
+
+  TKey key_;
   TScKey ours_;
 };
 
@@ -124,6 +166,30 @@ TEST(Ecdsa, JudgesHostileSignaturesAsOpenSslDoes) {
       EXPECT_EQ(theirs, row.Signature == good || std::string_view(row.Name) == "the other s")
           << row.Name;
     }
+  }
+}
+
+// On every binary curve and both paths, a key pair of ours and one of OpenSSL's agree on the same
+// secret from either side, and each side's signatures are good to the other.
+TEST(Ecdsa, AgreeAndSignWithOpenSslOnEveryBinaryCurve) {
+  for (const char* name : {"sect163k1", "sect163r1", "sect163r2", "sect193r1", "sect193r2",
+                           "sect233k1", "sect233r1", "sect239k1", "sect283k1", "sect283r1",
+                           "sect409k1", "sect409r1", "sect571k1", "sect571r1"}) {
+    SCOPED_TRACE(name);
+    const OpenSslEcdsa theirs(name);
+    const TScECCryptographyBI& curve = theirs.Curve();
+    const TScCustomECPoint& their_point = *theirs.Ours().GetECData().PublicPoint;
+    const TBytes digest = CipherFactory::CreateHash(haSHA2_256)->ComputeHash(AsBytes(name));
+    test::OnBothPaths([&] {
+      TScECData ours;
+      curve.GenerateKeyPair(ours, nullptr);
+      const TBytes point = curve.EncodePoint(*ours.PublicPoint);
+      EXPECT_EQ(ToBytes(curve.SharedSecret(their_point, ours.PrivateKey)),
+                theirs.Derive(name, point));
+      const TBytes signature = curve.Sign(digest, ours.PrivateKey, *ours.PublicPoint);
+      EXPECT_TRUE(OpenSslEcdsa::VerifyFor(name, point, digest, signature));
+      EXPECT_TRUE(curve.Verify(digest, theirs.Sign(digest), their_point));
+    });
   }
 }
 
