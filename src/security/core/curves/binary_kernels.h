@@ -6,10 +6,10 @@
 //   template <size_t n> static void Multiply(TLimb* product, const TLimb* a, const TLimb* b)
 //   template <size_t n> static void Square(TLimb* square, const TLimb* a)
 //
-// Neither may branch or index memory on the bits of its operands. A file that includes this
-// defines XELVANTIS_BINARY_TARGET first, the attribute that lets the kernels use its words'
-// instructions (empty for words that need none). The kernels are that file's own, so that two
-// files may give them different targets.
+// binary_words.h has those of both paths. Neither may branch or index memory on the bits of its
+// operands. A file that includes this defines XELVANTIS_BINARY_TARGET first, the attribute that
+// lets the kernels use its words' instructions (empty for words that need none). The kernels are
+// that file's own, so that two files may give them different targets.
 
 #include <algorithm>
 #include <array>
