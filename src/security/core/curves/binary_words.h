@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "security/core/bigint/limbs.h"
+#include "security/core/bigint/binary_polynomial.h"
 
 #ifdef __x86_64__
 #include <immintrin.h>
@@ -42,15 +42,6 @@ struct TPortableWords {
     high = upper ^ middle >> 32;
   }
 
-  // Moves bit i of the 32 to bit 2i, which squares them.
-  static TLimb Spread(TLimb half) {
-    half = (half | half << 16) & 0x0000FFFF0000FFFF;
-    half = (half | half << 8) & 0x00FF00FF00FF00FF;
-    half = (half | half << 4) & 0x0F0F0F0F0F0F0F0F;
-    half = (half | half << 2) & 0x3333333333333333;
-    return (half | half << 1) & 0x5555555555555555;
-  }
-
   template <size_t kCount>
   static void Multiply(TLimb* product, const TLimb* a, const TLimb* b) {
     std::fill_n(product, 2 * kCount, 0);
@@ -67,8 +58,8 @@ struct TPortableWords {
   template <size_t kCount>
   static void Square(TLimb* square, const TLimb* a) {
     for (size_t i = 0; i < kCount; ++i) {
-      square[2 * i] = Spread(a[i] & 0xFFFFFFFF);
-      square[2 * i + 1] = Spread(a[i] >> 32);
+      square[2 * i] = SpreadBits(static_cast<uint32_t>(a[i]));
+      square[2 * i + 1] = SpreadBits(static_cast<uint32_t>(a[i] >> 32));
     }
   }
 };
