@@ -1,7 +1,9 @@
 #include <openssl/evp.h>
 
 #include <deque>
+#include <functional>
 #include <map>
+#include <optional>
 
 #include "crypto/random/system_random.h"
 #include "crypto/vectors.h"
@@ -280,10 +282,22 @@ TEST(Curves, MultiplyOnTheirOwnCodeAsTheGroupLawDoes) {
   }
 }
 
+// scalar * point, or none where the product is at infinity, which MultiplyPoint refuses.
+std::optional<TScECPointBI> ProductOrNone(const std::function<TScECPointBI()>& product) {
+  try {
+    return product();
+  } catch (const EScError& error) {
+    EXPECT_EQ(error.ErrorCode, sePointInfinitive);
+    return std::nullopt;
+  }
+}
+
 // Each binary curve's own code, on both paths, against the general group law: scalars at the ends
 // of the range, powers of two, runs of ones and zeros, and scalars that the ladder does not take,
-// for the generator, another point of its group and one outside it, the generator plus the point
-// of order two, which only the group's full order multiplies as the scalar does.
+// for the generator, another point of its group and points outside it: the generator plus the
+// point of order two, which only the group's full order multiplies as the scalar does, and where
+// the cofactor is 4, (1, 0), of order four, whose multiples reach infinity within the ladder, and
+// the generator plus that point.
 TEST(Curves, MultiplyOnTheirOwnBinaryCodeAsTheGroupLawDoes) {
   for (int index = sect163r1; index <= sect571k1; ++index) {
     const auto name = static_cast<TScECName>(index);
@@ -295,6 +309,8 @@ TEST(Curves, MultiplyOnTheirOwnBinaryCodeAsTheGroupLawDoes) {
     std::vector<TBigInteger> scalars = {1,
                                         2,
                                         3,
+                                        4,
+                                        6,
                                         n.Subtract(1),
                                         n.Subtract(2),
                                         n.Subtract(3),
@@ -310,24 +326,41 @@ TEST(Curves, MultiplyOnTheirOwnBinaryCodeAsTheGroupLawDoes) {
                             test::SampleBytes(static_cast<size_t>(curve.CoordinateSize), seed))
                             .Mod(n));
     }
+    const auto plus_g = [&](const TScECPointBI& point) {
+      TScECPointBI sum;
+      curve.AddPoints(point, curve.G, sum);
+      curve.NormalizePoint(sum);
+      return sum;
+    };
     // y^2 = b at x = 0: y is the square root of b, b^(2^(m - 1)).
     TBigInteger root = curve.B;
-    for (int i = 1; i < curve.GetBitCount() - 1; ++i)
+    for (int i = 1; i < curve.GetBitCount() - 1; ++i) {
       root = root.GF2mSquare(TBinaryPolynomial(curve.P));
-    TScECPointBI outside;
-    curve.AddPoints(curve.G, TScECPointBI(0, root), outside);
-    curve.NormalizePoint(outside);
-    ASSERT_TRUE(curve.IsPointOnCurve(outside));
-    const TScECPointBI points[] = {curve.G, ByGroupLaw(curve, 12345, curve.G), outside};
-    std::vector<TScECPointBI> expected;
+    }
+    std::vector<TScECPointBI> points = {curve.G, ByGroupLaw(curve, 12345, curve.G),
+                                        plus_g(TScECPointBI(0, root))};
+    const TScECPointBI fourth(1, 0);
+    if (curve.IsPointOnCurve(fourth)) {
+      points.push_back(fourth);
+      points.push_back(plus_g(fourth));
+    }
+    for (const TScECPointBI& point : points) ASSERT_TRUE(curve.IsPointOnCurve(point));
+    std::vector<std::optional<TScECPointBI>> expected;
     for (const TScECPointBI& point : points) {
-      for (const TBigInteger& k : scalars) expected.push_back(ByGroupLaw(curve, k, point));
+      for (const TBigInteger& k : scalars) {
+        expected.push_back(ProductOrNone([&] { return ByGroupLaw(curve, k, point); }));
+      }
     }
     test::OnBothPaths([&] {
       for (size_t i = 0; i < expected.size(); ++i) {
         const TScECPointBI& point = points[i / scalars.size()];
         const TBigInteger& k = scalars[i % scalars.size()];
-        EXPECT_TRUE(curve.MultiplyPoint(point, k)->Equals(expected[i])) << name << ' ' << i;
+        const auto product =
+            ProductOrNone([&] { return PointAs<TScECPointBI>(*curve.MultiplyPoint(point, k)); });
+        EXPECT_EQ(product.has_value(), expected[i].has_value()) << name << ' ' << i;
+        if (product && expected[i]) {
+          EXPECT_TRUE(product->Equals(*expected[i])) << name << ' ' << i;
+        }
       }
       const TBytes hash = test::SampleBytes(static_cast<size_t>(curve.CoordinateSize), 3);
       const auto key = curve.CreatePrivateKey(n.Subtract(1).GetBytes());
