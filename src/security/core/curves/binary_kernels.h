@@ -50,7 +50,9 @@ struct TField {
     return exponents == std::vector<int>{static_cast<int>(kDegree), static_cast<int>(kLower)...};
   }
 
-  XELVANTIS_BINARY static void AddAt(TWide& wide, TLimb terms, size_t position) {
+  // On a pointer: the compiler may fold this function with that of another field, whose product is
+  // shorter, and must not judge the indexes by that one's bounds.
+  XELVANTIS_BINARY static void AddAt(TLimb* wide, TLimb terms, size_t position) {
     const size_t limb = position / kLimbBits;
     const size_t shift = position % kLimbBits;
     wide[limb] ^= terms << shift;
@@ -64,11 +66,11 @@ struct TField {
 #pragma GCC unroll 20
     for (size_t i = 2 * kLimbs - 1; i > kTop; --i) {
       const TLimb terms = wide[i];
-      (AddAt(wide, terms, i * kLimbBits - kDegree + kLower), ...);
+      (AddAt(wide.data(), terms, i * kLimbBits - kDegree + kLower), ...);
     }
     const TLimb terms = wide[kTop] >> kKept;
     wide[kTop] &= (TLimb{1} << kKept) - 1;
-    (AddAt(wide, terms, kLower), ...);
+    (AddAt(wide.data(), terms, kLower), ...);
     TElement result;
     std::copy_n(wide.begin(), kLimbs, result.begin());
     return result;
