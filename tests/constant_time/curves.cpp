@@ -1,7 +1,8 @@
-// The curves' work on secret scalars and seeds: ECDSA signing on every curve over a prime field,
-// with its key secret and the nonce that it draws marked so by the library itself, key pairs and
-// ECDH on the curves whose products by a secret key take no branch from it, X25519, and the
-// public key and signatures of Ed25519, which marks public what it makes public from the seed.
+// The curves' work on secret scalars and seeds: ECDSA signing on every curve over a prime field and
+// every binary one, with its key secret and the nonce that it draws marked so by the library
+// itself, the public key and the shared secret of a secret key on the curves whose products by a
+// secret key take no branch from it, X25519, and the public key and signatures of Ed25519, which
+// marks public what it makes public from the seed.
 
 #include "crypto/constant_time.h"
 #include "crypto/vectors.h"
@@ -13,12 +14,19 @@ namespace {
 
 T32Bytes Sample(unsigned seed) { return Load<T32Bytes>(SampleBytes(32, seed).data()); }
 
+// A key of a byte less than a coordinate, below the order.
+TScECPrivateKey SampleKey(const TScECCryptographyBI& curve, unsigned seed) {
+  const auto size = static_cast<size_t>(curve.CoordinateSize) - 1;
+  return curve.CreatePrivateKey(
+      TBigInteger::CreateFromBytes(SampleBytes(size, seed)).Mod(curve.N).GetBytes());
+}
+
 // Signs a few hashes, of the order's length and longer, with a secret key.
 void SignWith(TScECName name) {
   const auto owner = CreateCurve(name);
   const auto& curve = dynamic_cast<const TScECCryptographyBI&>(*owner);
   const auto hash_size = static_cast<size_t>(curve.CoordinateSize);
-  const TScECPrivateKey key = curve.CreatePrivateKey(SampleBytes(hash_size - 1, 5));
+  const TScECPrivateKey key = SampleKey(curve, 5);
   const TLimbView limbs = PrivateKeyAs<TBigInteger>(key).Limbs();
   MarkSecret(limbs);
   for (const size_t size : {hash_size, 2 * hash_size}) {
@@ -27,17 +35,17 @@ void SignWith(TScECName name) {
   }
 }
 
-// A key pair from a secret key, and the secret that the key agrees on with another's point.
-void AgreeOn(TScECName name) {
+// The public key of a secret key, and the secret that it agrees with another key's point.
+void AgreeWith(TScECName name) {
   const auto owner = CreateCurve(name);
   const auto& curve = dynamic_cast<const TScECCryptographyBI&>(*owner);
-  const auto size = static_cast<size_t>(curve.CoordinateSize);
-  const auto peer = curve.GetPublicKey(curve.CreatePrivateKey(SampleBytes(size - 1, 7)));
-  const TScECPrivateKey key = curve.CreatePrivateKey(SampleBytes(size - 1, 8));
+  const auto peer = curve.GetPublicKey(SampleKey(curve, 7));
+  const TScECPrivateKey key = SampleKey(curve, 8);
   MarkSecret(PrivateKeyAs<TBigInteger>(key).Limbs());
   const auto point = curve.GetPublicKey(key);
-  MarkPublic(PointAs<TScECPointBI>(*point).X.Limbs());
-  MarkPublic(PointAs<TScECPointBI>(*point).Y.Limbs());
+  const auto& coordinates = PointAs<TScECPointBI>(*point);
+  MarkPublic(coordinates.X.Limbs());
+  MarkPublic(coordinates.Y.Limbs());
   TSecretBytes secret = curve.SharedSecret(*peer, key);
   MarkPublic(secret);
 }
@@ -55,12 +63,40 @@ int main() {
       {"ECDSA signing on P-192", [] { SignWith(secp192r1); }},
       {"ECDSA signing on secp192k1", [] { SignWith(secp192k1); }},
       {"ECDSA signing on P-224", [] { SignWith(secp224r1); }},
-      {"a key pair and ECDH on P-224", [] { AgreeOn(secp224r1); }},
+      {"a key pair and ECDH on P-224", [] { AgreeWith(secp224r1); }},
       {"ECDSA signing on secp224k1", [] { SignWith(secp224k1); }},
       {"ECDSA signing on P-256", [] { SignWith(secp256r1); }},
       {"ECDSA signing on secp256k1", [] { SignWith(secp256k1); }},
       {"ECDSA signing on P-384", [] { SignWith(secp384r1); }},
       {"ECDSA signing on P-521", [] { SignWith(secp521r1); }},
+      {"ECDSA signing on sect163r1", [] { SignWith(sect163r1); }},
+      {"ECDSA signing on sect163r2", [] { SignWith(sect163r2); }},
+      {"ECDSA signing on sect163k1", [] { SignWith(sect163k1); }},
+      {"ECDSA signing on sect193r1", [] { SignWith(sect193r1); }},
+      {"ECDSA signing on sect193r2", [] { SignWith(sect193r2); }},
+      {"ECDSA signing on sect233r1", [] { SignWith(sect233r1); }},
+      {"ECDSA signing on sect233k1", [] { SignWith(sect233k1); }},
+      {"ECDSA signing on sect239k1", [] { SignWith(sect239k1); }},
+      {"ECDSA signing on sect283r1", [] { SignWith(sect283r1); }},
+      {"ECDSA signing on sect283k1", [] { SignWith(sect283k1); }},
+      {"ECDSA signing on sect409r1", [] { SignWith(sect409r1); }},
+      {"ECDSA signing on sect409k1", [] { SignWith(sect409k1); }},
+      {"ECDSA signing on sect571r1", [] { SignWith(sect571r1); }},
+      {"ECDSA signing on sect571k1", [] { SignWith(sect571k1); }},
+      {"ECDH on sect163r1", [] { AgreeWith(sect163r1); }},
+      {"ECDH on sect163r2", [] { AgreeWith(sect163r2); }},
+      {"ECDH on sect163k1", [] { AgreeWith(sect163k1); }},
+      {"ECDH on sect193r1", [] { AgreeWith(sect193r1); }},
+      {"ECDH on sect193r2", [] { AgreeWith(sect193r2); }},
+      {"ECDH on sect233r1", [] { AgreeWith(sect233r1); }},
+      {"ECDH on sect233k1", [] { AgreeWith(sect233k1); }},
+      {"ECDH on sect239k1", [] { AgreeWith(sect239k1); }},
+      {"ECDH on sect283r1", [] { AgreeWith(sect283r1); }},
+      {"ECDH on sect283k1", [] { AgreeWith(sect283k1); }},
+      {"ECDH on sect409r1", [] { AgreeWith(sect409r1); }},
+      {"ECDH on sect409k1", [] { AgreeWith(sect409k1); }},
+      {"ECDH on sect571r1", [] { AgreeWith(sect571r1); }},
+      {"ECDH on sect571k1", [] { AgreeWith(sect571k1); }},
       {"X25519",
        [] {
          T32Bytes scalar = Sample(1);

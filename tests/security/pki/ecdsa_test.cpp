@@ -1,11 +1,13 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 #include <openssl/x509.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "crypto/vectors.h"
 #include "security/core/algorithms/cipher_factory.h"
 #include "security/core/codec/der.h"
 #include "security/core/curves/weierstrass_curve.h"
@@ -32,30 +34,9 @@ class OpenSslEcdsa {
     return dynamic_cast<const TScECCryptographyBI&>(*ours_.GetECData().Cryptography);
   }
 
-  TBytes Sign(TByteView digest) const {
-    const TContext context = Context();
-    EVP_PKEY_sign_init(context.get());
-    TBytes result(EVP_PKEY_get_size(key_.get()));
-    size_t size = result.size();
-    EXPECT_EQ(EVP_PKEY_sign(context.get(), result.data(), &size, digest.data(), digest.size()), 1);
-    result.resize(size);
-    return result;
-  }
-  // The secret that OpenSSL's key agrees on with the point of the given encoding.
-  TBytes Agree(const char* curve, TByteView point) const {
-    std::string group = curve;
-    const OSSL_PARAM parameters[] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, group.data(), 0),
-        OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY,
-                                          const_cast<uint8_t*>(point.data()), point.size()),
-        OSSL_PARAM_construct_end()};
-    const TContext maker(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr), EVP_PKEY_CTX_free);
-    EVP_PKEY* raw_peer = nullptr;
-    EXPECT_EQ(EVP_PKEY_fromdata_init(maker.get()), 1);
-    EXPECT_EQ(EVP_PKEY_fromdata(maker.get(), &raw_peer, EVP_PKEY_PUBLIC_KEY,
-                                const_cast<OSSL_PARAM*>(parameters)),
-              1);
-    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> peer(raw_peer, EVP_PKEY_free);
+  // The secret that this key agrees with the point's owner.
+  TBytes Derive(const char* curve, TByteView point) const {
+    const TKey peer = PublicKey(curve, point);
     const TContext context = Context();
     EVP_PKEY_derive_init(context.get());
     EXPECT_EQ(EVP_PKEY_derive_set_peer(context.get(), peer.get()), 1);
@@ -66,6 +47,25 @@ class OpenSslEcdsa {
     secret.resize(size);
     return secret;
   }
+
+  // Whether the signature of the digest is good for the point's key.
+  static bool VerifyFor(const char* curve, TByteView point, TByteView digest, TByteView signature) {
+    const TKey key = PublicKey(curve, point);
+    const TContext context(EVP_PKEY_CTX_new(key.get(), nullptr), EVP_PKEY_CTX_free);
+    EVP_PKEY_verify_init(context.get());
+    return EVP_PKEY_verify(context.get(), signature.data(), signature.size(), digest.data(),
+                           digest.size()) == 1;
+  }
+
+  TBytes Sign(TByteView digest) const {
+    const TContext context = Context();
+    EVP_PKEY_sign_init(context.get());
+    TBytes result(EVP_PKEY_get_size(key_.get()));
+    size_t size = result.size();
+    EXPECT_EQ(EVP_PKEY_sign(context.get(), result.data(), &size, digest.data(), digest.size()), 1);
+    result.resize(size);
+    return result;
+  }
   bool Verify(TByteView digest, TByteView signature) const {
     const TContext context = Context();
     EVP_PKEY_verify_init(context.get());
@@ -74,9 +74,26 @@ class OpenSslEcdsa {
   }
 
  private:
+  using TKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+
   TContext Context() const { return {EVP_PKEY_CTX_new(key_.get(), nullptr), EVP_PKEY_CTX_free}; }
 
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
+  static TKey PublicKey(const char* curve, TByteView point) {
+    TBytes encoded(point.begin(), point.end());
+    const OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, const_cast<char*>(curve), 0),
+        OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY, encoded.data(), encoded.size()),
+        OSSL_PARAM_construct_end()};
+    const TContext context(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr), EVP_PKEY_CTX_free);
+    EVP_PKEY* key = nullptr;
+    EVP_PKEY_fromdata_init(context.get());
+    EXPECT_EQ(EVP_PKEY_fromdata(context.get(), &key, EVP_PKEY_PUBLIC_KEY,
+                                const_cast<OSSL_PARAM*>(params)),
+              1);
+    return {key, EVP_PKEY_free};
+  }
+
+  TKey key_;
   TScKey ours_;
 };
 
@@ -166,8 +183,32 @@ TEST(Ecdsa, AgreesOnSharedSecretsAsOpenSslDoes) {
       const TSecretBytes secret =
           curve.SharedSecret(*theirs.Ours().GetECData().PublicPoint, ours.PrivateKey);
       EXPECT_EQ(TBytes(secret.begin(), secret.end()),
-                theirs.Agree(name, curve.EncodePoint(*ours.PublicPoint)));
+                theirs.Derive(name, curve.EncodePoint(*ours.PublicPoint)));
     }
+  }
+}
+
+// On every binary curve and both paths, a key pair of ours and one of OpenSSL's agree on the same
+// secret from either side, and each side's signatures are good to the other.
+TEST(Ecdsa, AgreeAndSignWithOpenSslOnEveryBinaryCurve) {
+  for (const char* name : {"sect163k1", "sect163r1", "sect163r2", "sect193r1", "sect193r2",
+                           "sect233k1", "sect233r1", "sect239k1", "sect283k1", "sect283r1",
+                           "sect409k1", "sect409r1", "sect571k1", "sect571r1"}) {
+    SCOPED_TRACE(name);
+    const OpenSslEcdsa theirs(name);
+    const TScECCryptographyBI& curve = theirs.Curve();
+    const TScCustomECPoint& their_point = *theirs.Ours().GetECData().PublicPoint;
+    const TBytes digest = CipherFactory::CreateHash(haSHA2_256)->ComputeHash(AsBytes(name));
+    test::OnBothPaths([&] {
+      TScECData ours;
+      curve.GenerateKeyPair(ours, nullptr);
+      const TBytes point = curve.EncodePoint(*ours.PublicPoint);
+      EXPECT_EQ(ToBytes(curve.SharedSecret(their_point, ours.PrivateKey)),
+                theirs.Derive(name, point));
+      const TBytes signature = curve.Sign(digest, ours.PrivateKey, *ours.PublicPoint);
+      EXPECT_TRUE(OpenSslEcdsa::VerifyFor(name, point, digest, signature));
+      EXPECT_TRUE(curve.Verify(digest, theirs.Sign(digest), their_point));
+    });
   }
 }
 

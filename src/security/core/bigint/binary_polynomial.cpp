@@ -14,16 +14,6 @@ void AddAt(TLimbs& polynomial, TLimb terms, size_t position) {
   if (limbs::High(shifted) != 0) polynomial[position / kLimbBits + 1] ^= limbs::High(shifted);
 }
 
-// Moves bit i to bit 2i, which squares a polynomial.
-TLimb Spread(uint32_t half) {
-  TLimb bits = half;
-  bits = (bits | bits << 16) & 0x0000FFFF0000FFFF;
-  bits = (bits | bits << 8) & 0x00FF00FF00FF00FF;
-  bits = (bits | bits << 4) & 0x0F0F0F0F0F0F0F0F;
-  bits = (bits | bits << 2) & 0x3333333333333333;
-  return (bits | bits << 1) & 0x5555555555555555;
-}
-
 TLimb NextLimb(TLimbView value, size_t index) {
   return index + 1 < value.size() ? value[index + 1] : 0;
 }
@@ -82,8 +72,8 @@ TBigInteger TBigInteger::GF2mMod(const TBinaryPolynomial& p) const { return p.Re
 TBigInteger TBigInteger::GF2mSquare(const TBinaryPolynomial& p) const {
   TLimbs square(2 * limbs_.size());
   for (size_t i = 0; i < limbs_.size(); ++i) {
-    square[2 * i] = Spread(static_cast<uint32_t>(limbs_[i]));
-    square[2 * i + 1] = Spread(static_cast<uint32_t>(limbs_[i] >> kLimbBits / 2));
+    square[2 * i] = SpreadBits(static_cast<uint32_t>(limbs_[i]));
+    square[2 * i + 1] = SpreadBits(static_cast<uint32_t>(limbs_[i] >> kLimbBits / 2));
   }
   return p.Reduce(std::move(square));
 }

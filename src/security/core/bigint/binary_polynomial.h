@@ -26,6 +26,16 @@ class TBinaryPolynomial {
   std::vector<int> exponents_;
 };
 
+// Moves bit i to bit 2i, which squares a polynomial, with no branch and no memory index.
+constexpr TLimb SpreadBits(uint32_t half) {
+  TLimb bits = half;
+  bits = (bits | bits << 16) & 0x0000FFFF0000FFFF;
+  bits = (bits | bits << 8) & 0x00FF00FF00FF00FF;
+  bits = (bits | bits << 4) & 0x0F0F0F0F0F0F0F0F;
+  bits = (bits | bits << 2) & 0x3333333333333333;
+  return (bits | bits << 1) & 0x5555555555555555;
+}
+
 // The carry-less product of two limbs.
 TDoubleLimb GF2MulWord(TLimb a, TLimb b);
 

@@ -1,7 +1,9 @@
 #include <openssl/evp.h>
 
 #include <deque>
+#include <functional>
 #include <map>
+#include <optional>
 
 #include "crypto/random/system_random.h"
 #include "crypto/vectors.h"
@@ -283,6 +285,94 @@ TEST(Curves, MultiplyOnTheirOwnCodeAsTheGroupLawDoes) {
   }
 }
 
+// scalar * point, or none where the product is at infinity, which MultiplyPoint refuses.
+std::optional<TScECPointBI> ProductOrNone(const std::function<TScECPointBI()>& product) {
+  try {
+    return product();
+  } catch (const EScError& error) {
+    EXPECT_EQ(error.ErrorCode, sePointInfinitive);
+    return std::nullopt;
+  }
+}
+
+// Each binary curve's own code, on both paths, against the general group law: scalars at the ends
+// of the range, powers of two, runs of ones and zeros, and scalars that the ladder does not take,
+// for the generator, another point of its group and points outside it: the generator plus the
+// point of order two, which only the group's full order multiplies as the scalar does, and where
+// the cofactor is 4, (1, 0), of order four, whose multiples reach infinity within the ladder, and
+// the generator plus that point.
+TEST(Curves, MultiplyOnTheirOwnBinaryCodeAsTheGroupLawDoes) {
+  for (int index = sect163r1; index <= sect571k1; ++index) {
+    const auto name = static_cast<TScECName>(index);
+    const TScECCryptographyF2m curve(CurveParameters(name));
+    const TBigInteger& n = curve.N;
+    const auto bits = static_cast<size_t>(n.BitCount());
+    const TBigInteger top = TBigInteger(1).ShiftLeft(bits - 1);
+    const TBigInteger ones = TBigInteger(1).ShiftLeft(bits / 2).Subtract(1);
+    std::vector<TBigInteger> scalars = {1,
+                                        2,
+                                        3,
+                                        4,
+                                        6,
+                                        n.Subtract(1),
+                                        n.Subtract(2),
+                                        n.Subtract(3),
+                                        top,
+                                        top.Subtract(1),
+                                        ones,
+                                        ones.ShiftLeft(bits / 2 - 2),
+                                        top.Add(1),
+                                        n.Add(1),
+                                        TBigInteger(1).ShiftLeft(bits + 4).Add(1)};
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+      scalars.push_back(TBigInteger::CreateFromBytes(
+                            test::SampleBytes(static_cast<size_t>(curve.CoordinateSize), seed))
+                            .Mod(n));
+    }
+    const auto plus_g = [&](const TScECPointBI& point) {
+      TScECPointBI sum;
+      curve.AddPoints(point, curve.G, sum);
+      curve.NormalizePoint(sum);
+      return sum;
+    };
+    // y^2 = b at x = 0: y is the square root of b, b^(2^(m - 1)).
+    TBigInteger root = curve.B;
+    for (int i = 1; i < curve.GetBitCount() - 1; ++i) {
+      root = root.GF2mSquare(TBinaryPolynomial(curve.P));
+    }
+    std::vector<TScECPointBI> points = {curve.G, ByGroupLaw(curve, 12345, curve.G),
+                                        plus_g(TScECPointBI(0, root))};
+    const TScECPointBI fourth(1, 0);
+    if (curve.IsPointOnCurve(fourth)) {
+      points.push_back(fourth);
+      points.push_back(plus_g(fourth));
+    }
+    for (const TScECPointBI& point : points) ASSERT_TRUE(curve.IsPointOnCurve(point));
+    std::vector<std::optional<TScECPointBI>> expected;
+    for (const TScECPointBI& point : points) {
+      for (const TBigInteger& k : scalars) {
+        expected.push_back(ProductOrNone([&] { return ByGroupLaw(curve, k, point); }));
+      }
+    }
+    test::OnBothPaths([&] {
+      for (size_t i = 0; i < expected.size(); ++i) {
+        const TScECPointBI& point = points[i / scalars.size()];
+        const TBigInteger& k = scalars[i % scalars.size()];
+        const auto product =
+            ProductOrNone([&] { return PointAs<TScECPointBI>(*curve.MultiplyPoint(point, k)); });
+        EXPECT_EQ(product.has_value(), expected[i].has_value()) << name << ' ' << i;
+        if (product && expected[i]) {
+          EXPECT_TRUE(product->Equals(*expected[i])) << name << ' ' << i;
+        }
+      }
+      const TBytes hash = test::SampleBytes(static_cast<size_t>(curve.CoordinateSize), 3);
+      const auto key = curve.CreatePrivateKey(n.Subtract(1).GetBytes());
+      const TBytes signature = curve.Sign(hash, key, *curve.GetPublicKey(key));
+      EXPECT_TRUE(curve.Verify(hash, signature, *curve.GetPublicKey(key))) << name;
+    });
+  }
+}
+
 // P-256's inverse of public numbers, which works on stand-ins of 64 bits for the numbers, against
 // the general one: at the ends of the field, at powers of two, and where the stand-ins take the
 // wrong number for the smaller, so that one of the numbers, the other or both change their sign.
@@ -338,12 +428,15 @@ TEST(Curves, CheckOwnCodeSignaturesWhoseProductsMeet) {
 
 // NIST's signing cases over the prime curves: each key's public point, and the r that each nonce
 // gives, the x of the nonce's product by the generator, which P-256 and P-521 take from a table.
+// Each prime and binary curve of NIST's by the name that its files use.
+const std::map<std::string, TScECName> kNistCurves = {
+    {"P-192", secp192r1}, {"P-224", secp224r1}, {"P-256", secp256r1}, {"P-384", secp384r1},
+    {"P-521", secp521r1}, {"K-163", sect163k1}, {"K-233", sect233k1}, {"K-283", sect283k1},
+    {"K-409", sect409k1}, {"K-571", sect571k1}, {"B-163", sect163r2}, {"B-233", sect233r1},
+    {"B-283", sect283r1}, {"B-409", sect409r1}, {"B-571", sect571r1}};
+
 TEST(Curves, MatchNistKeysAndNonceProducts) {
-  const std::map<std::string, TScECName> curves = {{"P-192", secp192r1},
-                                                   {"P-224", secp224r1},
-                                                   {"P-256", secp256r1},
-                                                   {"P-384", secp384r1},
-                                                   {"P-521", secp521r1}};
+  const auto& curves = kNistCurves;
   std::map<TScECName, std::unique_ptr<TScCustomECCryptography>> owners;
   size_t checked = 0;
   const test::TVectorKeys keys = {{"msg", "d", "qx", "qy", "k", "r", "s"}};
@@ -365,15 +458,8 @@ TEST(Curves, MatchNistKeysAndNonceProducts) {
     });
     ++checked;
   });
-  EXPECT_EQ(checked, 375U);
+  EXPECT_EQ(checked, 1125U);
 }
-
-// Each prime and binary curve of NIST's by the name that its files use.
-const std::map<std::string, TScECName> kNistCurves = {
-    {"P-192", secp192r1}, {"P-224", secp224r1}, {"P-256", secp256r1}, {"P-384", secp384r1},
-    {"P-521", secp521r1}, {"K-163", sect163k1}, {"K-233", sect233k1}, {"K-283", sect283k1},
-    {"K-409", sect409k1}, {"K-571", sect571k1}, {"B-163", sect163r2}, {"B-233", sect233r1},
-    {"B-283", sect283r1}, {"B-409", sect409r1}, {"B-571", sect571r1}};
 
 // The uncompressed form of the point whose coordinates the case gives in hexadecimal, each padded
 // to the curve's size, or longer where it does not fit.
@@ -456,9 +542,11 @@ TEST(Curves, PassNistSignatureChecks) {
     const auto check = [&] {
       ASSERT_EQ(curve->Verify(hash, DerSignature(number("r"), number("s")), key), expected);
     };
-    // P-256 and P-521 have faster paths of their own where the processor allows them.
-    section.starts_with("P-256") || section.starts_with("P-521") ? test::OnBothPaths(check)
-                                                                 : check();
+    // P-256, P-521 and the binary curves have faster paths of their own where the processor
+    // allows them.
+    section.starts_with("P-256") || section.starts_with("P-521") || !section.starts_with("P-")
+        ? test::OnBothPaths(check)
+        : check();
     ++(expected ? passed : failed);
   });
   EXPECT_GT(passed, 250U);
