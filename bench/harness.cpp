@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace xelvantis::bench {
@@ -15,6 +16,9 @@ double Seconds(const std::function<void()>& work) {
 
 void Compare(std::string_view name, double goal, const TRound& ours, const TRound& peer,
              int rounds) {
+  // BENCH_ROWS=text times only the rows whose names hold it.
+  static const char* const only = std::getenv("BENCH_ROWS");
+  if (only != nullptr && name.find(only) == std::string_view::npos) return;
   double best_ours = std::numeric_limits<double>::infinity();
   double best_peer = best_ours;
   for (int round = 0; round < rounds; ++round) {

@@ -12,7 +12,8 @@ using TRound = std::function<double()>;
 double Seconds(const std::function<void()>& work);
 
 // Runs both sides in turn several times and prints the ratio of their best times:
-// `NAME ratio=1.23 goal=1.50 ours=... peer=...`.
+// `NAME ratio=1.23 goal=1.50 ours=... peer=...`. With BENCH_ROWS set, only the rows whose names
+// hold its text run.
 void Compare(std::string_view name, double goal, const TRound& ours, const TRound& peer,
              int rounds = 7);
 
