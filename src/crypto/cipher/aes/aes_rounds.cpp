@@ -360,6 +360,50 @@ TByteSpan ApplyCounterGroups(const TAesSchedule& schedule, TAesBlock& counter, T
 }
 #endif
 
+#ifdef __x86_64__
+// A CBC chain is serial: each block waits for the one before it, so the round keys stay in
+// registers and nothing else stands between two blocks.
+template <int Rounds>
+[[gnu::target("aes,sse4.1")]] void EncryptChainWithCpu(const TAesSchedule& schedule,
+                                                       TAesBlock& chain, TByteSpan blocks) {
+  __m128i keys[Rounds + 1];
+#pragma GCC unroll 15
+  for (int round = 0; round <= Rounds; ++round)
+    keys[round] = LoadBlock(&schedule.Encryption[round]);
+  __m128i block = LoadBlock(&chain);
+  for (; !blocks.empty(); blocks = blocks.subspan(kAesBlockSize)) {
+    block ^= LoadBlock(blocks.data()) ^ keys[0];
+#pragma GCC unroll 14
+    for (int round = 1; round < Rounds; ++round) block = _mm_aesenc_si128(block, keys[round]);
+    block = _mm_aesenclast_si128(block, keys[Rounds]);
+    StoreBlock(blocks.data(), block);
+  }
+  StoreBlock(&chain, block);
+}
+
+// Decryption is parallel: each group is decrypted at once, then XORed with the ciphertext before
+// it, last block first, so that what it needs is still in place.
+[[gnu::target("aes,sse4.1")]] TByteSpan DecryptChainWithCpu(const TAesSchedule& schedule,
+                                                            TAesBlock& chain, TByteSpan data) {
+  __m128i previous = LoadBlock(&chain);
+  for (; data.size() >= kGroupSize; data = data.subspan(kGroupSize)) {
+    __m128i blocks[kLanes];
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kLanes; ++i) blocks[i] = LoadBlock(&data[i * kAesBlockSize]);
+    const __m128i last = blocks[kLanes - 1];
+    RunRounds<kDecrypt>(schedule, blocks);
+#pragma GCC unroll 8
+    for (size_t i = kLanes; i-- > 1;) {
+      StoreBlock(&data[i * kAesBlockSize], blocks[i] ^ LoadBlock(&data[(i - 1) * kAesBlockSize]));
+    }
+    StoreBlock(&data[0], blocks[0] ^ previous);
+    previous = last;
+  }
+  StoreBlock(&chain, previous);
+  return data;
+}
+#endif
+
 template <TDirection Direction>
 void Transform(const TAesSchedule& schedule, TByteSpan blocks) {
 #ifdef __x86_64__
@@ -432,6 +476,41 @@ void AesEncrypt(const TAesSchedule& schedule, TByteSpan blocks) {
 
 void AesDecrypt(const TAesSchedule& schedule, TByteSpan blocks) {
   Transform<kDecrypt>(schedule, blocks);
+}
+
+void AesEncryptChain(const TAesSchedule& schedule, TAesBlock& chain, TByteSpan blocks) {
+#ifdef __x86_64__
+  if (UseCpuFeature(cfAes)) {
+    switch (schedule.Rounds) {
+      case 10: return EncryptChainWithCpu<10>(schedule, chain, blocks);
+      case 12: return EncryptChainWithCpu<12>(schedule, chain, blocks);
+      default: return EncryptChainWithCpu<14>(schedule, chain, blocks);
+    }
+  }
+#endif
+  for (; !blocks.empty(); blocks = blocks.subspan(kAesBlockSize)) {
+    const TByteSpan block = blocks.first(kAesBlockSize);
+    XorBuffers(block, chain);
+    TransformWithTables<kEncrypt>(schedule, block);
+    CopyBytes(block, chain.data());
+  }
+}
+
+void AesDecryptChain(const TAesSchedule& schedule, TAesBlock& chain, TByteSpan blocks) {
+#ifdef __x86_64__
+  if (UseCpuFeature(cfAes)) blocks = DecryptChainWithCpu(schedule, chain, blocks);
+#endif
+  if (blocks.empty()) return;
+  // From the last block back, each XORed with the ciphertext before it, still in place.
+  const TAesBlock last = Load<TAesBlock>(blocks.last(kAesBlockSize).data());
+  for (size_t offset = blocks.size(); offset != 0;) {
+    offset -= kAesBlockSize;
+    const TByteSpan block = blocks.subspan(offset, kAesBlockSize);
+    AesDecrypt(schedule, block);
+    XorBuffers(block, offset == 0 ? TByteView(chain)
+                                  : blocks.subspan(offset - kAesBlockSize, kAesBlockSize));
+  }
+  chain = last;
 }
 
 void AesSealCounter(const TAesSchedule& schedule, TAesBlock counter, TByteSpan data,
