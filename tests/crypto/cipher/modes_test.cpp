@@ -18,6 +18,7 @@
 #include "crypto/cipher/legacy/rc4.h"
 #include "crypto/error.h"
 #include "crypto/vectors.h"
+#include "foundation/base/memory/buffers.h"
 #include "support/raises.h"
 
 namespace xelvantis::test {
