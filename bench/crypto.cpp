@@ -395,9 +395,11 @@ void CompareMacs() {
 }  // namespace
 }  // namespace xelvantis::bench
 
-int main() {
+// An argument times only the rows whose names hold it, as in `bench-crypto aes-128-cbc`.
+int main(int argc, char** argv) {
   using namespace xelvantis;
   using namespace xelvantis::bench;
+  if (argc > 1) TimeOnlyRowsHolding(argv[1]);
   // MD4 and the old ciphers live in the legacy provider, which leaves the default one out unless
   // it is named as well.
   if (!OSSL_PROVIDER_load(nullptr, "legacy") || !OSSL_PROVIDER_load(nullptr, "default")) {

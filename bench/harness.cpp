@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace xelvantis::bench {
+
+namespace {
+std::string row_filter;
+}  // namespace
+
+void TimeOnlyRowsHolding(std::string_view text) { row_filter = text; }
 
 double Seconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -16,9 +22,7 @@ double Seconds(const std::function<void()>& work) {
 
 void Compare(std::string_view name, double goal, const TRound& ours, const TRound& peer,
              int rounds) {
-  // BENCH_ROWS=text times only the rows whose names hold it.
-  static const char* const only = std::getenv("BENCH_ROWS");
-  if (only != nullptr && name.find(only) == std::string_view::npos) return;
+  if (name.find(row_filter) == std::string_view::npos) return;
   double best_ours = std::numeric_limits<double>::infinity();
   double best_peer = best_ours;
   for (int round = 0; round < rounds; ++round) {

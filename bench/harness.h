@@ -12,10 +12,12 @@ using TRound = std::function<double()>;
 double Seconds(const std::function<void()>& work);
 
 // Runs both sides in turn several times and prints the ratio of their best times:
-// `NAME ratio=1.23 goal=1.50 ours=... peer=...`. With BENCH_ROWS set, only the rows whose names
-// hold its text run.
+// `NAME ratio=1.23 goal=1.50 ours=... peer=...`.
 void Compare(std::string_view name, double goal, const TRound& ours, const TRound& peer,
              int rounds = 7);
+
+// Makes Compare skip the rows whose names do not hold `text`, as a bench's argument asks.
+void TimeOnlyRowsHolding(std::string_view text);
 
 // Keeps the compiler from dropping the computation of `value`.
 template <class T>
