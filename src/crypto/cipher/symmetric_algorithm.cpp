@@ -172,6 +172,16 @@ void TSymmetricAlgorithm::DecodeChained(TByteSpan data) {
 
 void TSymmetricAlgorithm::EncryptChain(TByteSpan blocks, TByteSpan chain) {
   const size_t block_size = BlockSize();
+  // The serial chain of the 8-byte ciphers, in one word, spends nothing around them.
+  if (block_size == sizeof(uint64_t)) {
+    const TByteSpan word = chain.first(sizeof(uint64_t));
+    for (; !blocks.empty(); blocks = blocks.subspan(sizeof(uint64_t))) {
+      Store(word.data(), Load<uint64_t>(word.data()) ^ Load<uint64_t>(blocks.data()));
+      EncryptBlocks(word);
+      Store(blocks.data(), Load<uint64_t>(word.data()));
+    }
+    return;
+  }
   chain = chain.first(block_size);
   for (; !blocks.empty(); blocks = blocks.subspan(block_size)) {
     XorBuffers(chain, blocks.first(block_size));

@@ -124,28 +124,31 @@ void TCipher_1DES::InitKey(TByteView key) {
   }
 }
 
-void TCipher_1DES::Transform(TByteSpan blocks, bool decrypt) const {
+void TCipher_1DES::Transform(TByteSpan blocks, bool decrypt, TByteSpan chain) const {
   const size_t rounds = passes_ * kRounds;
   // The keys in the order of this direction, so that the sixteen rounds of a pass unroll.
   const uint64_t* const first_key = decrypt ? &round_keys_[rounds - 1] : &round_keys_[0];
   const ptrdiff_t key_step = decrypt ? -1 : 1;
-  TransformWordPairs(blocks, std::endian::big, [&](uint32_t& left, uint32_t& right) {
+  TransformWordPairs(
+      blocks, std::endian::big,
+      [&](uint32_t& left, uint32_t& right) {
 #pragma GCC unroll 5
-    for (int step = 0; step < 5; ++step) ExchangeBits(step, left, right);
-    const uint64_t* key = first_key;
-    for (size_t pass = 0; pass < passes_; ++pass) {
+        for (int step = 0; step < 5; ++step) ExchangeBits(step, left, right);
+        const uint64_t* key = first_key;
+        for (size_t pass = 0; pass < passes_; ++pass) {
 #pragma GCC unroll 8
-      for (size_t round = 0; round < kRounds; round += 2) {
-        left ^= Mix(right, *key);
-        key += key_step;
-        right ^= Mix(left, *key);
-        key += key_step;
-      }
-      std::swap(left, right);
-    }
+          for (size_t round = 0; round < kRounds; round += 2) {
+            left ^= Mix(right, *key);
+            key += key_step;
+            right ^= Mix(left, *key);
+            key += key_step;
+          }
+          std::swap(left, right);
+        }
 #pragma GCC unroll 5
-    for (int step = 4; step >= 0; --step) ExchangeBits(step, left, right);
-  });
+        for (int step = 4; step >= 0; --step) ExchangeBits(step, left, right);
+      },
+      chain);
 }
 
 }  // namespace xelvantis
