@@ -382,22 +382,23 @@ template <int Rounds>
 }
 
 // Decryption is parallel: each group is decrypted at once, then XORed with the ciphertext before
-// it, last block first, so that what it needs is still in place.
+// it, which stays in registers, as the rounds take their keys from memory.
 [[gnu::target("aes,sse4.1")]] TByteSpan DecryptChainWithCpu(const TAesSchedule& schedule,
                                                             TAesBlock& chain, TByteSpan data) {
   __m128i previous = LoadBlock(&chain);
   for (; data.size() >= kGroupSize; data = data.subspan(kGroupSize)) {
-    __m128i blocks[kLanes];
+    __m128i blocks[kLanes], ciphertext[kLanes];
 #pragma GCC unroll 8
-    for (size_t i = 0; i < kLanes; ++i) blocks[i] = LoadBlock(&data[i * kAesBlockSize]);
-    const __m128i last = blocks[kLanes - 1];
-    RunRounds<kDecrypt>(schedule, blocks);
-#pragma GCC unroll 8
-    for (size_t i = kLanes; i-- > 1;) {
-      StoreBlock(&data[i * kAesBlockSize], blocks[i] ^ LoadBlock(&data[(i - 1) * kAesBlockSize]));
+    for (size_t i = 0; i < kLanes; ++i) {
+      blocks[i] = ciphertext[i] = LoadBlock(&data[i * kAesBlockSize]);
     }
+    RunRounds<kDecrypt>(schedule, blocks);
     StoreBlock(&data[0], blocks[0] ^ previous);
-    previous = last;
+#pragma GCC unroll 8
+    for (size_t i = 1; i < kLanes; ++i) {
+      StoreBlock(&data[i * kAesBlockSize], blocks[i] ^ ciphertext[i - 1]);
+    }
+    previous = ciphertext[kLanes - 1];
   }
   StoreBlock(&chain, previous);
   return data;
