@@ -270,16 +270,19 @@ void CompareModeSizes(std::string_view name, double goal, TSymmetricAlgorithm&& 
 }
 
 // AES in every mode but GCM at each key size: TLS 1.2's CBC suites encrypt a record in one chain
-// and decrypt its blocks in parallel.
-void CompareAesModes(std::string_view suffix = "") {
+// and decrypt its blocks in parallel. `chained` leaves out CBC encryption, which is serial and so
+// has one path on every processor with AES instructions.
+void CompareAesModes(std::string_view suffix = "", bool chained = true) {
   for (const char* bits : {"128", "192", "256"}) {
     const std::string name = std::string("aes-") + bits;
     const auto named = [&](const char* mode) { return name + mode + std::string(suffix); };
     const auto peer = [&](const char* mode) { return std::string("AES-") + bits + mode; };
     CompareModeSizes(named("-ecb"), 1.10, TCipher_Rijndael(), cmECB, kEncrypt,
                      peer("-ECB").c_str());
-    CompareModeSizes(named("-cbc-encrypt"), 1.10, TCipher_Rijndael(), cmCBC, kEncrypt,
-                     peer("-CBC").c_str());
+    if (chained) {
+      CompareModeSizes(named("-cbc-encrypt"), 1.10, TCipher_Rijndael(), cmCBC, kEncrypt,
+                       peer("-CBC").c_str());
+    }
     CompareModeSizes(named("-cbc-decrypt"), 1.10, TCipher_Rijndael(), cmCBC, kDecrypt,
                      peer("-CBC").c_str());
     CompareModeSizes(named("-ctr"), 1.10, TCipher_Rijndael(), cmCTR, kEncrypt,
@@ -417,14 +420,14 @@ int main(int argc, char** argv) {
   CompareMacs();
   CompareLegacyCiphers();
 
-  // AES-GCM as a processor without VAES runs it, against the same libcrypto, whose AES-GCM on
-  // 256-bit vectors (where it has one) stays in: a peer at least as quick as on such a processor.
-  // VAES serves GCM alone, so the other modes have no such line.
+  // AES as a processor without VAES runs it, against the same libcrypto, whose AES-GCM on 256-bit
+  // vectors (where it has one) stays in: a peer at least as quick as on such a processor.
   if (UseCpuFeature(cfVectorAes)) {
     AllowVectorAes(false);
     CompareAeadSizes("aes-128-gcm-no-vaes", 1.10, TCipher_Rijndael(), EVP_aes_128_gcm());
     CompareAeadSizes("aes-192-gcm-no-vaes", 1.10, TCipher_Rijndael(), EVP_aes_192_gcm());
     CompareAeadSizes("aes-256-gcm-no-vaes", 1.10, TCipher_Rijndael(), EVP_aes_256_gcm());
+    CompareAesModes("-no-vaes", /*chained=*/false);
     AllowVectorAes(true);
   }
 

@@ -345,6 +345,75 @@ constexpr size_t kPairGroupSize = 2 * kPairLanes * kAesBlockSize;
   return data;
 }
 
+// ECB and CBC decryption two blocks to a vector, in groups of as many pairs as CTR's.
+template <TDirection Direction>
+[[gnu::target("vaes,avx2,aes,sse4.1"), gnu::always_inline]] inline void RunPairRounds(
+    const TAesSchedule& schedule, __m256i (&pairs)[kPairLanes]) {
+  const auto& keys = RoundKeys<Direction>(schedule);
+  const __m256i first_key = BroadcastBlock(&keys[0]);
+#pragma GCC unroll 8
+  for (__m256i& pair : pairs) pair ^= first_key;
+  for (int round = 1; round < schedule.Rounds; ++round) {
+    const __m256i key = BroadcastBlock(&keys[round]);
+#pragma GCC unroll 8
+    for (__m256i& pair : pairs) {
+      pair =
+          Direction == kEncrypt ? _mm256_aesenc_epi128(pair, key) : _mm256_aesdec_epi128(pair, key);
+    }
+  }
+  const __m256i last_key = BroadcastBlock(&keys[schedule.Rounds]);
+#pragma GCC unroll 8
+  for (__m256i& pair : pairs) {
+    pair = Direction == kEncrypt ? _mm256_aesenclast_epi128(pair, last_key)
+                                 : _mm256_aesdeclast_epi128(pair, last_key);
+  }
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LoadPair(const uint8_t* from) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void StorePair(uint8_t* to, __m256i pair) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), pair);
+}
+
+template <TDirection Direction>
+[[gnu::target("vaes,avx2,aes,sse4.1")]] TByteSpan TransformWithVectorAes(
+    const TAesSchedule& schedule, TByteSpan data) {
+  for (; data.size() >= kPairGroupSize; data = data.subspan(kPairGroupSize)) {
+    __m256i pairs[kPairLanes];
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kPairLanes; ++i) pairs[i] = LoadPair(&data[2 * i * kAesBlockSize]);
+    RunPairRounds<Direction>(schedule, pairs);
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kPairLanes; ++i) StorePair(&data[2 * i * kAesBlockSize], pairs[i]);
+  }
+  return data;
+}
+
+// Each pair is XORed with the two ciphertext blocks before it, the last pair first, so that what
+// it needs is still in place.
+[[gnu::target("vaes,avx2,aes,sse4.1")]] TByteSpan DecryptChainWithVectorAes(
+    const TAesSchedule& schedule, TAesBlock& chain, TByteSpan data) {
+  __m128i previous = LoadBlock(&chain);
+  for (; data.size() >= kPairGroupSize; data = data.subspan(kPairGroupSize)) {
+    __m256i pairs[kPairLanes];
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kPairLanes; ++i) pairs[i] = LoadPair(&data[2 * i * kAesBlockSize]);
+    const __m128i last = LoadBlock(&data[kPairGroupSize - kAesBlockSize]);
+    RunPairRounds<kDecrypt>(schedule, pairs);
+#pragma GCC unroll 8
+    for (size_t i = kPairLanes; i-- > 1;) {
+      StorePair(&data[2 * i * kAesBlockSize],
+                pairs[i] ^ LoadPair(&data[(2 * i - 1) * kAesBlockSize]));
+    }
+    StorePair(&data[0], pairs[0] ^ _mm256_set_m128i(LoadBlock(&data[0]), previous));
+    previous = last;
+  }
+  StoreBlock(&chain, previous);
+  return data;
+}
+
 // The widest path that the processor has, for the whole groups; returns the rest.
 TByteSpan ApplyCounterGroups(const TAesSchedule& schedule, TAesBlock& counter, TByteSpan data,
                              const TGHashKey* key = nullptr, TGHashSum* sum = nullptr) {
@@ -409,6 +478,9 @@ template <TDirection Direction>
 void Transform(const TAesSchedule& schedule, TByteSpan blocks) {
 #ifdef __x86_64__
   if (UseCpuFeature(cfAes)) {
+    if (blocks.size() >= kPairGroupSize && UseCpuFeature(cfVectorAes)) {
+      blocks = TransformWithVectorAes<Direction>(schedule, blocks);
+    }
     TransformWithCpu<Direction, 1>(schedule, TransformWithCpu<Direction, kLanes>(schedule, blocks));
     return;
   }
@@ -499,7 +571,12 @@ void AesEncryptChain(const TAesSchedule& schedule, TAesBlock& chain, TByteSpan b
 
 void AesDecryptChain(const TAesSchedule& schedule, TAesBlock& chain, TByteSpan blocks) {
 #ifdef __x86_64__
-  if (UseCpuFeature(cfAes)) blocks = DecryptChainWithCpu(schedule, chain, blocks);
+  if (UseCpuFeature(cfAes)) {
+    if (blocks.size() >= kPairGroupSize && UseCpuFeature(cfVectorAes)) {
+      blocks = DecryptChainWithVectorAes(schedule, chain, blocks);
+    }
+    blocks = DecryptChainWithCpu(schedule, chain, blocks);
+  }
 #endif
   if (blocks.empty()) return;
   // From the last block back, each XORed with the ciphertext before it, still in place.
