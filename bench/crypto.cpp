@@ -8,11 +8,13 @@
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "crypto/cipher/aes/aes.h"
 #include "crypto/cipher/chacha/chacha20_poly1305.h"
@@ -74,24 +76,24 @@ using TDigestContext = TOwned<EVP_MD_CTX, EVP_MD_CTX_free>;
 using TCipherContext = TOwned<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
 using TMacContext = TOwned<EVP_MAC_CTX, EVP_MAC_CTX_free>;
 
-const EVP_MD* FetchDigest(const char* name) {
-  static std::vector<TOwned<EVP_MD, EVP_MD_free>> fetched;
-  EVP_MD* digest = EVP_MD_fetch(nullptr, name, nullptr);
-  if (digest == nullptr) {
+// An algorithm of libcrypto's providers, kept for the whole run.
+template <class T, T* (*Fetch)(OSSL_LIB_CTX*, const char*, const char*), void (*Free)(T*)>
+const T* Fetched(const char* name) {
+  static std::vector<TOwned<T, Free>> fetched;
+  T* algorithm = Fetch(nullptr, name, nullptr);
+  if (algorithm == nullptr) {
     std::fprintf(stderr, "libcrypto has no %s\n", name);
     std::exit(1);
   }
-  return fetched.emplace_back(digest).get();
+  return fetched.emplace_back(algorithm).get();
+}
+
+const EVP_MD* FetchDigest(const char* name) {
+  return Fetched<EVP_MD, EVP_MD_fetch, EVP_MD_free>(name);
 }
 
 const EVP_CIPHER* FetchCipher(const char* name) {
-  static std::vector<TOwned<EVP_CIPHER, EVP_CIPHER_free>> fetched;
-  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
-  if (cipher == nullptr) {
-    std::fprintf(stderr, "libcrypto has no %s\n", name);
-    std::exit(1);
-  }
-  return fetched.emplace_back(cipher).get();
+  return Fetched<EVP_CIPHER, EVP_CIPHER_fetch, EVP_CIPHER_free>(name);
 }
 
 // The peer hashes in a context made once, as a caller of many messages does.
