@@ -4,8 +4,15 @@
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 namespace xelvantis::bench {
+
+namespace {
+std::string row_filter;
+}  // namespace
+
+void TimeOnlyRowsHolding(std::string_view text) { row_filter = text; }
 
 double Seconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -15,6 +22,7 @@ double Seconds(const std::function<void()>& work) {
 
 void Compare(std::string_view name, double goal, const TRound& ours, const TRound& peer,
              int rounds) {
+  if (name.find(row_filter) == std::string_view::npos) return;
   double best_ours = std::numeric_limits<double>::infinity();
   double best_peer = best_ours;
   for (int round = 0; round < rounds; ++round) {

@@ -16,6 +16,9 @@ double Seconds(const std::function<void()>& work);
 void Compare(std::string_view name, double goal, const TRound& ours, const TRound& peer,
              int rounds = 7);
 
+// Makes Compare skip the rows whose names do not hold `text`, as a bench's argument asks.
+void TimeOnlyRowsHolding(std::string_view text);
+
 // Keeps the compiler from dropping the computation of `value`.
 template <class T>
 void KeepAlive(const T& value) {

@@ -5,7 +5,7 @@ namespace xelvantis {
 // Groups of processor instructions for which an algorithm has a faster path.
 enum TCpuFeature {
   cfAes,            // AES rounds and carry-less multiplication
-  cfSha,            // SHA-256 rounds
+  cfSha,            // SHA-1 and SHA-256 rounds
   cfVector,         // 256-bit integer vectors, and rotations that keep their operand (BMI2)
   cfWideMultiply,   // mulx, and adcx and adox for two carry chains at once
   cfVectorAes,      // AES rounds and carry-less multiplication on 256-bit vectors (VAES)

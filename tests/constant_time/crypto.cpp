@@ -1,5 +1,7 @@
-// The symmetric primitives with their keys and messages secret: AES-GCM, ChaCha20 and Poly1305,
-// the SHA-2 hashes and HMAC, and the comparison of tags.
+// The symmetric primitives with their keys and messages secret: AES-GCM, -CBC and -CTR, ChaCha20
+// and Poly1305, SHA-1, the SHA-2 hashes and HMAC, and the comparison of tags.
+
+#include <algorithm>
 
 #include "crypto/byte_utils.h"
 #include "crypto/cipher/aes/aes.h"
@@ -34,6 +36,26 @@ void SealEach(TSymmetricAlgorithm&& cipher, size_t key_size) {
   }
 }
 
+// Both directions of CBC, and CTR from an IV whose last four bytes wrap within the longer messages.
+void ChainEach(TCipherMode mode, size_t key_size) {
+  TCipher_Rijndael cipher;
+  TBytes key = SampleBytes(key_size);
+  MarkSecret(key);
+  cipher.SetMode(mode);
+  cipher.SetKey(key);
+  for (const size_t size : kSizes) {
+    TBytes data = SampleBytes(size, 2);
+    MarkSecret(data);
+    TBytes iv = SampleBytes(16, 3);
+    std::fill(iv.begin() + 12, iv.end(), 0xff);
+    cipher.SetIV(iv);
+    cipher.Encode(data);
+    cipher.SetIV(iv);
+    cipher.Decode(data);
+    MarkPublic(data);
+  }
+}
+
 void HashEach(THashAlgorithm&& hash) {
   for (const size_t size : kSizes) {
     TBytes message = SampleBytes(size);
@@ -61,6 +83,9 @@ int main() {
          SealEach(TCipher_Rijndael(), 32);
        },
        false},
+      {"AES-128-CBC", [] { ChainEach(cmCBC, 16); }, false},
+      {"AES-256-CBC", [] { ChainEach(cmCBC, 32); }, false},
+      {"AES-192-CTR", [] { ChainEach(cmCTR, 24); }, false},
       {"Poly1305",
        [] {
          for (const size_t size : kSizes) {
@@ -74,6 +99,7 @@ int main() {
            MarkPublic(tag);
          }
        }},
+      {"SHA-1", [] { HashEach(THash_SHA1()); }},
       {"SHA-256", [] { HashEach(THash_SHA2_256()); }},
       {"SHA-512", [] { HashEach(THash_SHA2_512()); }},
       {"SHA-384", [] { HashEach(THash_SHA2_384()); }},
@@ -82,6 +108,12 @@ int main() {
          TBytes key = SampleBytes(64);
          MarkSecret(key);
          HashEach(THMAC(HashClassOf<THash_SHA2_512>, key));
+       }},
+      {"HMAC-SHA-256",
+       [] {
+         TBytes key = SampleBytes(32);
+         MarkSecret(key);
+         HashEach(THMAC(HashClassOf<THash_SHA2_256>, key));
        }},
       {"ConstantTimeCompare",
        [] {

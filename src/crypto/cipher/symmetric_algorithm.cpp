@@ -159,27 +159,50 @@ TByteSpan TSymmetricAlgorithm::RequireWholeBlocks(TByteSpan data) const {
 }
 
 void TSymmetricAlgorithm::EncodeChained(TByteSpan data) {
-  for (; data.size() >= BlockSize(); data = data.subspan(BlockSize())) {
-    XorBuffers(Feedback(), data.first(BlockSize()));
-    EncryptBlocks(Feedback());
-    CopyToStart(Feedback(), data);
-  }
-  ChainPartialBlock(data);
+  const size_t whole = data.size() / BlockSize() * BlockSize();
+  if (whole != 0) EncryptChain(data.first(whole), Feedback());
+  ChainPartialBlock(data.subspan(whole));
 }
 
 void TSymmetricAlgorithm::DecodeChained(TByteSpan data) {
+  const size_t whole = data.size() / BlockSize() * BlockSize();
+  if (whole != 0) DecryptChain(data.first(whole), Feedback());
+  ChainPartialBlock(data.subspan(whole));
+}
+
+void TSymmetricAlgorithm::EncryptChain(TByteSpan blocks, TByteSpan chain) {
   const size_t block_size = BlockSize();
+  // The serial chain of the 8-byte ciphers, in one word, spends nothing around them.
+  if (block_size == sizeof(uint64_t)) {
+    const TByteSpan word = chain.first(sizeof(uint64_t));
+    for (; !blocks.empty(); blocks = blocks.subspan(sizeof(uint64_t))) {
+      Store(word.data(), Load<uint64_t>(word.data()) ^ Load<uint64_t>(blocks.data()));
+      EncryptBlocks(word);
+      Store(blocks.data(), Load<uint64_t>(word.data()));
+    }
+    return;
+  }
+  chain = chain.first(block_size);
+  for (; !blocks.empty(); blocks = blocks.subspan(block_size)) {
+    XorBuffers(chain, blocks.first(block_size));
+    EncryptBlocks(chain);
+    CopyToStart(chain, blocks);
+  }
+}
+
+void TSymmetricAlgorithm::DecryptChain(TByteSpan blocks, TByteSpan chain) {
+  const size_t block_size = BlockSize();
+  chain = chain.first(block_size);
   std::array<uint8_t, kBatchSize> saved;
-  while (data.size() >= block_size) {
-    const TByteSpan batch = data.first(std::min(kBatchSize, data.size() / block_size * block_size));
+  while (!blocks.empty()) {
+    const TByteSpan batch = blocks.first(std::min(kBatchSize, blocks.size()));
     const TByteView ciphertext = CopyToStart(batch, saved);
     DecryptBlocks(batch);
-    XorBuffers(batch, Feedback());
+    XorBuffers(batch, chain);
     XorBuffers(batch.subspan(block_size), ciphertext.first(batch.size() - block_size));
-    CopyToStart(ciphertext.last(block_size), feedback_);
-    data = data.subspan(batch.size());
+    CopyToStart(ciphertext.last(block_size), chain);
+    blocks = blocks.subspan(batch.size());
   }
-  ChainPartialBlock(data);
 }
 
 // The same in both directions. Stored field values depend on this rule.

@@ -147,6 +147,11 @@ class TSymmetricAlgorithm {
   // XORs `data` with the key stream of cmCTR and advances the counter.
   virtual void ApplyCounterStream(TByteSpan data);
 
+  // cmCBC over whole blocks, from the chain block at the start of `chain` and leaving the last
+  // there: by default a block at a time, and decryption in batches.
+  virtual void EncryptChain(TByteSpan blocks, TByteSpan chain);
+  virtual void DecryptChain(TByteSpan blocks, TByteSpan chain);
+
   // The two halves of cmGCM, for the ciphers that support it: XORing a message with its key stream,
   // and the tag over its additional data and ciphertext.
   virtual bool SupportsGCM() const { return false; }

@@ -65,10 +65,17 @@ void THash_Blake2b::InitializeKey(TByteView key) {
   pending_count_ = kBlockSize;
 }
 
-// The last block is compressed differently, so a full block waits until more input arrives.
+// The last block is compressed differently, so a full block waits until more input arrives. The
+// blocks that are followed by more are compressed where they lie.
 void THash_Blake2b::HashCore(TByteView data) {
   while (!data.empty()) {
     if (pending_count_ == kBlockSize) CompressPending(/*last=*/false);
+    if (pending_count_ == 0) {
+      for (; data.size() > kBlockSize; data = data.subspan(kBlockSize)) {
+        byte_count_ += kBlockSize;
+        Compress(data.data(), /*last=*/false);
+      }
+    }
     const size_t taken = std::min(data.size(), kBlockSize - pending_count_);
     std::copy_n(data.begin(), taken, pending_.begin() + pending_count_);
     pending_count_ += taken;
@@ -86,17 +93,22 @@ size_t THash_Blake2b::HashFinal(TDigest& digest) {
 void THash_Blake2b::CompressPending(bool last) {
   byte_count_ += pending_count_;
   pending_count_ = 0;
+  Compress(pending_.data(), last);
+}
 
+void THash_Blake2b::Compress(const uint8_t* block, bool last) {
+  TSecret<std::array<uint64_t, 16>> m;
+  for (size_t i = 0; i < m.size(); ++i) m[i] = LoadLE<uint64_t>(block + 8 * i);
   uint64_t v[16];
   std::copy(state_.begin(), state_.end(), v);
   std::copy(kSha512InitialState.begin(), kSha512InitialState.end(), v + 8);
   v[12] ^= byte_count_;
   if (last) v[14] = ~v[14];
 
+    // Unrolled, the schedule's places are constants and the message stays in registers.
+#pragma GCC unroll 12
   for (int round = 0; round < kRounds; ++round) {
-    const auto word = [&](int i) {
-      return LoadLE<uint64_t>(&pending_[8 * kSchedule[round % 10][i]]);
-    };
+    const auto word = [&](int i) { return m[kSchedule[round % 10][i]]; };
     // The four columns of the 4 x 4 work matrix, then its four diagonals.
 #pragma GCC unroll 8
     for (int step = 0; step < 8; ++step) {

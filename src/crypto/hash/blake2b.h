@@ -32,6 +32,8 @@ class THash_Blake2b final : public THashAlgorithm {
   void HashCore(TByteView data) override;
   size_t HashFinal(TDigest& digest) override;
   void CompressPending(bool last);
+  // Compresses the 128 bytes at `block`, the count of bytes already taken to include them.
+  void Compress(const uint8_t* block, bool last);
 
   size_t digest_length_ = HashSize;
   uint64_t byte_count_ = 0;

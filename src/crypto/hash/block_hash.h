@@ -22,6 +22,12 @@ class TBlockHash : public THashAlgorithm {
 
   void ResetCount() { byte_count_ = 0; }
 
+  // Takes the count and the waiting bytes of `other`, a hash of the same class.
+  void CopyPending(const TBlockHash& other) {
+    byte_count_ = other.byte_count_;
+    pending_ = other.pending_;
+  }
+
   // How many bytes wait for their block to fill.
   size_t PendingCount() const { return byte_count_ & (block_size_ - 1); }
 

@@ -49,6 +49,11 @@ class THashAlgorithm {
   TBytes ComputeHash(TByteView data = {});
   TBytes ComputeHashRange(TByteView data, size_t offset, size_t count);
 
+  // Takes over the state of `other` in its message, as if this object had been fed the same, and
+  // returns true, where both are of one class that can copy its state; otherwise changes nothing
+  // and returns false. HashValue() stays, as after Initialize.
+  virtual bool CopyStateFrom(const THashAlgorithm&) { return false; }
+
   // The last digest produced, valid until the next one; empty before the first.
   TByteView HashValue() const { return {hash_value_.data(), hash_value_size_}; }
 

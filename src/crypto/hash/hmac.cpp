@@ -24,18 +24,29 @@ THMAC::THMAC(THashClass hash_class, TByteView key) : TKeyedHashAlgorithm(key) {
   outer_pad_.assign(block_size, kOuterPadByte);
   XorBuffers(inner_pad_, key);
   XorBuffers(outer_pad_, key);
+
+  inner_start_ = hash_class();
+  outer_start_ = hash_class();
+  inner_start_->Update(inner_pad_);
+  outer_start_->Update(outer_pad_);
+  if (!hash_->CopyStateFrom(*inner_start_)) {
+    inner_start_.reset();
+    outer_start_.reset();
+  }
   Initialize();
 }
 
-void THMAC::Initialize() {
-  hash_->Initialize();
-  hash_->Update(inner_pad_);
+void THMAC::Start(THashAlgorithm& hash, const THashAlgorithm* start, TByteView pad) {
+  if (start != nullptr && hash.CopyStateFrom(*start)) return;
+  hash.Initialize();
+  hash.Update(pad);
 }
+
+void THMAC::Initialize() { Start(*hash_, inner_start_.get(), inner_pad_); }
 
 size_t THMAC::HashFinal(TDigest& digest) {
   const TByteView inner_digest = hash_->TransformFinalBlock();
-  hash_->Initialize();
-  hash_->Update(outer_pad_);
+  Start(*hash_, outer_start_.get(), outer_pad_);
   return CopyToStart(hash_->TransformFinalBlock(inner_digest), digest).size();
 }
 

@@ -32,9 +32,16 @@ class THMAC final : public TKeyedHashAlgorithm {
   void HashCore(TByteView data) override { hash_->Update(data); }
   size_t HashFinal(TDigest& digest) override;
 
+  // Feeds `hash` its pad, from the state after it where `start` holds one.
+  static void Start(THashAlgorithm& hash, const THashAlgorithm* start, TByteView pad);
+
   std::unique_ptr<THashAlgorithm> hash_;
   TSecretBytes inner_pad_;
   TSecretBytes outer_pad_;
+  // The hash after each pad, so that a message costs neither pad's block again; null where the
+  // hash cannot copy its state.
+  std::unique_ptr<THashAlgorithm> inner_start_;
+  std::unique_ptr<THashAlgorithm> outer_start_;
 };
 
 }  // namespace xelvantis

@@ -1,6 +1,7 @@
 #include "crypto/hash/md.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "crypto/byte_utils.h"
 
@@ -100,6 +101,15 @@ THash_MD4::THash_MD4() : TBlockHash(HashSize, kMd4BlockSize) { Initialize(); }
 void THash_MD4::Initialize() {
   ResetCount();
   state_ = TMd4State{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+}
+
+// MD5 adds no state of its own.
+bool THash_MD4::CopyStateFrom(const THashAlgorithm& other) {
+  if (typeid(other) != typeid(*this)) return false;
+  const auto& same = static_cast<const THash_MD4&>(other);
+  CopyPending(same);
+  state_ = same.state_;
+  return true;
 }
 
 size_t THash_MD4::HashFinal(TDigest& digest) {

@@ -29,6 +29,7 @@ class THash_MD4 : public TBlockHash {
 
   THash_MD4();
   void Initialize() final;
+  bool CopyStateFrom(const THashAlgorithm& other) final;
 
  protected:
   TSecret<std::array<uint32_t, 4>> state_;

@@ -1,6 +1,7 @@
 #include "crypto/hash/sha.h"
 
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 
 #include "crypto/byte_lanes.h"
@@ -134,6 +135,52 @@ template <class Sha, class Word = typename Sha::TWord>
 #endif
 
 #ifdef __x86_64__
+// The instructions keep A to D in one register, A in the top lane, and E beside them in another's
+// top lane; each call of sha1rnds4 runs four rounds, and sha1nexte derives the next E from the A of
+// four rounds before.
+[[gnu::target("sha,sse4.1")]] void CompressSha1WithCpu(std::array<uint32_t, 8>& state,
+                                                       TByteView blocks) {
+  const __m128i swap_bytes = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  constexpr int kReverseWords = 0x1b;
+  __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state.data())),
+                                   kReverseWords);
+  __m128i e = _mm_set_epi32(static_cast<int>(state[4]), 0, 0, 0);
+  for (; !blocks.empty(); blocks = blocks.subspan(64)) {
+    const __m128i abcd_before = abcd;
+    const __m128i e_before = e;
+    __m128i w[4];
+#pragma GCC unroll 4
+    for (size_t i = 0; i < 4; ++i) {
+      w[i] = _mm_shuffle_epi8(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks.data() + 16 * i)), swap_bytes);
+    }
+    __m128i input = _mm_add_epi32(e, w[0]);
+    __m128i previous = abcd;
+#pragma GCC unroll 20
+    for (size_t group = 0; group < 20; ++group) {
+      if (group != 0) input = _mm_sha1nexte_epu32(previous, w[group % 4]);
+      previous = abcd;
+      switch (group / 5) {
+        case 0: abcd = _mm_sha1rnds4_epu32(abcd, input, 0); break;
+        case 1: abcd = _mm_sha1rnds4_epu32(abcd, input, 1); break;
+        case 2: abcd = _mm_sha1rnds4_epu32(abcd, input, 2); break;
+        default: abcd = _mm_sha1rnds4_epu32(abcd, input, 3); break;
+      }
+      // The words of group + 4, from those of groups 0 to 3 before it.
+      if (group + 4 < 20) {
+        w[group % 4] = _mm_sha1msg2_epu32(
+            _mm_sha1msg1_epu32(w[group % 4], w[(group + 1) % 4]) ^ w[(group + 2) % 4],
+            w[(group + 3) % 4]);
+      }
+    }
+    e = _mm_sha1nexte_epu32(previous, e_before);
+    abcd = _mm_add_epi32(abcd, abcd_before);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state.data()),
+                   _mm_shuffle_epi32(abcd, kReverseWords));
+  state[4] = static_cast<uint32_t>(_mm_extract_epi32(e, 3));
+}
+
 // SHA-512 with its message schedule in vectors, for two blocks at once: each 128-bit half holds two
 // consecutive words of one block, so that the rounds, on the general registers, find the
 // schedule's words with the round constants added, a pair of rounds of both blocks together.
@@ -311,6 +358,16 @@ void THash_SHA<Word>::Initialize() {
   state_ = *initial_state_;
 }
 
+// The derived classes add no state of their own.
+template <class Word>
+bool THash_SHA<Word>::CopyStateFrom(const THashAlgorithm& other) {
+  if (typeid(other) != typeid(*this)) return false;
+  const auto& same = static_cast<const THash_SHA&>(other);
+  CopyPending(same);
+  state_ = same.state_;
+  return true;
+}
+
 template <class Word>
 size_t THash_SHA<Word>::HashFinal(TDigest& digest) {
   Finish(std::endian::big);
@@ -329,6 +386,9 @@ THash_SHA2_384::THash_SHA2_384() : THash_SHA2_512(HashSize, kSha384InitialState)
 THash_SHA2_512_256::THash_SHA2_512_256() : THash_SHA2_512(HashSize, kSha512_256InitialState) {}
 
 void THash_SHA1::Transform(TByteView blocks) {
+#ifdef __x86_64__
+  if (UseCpuFeature(cfSha)) return CompressSha1WithCpu(state_, blocks);
+#endif
   for (; !blocks.empty(); blocks = blocks.subspan(kBlockSize)) {
     uint32_t w[16];
     std::array<uint32_t, 5> v = {state_[0], state_[1], state_[2], state_[3], state_[4]};

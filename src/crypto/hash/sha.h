@@ -12,6 +12,7 @@ class THash_SHA : public TBlockHash {
   using TState = std::array<Word, 8>;
 
   void Initialize() final;
+  bool CopyStateFrom(const THashAlgorithm& other) final;
 
  protected:
   static constexpr size_t kBlockSize = 16 * sizeof(Word);

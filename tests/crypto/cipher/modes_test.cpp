@@ -18,6 +18,7 @@
 #include "crypto/cipher/legacy/rc4.h"
 #include "crypto/error.h"
 #include "crypto/vectors.h"
+#include "foundation/base/memory/buffers.h"
 #include "support/raises.h"
 
 namespace xelvantis::test {
@@ -136,6 +137,53 @@ TEST(Modes, StreamsInUnevenPiecesAgreeWithOpenSsl) {
           ASSERT_EQ(data, peer.Transform(plain)) << c.PeerName;
           decryptor->CreateDecryptor().TransformFinalBuffer(data);
           ASSERT_EQ(data, plain) << c.PeerName;
+        }
+      }
+    }
+  });
+}
+
+// AES's CBC and CTR have paths of their own for each count of rounds, and CTR one that counts only
+// the IV's last four bytes while they do not wrap: messages that end on, before and past that word,
+// and the whole counter's, go both ways in one call and in pieces.
+TEST(Modes, AesChainsAndCountersAgreeWithOpenSslAtEveryKeySizeAndAcrossTheCounterWords) {
+  const auto counter = [](uint64_t high, uint64_t low) {
+    TBytes iv(16);
+    PutInt64BE(high, iv.data());
+    PutInt64BE(low, iv.data() + 8);
+    return iv;
+  };
+  const TBytes ivs[] = {SampleBytes(16, 7), counter(5, 0xffffffff - 9),
+                        counter(5, 0x1ffffffff - 16), counter(0xffffffffffffffff, ~uint64_t{4})};
+  const std::pair<TCipherMode, std::string> modes[] = {{cmCBC, "-cbc"}, {cmCTR, "-ctr"}};
+  OnEveryAesPath([&] {
+    for (const size_t key_size : {16, 24, 32}) {
+      for (const auto& [mode, suffix] : modes) {
+        const std::string name = "aes-" + std::to_string(key_size * 8) + suffix;
+        const TCase c = {name.c_str(), CipherClassOf<TCipher_Rijndael>, mode, key_size};
+        for (const TBytes& iv : ivs) {
+          for (const size_t size : {16, 10 * 16, 16 * 16 + 5, 129 * 16}) {
+            const TBytes plain = SampleBytes(size, static_cast<unsigned>(size));
+            TPeer peer(c.PeerName, SampleBytes(key_size), iv);
+            const auto encryptor = c.Create(iv), decryptor = c.Create(iv);
+            TBytes whole = plain, pieces = plain;
+            encryptor->Encode(whole);
+            // CBC masks a partial block its own way, which OpenSSL has not.
+            const size_t compared = mode == cmCBC ? size / 16 * 16 : size;
+            ASSERT_EQ(TBytes(whole.begin(), whole.begin() + compared),
+                      peer.Transform(TBytes(plain.begin(), plain.begin() + compared)))
+                << name << " " << size << " " << BytesToHex(iv);
+            decryptor->Decode(whole);
+            ASSERT_EQ(whole, plain) << name << " " << size;
+
+            const auto first = c.Create(iv), second = c.Create(iv);
+            const size_t split = size / 32 * 16;
+            first->Encode(TByteSpan(pieces).first(split));
+            first->Encode(TByteSpan(pieces).subspan(split));
+            TBytes expected = plain;
+            second->Encode(expected);
+            ASSERT_EQ(pieces, expected) << name << " in pieces " << size;
+          }
         }
       }
     }

@@ -92,6 +92,36 @@ TEST(Hash, AgreesWithOpenSslOnUnevenPieces) {
   });
 }
 
+// HMAC starts each message from copies of its pads' states, so a copy must go on as the original.
+TEST(Hash, ACopiedStateGoesOnAsTheOriginalWouldAndOnlyWithinItsClass) {
+  const TBytes message = SampleBytes(300);
+  for (const auto& row : kHashes) {
+    for (const size_t split : {0, 1, 64, 130}) {
+      const auto original = row.Class(), copy = row.Class();
+      original->Update(TByteView(message).first(split));
+      const TBytes before = copy->ComputeHash();
+      copy->Update(TByteView(message).first(7));
+      if (!copy->CopyStateFrom(*original)) {
+        EXPECT_EQ(copy->ComputeHash(), PeerDigest(row.PeerName, TByteView(message).first(7)))
+            << row.PeerName << " changed when it copied nothing";
+        continue;
+      }
+      EXPECT_EQ(ToBytes(copy->HashValue()), before) << row.PeerName;
+      EXPECT_EQ(copy->ComputeHash(TByteView(message).subspan(split)),
+                PeerDigest(row.PeerName, message))
+          << row.PeerName << " " << split;
+    }
+  }
+  THash_SHA2_256 sha256;
+  THash_SHA2_224 sha224;
+  sha256.Update(AsBytes("abc"));
+  EXPECT_FALSE(sha224.CopyStateFrom(sha256));
+  EXPECT_EQ(sha224.ComputeHash(), PeerDigest("SHA224", {}));
+  EXPECT_TRUE(THash_SHA1().CopyStateFrom(THash_SHA1()));
+  EXPECT_TRUE(THash_MD5().CopyStateFrom(THash_MD5()));
+  EXPECT_FALSE(THash_MD5().CopyStateFrom(THash_MD4()));
+}
+
 TEST(Hash, TransformBlockCopiesItsInputAndTheDigestOutlivesInitialize) {
   THash_SHA1 hash;
   TBytes copy(3);

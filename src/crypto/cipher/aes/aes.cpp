@@ -49,6 +49,32 @@ TAesBlock TCipher_Rijndael::MessageCounterBlock() const {
   return counter;
 }
 
+void TCipher_Rijndael::EncryptChain(TByteSpan blocks, TByteSpan chain) {
+  TSecret<TAesBlock> block = Load<TAesBlock>(chain.data());
+  AesEncryptChain(schedule_, block, blocks);
+  CopyToStart(block, chain);
+}
+
+void TCipher_Rijndael::DecryptChain(TByteSpan blocks, TByteSpan chain) {
+  TSecret<TAesBlock> block = Load<TAesBlock>(chain.data());
+  AesDecryptChain(schedule_, block, blocks);
+  CopyToStart(block, chain);
+}
+
+// The whole IV counts up here, big-endian, but GCM's path counts only its last four bytes: it
+// serves every message whose blocks leave those bytes short of wrapping.
+void TCipher_Rijndael::ApplyCounterStream(TByteSpan data) {
+  const uint64_t blocks = (data.size() + kAesBlockSize - 1) / kAesBlockSize;
+  if (uint64_t{GetIntBE(&iv_[kAesCounterOffset])} + blocks > uint64_t{1} << 32) {
+    return TSymmetricAlgorithm::ApplyCounterStream(data);
+  }
+  AesApplyCounter(schedule_, Load<TAesBlock>(iv_.data()), data);
+  uint8_t* low = &iv_[kAesBlockSize / 2];
+  const uint64_t advanced = GetInt64BE(low) + blocks;
+  if (advanced < blocks) PutInt64BE(GetInt64BE(&iv_[0]) + 1, &iv_[0]);
+  PutInt64BE(advanced, low);
+}
+
 void TCipher_Rijndael::ApplyMessageStream(TByteSpan data) {
   AesApplyCounter(schedule_, MessageCounterBlock(), data);
 }

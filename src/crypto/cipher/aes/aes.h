@@ -20,6 +20,9 @@ class TCipher_Rijndael final : public TSymmetricAlgorithm {
   void WipeKey() override;
   void EncryptBlocks(TByteSpan blocks) override { AesEncrypt(schedule_, blocks); }
   void DecryptBlocks(TByteSpan blocks) override { AesDecrypt(schedule_, blocks); }
+  void EncryptChain(TByteSpan blocks, TByteSpan chain) override;
+  void DecryptChain(TByteSpan blocks, TByteSpan chain) override;
+  void ApplyCounterStream(TByteSpan data) override;
 
   bool SupportsGCM() const override { return true; }
   void ApplyMessageStream(TByteSpan data) override;

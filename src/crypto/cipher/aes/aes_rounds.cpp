@@ -345,6 +345,75 @@ constexpr size_t kPairGroupSize = 2 * kPairLanes * kAesBlockSize;
   return data;
 }
 
+// ECB and CBC decryption two blocks to a vector, in groups of as many pairs as CTR's.
+template <TDirection Direction>
+[[gnu::target("vaes,avx2,aes,sse4.1"), gnu::always_inline]] inline void RunPairRounds(
+    const TAesSchedule& schedule, __m256i (&pairs)[kPairLanes]) {
+  const auto& keys = RoundKeys<Direction>(schedule);
+  const __m256i first_key = BroadcastBlock(&keys[0]);
+#pragma GCC unroll 8
+  for (__m256i& pair : pairs) pair ^= first_key;
+  for (int round = 1; round < schedule.Rounds; ++round) {
+    const __m256i key = BroadcastBlock(&keys[round]);
+#pragma GCC unroll 8
+    for (__m256i& pair : pairs) {
+      pair =
+          Direction == kEncrypt ? _mm256_aesenc_epi128(pair, key) : _mm256_aesdec_epi128(pair, key);
+    }
+  }
+  const __m256i last_key = BroadcastBlock(&keys[schedule.Rounds]);
+#pragma GCC unroll 8
+  for (__m256i& pair : pairs) {
+    pair = Direction == kEncrypt ? _mm256_aesenclast_epi128(pair, last_key)
+                                 : _mm256_aesdeclast_epi128(pair, last_key);
+  }
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i LoadPair(const uint8_t* from) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void StorePair(uint8_t* to, __m256i pair) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), pair);
+}
+
+template <TDirection Direction>
+[[gnu::target("vaes,avx2,aes,sse4.1")]] TByteSpan TransformWithVectorAes(
+    const TAesSchedule& schedule, TByteSpan data) {
+  for (; data.size() >= kPairGroupSize; data = data.subspan(kPairGroupSize)) {
+    __m256i pairs[kPairLanes];
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kPairLanes; ++i) pairs[i] = LoadPair(&data[2 * i * kAesBlockSize]);
+    RunPairRounds<Direction>(schedule, pairs);
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kPairLanes; ++i) StorePair(&data[2 * i * kAesBlockSize], pairs[i]);
+  }
+  return data;
+}
+
+// Each pair is XORed with the two ciphertext blocks before it, the last pair first, so that what
+// it needs is still in place.
+[[gnu::target("vaes,avx2,aes,sse4.1")]] TByteSpan DecryptChainWithVectorAes(
+    const TAesSchedule& schedule, TAesBlock& chain, TByteSpan data) {
+  __m128i previous = LoadBlock(&chain);
+  for (; data.size() >= kPairGroupSize; data = data.subspan(kPairGroupSize)) {
+    __m256i pairs[kPairLanes];
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kPairLanes; ++i) pairs[i] = LoadPair(&data[2 * i * kAesBlockSize]);
+    const __m128i last = LoadBlock(&data[kPairGroupSize - kAesBlockSize]);
+    RunPairRounds<kDecrypt>(schedule, pairs);
+#pragma GCC unroll 8
+    for (size_t i = kPairLanes; i-- > 1;) {
+      StorePair(&data[2 * i * kAesBlockSize],
+                pairs[i] ^ LoadPair(&data[(2 * i - 1) * kAesBlockSize]));
+    }
+    StorePair(&data[0], pairs[0] ^ _mm256_set_m128i(LoadBlock(&data[0]), previous));
+    previous = last;
+  }
+  StoreBlock(&chain, previous);
+  return data;
+}
+
 // The widest path that the processor has, for the whole groups; returns the rest.
 TByteSpan ApplyCounterGroups(const TAesSchedule& schedule, TAesBlock& counter, TByteSpan data,
                              const TGHashKey* key = nullptr, TGHashSum* sum = nullptr) {
@@ -360,10 +429,58 @@ TByteSpan ApplyCounterGroups(const TAesSchedule& schedule, TAesBlock& counter, T
 }
 #endif
 
+#ifdef __x86_64__
+// A CBC chain is serial: each block waits for the one before it, so the round keys stay in
+// registers and nothing else stands between two blocks.
+template <int Rounds>
+[[gnu::target("aes,sse4.1")]] void EncryptChainWithCpu(const TAesSchedule& schedule,
+                                                       TAesBlock& chain, TByteSpan blocks) {
+  __m128i keys[Rounds + 1];
+#pragma GCC unroll 15
+  for (int round = 0; round <= Rounds; ++round)
+    keys[round] = LoadBlock(&schedule.Encryption[round]);
+  __m128i block = LoadBlock(&chain);
+  for (; !blocks.empty(); blocks = blocks.subspan(kAesBlockSize)) {
+    block ^= LoadBlock(blocks.data()) ^ keys[0];
+#pragma GCC unroll 14
+    for (int round = 1; round < Rounds; ++round) block = _mm_aesenc_si128(block, keys[round]);
+    block = _mm_aesenclast_si128(block, keys[Rounds]);
+    StoreBlock(blocks.data(), block);
+  }
+  StoreBlock(&chain, block);
+}
+
+// Decryption is parallel: each group is decrypted at once, then XORed with the ciphertext before
+// it, which stays in registers, as the rounds take their keys from memory.
+[[gnu::target("aes,sse4.1")]] TByteSpan DecryptChainWithCpu(const TAesSchedule& schedule,
+                                                            TAesBlock& chain, TByteSpan data) {
+  __m128i previous = LoadBlock(&chain);
+  for (; data.size() >= kGroupSize; data = data.subspan(kGroupSize)) {
+    __m128i blocks[kLanes], ciphertext[kLanes];
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kLanes; ++i) {
+      blocks[i] = ciphertext[i] = LoadBlock(&data[i * kAesBlockSize]);
+    }
+    RunRounds<kDecrypt>(schedule, blocks);
+    StoreBlock(&data[0], blocks[0] ^ previous);
+#pragma GCC unroll 8
+    for (size_t i = 1; i < kLanes; ++i) {
+      StoreBlock(&data[i * kAesBlockSize], blocks[i] ^ ciphertext[i - 1]);
+    }
+    previous = ciphertext[kLanes - 1];
+  }
+  StoreBlock(&chain, previous);
+  return data;
+}
+#endif
+
 template <TDirection Direction>
 void Transform(const TAesSchedule& schedule, TByteSpan blocks) {
 #ifdef __x86_64__
   if (UseCpuFeature(cfAes)) {
+    if (blocks.size() >= kPairGroupSize && UseCpuFeature(cfVectorAes)) {
+      blocks = TransformWithVectorAes<Direction>(schedule, blocks);
+    }
     TransformWithCpu<Direction, 1>(schedule, TransformWithCpu<Direction, kLanes>(schedule, blocks));
     return;
   }
@@ -432,6 +549,46 @@ void AesEncrypt(const TAesSchedule& schedule, TByteSpan blocks) {
 
 void AesDecrypt(const TAesSchedule& schedule, TByteSpan blocks) {
   Transform<kDecrypt>(schedule, blocks);
+}
+
+void AesEncryptChain(const TAesSchedule& schedule, TAesBlock& chain, TByteSpan blocks) {
+#ifdef __x86_64__
+  if (UseCpuFeature(cfAes)) {
+    switch (schedule.Rounds) {
+      case 10: return EncryptChainWithCpu<10>(schedule, chain, blocks);
+      case 12: return EncryptChainWithCpu<12>(schedule, chain, blocks);
+      default: return EncryptChainWithCpu<14>(schedule, chain, blocks);
+    }
+  }
+#endif
+  for (; !blocks.empty(); blocks = blocks.subspan(kAesBlockSize)) {
+    const TByteSpan block = blocks.first(kAesBlockSize);
+    XorBuffers(block, chain);
+    TransformWithTables<kEncrypt>(schedule, block);
+    CopyBytes(block, chain.data());
+  }
+}
+
+void AesDecryptChain(const TAesSchedule& schedule, TAesBlock& chain, TByteSpan blocks) {
+#ifdef __x86_64__
+  if (UseCpuFeature(cfAes)) {
+    if (blocks.size() >= kPairGroupSize && UseCpuFeature(cfVectorAes)) {
+      blocks = DecryptChainWithVectorAes(schedule, chain, blocks);
+    }
+    blocks = DecryptChainWithCpu(schedule, chain, blocks);
+  }
+#endif
+  if (blocks.empty()) return;
+  // From the last block back, each XORed with the ciphertext before it, still in place.
+  const TAesBlock last = Load<TAesBlock>(blocks.last(kAesBlockSize).data());
+  for (size_t offset = blocks.size(); offset != 0;) {
+    offset -= kAesBlockSize;
+    const TByteSpan block = blocks.subspan(offset, kAesBlockSize);
+    AesDecrypt(schedule, block);
+    XorBuffers(block, offset == 0 ? TByteView(chain)
+                                  : blocks.subspan(offset - kAesBlockSize, kAesBlockSize));
+  }
+  chain = last;
 }
 
 void AesSealCounter(const TAesSchedule& schedule, TAesBlock counter, TByteSpan data,

@@ -32,6 +32,10 @@ void AesExpandKey(TByteView key, TAesSchedule& schedule);
 void AesEncrypt(const TAesSchedule& schedule, TByteSpan blocks);
 void AesDecrypt(const TAesSchedule& schedule, TByteSpan blocks);
 
+// CBC over whole blocks, in place, from the chain block in `chain` and leaving the last there.
+void AesEncryptChain(const TAesSchedule& schedule, TAesBlock& chain, TByteSpan blocks);
+void AesDecryptChain(const TAesSchedule& schedule, TAesBlock& chain, TByteSpan blocks);
+
 // XORs `data` with the encryptions of `counter` and its successors, in which only the last four
 // bytes count up, big-endian.
 void AesApplyCounter(const TAesSchedule& schedule, TAesBlock counter, TByteSpan data);

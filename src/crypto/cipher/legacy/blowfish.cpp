@@ -82,6 +82,12 @@ void TCipher_Blowfish::EncryptBlocks(TByteSpan blocks) {
   });
 }
 
+void TCipher_Blowfish::EncryptChain(TByteSpan blocks, TByteSpan chain) {
+  TransformWordPairs(
+      blocks, word_order_,
+      [&](uint32_t& left, uint32_t& right) { RunRounds<false>(tables_, left, right); }, chain);
+}
+
 void TCipher_Blowfish::DecryptBlocks(TByteSpan blocks) {
   TransformWordPairs(blocks, word_order_, [&](uint32_t& left, uint32_t& right) {
     RunRounds<true>(tables_, left, right);

@@ -31,6 +31,7 @@ class TCipher_Blowfish : public TSymmetricAlgorithm {
   void InitKey(TByteView key) final;
   void WipeKey() final { tables_.Clear(); }
   void DecryptBlocks(TByteSpan blocks) final;
+  void EncryptChain(TByteSpan blocks, TByteSpan chain) final;
 
   std::endian word_order_;
   TSecret<TBlowfishTables> tables_;

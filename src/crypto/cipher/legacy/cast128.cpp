@@ -95,14 +95,17 @@ uint32_t TCipher_Cast128::Mix(size_t round, uint32_t half) const {
   return ((a + b) ^ c) - d;
 }
 
-void TCipher_Cast128::Transform(TByteSpan blocks, bool decrypt) const {
-  TransformWordPairs(blocks, std::endian::big, [&](uint32_t& left, uint32_t& right) {
-    for (size_t i = 0; i < rounds_; ++i) {
-      left ^= Mix(decrypt ? rounds_ - 1 - i : i, right);
-      std::swap(left, right);
-    }
-    std::swap(left, right);
-  });
+void TCipher_Cast128::Transform(TByteSpan blocks, bool decrypt, TByteSpan chain) const {
+  TransformWordPairs(
+      blocks, std::endian::big,
+      [&](uint32_t& left, uint32_t& right) {
+        for (size_t i = 0; i < rounds_; ++i) {
+          left ^= Mix(decrypt ? rounds_ - 1 - i : i, right);
+          std::swap(left, right);
+        }
+        std::swap(left, right);
+      },
+      chain);
 }
 
 }  // namespace xelvantis

@@ -16,7 +16,11 @@ class TCipher_Cast128 final : public TSymmetricAlgorithm {
   void WipeKey() override { subkeys_.Clear(); }
   void EncryptBlocks(TByteSpan blocks) override { Transform(blocks, /*decrypt=*/false); }
   void DecryptBlocks(TByteSpan blocks) override { Transform(blocks, /*decrypt=*/true); }
-  void Transform(TByteSpan blocks, bool decrypt) const;
+  void EncryptChain(TByteSpan blocks, TByteSpan chain) override {
+    Transform(blocks, /*decrypt=*/false, chain);
+  }
+  // With a `chain`, CBC encryption.
+  void Transform(TByteSpan blocks, bool decrypt, TByteSpan chain = {}) const;
   uint32_t Mix(size_t round, uint32_t half) const;
 
   size_t rounds_ = kMaxRounds;

@@ -55,11 +55,30 @@ constexpr auto kRoundTables = [] {
   return tables;
 }();
 
-uint32_t Mix(uint32_t half, uint64_t round_key) {
-  uint32_t result = 0;
-#pragma GCC unroll 8
+// S-box `box` takes the low six bits of the half rotated left by 4 * box + 5. Those are a byte of
+// the half rotated by 5 (the even boxes) or by 9 (the odd ones): box 2m reads the byte that
+// ShiftOf(m) brings down.
+constexpr int ShiftOf(int pair) { return pair == 0 ? 0 : 32 - 8 * pair; }
+
+// The round key's six bits for each box, placed where Mix finds that box's bits of the half: the
+// even boxes' in the low word, the odd boxes' in the high one.
+uint64_t SpreadRoundKey(uint64_t round_key) {
+  uint64_t spread = 0;
   for (int box = 0; box < 8; ++box) {
-    result |= kRoundTables[box][(std::rotl(half, 4 * box + 5) ^ round_key >> (42 - 6 * box)) & 63];
+    const uint64_t bits = round_key >> (42 - 6 * box) & 63;
+    spread |= bits << (ShiftOf(box / 2) + (box % 2 == 0 ? 0 : 32));
+  }
+  return spread;
+}
+
+uint32_t Mix(uint32_t half, uint64_t spread_key) {
+  const uint32_t even = std::rotl(half, 5) ^ static_cast<uint32_t>(spread_key);
+  const uint32_t odd = std::rotl(half, 9) ^ static_cast<uint32_t>(spread_key >> 32);
+  uint32_t result = 0;
+#pragma GCC unroll 4
+  for (int pair = 0; pair < 4; ++pair) {
+    result |= kRoundTables[2 * pair][even >> ShiftOf(pair) & 63] |
+              kRoundTables[2 * pair + 1][odd >> ShiftOf(pair) & 63];
   }
   return result;
 }
@@ -100,27 +119,36 @@ void TCipher_1DES::InitKey(TByteView key) {
         half = (half << rotation | half >> (kHalfWidth - rotation)) & kHalfMask;
       const size_t place = pass % 2 == 0 ? round : kRounds - 1 - round;
       round_keys_[pass * kRounds + place] =
-          Permute(halves[0] << kHalfWidth | halves[1], 2 * kHalfWidth, kKeyChoice2);
+          SpreadRoundKey(Permute(halves[0] << kHalfWidth | halves[1], 2 * kHalfWidth, kKeyChoice2));
     }
   }
 }
 
-void TCipher_1DES::Transform(TByteSpan blocks, bool decrypt) const {
+void TCipher_1DES::Transform(TByteSpan blocks, bool decrypt, TByteSpan chain) const {
   const size_t rounds = passes_ * kRounds;
-  const auto round_key = [&](size_t round) {
-    return round_keys_[decrypt ? rounds - 1 - round : round];
-  };
-  TransformWordPairs(blocks, std::endian::big, [&](uint32_t& left, uint32_t& right) {
+  // The keys in the order of this direction, so that the sixteen rounds of a pass unroll.
+  const uint64_t* const first_key = decrypt ? &round_keys_[rounds - 1] : &round_keys_[0];
+  const ptrdiff_t key_step = decrypt ? -1 : 1;
+  TransformWordPairs(
+      blocks, std::endian::big,
+      [&](uint32_t& left, uint32_t& right) {
 #pragma GCC unroll 5
-    for (int step = 0; step < 5; ++step) ExchangeBits(step, left, right);
-    for (size_t round = 0; round < rounds;) {
-      left ^= Mix(right, round_key(round++));
-      right ^= Mix(left, round_key(round++));
-      if (round % kRounds == 0) std::swap(left, right);
-    }
+        for (int step = 0; step < 5; ++step) ExchangeBits(step, left, right);
+        const uint64_t* key = first_key;
+        for (size_t pass = 0; pass < passes_; ++pass) {
+#pragma GCC unroll 8
+          for (size_t round = 0; round < kRounds; round += 2) {
+            left ^= Mix(right, *key);
+            key += key_step;
+            right ^= Mix(left, *key);
+            key += key_step;
+          }
+          std::swap(left, right);
+        }
 #pragma GCC unroll 5
-    for (int step = 4; step >= 0; --step) ExchangeBits(step, left, right);
-  });
+        for (int step = 4; step >= 0; --step) ExchangeBits(step, left, right);
+      },
+      chain);
 }
 
 }  // namespace xelvantis

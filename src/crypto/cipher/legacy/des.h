@@ -21,7 +21,11 @@ class TCipher_1DES : public TSymmetricAlgorithm {
   void WipeKey() final { round_keys_.Clear(); }
   void EncryptBlocks(TByteSpan blocks) final { Transform(blocks, /*decrypt=*/false); }
   void DecryptBlocks(TByteSpan blocks) final { Transform(blocks, /*decrypt=*/true); }
-  void Transform(TByteSpan blocks, bool decrypt) const;
+  void EncryptChain(TByteSpan blocks, TByteSpan chain) final {
+    Transform(blocks, /*decrypt=*/false, chain);
+  }
+  // With a `chain`, CBC encryption.
+  void Transform(TByteSpan blocks, bool decrypt, TByteSpan chain = {}) const;
 
   size_t passes_;
   TSecret<std::array<uint64_t, kMaxPasses * kRounds>> round_keys_;  // In the order of encryption.

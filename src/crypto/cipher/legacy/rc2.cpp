@@ -62,11 +62,15 @@ void TCipher_RC2::InitKey(TByteView key) {
 void TCipher_RC2::EncryptBlocks(TByteSpan blocks) {
   for (; !blocks.empty(); blocks = blocks.subspan(sizeof(TWords))) {
     auto r = Load<TWords>(blocks.data());
+    // Unrolled, the rotations and the key words' places are constants.
+#pragma GCC unroll 16
     for (unsigned round = 0; round < kRounds; ++round) {
+#pragma GCC unroll 4
       for (unsigned i = 0; i < 4; ++i) {
         r[i] = std::rotl<uint16_t>(r[i] + KeyWord(4 * round + i) + Mix(r, i), kRotations[i]);
       }
       if (!MashesAfter(round)) continue;
+#pragma GCC unroll 4
       for (unsigned i = 0; i < 4; ++i) r[i] += KeyWord(Before(r, i));
     }
     Store(blocks.data(), r);
@@ -76,11 +80,16 @@ void TCipher_RC2::EncryptBlocks(TByteSpan blocks) {
 void TCipher_RC2::DecryptBlocks(TByteSpan blocks) {
   for (; !blocks.empty(); blocks = blocks.subspan(sizeof(TWords))) {
     auto r = Load<TWords>(blocks.data());
-    for (unsigned round = kRounds; round-- > 0;) {
+#pragma GCC unroll 16
+    for (unsigned step = 0; step < kRounds; ++step) {
+      const unsigned round = kRounds - 1 - step;
       if (MashesAfter(round)) {
-        for (unsigned i = 4; i-- > 0;) r[i] -= KeyWord(Before(r, i));
+#pragma GCC unroll 4
+        for (unsigned k = 0; k < 4; ++k) r[3 - k] -= KeyWord(Before(r, 3 - k));
       }
-      for (unsigned i = 4; i-- > 0;) {
+#pragma GCC unroll 4
+      for (unsigned k = 0; k < 4; ++k) {
+        const unsigned i = 3 - k;
         r[i] = std::rotr(r[i], kRotations[i]) - KeyWord(4 * round + i) - Mix(r, i);
       }
     }

@@ -17,7 +17,8 @@ class TCipher_RC4 final : public TSymmetricAlgorithm {
 
  private:
   struct TState {
-    std::array<uint8_t, 256> Permutation;
+    // Bytes held in words, which the processor loads and stores without merging.
+    std::array<uint32_t, 256> Permutation;
     uint8_t I, J;
   };
 
