@@ -150,17 +150,18 @@ class TSocketReader {
   size_t end_ = 0;
 };
 
-void Mask(uint8_t* data, size_t size, const uint8_t (&key)[4]) {
+// Copies `source` to `target` masked with `key`; they may be the same.
+void Mask(uint8_t* target, const uint8_t* source, size_t size, const uint8_t (&key)[4]) {
   uint64_t wide = 0;
   for (size_t i = 0; i < sizeof(wide); ++i) wide |= uint64_t{key[i % 4]} << (8 * i);
   size_t i = 0;
   for (; i + sizeof(wide) <= size; i += sizeof(wide)) {
     uint64_t word;
-    std::memcpy(&word, data + i, sizeof(word));
+    std::memcpy(&word, source + i, sizeof(word));
     word ^= wide;
-    std::memcpy(data + i, &word, sizeof(word));
+    std::memcpy(target + i, &word, sizeof(word));
   }
-  for (; i < size; ++i) data[i] ^= key[i % 4];
+  for (; i < size; ++i) target[i] = source[i] ^ key[i % 4];
 }
 
 // The first byte, the length and the masking key, if any.
@@ -199,7 +200,7 @@ bool ReadFrame(TSocketReader& reader, uint8_t& first, std::vector<uint8_t>& payl
   if (masked && !reader.Read(key, 4)) return false;
   payload.resize(size);
   if (!reader.Read(payload.data(), size)) return false;
-  if (masked) Mask(payload.data(), size, key);
+  if (masked) Mask(payload.data(), payload.data(), size, key);
   first = head[0];
   return true;
 }
@@ -301,9 +302,9 @@ class TPlainWebSocket {
     keys_used_ += sizeof(key);
     uint8_t header[14];
     const size_t length = FrameHeader(header, first, payload.size(), key);
-    frame_.assign(header, header + length);
-    frame_.insert(frame_.end(), payload.begin(), payload.end());
-    Mask(frame_.data() + length, payload.size(), key);
+    frame_.resize(length + payload.size());
+    std::memcpy(frame_.data(), header, length);
+    Mask(frame_.data() + length, payload.data(), payload.size(), key);
     iovec part{frame_.data(), frame_.size()};
     WriteAll(socket_, &part, 1);
   }

@@ -49,7 +49,6 @@ void TScWebSocketClient::RunReceiveThread(TScWebSocketSession& session) {
 void TScWebSocketClient::ReceiveFrames(TScWebSocketSession& session) {
   TScSecureConnection& connection = *session.connection;
   TScWebSocketFrameReader reader(/*extension_agreed=*/!NegotiatedExtensions().empty());
-  TBytes block(kReceiveBlockSize);
   while (!HasEnded(session)) {
     if (auto frame = reader.ReadFrame()) {
       if (frame->Type == ftClose) return ProcessCloseFrame(session, std::move(*frame));
@@ -64,9 +63,9 @@ void TScWebSocketClient::ReceiveFrames(TScWebSocketSession& session) {
     const int limit = MillisecondsUntil(session.close_deadline);
     const bool readable = limit != 0 && connection.WaitForData(limit);
     if (!readable && session.close_deadline) return;
-    const size_t count = connection.ReadSome(block);
+    const size_t count = connection.ReadSome(reader.Space(kReceiveBlockSize));
     if (count == 0) connection.RaiseLastError();
-    reader.Feed({block.data(), count});
+    reader.Commit(count);
   }
 }
 
