@@ -81,9 +81,12 @@ void TScWebSocketClient::ProcessDataFrame(TScWebSocketSession& session, TScWebSo
       if (OnMessage) OnMessage(*this, data.Data, data.MessageType, data.EndOfMessage);
     });
   }
-  const std::lock_guard lock(mutex_);
-  if (session.ended) return;
-  queue_.Push(std::move(data));
+  {
+    const std::lock_guard lock(mutex_);
+    if (session.ended) return;
+    queue_.Push(std::move(data));
+  }
+  // Outside the lock, so that the waiter that wakes does not block on it at once.
   changed_.notify_all();
 }
 
