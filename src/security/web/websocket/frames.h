@@ -85,7 +85,8 @@ class TScWebSocketFrameWriter {
   std::optional<TScWebSocketFrameType> open_message_;
 };
 
-// Finds the frames in the bytes from a server. It holds no more memory than has arrived.
+// Finds the frames in the bytes from a server. It holds no more memory than has arrived, and
+// room for the next read.
 class TScWebSocketFrameReader {
  public:
   // With an extension agreed, the reserved bits are the extension's, and a message that sets them
