@@ -1,29 +1,49 @@
-// The HTTP client against libcurl, on one lighttpd. Each side keeps its connection from one request
-// to the next, ours in a connection group; the "-defaults" row has a request of the defaults, with
-// no group, which opens a connection of its own, against libcurl told to do the same.
+// The HTTP client against libcurl, on one lighttpd, plain and over TLS; and the WebSocket client
+// against a least client on plain sockets, both on one echo server of the bench's own.
+//
+// Each HTTP side keeps its connection from one request to the next, ours in a connection group;
+// a "-defaults" row has a request of the defaults, with no group, which opens a connection of its
+// own, against libcurl told to do the same (over TLS, with no session to resume: ours keeps none).
+// The chunked row reads a body that lighttpd sends in chunks, as it does for any CGI's output.
 
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/random.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <thread>
+#include <vector>
 
 #include "harness.h"
+#include "runtime/text/text.h"
 #include "security/web/http/request.h"
 #include "security/web/web_server.h"
+#include "security/web/websocket/client.h"
+#include "security/web/websocket/handshake.h"
 
 using namespace xelvantis;
 
 namespace {
 
 constexpr int kSmallRequests = 2000;
+constexpr int kHandshakeRequests = 200;  // Each a TLS handshake of its own.
 constexpr int64_t kLargeSize = 256 << 20;
 constexpr double kGoal = 1.5;
 
 // Each side counts the body's bytes without keeping them.
-int64_t FetchOurs(const std::string& url, TByteSpan block, bool pooled) {
+int64_t FetchOurs(const std::string& url, TByteSpan block, bool pooled,
+                  const TScSSLClientOptions& trust) {
   TScHttpWebRequest request(url);
   if (pooled) request.SetConnectionGroupName("bench");
+  request.SetSSLOptions(trust);
   const auto response = request.GetResponse();
   int64_t size = 0;
   while (const size_t count = response->Read(block)) size += static_cast<int64_t>(count);
@@ -43,11 +63,270 @@ int64_t FetchCurl(CURL* curl, const std::string& url) {
   return size;
 }
 
+size_t AppendText(char* data, size_t /*one*/, size_t count, void* text) {
+  static_cast<std::string*>(text)->append(data, count);
+  return count;
+}
+
+// What lighttpd tells a CGI of the TLS connection, which shows that both sides agreed on the same.
+void PrintTls(const test::TWebServer& server, const TScSSLClientOptions& trust, CURL* curl) {
+  const std::string url = server.Url("/tls.cgi", /*secure=*/true);
+  TScHttpWebRequest request(url);
+  request.SetSSLOptions(trust);
+  std::cout << "TLS of ours: " << request.GetResponse()->ReadAsString() << '\n';
+  std::string text;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendText);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &text);
+  Require(curl_easy_perform(curl) == CURLE_OK);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CountBytes);
+  std::cout << "TLS of libcurl: " << text << '\n';
+}
+
 long PeakKilobytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
 }
+
+// --- WebSocket: frames on plain sockets, for the echo server and the least client ---
+
+void WriteAll(int socket, const iovec* parts, int count) {
+  std::vector<iovec> rest(parts, parts + count);
+  for (size_t first = 0; first < rest.size();) {
+    ssize_t written = writev(socket, rest.data() + first, static_cast<int>(rest.size() - first));
+    Require(written > 0, "writev failed");
+    for (; first < rest.size() && static_cast<size_t>(written) >= rest[first].iov_len; ++first)
+      written -= static_cast<ssize_t>(rest[first].iov_len);
+    if (first < rest.size()) {
+      rest[first].iov_base = static_cast<uint8_t*>(rest[first].iov_base) + written;
+      rest[first].iov_len -= static_cast<size_t>(written);
+    }
+  }
+}
+
+// Reads through a buffer of its own, and straight into the target when that is larger.
+class TSocketReader {
+ public:
+  explicit TSocketReader(int socket) : socket_(socket), buffer_(65536) {}
+
+  // False when the stream ends first.
+  bool Read(uint8_t* target, size_t size) {
+    while (size > 0) {
+      if (begin_ == end_) {
+        if (size >= buffer_.size()) {
+          const ssize_t count = recv(socket_, target, size, 0);
+          if (count <= 0) return false;
+          target += count;
+          size -= static_cast<size_t>(count);
+          continue;
+        }
+        const ssize_t count = recv(socket_, buffer_.data(), buffer_.size(), 0);
+        if (count <= 0) return false;
+        begin_ = 0;
+        end_ = static_cast<size_t>(count);
+      }
+      const size_t count = std::min(size, end_ - begin_);
+      std::memcpy(target, buffer_.data() + begin_, count);
+      begin_ += count;
+      target += count;
+      size -= count;
+    }
+    return true;
+  }
+
+  // Up to and including the empty line.
+  std::string ReadHead() {
+    std::string head;
+    uint8_t byte = 0;
+    while (!head.ends_with("\r\n\r\n") && Read(&byte, 1)) head += static_cast<char>(byte);
+    return head;
+  }
+
+ private:
+  const int socket_;
+  std::vector<uint8_t> buffer_;
+  size_t begin_ = 0;
+  size_t end_ = 0;
+};
+
+// Copies `source` to `target` masked with `key`; they may be the same.
+void Mask(uint8_t* target, const uint8_t* source, size_t size, const uint8_t (&key)[4]) {
+  uint64_t wide = 0;
+  for (size_t i = 0; i < sizeof(wide); ++i) wide |= uint64_t{key[i % 4]} << (8 * i);
+  size_t i = 0;
+  for (; i + sizeof(wide) <= size; i += sizeof(wide)) {
+    uint64_t word;
+    std::memcpy(&word, source + i, sizeof(word));
+    word ^= wide;
+    std::memcpy(target + i, &word, sizeof(word));
+  }
+  for (; i < size; ++i) target[i] = source[i] ^ key[i % 4];
+}
+
+// The first byte, the length and the masking key, if any.
+size_t FrameHeader(uint8_t (&header)[14], uint8_t first, size_t size, const uint8_t* key) {
+  const uint8_t mask_bit = key != nullptr ? 0x80 : 0;
+  size_t length = 0;
+  header[length++] = first;
+  if (size < 126) {
+    header[length++] = static_cast<uint8_t>(mask_bit | size);
+  } else {
+    const int bytes = size <= UINT16_MAX ? 2 : 8;
+    header[length++] = static_cast<uint8_t>(mask_bit | (bytes == 2 ? 126 : 127));
+    for (int i = bytes - 1; i >= 0; --i) header[length++] = static_cast<uint8_t>(size >> (8 * i));
+  }
+  if (key != nullptr) {
+    std::memcpy(header + length, key, 4);
+    length += 4;
+  }
+  return length;
+}
+
+// Unmasks the payload. False when the stream ends.
+bool ReadFrame(TSocketReader& reader, uint8_t& first, std::vector<uint8_t>& payload) {
+  uint8_t head[2];
+  if (!reader.Read(head, 2)) return false;
+  uint64_t size = head[1] & 0x7f;
+  if (size >= 126) {
+    uint8_t length[8];
+    const size_t bytes = size == 126 ? 2 : 8;
+    if (!reader.Read(length, bytes)) return false;
+    size = 0;
+    for (size_t i = 0; i < bytes; ++i) size = size << 8 | length[i];
+  }
+  uint8_t key[4];
+  const bool masked = (head[1] & 0x80) != 0;
+  if (masked && !reader.Read(key, 4)) return false;
+  payload.resize(size);
+  if (!reader.Read(payload.data(), size)) return false;
+  if (masked) Mask(payload.data(), payload.data(), size, key);
+  first = head[0];
+  return true;
+}
+
+int Listen(int& port) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  Require(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
+  Require(listen(listener, 16) == 0);
+  socklen_t length = sizeof(address);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  port = ntohs(address.sin_port);
+  return listener;
+}
+
+// Answers the opening handshake and sends each frame back as it came, unmasked, until a close.
+class TEchoServer {
+ public:
+  TEchoServer() : listener_(Listen(port_)), acceptor_([this] { Accept(); }) {}
+  ~TEchoServer() {
+    shutdown(listener_, SHUT_RDWR);
+    acceptor_.join();
+    close(listener_);
+  }
+  std::string Url() const { return Format("ws://127.0.0.1:%d/", port_); }
+  int Port() const { return port_; }
+
+ private:
+  void Accept() {
+    for (int socket; (socket = accept(listener_, nullptr, nullptr)) >= 0;)
+      connections_.emplace_back([socket] { Serve(socket); });
+  }
+
+  static void Serve(int socket) {
+    const int on = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    TSocketReader reader(socket);
+    const std::string head = reader.ReadHead();
+    const std::string_view field = "Sec-WebSocket-Key: ";
+    const size_t start = head.find(field) + field.size();
+    const std::string key = head.substr(start, head.find("\r\n", start) - start);
+    const std::string answer =
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Accept: " +
+        WebSocketAcceptOf(key) + "\r\n\r\n";
+    iovec part{const_cast<char*>(answer.data()), answer.size()};
+    WriteAll(socket, &part, 1);
+    std::vector<uint8_t> payload;
+    for (uint8_t first = 0; ReadFrame(reader, first, payload);) {
+      uint8_t header[14];
+      const iovec parts[] = {{header, FrameHeader(header, first, payload.size(), nullptr)},
+                             {payload.data(), payload.size()}};
+      WriteAll(socket, parts, 2);
+      if ((first & 0x0f) == 8) break;
+    }
+    close(socket);
+  }
+
+  int port_ = 0;
+  const int listener_;
+  std::vector<std::jthread> connections_;
+  std::thread acceptor_;
+};
+
+constexpr uint8_t kBinaryFrame = 0x82;
+constexpr uint8_t kCloseFrame = 0x88;
+
+// The least client: one write and the reads of one frame for each message, masking keys drawn
+// from the kernel's generator a page at a time.
+class TPlainWebSocket {
+ public:
+  explicit TPlainWebSocket(int port) : socket_(socket(AF_INET, SOCK_STREAM, 0)), reader_(socket_) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    Require(connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
+    const int on = 1;
+    setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    const std::string request = Format(
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n\r\n",
+        port, GenerateWebSocketKey());
+    iovec part{const_cast<char*>(request.data()), request.size()};
+    WriteAll(socket_, &part, 1);
+    Require(reader_.ReadHead().starts_with("HTTP/1.1 101 "));
+  }
+  ~TPlainWebSocket() { close(socket_); }
+
+  void Send(uint8_t first, TByteView payload) {
+    uint8_t key[4];
+    if (keys_used_ == sizeof(keys_)) {
+      Require(getrandom(keys_, sizeof(keys_), 0) == sizeof(keys_));
+      keys_used_ = 0;
+    }
+    std::memcpy(key, keys_ + keys_used_, sizeof(key));
+    keys_used_ += sizeof(key);
+    uint8_t header[14];
+    const size_t length = FrameHeader(header, first, payload.size(), key);
+    frame_.resize(length + payload.size());
+    std::memcpy(frame_.data(), header, length);
+    Mask(frame_.data() + length, payload.data(), payload.size(), key);
+    iovec part{frame_.data(), frame_.size()};
+    WriteAll(socket_, &part, 1);
+  }
+  size_t Receive() {
+    uint8_t first = 0;
+    Require(ReadFrame(reader_, first, received_));
+    return received_.size();
+  }
+  void Close() {
+    const uint8_t status[] = {0x03, 0xe8};  // 1000, a normal closure
+    Send(kCloseFrame, status);
+    Require(Receive() == sizeof(status));
+  }
+
+ private:
+  const int socket_;
+  TSocketReader reader_;
+  uint8_t keys_[4096];
+  size_t keys_used_ = sizeof(keys_);
+  std::vector<uint8_t> frame_;
+  std::vector<uint8_t> received_;
+};
 
 }  // namespace
 
@@ -55,6 +334,12 @@ int main() {
   const test::TWebServer server;
   test::WriteFile(server.File("large"), "");
   std::filesystem::resize_file(server.File("large"), kLargeSize);
+  test::WriteFile(server.File("chunked.cgi"),
+                  Format("printf '\\r\\n'; exec cat '%s'", server.File("large")));
+  test::WriteFile(server.File("tls.cgi"), R"(printf '\r\n%s %s' "$SSL_PROTOCOL" "$SSL_CIPHER")");
+  const TScSSLClientOptions trust = server.Trust();
+  // lighttpd sends a CGI's output in chunks, as it cannot know its length.
+  Require(TScHttpWebRequest(server.Url("/chunked.cgi")).GetResponse()->Chunked());
 
   TBytes block(65536);
   using TCurl = std::unique_ptr<CURL, void (*)(CURL*)>;
@@ -63,29 +348,70 @@ int main() {
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, CountBytes);
     curl_easy_setopt(curl.get(), CURLOPT_BUFFERSIZE, static_cast<long>(block.size()));
     curl_easy_setopt(curl.get(), CURLOPT_PROXY, "");
+    curl_easy_setopt(curl.get(), CURLOPT_CAINFO, server.RootCertificateFile().c_str());
+    // The suite that ours settles on with its defaults; libssl would choose AES-256.
+    curl_easy_setopt(curl.get(), CURLOPT_TLS13_CIPHERS, "TLS_AES_128_GCM_SHA256");
     return curl;
   };
   const TCurl curl = make_curl();
   const TCurl fresh_curl = make_curl();
   curl_easy_setopt(fresh_curl.get(), CURLOPT_FRESH_CONNECT, 1L);
   curl_easy_setopt(fresh_curl.get(), CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(fresh_curl.get(), CURLOPT_SSL_SESSIONID_CACHE, 0L);
+  PrintTls(server, trust, fresh_curl.get());
 
-  const auto compare = [&](std::string_view name, const std::string& file, int requests,
-                           bool pooled = true) {
-    const std::string url = server.Url('/' + file);
-    const auto size = static_cast<int64_t>(std::filesystem::file_size(server.File(file)));
+  const auto compare = [&](std::string_view name, std::string_view path, int64_t size, int requests,
+                           bool pooled = true, bool secure = false) {
+    const std::string url = server.Url(path, secure);
     const auto round = [&](const auto& fetch) {
       return bench::Seconds([&] {
         for (int i = 0; i < requests; ++i) Require(fetch() == size);
       });
     };
     bench::Compare(
-        name, kGoal, [&] { return round([&] { return FetchOurs(url, block, pooled); }); },
+        name, kGoal, [&] { return round([&] { return FetchOurs(url, block, pooled, trust); }); },
         [&] { return round([&] { return FetchCurl((pooled ? curl : fresh_curl).get(), url); }); });
   };
-  compare("http-small-gets", "hello.txt", kSmallRequests);
-  compare("http-small-gets-defaults", "hello.txt", kSmallRequests, /*pooled=*/false);
+  constexpr int64_t kHelloSize = 5;
+  compare("http-small-gets", "/hello.txt", kHelloSize, kSmallRequests);
+  compare("http-small-gets-defaults", "/hello.txt", kHelloSize, kSmallRequests, /*pooled=*/false);
+  compare("https-small-gets", "/hello.txt", kHelloSize, kSmallRequests, true, /*secure=*/true);
+  compare("https-small-gets-defaults", "/hello.txt", kHelloSize, kHandshakeRequests, false, true);
   const long before = PeakKilobytes();
-  compare("http-large-body", "large", 1);
+  compare("http-large-body", "/large", kLargeSize, 1);
   std::cout << "The large body raised the peak memory by " << PeakKilobytes() - before << " KiB\n";
+  compare("https-large-body", "/large", kLargeSize, 1, true, true);
+  compare("http-chunked-body", "/chunked.cgi", kLargeSize, 1);
+
+  // WebSocket echoes: each round connects, sends each message and waits for its echo, and closes.
+  const TEchoServer echo;
+  const auto compare_echo = [&](std::string_view name, size_t size, int messages) {
+    const TBytes message(size, 'x');
+    bench::Compare(
+        name, kGoal,
+        [&] {
+          return bench::Seconds([&] {
+            TScWebSocketClient client(echo.Url());
+            client.Connect();
+            for (int i = 0; i < messages; ++i) {
+              client.Send(message, mtBinary);
+              Require(client.ReceiveMessage().Data.size() == size);
+            }
+            client.Close();
+          });
+        },
+        [&] {
+          return bench::Seconds([&] {
+            TPlainWebSocket client(echo.Port());
+            for (int i = 0; i < messages; ++i) {
+              client.Send(kBinaryFrame, message);
+              Require(client.Receive() == size);
+            }
+            client.Close();
+          });
+        });
+  };
+  compare_echo("websocket-echo-16b", 16, 10000);
+  compare_echo("websocket-echo-16kib", 16 << 10, 2000);
+  compare_echo("websocket-echo-1mib", 1 << 20, 64);
 }

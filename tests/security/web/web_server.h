@@ -34,6 +34,8 @@ class TWebServer {
 
   std::string Url(std::string_view path, bool secure = false) const;
   TScSSLClientOptions Trust() const { return identity_.Trust(); }
+  // The PEM file of the root that issued the server's certificate.
+  const std::string& RootCertificateFile() const { return identity_.Root.CertificateFile; }
   // The file that is served as /`name`.
   std::string File(std::string_view name) const { return dir_ / name; }
 

@@ -49,7 +49,6 @@ void TScWebSocketClient::RunReceiveThread(TScWebSocketSession& session) {
 void TScWebSocketClient::ReceiveFrames(TScWebSocketSession& session) {
   TScSecureConnection& connection = *session.connection;
   TScWebSocketFrameReader reader(/*extension_agreed=*/!NegotiatedExtensions().empty());
-  TBytes block(kReceiveBlockSize);
   while (!HasEnded(session)) {
     if (auto frame = reader.ReadFrame()) {
       if (frame->Type == ftClose) return ProcessCloseFrame(session, std::move(*frame));
@@ -64,9 +63,9 @@ void TScWebSocketClient::ReceiveFrames(TScWebSocketSession& session) {
     const int limit = MillisecondsUntil(session.close_deadline);
     const bool readable = limit != 0 && connection.WaitForData(limit);
     if (!readable && session.close_deadline) return;
-    const size_t count = connection.ReadSome(block);
+    const size_t count = connection.ReadSome(reader.Space(kReceiveBlockSize));
     if (count == 0) connection.RaiseLastError();
-    reader.Feed({block.data(), count});
+    reader.Commit(count);
   }
 }
 
@@ -82,9 +81,12 @@ void TScWebSocketClient::ProcessDataFrame(TScWebSocketSession& session, TScWebSo
       if (OnMessage) OnMessage(*this, data.Data, data.MessageType, data.EndOfMessage);
     });
   }
-  const std::lock_guard lock(mutex_);
-  if (session.ended) return;
-  queue_.Push(std::move(data));
+  {
+    const std::lock_guard lock(mutex_);
+    if (session.ended) return;
+    queue_.Push(std::move(data));
+  }
+  // Outside the lock, so that the waiter that wakes does not block on it at once.
   changed_.notify_all();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "crypto/random/system_random.h"
 #include "foundation/base/text/encoding.h"
@@ -28,6 +29,24 @@ constexpr size_t kFixedHeaderSize = 2;
 constexpr size_t kCodeSize = sizeof(uint16_t);
 
 bool IsControl(TScWebSocketFrameType type) { return type >= ftClose; }
+
+// Copies `source` to `target` masked with `key`. The key repeats every four bytes, so eight bytes
+// at a time take it twice over.
+void CopyMasked(uint8_t* target, TByteView source, const std::array<uint8_t, 4>& key) {
+  std::array<uint8_t, sizeof(uint64_t)> twice;
+  std::copy(key.begin(), key.end(), twice.begin());
+  std::copy(key.begin(), key.end(), twice.begin() + key.size());
+  uint64_t wide;
+  std::memcpy(&wide, twice.data(), sizeof(wide));
+  size_t i = 0;
+  for (; i + sizeof(wide) <= source.size(); i += sizeof(wide)) {
+    uint64_t word;
+    std::memcpy(&word, source.data() + i, sizeof(word));
+    word ^= wide;
+    std::memcpy(target + i, &word, sizeof(word));
+  }
+  for (; i < source.size(); ++i) target[i] = source[i] ^ key[i % key.size()];
+}
 
 size_t MaxPayloadOf(TScWebSocketFrameType type) {
   return IsControl(type) ? kMaxShortLength : kMaxPayload;
@@ -112,20 +131,36 @@ TByteView TScWebSocketFrameWriter::BuildFrame(TByteView payload, TScWebSocketFra
   std::array<uint8_t, 4> key;
   FillRandom(key);
   Append(frame_, key);
-  Append(frame_, payload);
-  const TByteSpan masked = TByteSpan(frame_).last(payload.size());
-  for (size_t i = 0; i < masked.size(); ++i) masked[i] ^= key[i % key.size()];
+  const size_t header_size = frame_.size();
+  frame_.resize(header_size + payload.size());
+  CopyMasked(frame_.data() + header_size, payload, key);
   return frame_;
 }
 
 void TScWebSocketFrameReader::Feed(TByteView bytes) {
-  buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(position_));
+  if (bytes.empty()) return;
+  CopyBytes(bytes, Space(bytes.size()).data());
+  Commit(bytes.size());
+}
+
+TByteSpan TScWebSocketFrameReader::Space(size_t size) {
+  std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(position_),
+            buffer_.begin() + static_cast<std::ptrdiff_t>(filled_), buffer_.begin());
+  filled_ -= position_;
   position_ = 0;
-  Append(buffer_, bytes);
+  // Grown by half at least, so that a long frame arriving in pieces is not moved for each.
+  if (buffer_.size() - filled_ < size) {
+    buffer_.resize(std::max(filled_ + size, buffer_.size() + buffer_.size() / 2));
+  }
+  return TByteSpan(buffer_).subspan(filled_, size);
+}
+
+void TScWebSocketFrameReader::Commit(size_t count) {
+  filled_ += std::min(count, buffer_.size() - filled_);
 }
 
 std::optional<TScWebSocketFrame> TScWebSocketFrameReader::ReadFrame() {
-  const TByteView unread = TByteView(buffer_).subspan(position_);
+  const TByteView unread = TByteView(buffer_).first(filled_).subspan(position_);
   if (unread.size() < kFixedHeaderSize) return std::nullopt;
   const TScWebSocketFrameType type = FrameTypeFromOpcode(unread[0] & kOpcodeBits);
   const bool fin = (unread[0] & kFinBit) != 0;

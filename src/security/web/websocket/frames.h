@@ -85,7 +85,8 @@ class TScWebSocketFrameWriter {
   std::optional<TScWebSocketFrameType> open_message_;
 };
 
-// Finds the frames in the bytes from a server. It holds no more memory than has arrived.
+// Finds the frames in the bytes from a server. It holds no more memory than has arrived, and
+// room for the next read.
 class TScWebSocketFrameReader {
  public:
   // With an extension agreed, the reserved bits are the extension's, and a message that sets them
@@ -94,6 +95,9 @@ class TScWebSocketFrameReader {
       : extension_agreed_(extension_agreed) {}
 
   void Feed(TByteView bytes);
+  // Room for `size` more bytes, to be read into in place of a Feed; Commit then says how many came.
+  TByteSpan Space(size_t size);
+  void Commit(size_t count);
   // Nothing until the next frame is complete. Throws WebSocketProtocolException when it is
   // malformed, when the text of a message is not UTF-8 so far, even within a frame still arriving,
   // or when a close frame holds a code that may not be sent or a reason that is not UTF-8.
@@ -105,6 +109,7 @@ class TScWebSocketFrameReader {
 
   const bool extension_agreed_;
   TBytes buffer_;
+  size_t filled_ = 0;  // Of buffer_, which may hold room beyond.
   size_t position_ = 0;
   bool in_message_ = false;
   std::optional<TUtf8Validator> text_;  // While a message of plain text is open.

@@ -34,9 +34,14 @@ TScWebSocketReceiveResult TScWebSocketReceiveQueue::Read(TByteSpan buffer) {
 TScWebSocketMessage TScWebSocketReceiveQueue::TakeMessage() {
   TScWebSocketMessage message;
   for (bool whole = false; !whole; PopFrame()) {
-    const TScWebSocketDataFrame& frame = frames_.front();
+    TScWebSocketDataFrame& frame = frames_.front();
     if (frame.MessageType == mtClose) message.Data.clear();
-    Append(message.Data, TByteView(frame.Data).subspan(frame.Offset));
+    // A message of one frame, the usual kind, keeps that frame's bytes.
+    if (message.Data.empty() && frame.Offset == 0) {
+      message.Data = std::move(frame.Data);
+    } else {
+      Append(message.Data, TByteView(frame.Data).subspan(frame.Offset));
+    }
     message.MessageType = frame.MessageType;
     whole = frame.EndOfMessage;
   }

@@ -1,6 +1,7 @@
 #include "security/web/websocket/frames.h"
 
 #include "runtime/text/text.h"
+#include "security/web/web_server.h"
 #include "security/web/websocket/handshake.h"
 #include "security/web/websocket/receive_queue.h"
 #include "support/raises.h"
@@ -37,21 +38,26 @@ TEST(WebSocketFrames, WritesLengthsAndFragments) {
 }
 
 TEST(WebSocketFrames, MasksEachFrameWithAKeyOfItsOwn) {
-  TScWebSocketFrameWriter writer;
-  const TBytes payload = ToBytes("the same payload");
-  std::vector<TBytes> keys;
-  for (int i = 0; i < 2; ++i) {
-    writer.SendFrames(payload, ftBinary, /*end_of_message=*/true, 0, [&](TByteView frame) {
-      ASSERT_EQ(frame.size(), 2 + 4 + payload.size());
-      EXPECT_EQ(frame[1], 0x80 | payload.size());
-      const TByteView key = frame.subspan(2, 4);
-      TBytes unmasked = ToBytes(frame.subspan(6));
-      for (size_t j = 0; j < unmasked.size(); ++j) unmasked[j] ^= key[j % 4];
-      EXPECT_EQ(unmasked, payload);
-      keys.push_back(ToBytes(key));
-    });
+  // Sizes off and on a multiple of eight, and under each length's form.
+  for (const size_t size : {1, 7, 16, 21, 130, 70001}) {
+    SCOPED_TRACE(size);
+    TScWebSocketFrameWriter writer;
+    const TBytes payload = ToBytes(test::NumberedText(size));
+    const size_t key_at = 2 + (size > UINT16_MAX ? 8 : size > 125 ? 2 : 0);
+    std::vector<TBytes> keys;
+    for (int i = 0; i < 2; ++i) {
+      writer.SendFrames(payload, ftBinary, /*end_of_message=*/true, 0, [&](TByteView frame) {
+        ASSERT_EQ(frame.size(), key_at + 4 + payload.size());
+        EXPECT_EQ(frame[1] & 0x80, 0x80);
+        const TByteView key = frame.subspan(key_at, 4);
+        TBytes unmasked = ToBytes(frame.subspan(key_at + 4));
+        for (size_t j = 0; j < unmasked.size(); ++j) unmasked[j] ^= key[j % 4];
+        EXPECT_EQ(unmasked, payload);
+        keys.push_back(ToBytes(key));
+      });
+    }
+    EXPECT_NE(keys.at(0), keys.at(1));
   }
-  EXPECT_NE(keys.at(0), keys.at(1));
 }
 
 TEST(WebSocketFrames, ReadsFramesThatArriveByteByByte) {
