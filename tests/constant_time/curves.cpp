@@ -1,7 +1,8 @@
 // The curves' work on secret scalars and seeds: ECDSA signing on every curve over a prime field,
 // with its key secret and the nonce that it draws marked so by the library itself, key pairs and
-// ECDH on the curves whose products by a secret key take no branch from it, X25519, and the
-// public key and signatures of Ed25519, which marks public what it makes public from the seed.
+// ECDH on each kind of prime curve (its own field code, the general group with a = -3 and with
+// a = 0), X25519, and the public key and signatures of Ed25519, which marks public what it makes
+// public from the seed.
 
 #include "crypto/constant_time.h"
 #include "crypto/vectors.h"
@@ -59,8 +60,11 @@ int main() {
       {"ECDSA signing on secp224k1", [] { SignWith(secp224k1); }},
       {"ECDSA signing on P-256", [] { SignWith(secp256r1); }},
       {"ECDSA signing on secp256k1", [] { SignWith(secp256k1); }},
+      {"a key pair and ECDH on secp256k1", [] { AgreeOn(secp256k1); }},
       {"ECDSA signing on P-384", [] { SignWith(secp384r1); }},
+      {"a key pair and ECDH on P-384", [] { AgreeOn(secp384r1); }},
       {"ECDSA signing on P-521", [] { SignWith(secp521r1); }},
+      {"a key pair and ECDH on P-521", [] { AgreeOn(secp521r1); }},
       {"X25519",
        [] {
          T32Bytes scalar = Sample(1);

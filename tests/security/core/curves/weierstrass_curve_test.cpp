@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <map>
+#include <tuple>
 
 #include "crypto/random/system_random.h"
 #include "crypto/vectors.h"
@@ -278,6 +279,38 @@ TEST(Curves, MultiplyOnTheirOwnCodeAsTheGroupLawDoes) {
         const TScECPointBI& point = i < scalars.size() ? curve.G : other;
         EXPECT_TRUE(curve.MultiplyPoint(point, expected[i].first)->Equals(expected[i].second))
             << own.Curve << ' ' << i;
+      }
+    });
+  }
+}
+
+// The products that a private key makes, which take no branch from it, against the general group
+// law on every kind of prime curve: its own field code (P-224, P-521) and the general group with
+// a = -3 and a = 0, for the generator, its negation and another point, at the ends of the scalars'
+// range, where the sum may meet its addend. A scalar of N is refused as it always was.
+TEST(Curves, MultiplyBySecretScalarsAsTheGroupLawDoes) {
+  for (const TScECName name : {secp192r1, secp224r1, secp384r1, secp521r1, secp160r1, secp256k1}) {
+    const TScECCryptographyFp curve(CurveParameters(name));
+    TScECPointBI negated = curve.G;
+    curve.NegatePoint(negated);
+    const TScECPointBI other = ByGroupLaw(curve, 12345, curve.G);
+    const TBigInteger& n = curve.N;
+    std::vector<TBigInteger> scalars = {
+        1, 2, 3, 4, 16, n.SubtractInt(1), n.SubtractInt(2), n.SubtractInt(16)};
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+      scalars.push_back(TBigInteger::CreateFromBytes(
+                            test::SampleBytes(static_cast<size_t>(curve.CoordinateSize), seed))
+                            .Mod(n));
+    }
+    std::vector<std::tuple<TScECPointBI, TBigInteger, TScECPointBI>> expected;
+    for (const TScECPointBI& point : {curve.G, negated, other}) {
+      for (const TBigInteger& k : scalars)
+        expected.emplace_back(point, k, ByGroupLaw(curve, k, point));
+    }
+    test::OnBothPaths([&] {
+      for (const auto& [point, k, product] : expected) {
+        EXPECT_TRUE(curve.MultiplyPoint(point, k)->Equals(product)) << name << ' ' << k.ToString();
+        EXPECT_FAILS_WITH(curve.MultiplyPoint(point, n), sePointInfinitive);
       }
     });
   }
