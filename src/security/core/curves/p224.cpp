@@ -15,10 +15,8 @@ namespace xelvantis::p224 {
 namespace {
 
 using jacobian::Add;
-using jacobian::AddAffine;
 using jacobian::Double;
 using jacobian::SquareTimes;
-using jacobian::ToAffine;
 using limbs::Low;
 using limbs::MaskOf;
 

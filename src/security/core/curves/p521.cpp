@@ -13,7 +13,6 @@
 namespace xelvantis::p521 {
 namespace {
 
-using jacobian::Normalize;
 using jacobian::SquareTimes;
 using limbs::Low;
 using limbs::MaskIfEqual;

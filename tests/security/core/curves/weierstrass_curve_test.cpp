@@ -302,15 +302,21 @@ TEST(Curves, MultiplyBySecretScalarsAsTheGroupLawDoes) {
                             test::SampleBytes(static_cast<size_t>(curve.CoordinateSize), seed))
                             .Mod(n));
     }
-    std::vector<std::tuple<TScECPointBI, TBigInteger, TScECPointBI>> expected;
+    struct TCase {
+      TScECPointBI Point;
+      TBigInteger Scalar;
+      TScECPointBI Product;
+    };
+    std::vector<TCase> expected;
     for (const TScECPointBI& point : {curve.G, negated, other}) {
       for (const TBigInteger& k : scalars)
-        expected.emplace_back(point, k, ByGroupLaw(curve, k, point));
+        expected.push_back({point, k, ByGroupLaw(curve, k, point)});
     }
     test::OnBothPaths([&] {
-      for (const auto& [point, k, product] : expected) {
-        EXPECT_TRUE(curve.MultiplyPoint(point, k)->Equals(product)) << name << ' ' << k.ToString();
-        EXPECT_FAILS_WITH(curve.MultiplyPoint(point, n), sePointInfinitive);
+      for (const TCase& row : expected) {
+        EXPECT_TRUE(curve.MultiplyPoint(row.Point, row.Scalar)->Equals(row.Product))
+            << name << ' ' << row.Scalar.ToString();
+        EXPECT_FAILS_WITH(curve.MultiplyPoint(row.Point, n), sePointInfinitive);
       }
     });
   }
