@@ -1,8 +1,8 @@
 // The curves' work on secret scalars and seeds: ECDSA signing on every curve over a prime field and
 // every binary one, with its key secret and the nonce that it draws marked so by the library
-// itself, the public key and the shared secret of a secret key on the curves whose products by a
-// secret key take no branch from it, X25519, and the public key and signatures of Ed25519, which
-// marks public what it makes public from the seed.
+// itself, key pairs and ECDH on each kind of prime curve (its own field code, the general group
+// with a = -3 and with a = 0) and on every binary curve, X25519, and the public key and signatures
+// of Ed25519, which marks public what it makes public from the seed.
 
 #include "crypto/constant_time.h"
 #include "crypto/vectors.h"
@@ -67,8 +67,11 @@ int main() {
       {"ECDSA signing on secp224k1", [] { SignWith(secp224k1); }},
       {"ECDSA signing on P-256", [] { SignWith(secp256r1); }},
       {"ECDSA signing on secp256k1", [] { SignWith(secp256k1); }},
+      {"a key pair and ECDH on secp256k1", [] { AgreeWith(secp256k1); }},
       {"ECDSA signing on P-384", [] { SignWith(secp384r1); }},
+      {"a key pair and ECDH on P-384", [] { AgreeWith(secp384r1); }},
       {"ECDSA signing on P-521", [] { SignWith(secp521r1); }},
+      {"a key pair and ECDH on P-521", [] { AgreeWith(secp521r1); }},
       {"ECDSA signing on sect163r1", [] { SignWith(sect163r1); }},
       {"ECDSA signing on sect163r2", [] { SignWith(sect163r2); }},
       {"ECDSA signing on sect163k1", [] { SignWith(sect163k1); }},

@@ -171,9 +171,11 @@ TEST(Ecdsa, JudgesHostileSignaturesAsOpenSslDoes) {
 }
 
 // Key agreement between a key of ours and one of OpenSSL's, each from the other's public point,
-// for fresh keys on each side: the curves with field code of their own and a general one.
+// for fresh keys on each side: the curves with field code of their own and general ones, a = -3
+// and a = 0.
 TEST(Ecdsa, AgreesOnSharedSecretsAsOpenSslDoes) {
-  for (const char* name : {"P-224", "P-256", "P-521", "secp160r1", "secp224k1"}) {
+  for (const char* name :
+       {"P-192", "P-224", "P-256", "P-384", "P-521", "secp160r1", "secp224k1", "secp256k1"}) {
     SCOPED_TRACE(name);
     for (int round = 0; round < 4; ++round) {
       const OpenSslEcdsa theirs(name);

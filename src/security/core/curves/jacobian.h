@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "crypto/secret_marks.h"
 #include "security/core/curves/named_curves.h"
 #include "security/core/curves/signed_windows.h"
 #include "security/core/curves/weierstrass_curve.h"
@@ -207,6 +208,67 @@ auto SumOfRows(const std::vector<TRow>& rows, const std::array<TLimb, kLimbs>& s
   }
   Wipe(digits);
   return sum;
+}
+
+// The affine multiples 1 to kRowSize of a point, which is public, each in the form that `reduce`
+// gives it for a table to keep. A point on the curve has order n, so none of them is at infinity.
+template <size_t kRowSize, class TResidue, class TReduce>
+std::array<TAffinePoint<TResidue>, kRowSize> PointRow(const TAffinePoint<TResidue>& point,
+                                                      const TResidue& one, const TReduce& reduce) {
+  std::vector<TPoint<TResidue>> multiples(kRowSize);
+  multiples[0] = {point.X, point.Y, one};
+  for (size_t j = 1; j < multiples.size(); ++j) multiples[j] = Add(multiples[j - 1], multiples[0]);
+  const auto affine = ToAffine<TAffinePoint<TResidue>>(multiples);
+  std::array<TAffinePoint<TResidue>, kRowSize> row;
+  for (size_t j = 0; j < row.size(); ++j) row[j] = reduce(affine[j]);
+  return row;
+}
+
+// scalar * point with no branch and no memory index from the scalar, for a scalar below 2^kBits
+// and the multiples 1 to 2^(kWidth - 1) of the point in `row`: one signed digit of width kWidth at
+// a time from the most significant down, each after kWidth doublings by `twice`.
+//
+// With kWidth = 4, before digit i, after its doublings, the sum is 16 * s * P, where s is the value
+// of the digits above i; as every digit is at most 8 in size, |16 * s| < 2^kBits / 16^i + 16, which
+// for i >= 1 is below n - 8 on a curve whose order n is above 2^kBits / 16 + 24, so 16 * s = +-d_i
+// modulo n only where s = d_i = 0, and AddAffine masks both. The last digit meets the sum where the
+// scalar is 2 * d_0 modulo n, such as 2 or n - 2, and takes the addition that doubles.
+template <unsigned kWidth, size_t kBits, class TRow, size_t kLimbs, class TResidue, class TDouble>
+TPoint<TResidue> ProductOfRow(const TRow& row, const std::array<TLimb, kLimbs>& scalar,
+                              const TResidue& one, const TDouble& twice) {
+  static_assert(kWidth == 4, "the bound above holds for windows of four bits");
+  auto digits = SignedDigits<kWidth, kBits>(scalar);
+  const size_t top = digits.size() - 1;
+  const auto first = Lookup(row, digits[top]);
+  TPoint<TResidue> sum{first.X, first.Y, one};
+  sum.Select(TPoint<TResidue>(), limbs::MaskIfZero(static_cast<TLimb>(digits[top])));
+  for (size_t i = top; i-- > 0;) {
+    for (unsigned doubling = 0; doubling < kWidth; ++doubling) sum = twice(sum);
+    const TLimb zero = limbs::MaskIfZero(static_cast<TLimb>(digits[i]));
+    sum = i > 0 ? AddAffine(sum, Lookup(row, digits[i]), zero, one)
+                : AddAffine<true>(sum, Lookup(row, digits[i]), zero, one);
+  }
+  Wipe(digits);
+  return sum;
+}
+
+// The affine form of a product by a secret scalar, with no branch on it until it is made: a public
+// key, or the x that key agreement hands over as its secret. From there on its coordinates count as
+// public, for a TBigInteger's making follows their length in whole limbs. `canonical` gives a
+// residue's value below p as plain limbs.
+template <class TResidue, class TCanonical>
+TScECPointBI ExportProduct(const TPoint<TResidue>& point, const TCanonical& canonical) {
+  const TResidue inverse = Invert(point.Z);
+  const TResidue square = Square(inverse);
+  auto x = canonical(point.X * square);
+  auto y = canonical(point.Y * (square * inverse));
+  TLimb infinity = MaskIfZero(point.Z);
+  MarkAsPublic(x.data(), sizeof(x));
+  MarkAsPublic(y.data(), sizeof(y));
+  MarkAsPublic(&infinity, sizeof(infinity));
+  if (infinity != 0) return TScECPointBI();
+  return TScECPointBI(TBigInteger(TLimbs(x.begin(), x.end())),
+                      TBigInteger(TLimbs(y.begin(), y.end())));
 }
 
 // A named curve's numbers as the table of named curves has them.

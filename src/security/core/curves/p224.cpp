@@ -15,10 +15,8 @@ namespace xelvantis::p224 {
 namespace {
 
 using jacobian::Add;
-using jacobian::AddAffine;
 using jacobian::Double;
 using jacobian::SquareTimes;
-using jacobian::ToAffine;
 using limbs::Low;
 using limbs::MaskOf;
 
@@ -408,57 +406,15 @@ TScECPointBI SumOn(std::initializer_list<TScECProduct> products) {
 constexpr unsigned kPointDigitWidth = 4;
 constexpr size_t kPointRowSize = size_t{1} << (kPointDigitWidth - 1);
 
-// The affine multiples 1 to 8 of a point, which is public. A point on the curve has order n, so
-// none of them is at infinity.
-std::array<TAffinePoint, kPointRowSize> PointRow(const TAffinePoint& point) {
-  std::vector<TPoint> multiples(kPointRowSize);
-  multiples[0] = {point.X, point.Y, kOne};
-  for (size_t j = 1; j < multiples.size(); ++j) multiples[j] = Add(multiples[j - 1], multiples[0]);
-  const auto affine = ToAffine<TAffinePoint>(multiples);
-  std::array<TAffinePoint, kPointRowSize> row;
-  for (size_t j = 0; j < row.size(); ++j) row[j] = Reduced(affine[j]);
-  return row;
-}
-
 // scalar * point with no branch and no memory index from the scalar, for a scalar below 2^224.
-//
-// Before digit i, after its doublings, the sum is 16 * s * P, where s is the value of the digits
-// above i; as every digit is at most 8 in size, |16 * s| < 2^224 / 16^i + 16, which for i >= 1 is
-// below n - 8, so 16 * s = +-d_i modulo n only where s = d_i = 0, and AddAffine masks both. The
-// last digit meets the sum where the scalar is 2 * d_0 modulo n, such as 2 or n - 2, and takes the
-// addition that doubles.
 TPoint ProductInConstantTime(const TPlain& scalar, const TAffinePoint& point) {
-  const auto row = PointRow(point);
-  auto digits = SignedDigits<kPointDigitWidth, kBits>(scalar);
-  const size_t top = digits.size() - 1;
-  const TAffinePoint first = Lookup(row, digits[top]);
-  TPoint sum{first.X, first.Y, kOne};
-  sum.Select(TPoint(), limbs::MaskIfZero(static_cast<TLimb>(digits[top])));
-  for (size_t i = top; i-- > 0;) {
-    for (unsigned doubling = 0; doubling < kPointDigitWidth; ++doubling) sum = DoublePoint(sum);
-    const TLimb zero = limbs::MaskIfZero(static_cast<TLimb>(digits[i]));
-    sum = i > 0 ? AddAffine(sum, Lookup(row, digits[i]), zero, kOne)
-                : AddAffine<true>(sum, Lookup(row, digits[i]), zero, kOne);
-  }
-  Wipe(digits);
-  return sum;
+  return jacobian::ProductOfRow<kPointDigitWidth, kBits>(
+      jacobian::PointRow<kPointRowSize>(point, kOne, Reduced), scalar, kOne, DoublePoint);
 }
 
-// The affine form of a product by a secret scalar, with no branch on it until it is made: a public
-// key, or the x that key agreement hands over as its secret. From there on its coordinates count as
-// public, for a TBigInteger's making follows their length in whole limbs.
 TScECPointBI ExportProduct(const TPoint& point) {
-  const TResidue inverse = Invert(point.Z);
-  const TResidue square = Square(inverse);
-  TPlain x = Canonical((point.X * square).Digits);
-  TPlain y = Canonical((point.Y * (square * inverse)).Digits);
-  TLimb infinity = MaskIfZero(point.Z);
-  MarkAsPublic(x.data(), sizeof(x));
-  MarkAsPublic(y.data(), sizeof(y));
-  MarkAsPublic(&infinity, sizeof(infinity));
-  if (infinity != 0) return TScECPointBI();
-  return TScECPointBI(TBigInteger(TLimbs(x.begin(), x.end())),
-                      TBigInteger(TLimbs(y.begin(), y.end())));
+  return jacobian::ExportProduct(point,
+                                 [](const TResidue& value) { return Canonical(value.Digits); });
 }
 
 std::optional<TScECPointBI> ProductOn(const TScECProduct& product) {

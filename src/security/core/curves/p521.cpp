@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "crypto/secret_marks.h"
 #include "runtime/threads/first_use.h"
 #include "security/core/curves/jacobian.h"
 #include "security/core/curves/scalar_multiplication.h"
@@ -12,7 +13,6 @@
 namespace xelvantis::p521 {
 namespace {
 
-using jacobian::Normalize;
 using jacobian::SquareTimes;
 using limbs::Low;
 using limbs::MaskIfEqual;
@@ -295,12 +295,50 @@ TPoint GeneratorSum(const TPlain& scalar) {
   return jacobian::SumOfRows<kGeneratorDigitWidth, kBits>(GeneratorRows(), scalar, kOne);
 }
 
+// A point's product adds, for each of its 131 signed digits of 4 bits from the most significant
+// down, one of its multiples 1 to 8 after four doublings.
+constexpr unsigned kPointDigitWidth = 4;
+constexpr size_t kPointRowSize = size_t{1} << (kPointDigitWidth - 1);
+
+TAffinePoint Reduced(const TAffinePoint& point) {
+  return {{Canonical(point.X.Digits)}, {Canonical(point.Y.Digits)}};
+}
+
+// A secret scalar below 2^521, read with no branch on its value: a scalar of nine limbs whose bits
+// from 521 up are not all zero, which no key has, is told apart only by that one fact.
+std::optional<TPlain> ImportScalar(const TBigInteger& value) {
+  const TLimbView limbs = value.Limbs();
+  if (value.IsNegative() || limbs.size() > kDigits) return std::nullopt;
+  TPlain plain{};
+  std::copy(limbs.begin(), limbs.end(), plain.begin());
+  TLimb too_long = plain[kDigits - 1] >> (kBits % kLimbBits);
+  MarkAsPublic(&too_long, sizeof(too_long));
+  if (too_long != 0) {
+    Wipe(plain);
+    return std::nullopt;
+  }
+  return plain;
+}
+
+TScECPointBI ExportProduct(const TPoint& point) {
+  return jacobian::ExportProduct(point,
+                                 [](const TResidue& value) { return ToPlain(value.Digits); });
+}
+
 std::optional<TScECPointBI> ProductOn(const TScECProduct& product) {
-  const auto scalar = ImportPlain(product.Scalar);
+  auto scalar = ImportScalar(product.Scalar);
   if (!scalar || !product.Point.IsNormalized()) return std::nullopt;
-  if (Numbers().IsGenerator(product.Point)) return Normalize(GeneratorSum(*scalar));
-  if (!ImportResidue(product.Point.X) || !ImportResidue(product.Point.Y)) return std::nullopt;
-  return SumByWnaf(TGroup(), {product});
+  const auto x = ImportResidue(product.Point.X);
+  const auto y = ImportResidue(product.Point.Y);
+  if (!x || !y) return std::nullopt;
+  const TScECPointBI result =
+      Numbers().IsGenerator(product.Point)
+          ? ExportProduct(GeneratorSum(*scalar))
+          : ExportProduct(jacobian::ProductOfRow<kPointDigitWidth, kBits>(
+                jacobian::PointRow<kPointRowSize>(TAffinePoint{*x, *y}, kOne, Reduced), *scalar,
+                kOne, [](const TPoint& point) { return jacobian::Double(point); }));
+  Wipe(*scalar);
+  return result;
 }
 
 }  // namespace
@@ -321,7 +359,7 @@ TLimbs SecretGeneratorX(TLimbView scalar) {
 }
 
 std::optional<TScECPointBI> SumOfProducts(std::initializer_list<TScECProduct> products) {
-  // A single product is the one that a private key or a nonce makes.
+  // A single product is the one that a private key makes.
   if (products.size() == 1) return ProductOn(*products.begin());
   for (const TScECProduct& product : products) {
     if (!ImportPlain(product.Scalar) || !product.Point.IsNormalized() ||

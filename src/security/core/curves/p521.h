@@ -19,8 +19,8 @@ TLimbs SecretGeneratorX(TLimbView scalar);
 
 // The normalised sum of the products on P-521, or the point at infinity. Nothing, when a scalar is
 // negative or longer than 521 bits or a point is not normalised inside the field, for the general
-// code to handle. A single product of the generator takes no branch and no memory index from its
-// scalar; other products do.
+// code to handle. A single product, the kind that a private key makes, takes no branch and no
+// memory index from its scalar; a sum of two, the kind that checks a signature, does.
 std::optional<TScECPointBI> SumOfProducts(std::initializer_list<TScECProduct> products);
 
 }  // namespace xelvantis::p521

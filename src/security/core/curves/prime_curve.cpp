@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 
+#include "crypto/secret_marks.h"
 #include "security/core/bigint/montgomery.h"
 #include "security/core/curves/p224.h"
 #include "security/core/curves/p256.h"
@@ -62,33 +64,32 @@ class TScECCryptographyFp::TGroup {
   }
 
   // The affine x of scalar * point, as plain limbs of the field's width, with no branch and no
-  // memory index from the scalar: fixed windows of four bits over the first `bits` of the scalar,
-  // the length of the order that bounds it, each with four doublings and the addition of a
-  // multiple read from the whole table.
+  // memory index from the scalar, for a scalar below 2^bits whose product is not at infinity.
   TLimbs ProductX(TLimbView scalar, const TScECPointBI& point, size_t bits) const {
-    constexpr size_t kWindow = 4;
-    constexpr size_t kMultiples = size_t{1} << kWindow;
-    std::array<TProjective, kMultiples> table;
-    table[0] = {{}, one_, {}};
-    table[1] = {Import(point.X), Import(point.Y), one_};
-    for (size_t i = 2; i < kMultiples; ++i) table[i] = AddComplete(table[i - 1], table[1]);
-
-    TProjective sum = table[0];
-    for (size_t start = (bits + kWindow - 1) / kWindow * kWindow; start > 0;) {
-      start -= kWindow;
-      for (size_t i = 0; i < kWindow; ++i) sum = DoubleComplete(sum);
-      const TLimb digit = scalar[start / kLimbBits] >> (start % kLimbBits) & (kMultiples - 1);
-      TProjective multiple{};
-      for (size_t index = 0; index < kMultiples; ++index) {
-        multiple.Take(table[index], limbs::MaskIfEqual(index, digit), field_.Size());
-      }
-      sum = AddComplete(sum, multiple);
-    }
-    // Z^(p - 2) is 1 / Z: the exponent is public, and the power reads no index from Z.
+    const TProjective sum = ProductInConstantTime(scalar, point, bits);
     TElement inverse{}, x{};
-    field_.PublicPower(inverse.data(), sum.Z.data(), field_.Value().Subtract(2));
+    Invert(inverse, sum.Z);
     field_.ExportLimbs(x.data(), Times(sum.X, inverse).data());
-    return TLimbs(x.begin(), x.begin() + static_cast<ptrdiff_t>(field_.Size()));
+    return Plain(x);
+  }
+
+  // The affine form of scalar * point, or the point at infinity, with no branch and no memory index
+  // from the scalar; as in ProductX, the scalar must lie below 2^bits. From there on the product
+  // counts as public: a public key, or the x that key agreement hands over as its secret.
+  TScECPointBI Product(TLimbView scalar, const TScECPointBI& point, size_t bits) const {
+    const TProjective sum = ProductInConstantTime(scalar, point, bits);
+    TElement inverse{}, x{}, y{};
+    Invert(inverse, sum.Z);
+    field_.ExportLimbs(x.data(), Times(sum.X, inverse).data());
+    field_.ExportLimbs(y.data(), Times(sum.Y, inverse).data());
+    TLimb infinity = limbs::MaskIfZero(
+        std::accumulate(sum.Z.begin(), sum.Z.begin() + static_cast<ptrdiff_t>(field_.Size()),
+                        TLimb{0}, [](TLimb any, TLimb limb) { return any | limb; }));
+    MarkAsPublic(x.data(), sizeof(x));
+    MarkAsPublic(y.data(), sizeof(y));
+    MarkAsPublic(&infinity, sizeof(infinity));
+    if (infinity != 0) return TScECPointBI();
+    return TScECPointBI(TBigInteger(Plain(x)), TBigInteger(Plain(y)));
   }
 
  private:
@@ -184,6 +185,43 @@ class TScECCryptographyFp::TGroup {
     return {x3, y3, Twice(Twice(Times(yz, t1)))};
   }
 
+  // scalar * point by fixed windows of four bits over the first `bits` of the scalar, the length
+  // of the order that bounds it, each with four doublings and the addition of a multiple read from
+  // the whole table. The complete formulas below take no branch, not even for the neutral element
+  // or for equal points.
+  TProjective ProductInConstantTime(TLimbView scalar, const TScECPointBI& point,
+                                    size_t bits) const {
+    constexpr size_t kWindow = 4;
+    constexpr size_t kMultiples = size_t{1} << kWindow;
+    std::array<TProjective, kMultiples> table;
+    table[0] = {{}, one_, {}};
+    table[1] = {Import(point.X), Import(point.Y), one_};
+    for (size_t i = 2; i < kMultiples; ++i) table[i] = AddComplete(table[i - 1], table[1]);
+
+    TProjective sum = table[0];
+    for (size_t start = (bits + kWindow - 1) / kWindow * kWindow; start > 0;) {
+      start -= kWindow;
+      for (size_t i = 0; i < kWindow; ++i) sum = DoubleComplete(sum);
+      const TLimb digit = scalar[start / kLimbBits] >> (start % kLimbBits) & (kMultiples - 1);
+      TProjective multiple{};
+      for (size_t index = 0; index < kMultiples; ++index) {
+        multiple.Take(table[index], limbs::MaskIfEqual(index, digit), field_.Size());
+      }
+      sum = AddComplete(sum, multiple);
+    }
+    return sum;
+  }
+
+  // 1 / z, or 0 for z = 0, as Z^(p - 2): the exponent is public, and the power reads no index from
+  // z.
+  void Invert(TElement& inverse, const TElement& z) const {
+    field_.PublicPower(inverse.data(), z.data(), field_.Value().Subtract(2));
+  }
+
+  TLimbs Plain(const TElement& value) const {
+    return TLimbs(value.begin(), value.begin() + static_cast<ptrdiff_t>(field_.Size()));
+  }
+
   TMontgomeryModulus field_;
   TElement a_;
   TElement b3_;
@@ -206,6 +244,10 @@ void TScECCryptographyFp::Prepare() {
               : p224::IsCurve(P, A, B, N) ? ocP224
               : p521::IsCurve(P, A, B, N) ? ocP521
                                           : ocNone;
+  // By Hasse's bound the curve has at most p + 1 + 2 sqrt(p) points, fewer than 2N where
+  // (2N - p - 1)^2 > 4p, and then N is their number.
+  const TBigInteger excess = N.Multiply(2).Subtract(P).SubtractInt(1);
+  cyclic_ = N.TestBit(0) && excess > 0 && excess.Multiply(excess) > P.Multiply(4);
 }
 
 const TScECCryptographyFp::TGroup& TScECCryptographyFp::Group() const {
@@ -261,8 +303,34 @@ TScECPointBI TScECCryptographyFp::SumOfProducts(
   if (own_code_ == ocP256) sum = p256::SumOfProducts(products);
   if (own_code_ == ocP224) sum = p224::SumOfProducts(products);
   if (own_code_ == ocP521) sum = p521::SumOfProducts(products);
+  if (own_code_ == ocNone && cyclic_ && products.size() == 1) {
+    sum = SecretProduct(*products.begin());
+  }
   if (sum) return *std::move(sum);
   return SumByWnaf(Group(), products);
+}
+
+// A single product is the one that a private key makes. Its scalar is read into the order's
+// limbs with no branch on its value; one that is longer than the order, which no key is, is told
+// apart only by that one fact and left to the sum.
+std::optional<TScECPointBI> TScECCryptographyFp::SecretProduct(const TScECProduct& product) const {
+  const TLimbView limbs = product.Scalar.Limbs();
+  const auto bits = static_cast<size_t>(N.BitCount());
+  if (product.Scalar.IsNegative() || !product.Point.IsNormalized() ||
+      limbs.size() > N.Limbs().size()) {
+    return std::nullopt;
+  }
+  TLimbs scalar(N.Limbs().size());
+  std::copy(limbs.begin(), limbs.end(), scalar.begin());
+  TLimb too_long = 0;
+  for (size_t i = bits / kLimbBits; i < scalar.size(); ++i) {
+    too_long |= i == bits / kLimbBits ? scalar[i] >> (bits % kLimbBits) : scalar[i];
+  }
+  MarkAsPublic(&too_long, sizeof(too_long));
+  std::optional<TScECPointBI> result;
+  if (too_long == 0) result = Group().Product(scalar, product.Point, bits);
+  Wipe(scalar);
+  return result;
 }
 
 }  // namespace xelvantis

@@ -29,11 +29,18 @@ class TScECCryptographyFp final : public TScECCryptographyBI {
   TBigInteger InvertModOrder(const TBigInteger& value) const override;
   // With no branch and no memory index from the scalar.
   TLimbs SecretGeneratorX(TLimbView scalar) const override;
+  // The normalised product on a curve with no field code of its own, with no branch and no memory
+  // index from the scalar; nothing for a scalar that is negative or longer than the order, or a
+  // point that is not normalised.
+  std::optional<TScECPointBI> SecretProduct(const TScECProduct& product) const;
   const TGroup& Group() const;
 
   std::shared_ptr<const TGroup> group_;
   // The curve whose own field code serves the products, if any.
   enum TOwnCode { ocNone, ocP224, ocP256, ocP521 } own_code_ = ocNone;
+  // Whether the curve's points are the multiples of G, of odd order N, where the complete formulas
+  // of the secret products hold for every point on the curve.
+  bool cyclic_ = false;
 };
 
 }  // namespace xelvantis

@@ -285,6 +285,44 @@ TEST(Curves, MultiplyOnTheirOwnCodeAsTheGroupLawDoes) {
   }
 }
 
+// The products that a private key makes, which take no branch from it, against the general group
+// law on every kind of prime curve: its own field code (P-224, P-521) and the general group with
+// a = -3 and a = 0, for the generator, its negation and another point, at the ends of the scalars'
+// range, where the sum may meet its addend. A scalar of N is refused as it always was.
+TEST(Curves, MultiplyBySecretScalarsAsTheGroupLawDoes) {
+  for (const TScECName name : {secp192r1, secp224r1, secp384r1, secp521r1, secp160r1, secp256k1}) {
+    const TScECCryptographyFp curve(CurveParameters(name));
+    TScECPointBI negated = curve.G;
+    curve.NegatePoint(negated);
+    const TScECPointBI other = ByGroupLaw(curve, 12345, curve.G);
+    const TBigInteger& n = curve.N;
+    std::vector<TBigInteger> scalars = {
+        1, 2, 3, 4, 16, n.SubtractInt(1), n.SubtractInt(2), n.SubtractInt(16)};
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+      scalars.push_back(TBigInteger::CreateFromBytes(
+                            test::SampleBytes(static_cast<size_t>(curve.CoordinateSize), seed))
+                            .Mod(n));
+    }
+    struct TCase {
+      TScECPointBI Point;
+      TBigInteger Scalar;
+      TScECPointBI Product;
+    };
+    std::vector<TCase> expected;
+    for (const TScECPointBI& point : {curve.G, negated, other}) {
+      for (const TBigInteger& k : scalars)
+        expected.push_back({point, k, ByGroupLaw(curve, k, point)});
+    }
+    test::OnBothPaths([&] {
+      for (const TCase& row : expected) {
+        EXPECT_TRUE(curve.MultiplyPoint(row.Point, row.Scalar)->Equals(row.Product))
+            << name << ' ' << row.Scalar.ToString();
+        EXPECT_FAILS_WITH(curve.MultiplyPoint(row.Point, n), sePointInfinitive);
+      }
+    });
+  }
+}
+
 // scalar * point, or none where the product is at infinity, which MultiplyPoint refuses.
 std::optional<TScECPointBI> ProductOrNone(const std::function<TScECPointBI()>& product) {
   try {
