@@ -478,6 +478,42 @@ TEST(JSONText, ReaderGivesEachNumberFormItsTokensAndErrors) {
   }
 }
 
+// Strings where backslashes decide which quote ends them, with other scripts, and never closed.
+TEST(JSONText, ReaderEndsEachStringAtItsQuote) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"[\"a\\\\\"]", "4@1 6 a\\@6 5@7 "},
+      {"[\"\\\"\"]", "4@1 6 \"@5 5@6 "},
+      {"[\"\\\\\\\"x\"]", "4@1 6 \\\"x@8 5@9 "},
+      {"[\"\\\\\\\\\",1]", "4@1 6 \\\\@7 10@8 7 1:13@9 5@10 "},
+      {"[\"caf\xC3"
+       "\xA9"
+       "\\\"\",\"\\u00e9\"]",
+       "4@1 6 caf\xC3"
+       "\xA9"
+       "\"@10 10@11 6 \xC3"
+       "\xA9"
+       "@19 5@20 "},
+      {"[\"ab", "4@1 0@4 "},
+      {"[\"a\\", "4@1 0@4 "},
+      {"[\"a\\\"", "4@1 0@5 "},
+      {"{\"k\\\"\":\"v\"}", "1@1 6 k\"@6 11@7 6 v@10 2@11 "},
+      {"[\"\xF0"
+       "\x9F"
+       "\x98"
+       "\x80"
+       "\\/0123456789abcdef\"]",
+       "4@1 6 \xF0"
+       "\x9F"
+       "\x98"
+       "\x80"
+       "/0123456789abcdef@25 5@26 "},
+  };
+  for (const auto& [text, trace] : cases) {
+    EXPECT_EQ(ReaderTrace(text, /*in_pieces=*/false), trace) << text;
+    EXPECT_EQ(ReaderTrace(text, /*in_pieces=*/true), trace) << text;
+  }
+}
+
 TEST(JSONText, EachReaderRefusesWhatItsFormNeverHolds) {
   TJSONTextReader text;
   text.SetText("1");
