@@ -63,6 +63,16 @@ constexpr auto kCharKinds = [] {
   return kinds;
 }();
 
+// What a byte is to the rest of a number: part of it, what may come after it, or neither.
+enum TNumberRest : uint8_t { nrOther, nrPart, nrAfter };
+
+constexpr auto kNumberRest = [] {
+  std::array<TNumberRest, 256> rest{};
+  for (const char ch : std::string_view("0123456789.+-eE")) rest[static_cast<uint8_t>(ch)] = nrPart;
+  for (const char ch : std::string_view(" \t\n\r,]}")) rest[static_cast<uint8_t>(ch)] = nrAfter;
+  return rest;
+}();
+
 constexpr std::pair<std::string_view, int> kKeywords[] = {
     {"AND", lxGenericAND}, {"NOT", lxGenericNOT}, {"OR", lxGenericOR}};
 
@@ -167,7 +177,25 @@ int TJSONParser::ReadNumber(size_t start) {
   return Take(lcNumber, start);
 }
 
+std::optional<std::string_view> TJSONParser::TakeNumberRest() {
+  size_t end = pos_;
+  for (char ch = At(end);
+       IsDigit(ch) || ch == '.' || ch == '+' || ch == '-' || ch == 'e' || ch == 'E';
+       ch = At(++end)) {
+  }
+  const char next = At(end);
+  if (!AtEnd(end) && kCharKinds[static_cast<uint8_t>(next)] != ckBlank && next != ',' &&
+      next != ']' && next != '}') {
+    return std::nullopt;
+  }
+  const size_t start = pos_ - lexeme_.size();
+  pos_ = end;
+  Take(lcNumber, start);
+  return lexeme_;
+}
+
 int TJSONParser::ReadString(size_t start, char quote) {
+  if (quote == '"' && ReadLoadedString(start)) return lcString;
   for (pos_ = Find(quote, pos_ + 1);; pos_ = Find(quote, pos_ + 1)) {
     if (AtEnd(pos_)) break;
     // The opening quote ends the run at the latest.
@@ -182,6 +210,34 @@ int TJSONParser::ReadString(size_t start, char quote) {
   if (string_closed_ && quote == '"')
     CheckReadable(lexeme_.substr(1, lexeme_.size() - 2), start + 1);
   return lcString;
+}
+
+bool TJSONParser::ReadLoadedString(size_t start) {
+  const std::string_view loaded(data_, end_ - start_);
+  size_t at = start - start_ + 1;
+  for (;;) {
+    at = SkipPlainString(loaded, at);
+    if (at >= loaded.size()) return false;
+    const auto byte = static_cast<uint8_t>(loaded[at]);
+    if (byte == '"') break;
+    if (byte == '\\') {
+      // The escaped character is looked at as any other, unless it would end the string.
+      ++at;
+      if (at < loaded.size() && (loaded[at] == '"' || loaded[at] == '\\')) ++at;
+    } else if (byte >= 0x80) {
+      const size_t size = Utf8SequenceSize(loaded.substr(at));
+      if (size == 0) return false;
+      at += size;
+    } else if (byte < ' ') {
+      return false;
+    } else {
+      ++at;
+    }
+  }
+  pos_ = start_ + at + 1;
+  string_closed_ = true;
+  Take(lcString, start);
+  return true;
 }
 
 void TJSONParser::CheckReadable(std::string_view text, size_t start) const {
@@ -303,13 +359,20 @@ TJSONWideText TJSONTextReader::ReadWideString(bool /*as_name*/, bool unescape) {
   return {std::move(text), size};
 }
 
-// The lexer splits a number at its signs and its exponent, so this joins all up to a delimiter.
+// The lexer splits a number at its signs and its exponent, so this joins all up to a delimiter:
+// at once where the number is made of what a number may hold, and lexeme by lexeme otherwise.
 std::string TJSONTextReader::ReadNumberText() {
   NextLexem();
   const int64_t start = CurrentPosition() - static_cast<int64_t>(lexeme_.size());
   parser_->OmitBlank = false;
   const TScopeExit omit_blanks([this] { parser_->OmitBlank = true; });
   std::string text;
+  if (code_ == lcNumber || code_ == lxMinus || code_ == lxPlus) {
+    if (const std::optional<std::string_view> number = parser_->TakeNumberRest()) {
+      text = *number;
+      NextLexem();
+    }
+  }
   for (; !AtEnd() && code_ != lcBlank; NextLexem()) {
     if (code_ == lxComma || code_ == lxRightSquareBracket || IsSymbol('}')) {
       Back();
