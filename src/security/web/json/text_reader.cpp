@@ -179,15 +179,10 @@ int TJSONParser::ReadNumber(size_t start) {
 
 std::optional<std::string_view> TJSONParser::TakeNumberRest() {
   size_t end = pos_;
-  for (char ch = At(end);
-       IsDigit(ch) || ch == '.' || ch == '+' || ch == '-' || ch == 'e' || ch == 'E';
-       ch = At(++end)) {
-  }
-  const char next = At(end);
-  if (!AtEnd(end) && kCharKinds[static_cast<uint8_t>(next)] != ckBlank && next != ',' &&
-      next != ']' && next != '}') {
-    return std::nullopt;
-  }
+  // In the loaded text, then across loads.
+  while (end < end_ && kNumberRest[static_cast<uint8_t>(data_[end - start_])] == nrPart) ++end;
+  while (kNumberRest[static_cast<uint8_t>(At(end))] == nrPart) ++end;
+  if (kNumberRest[static_cast<uint8_t>(At(end))] != nrAfter && !AtEnd(end)) return std::nullopt;
   const size_t start = pos_ - lexeme_.size();
   pos_ = end;
   Take(lcNumber, start);
@@ -366,13 +361,10 @@ std::string TJSONTextReader::ReadNumberText() {
   const int64_t start = CurrentPosition() - static_cast<int64_t>(lexeme_.size());
   parser_->OmitBlank = false;
   const TScopeExit omit_blanks([this] { parser_->OmitBlank = true; });
-  std::string text;
-  if (code_ == lcNumber || code_ == lxMinus || code_ == lxPlus) {
-    if (const std::optional<std::string_view> number = parser_->TakeNumberRest()) {
-      text = *number;
-      NextLexem();
-    }
-  }
+  std::optional<std::string_view> number;
+  if (code_ == lcNumber || code_ == lxMinus || code_ == lxPlus) number = parser_->TakeNumberRest();
+  std::string text(number.value_or(std::string_view()));
+  if (number) NextLexem();
   for (; !AtEnd() && code_ != lcBlank; NextLexem()) {
     if (code_ == lxComma || code_ == lxRightSquareBracket || IsSymbol('}')) {
       Back();

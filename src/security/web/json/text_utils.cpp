@@ -226,16 +226,28 @@ TJSONOid TextToObjectId(std::string_view text) {
 }
 
 std::optional<TCRJSONTag> NumberKindOf(std::string_view text) {
-  std::string_view rest = text;
-  TakeSign(rest);
-  if (TakeDigits(rest).empty()) return std::nullopt;
-  if (rest.empty()) return IntegerKindOf(text);
-  if (SkipChar(rest, '.') && TakeDigits(rest).empty()) return std::nullopt;
-  if (SkipChar(rest, 'e') || SkipChar(rest, 'E')) {
-    TakeSign(rest);
-    if (TakeDigits(rest).empty()) return std::nullopt;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const auto take_digits = [&] {
+    const char* const first = at;
+    while (at < end && IsDigit(*at)) ++at;
+    return at > first;
+  };
+  if (at < end && (*at == '+' || *at == '-')) ++at;
+  const char* const digits = at;
+  if (!take_digits()) return std::nullopt;
+  if (at == end) {
+    // Nine digits or fewer fit 32 bits with either sign.
+    if (at - digits <= 9) return jtInt32;
+    return IntegerKindOf(text);
   }
-  return rest.empty() ? std::optional(jtDouble) : std::nullopt;
+  if (*at == '.' && (++at, !take_digits())) return std::nullopt;
+  if (at < end && (*at == 'e' || *at == 'E')) {
+    ++at;
+    if (at < end && (*at == '+' || *at == '-')) ++at;
+    if (!take_digits()) return std::nullopt;
+  }
+  return at == end ? std::optional(jtDouble) : std::nullopt;
 }
 
 }  // namespace xelvantis
