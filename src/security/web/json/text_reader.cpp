@@ -42,8 +42,13 @@ constexpr std::pair<std::string_view, TCRJSONTag> kExtendedKinds[] = {
 constexpr TJSONTagSet kLookedAt{jtString, jtNumber, jtBoolean};
 
 TCRJSONTag WordTag(std::string_view word) {
-  if (SameText(word, "true") || SameText(word, "false")) return jtBoolean;
-  return SameText(word, "null") ? jtNull : jtString;
+  // The first letter tells the three words apart.
+  switch (word.empty() ? '\0' : LowerCase(word[0])) {
+    case 't': return SameText(word, "true") ? jtBoolean : jtString;
+    case 'f': return SameText(word, "false") ? jtBoolean : jtString;
+    case 'n': return SameText(word, "null") ? jtNull : jtString;
+    default: return jtString;
+  }
 }
 
 // How the lexer of JSON classes a byte.
@@ -199,6 +204,7 @@ int TJSONParser::ReadString(size_t start, char quote) {
     if (backslashes % 2 == 0) break;
   }
   string_closed_ = !AtEnd(pos_);
+  string_may_escape_ = true;
   if (string_closed_) ++pos_;
   Take(lcString, start);
   // A string that is read; one in single quotes, or never closed, is refused as it stands.
@@ -210,6 +216,7 @@ int TJSONParser::ReadString(size_t start, char quote) {
 bool TJSONParser::ReadLoadedString(size_t start) {
   const std::string_view loaded(data_, end_ - start_);
   size_t at = start - start_ + 1;
+  bool escaped = false;
   for (;;) {
     at = SkipPlainString(loaded, at);
     if (at >= loaded.size()) return false;
@@ -217,6 +224,7 @@ bool TJSONParser::ReadLoadedString(size_t start) {
     if (byte == '"') break;
     if (byte == '\\') {
       // The escaped character is looked at as any other, unless it would end the string.
+      escaped = true;
       ++at;
       if (at < loaded.size() && (loaded[at] == '"' || loaded[at] == '\\')) ++at;
     } else if (byte >= 0x80) {
@@ -231,6 +239,7 @@ bool TJSONParser::ReadLoadedString(size_t start) {
   }
   pos_ = start_ + at + 1;
   string_closed_ = true;
+  string_may_escape_ = escaped;
   Take(lcString, start);
   return true;
 }
@@ -307,7 +316,8 @@ std::string TJSONTextReader::ReadLexemText(bool unescape) {
   NextLexem();
   CheckJSON(IsString() || code_ == lcIdent || code_ == lcNumber || AtEnd(), kInvalidValue);
   const std::string_view text = UnquoteString(lexeme_);
-  return unescape ? Unescape(text) : std::string(text);
+  return unescape && (code_ != lcString || parser_->StringMayEscape()) ? Unescape(text)
+                                                                       : std::string(text);
 }
 
 TCRJSONTag TJSONTextReader::ReadTag() {

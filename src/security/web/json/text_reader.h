@@ -33,6 +33,8 @@ class TJSONParser final {
   size_t CurrPos() const { return pos_; }               // the end of the last lexeme
   size_t PrevPos() const { return prev_pos_; }          // the end of the one before
   bool StringClosed() const { return string_closed_; }  // the last string read had its quote
+  // False when the last string read holds no backslash; true when it may.
+  bool StringMayEscape() const { return string_may_escape_; }
   // After a number or a sign: takes the digits, points, signs and exponent letters that follow it
   // into its lexeme, when a blank, a comma, a closing bracket or brace or the end comes after them,
   // and returns the whole; nothing, and no move, otherwise. Such text lexes as those same
@@ -79,6 +81,7 @@ class TJSONParser final {
   size_t prev_pos_ = 0;
   std::string_view lexeme_;
   bool string_closed_ = true;
+  bool string_may_escape_ = true;
   bool has_read_ = false;
 };
 
