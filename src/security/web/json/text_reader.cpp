@@ -183,12 +183,16 @@ int TJSONParser::ReadNumber(size_t start) {
 }
 
 std::optional<std::string_view> TJSONParser::TakeNumberRest() {
+  const size_t start = pos_ - lexeme_.size();
   size_t end = pos_;
   // In the loaded text, then across loads.
   while (end < end_ && kNumberRest[static_cast<uint8_t>(data_[end - start_])] == nrPart) ++end;
   while (kNumberRest[static_cast<uint8_t>(At(end))] == nrPart) ++end;
-  if (kNumberRest[static_cast<uint8_t>(At(end))] != nrAfter && !AtEnd(end)) return std::nullopt;
-  const size_t start = pos_ - lexeme_.size();
+  if (kNumberRest[static_cast<uint8_t>(At(end))] != nrAfter && !AtEnd(end)) {
+    // Loading may have moved the text.
+    lexeme_ = std::string_view(data_ + (start - start_), lexeme_.size());
+    return std::nullopt;
+  }
   pos_ = end;
   Take(lcNumber, start);
   return lexeme_;
@@ -374,7 +378,11 @@ std::string TJSONTextReader::ReadNumberText() {
   std::optional<std::string_view> number;
   if (code_ == lcNumber || code_ == lxMinus || code_ == lxPlus) number = parser_->TakeNumberRest();
   std::string text(number.value_or(std::string_view()));
-  if (number) NextLexem();
+  if (number) {
+    NextLexem();
+  } else {
+    lexeme_ = parser_->Lexeme();
+  }
   for (; !AtEnd() && code_ != lcBlank; NextLexem()) {
     if (code_ == lxComma || code_ == lxRightSquareBracket || IsSymbol('}')) {
       Back();

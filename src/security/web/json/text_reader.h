@@ -38,7 +38,8 @@ class TJSONParser final {
   // After a number or a sign: takes the digits, points, signs and exponent letters that follow it
   // into its lexeme, when a blank, a comma, a closing bracket or brace or the end comes after them,
   // and returns the whole; nothing, and no move, otherwise. Such text lexes as those same
-  // characters in more lexemes, so a reader that joins them gets it in one step.
+  // characters in more lexemes, so a reader that joins them gets it in one step. It may load more
+  // text, so Lexeme() is to be taken again either way.
   std::optional<std::string_view> TakeNumberRest();
   // The whole text of a memory stream and the position of its first lexeme, before the first
   // read; none for other streams and after it.

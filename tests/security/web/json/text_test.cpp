@@ -476,6 +476,9 @@ TEST(JSONText, ReaderGivesEachNumberFormItsTokensAndErrors) {
     EXPECT_EQ(ReaderTrace(text, /*in_pieces=*/false), trace) << text;
     EXPECT_EQ(ReaderTrace(text, /*in_pieces=*/true), trace) << text;
   }
+  // A run of a number's characters longer than what is loaded at once, that is no number after all.
+  const std::string long_run = "[-2" + std::string(100'000, '5') + "x]";
+  EXPECT_EQ(ReaderTrace(long_run, /*in_pieces=*/true), "4@1 7! Invalid Number");
 }
 
 // Strings where backslashes decide which quote ends them, with other scripts, and never closed.
