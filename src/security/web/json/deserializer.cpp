@@ -1,10 +1,6 @@
 #include "security/web/json/deserializer.h"
 
-#include <bit>
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <typeinfo>
 
 #include "runtime/scope_exit.h"
@@ -23,13 +19,6 @@ using namespace json_messages;
 
 // An id that was read has the size of its hexadecimal text.
 constexpr int32_t kObjectIdSize = 2 * sizeof(TJSONOid);
-
-constexpr uint64_t kEachByte = 0x0101010101010101;
-
-// The high bit of each of eight bytes that is zero; exact up to the lowest such byte.
-constexpr uint64_t ZeroBytes(uint64_t bytes) {
-  return (bytes - kEachByte) & ~bytes & (kEachByte * 0x80);
-}
 
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
@@ -245,37 +234,7 @@ class TJSONStrictParser {
 
   // Moves at_ to the next quote, backslash, control character or byte that is not ASCII, or near
   // the end.
-  void SkipPlain() {
-#ifdef __SSE2__
-    // Sixteen bytes at a time; compared as signed, those not ASCII are below the blank too.
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i blank = _mm_set1_epi8(' ');
-    while (at_ + sizeof(__m128i) <= text_.size()) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&text_[at_]));
-      const __m128i stops =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
-                       _mm_cmplt_epi8(bytes, blank));
-      if (const int mask = _mm_movemask_epi8(stops)) {
-        at_ += static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
-        return;
-      }
-      at_ += sizeof(__m128i);
-    }
-#endif
-    // Eight bytes at a time.
-    while (at_ + sizeof(uint64_t) <= text_.size()) {
-      const uint64_t bytes = Load<uint64_t>(&text_[at_]);
-      const uint64_t stops = ZeroBytes(bytes ^ (kEachByte * '"')) |
-                             ZeroBytes(bytes ^ (kEachByte * '\\')) |
-                             (((bytes - kEachByte * 0x20) | bytes) & (kEachByte * 0x80));
-      if (stops != 0) {
-        at_ += static_cast<size_t>(std::countr_zero(stops)) / 8;
-        return;
-      }
-      at_ += sizeof(uint64_t);
-    }
-  }
+  void SkipPlain() { at_ = SkipPlainString(text_, at_); }
 
   // A string that starts at at_, without its quotes and unescaped: in the text, or in `escaped`,
   // where it lasts until the next string.

@@ -42,8 +42,13 @@ constexpr std::pair<std::string_view, TCRJSONTag> kExtendedKinds[] = {
 constexpr TJSONTagSet kLookedAt{jtString, jtNumber, jtBoolean};
 
 TCRJSONTag WordTag(std::string_view word) {
-  if (SameText(word, "true") || SameText(word, "false")) return jtBoolean;
-  return SameText(word, "null") ? jtNull : jtString;
+  // The first letter tells the three words apart.
+  switch (word.empty() ? '\0' : LowerCase(word[0])) {
+    case 't': return SameText(word, "true") ? jtBoolean : jtString;
+    case 'f': return SameText(word, "false") ? jtBoolean : jtString;
+    case 'n': return SameText(word, "null") ? jtNull : jtString;
+    default: return jtString;
+  }
 }
 
 // How the lexer of JSON classes a byte.
@@ -61,6 +66,16 @@ constexpr auto kCharKinds = [] {
                                                                      : ckSymbol;
   }
   return kinds;
+}();
+
+// What a byte is to the rest of a number: part of it, what may come after it, or neither.
+enum TNumberRest : uint8_t { nrOther, nrPart, nrAfter };
+
+constexpr auto kNumberRest = [] {
+  std::array<TNumberRest, 256> rest{};
+  for (const char ch : std::string_view("0123456789.+-eE")) rest[static_cast<uint8_t>(ch)] = nrPart;
+  for (const char ch : std::string_view(" \t\n\r,]}")) rest[static_cast<uint8_t>(ch)] = nrAfter;
+  return rest;
 }();
 
 constexpr std::pair<std::string_view, int> kKeywords[] = {
@@ -167,7 +182,24 @@ int TJSONParser::ReadNumber(size_t start) {
   return Take(lcNumber, start);
 }
 
+std::optional<std::string_view> TJSONParser::TakeNumberRest() {
+  const size_t start = pos_ - lexeme_.size();
+  size_t end = pos_;
+  // In the loaded text, then across loads.
+  while (end < end_ && kNumberRest[static_cast<uint8_t>(data_[end - start_])] == nrPart) ++end;
+  while (kNumberRest[static_cast<uint8_t>(At(end))] == nrPart) ++end;
+  if (kNumberRest[static_cast<uint8_t>(At(end))] != nrAfter && !AtEnd(end)) {
+    // Loading may have moved the text.
+    lexeme_ = std::string_view(data_ + (start - start_), lexeme_.size());
+    return std::nullopt;
+  }
+  pos_ = end;
+  Take(lcNumber, start);
+  return lexeme_;
+}
+
 int TJSONParser::ReadString(size_t start, char quote) {
+  if (quote == '"' && ReadLoadedString(start)) return lcString;
   for (pos_ = Find(quote, pos_ + 1);; pos_ = Find(quote, pos_ + 1)) {
     if (AtEnd(pos_)) break;
     // The opening quote ends the run at the latest.
@@ -176,12 +208,44 @@ int TJSONParser::ReadString(size_t start, char quote) {
     if (backslashes % 2 == 0) break;
   }
   string_closed_ = !AtEnd(pos_);
+  string_may_escape_ = true;
   if (string_closed_) ++pos_;
   Take(lcString, start);
   // A string that is read; one in single quotes, or never closed, is refused as it stands.
   if (string_closed_ && quote == '"')
     CheckReadable(lexeme_.substr(1, lexeme_.size() - 2), start + 1);
   return lcString;
+}
+
+bool TJSONParser::ReadLoadedString(size_t start) {
+  const std::string_view loaded(data_, end_ - start_);
+  size_t at = start - start_ + 1;
+  bool escaped = false;
+  for (;;) {
+    at = SkipPlainString(loaded, at);
+    if (at >= loaded.size()) return false;
+    const auto byte = static_cast<uint8_t>(loaded[at]);
+    if (byte == '"') break;
+    if (byte == '\\') {
+      // The escaped character is looked at as any other, unless it would end the string.
+      escaped = true;
+      ++at;
+      if (at < loaded.size() && (loaded[at] == '"' || loaded[at] == '\\')) ++at;
+    } else if (byte >= 0x80) {
+      const size_t size = Utf8SequenceSize(loaded.substr(at));
+      if (size == 0) return false;
+      at += size;
+    } else if (byte < ' ') {
+      return false;
+    } else {
+      ++at;
+    }
+  }
+  pos_ = start_ + at + 1;
+  string_closed_ = true;
+  string_may_escape_ = escaped;
+  Take(lcString, start);
+  return true;
 }
 
 void TJSONParser::CheckReadable(std::string_view text, size_t start) const {
@@ -256,7 +320,8 @@ std::string TJSONTextReader::ReadLexemText(bool unescape) {
   NextLexem();
   CheckJSON(IsString() || code_ == lcIdent || code_ == lcNumber || AtEnd(), kInvalidValue);
   const std::string_view text = UnquoteString(lexeme_);
-  return unescape ? Unescape(text) : std::string(text);
+  return unescape && (code_ != lcString || parser_->StringMayEscape()) ? Unescape(text)
+                                                                       : std::string(text);
 }
 
 TCRJSONTag TJSONTextReader::ReadTag() {
@@ -303,13 +368,21 @@ TJSONWideText TJSONTextReader::ReadWideString(bool /*as_name*/, bool unescape) {
   return {std::move(text), size};
 }
 
-// The lexer splits a number at its signs and its exponent, so this joins all up to a delimiter.
+// The lexer splits a number at its signs and its exponent, so this joins all up to a delimiter:
+// at once where the number is made of what a number may hold, and lexeme by lexeme otherwise.
 std::string TJSONTextReader::ReadNumberText() {
   NextLexem();
   const int64_t start = CurrentPosition() - static_cast<int64_t>(lexeme_.size());
   parser_->OmitBlank = false;
   const TScopeExit omit_blanks([this] { parser_->OmitBlank = true; });
-  std::string text;
+  std::optional<std::string_view> number;
+  if (code_ == lcNumber || code_ == lxMinus || code_ == lxPlus) number = parser_->TakeNumberRest();
+  std::string text(number.value_or(std::string_view()));
+  if (number) {
+    NextLexem();
+  } else {
+    lexeme_ = parser_->Lexeme();
+  }
   for (; !AtEnd() && code_ != lcBlank; NextLexem()) {
     if (code_ == lxComma || code_ == lxRightSquareBracket || IsSymbol('}')) {
       Back();

@@ -33,6 +33,14 @@ class TJSONParser final {
   size_t CurrPos() const { return pos_; }               // the end of the last lexeme
   size_t PrevPos() const { return prev_pos_; }          // the end of the one before
   bool StringClosed() const { return string_closed_; }  // the last string read had its quote
+  // False when the last string read holds no backslash; true when it may.
+  bool StringMayEscape() const { return string_may_escape_; }
+  // After a number or a sign: takes the digits, points, signs and exponent letters that follow it
+  // into its lexeme, when a blank, a comma, a closing bracket or brace or the end comes after them,
+  // and returns the whole; nothing, and no move, otherwise. Such text lexes as those same
+  // characters in more lexemes, so a reader that joins them gets it in one step. It may load more
+  // text, so Lexeme() is to be taken again either way.
+  std::optional<std::string_view> TakeNumberRest();
   // The whole text of a memory stream and the position of its first lexeme, before the first
   // read; none for other streams and after it.
   std::optional<std::pair<std::string_view, size_t>> MemoryText() const {
@@ -55,6 +63,10 @@ class TJSONParser final {
   int ReadWord(size_t start);
   int ReadNumber(size_t start);
   int ReadString(size_t start, char quote);
+  // Reads a double-quoted string that is closed within the loaded text and holds no control
+  // character or ill-formed UTF-8, in one pass; false, and no move, for any other, which the
+  // general path reads and refuses as it must.
+  bool ReadLoadedString(size_t start);
   int ReadComment(size_t start);
   int Take(int code, size_t start);
   // Throws JSONException, naming the place, when `text`, which starts at `start`, holds a control
@@ -70,6 +82,7 @@ class TJSONParser final {
   size_t prev_pos_ = 0;
   std::string_view lexeme_;
   bool string_closed_ = true;
+  bool string_may_escape_ = true;
   bool has_read_ = false;
 };
 

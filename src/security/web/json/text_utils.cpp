@@ -1,6 +1,10 @@
 #include "security/web/json/text_utils.h"
 
+#include <bit>
 #include <charconv>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <utility>
 
 #include "runtime/numbers/parsing.h"
@@ -103,6 +107,44 @@ size_t FindUnreadable(std::string_view text) {
   return text.npos;
 }
 
+namespace {
+
+// The high bit of each of eight bytes that is zero; exact up to the lowest such byte.
+constexpr uint64_t ZeroBytes(uint64_t bytes) {
+  return (bytes - kEachByte) & ~bytes & (kEachByte * 0x80);
+}
+
+}  // namespace
+
+size_t SkipPlainString(std::string_view text, size_t at) {
+#ifdef __SSE2__
+  // Sixteen bytes at a time; compared as signed, those not ASCII are below the blank too.
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i blank = _mm_set1_epi8(' ');
+  while (at + sizeof(__m128i) <= text.size()) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&text[at]));
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                     _mm_cmplt_epi8(bytes, blank));
+    if (const int mask = _mm_movemask_epi8(stops)) {
+      return at + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+    at += sizeof(__m128i);
+  }
+#endif
+  // Eight bytes at a time.
+  while (at + sizeof(uint64_t) <= text.size()) {
+    const uint64_t bytes = Load<uint64_t>(&text[at]);
+    const uint64_t stops = ZeroBytes(bytes ^ (kEachByte * '"')) |
+                           ZeroBytes(bytes ^ (kEachByte * '\\')) |
+                           (((bytes - kEachByte * 0x20) | bytes) & (kEachByte * 0x80));
+    if (stops != 0) return at + static_cast<size_t>(std::countr_zero(stops)) / 8;
+    at += sizeof(uint64_t);
+  }
+  return at;
+}
+
 std::string QuoteString(std::string_view text) {
   return IsQuoted(text) ? std::string(text) : '"' + std::string(text) + '"';
 }
@@ -152,6 +194,7 @@ void AppendEscaped(std::string& out, std::string_view text) {
 }
 
 std::string Unescape(std::string_view text) {
+  if (text.find('\\') == text.npos) return std::string(text);
   std::string out;
   UnescapeInto(out, text);
   return out;
@@ -183,16 +226,28 @@ TJSONOid TextToObjectId(std::string_view text) {
 }
 
 std::optional<TCRJSONTag> NumberKindOf(std::string_view text) {
-  std::string_view rest = text;
-  TakeSign(rest);
-  if (TakeDigits(rest).empty()) return std::nullopt;
-  if (rest.empty()) return IntegerKindOf(text);
-  if (SkipChar(rest, '.') && TakeDigits(rest).empty()) return std::nullopt;
-  if (SkipChar(rest, 'e') || SkipChar(rest, 'E')) {
-    TakeSign(rest);
-    if (TakeDigits(rest).empty()) return std::nullopt;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const auto take_digits = [&] {
+    const char* const first = at;
+    while (at < end && IsDigit(*at)) ++at;
+    return at > first;
+  };
+  if (at < end && (*at == '+' || *at == '-')) ++at;
+  const char* const digits = at;
+  if (!take_digits()) return std::nullopt;
+  if (at == end) {
+    // Nine digits or fewer fit 32 bits with either sign.
+    if (at - digits <= 9) return jtInt32;
+    return IntegerKindOf(text);
   }
-  return rest.empty() ? std::optional(jtDouble) : std::nullopt;
+  if (*at == '.' && (++at, !take_digits())) return std::nullopt;
+  if (at < end && (*at == 'e' || *at == 'E')) {
+    ++at;
+    if (at < end && (*at == '+' || *at == '-')) ++at;
+    if (!take_digits()) return std::nullopt;
+  }
+  return at == end ? std::optional(jtDouble) : std::nullopt;
 }
 
 }  // namespace xelvantis

@@ -33,6 +33,11 @@ void UnescapeInto(std::string& out, std::string_view text);
 // and 8.1).
 size_t FindUnreadable(std::string_view text);
 
+// The offset from `at` on of the first quote, backslash, control character or byte that is not
+// ASCII in `text`, or of a place fewer than eight bytes before its end, from which the caller goes
+// on byte by byte: what a string may hold as it stands runs up to there.
+size_t SkipPlainString(std::string_view text, size_t at);
+
 inline std::string JSONBytesToHex(TByteView bytes) { return ToHex(bytes); }
 
 // Reads 24 hexadecimal digits, bare or as {"$oid": "..."}. Throws JSONException.

@@ -372,6 +372,151 @@ TEST(JSONText, SkipsExactlyOneValueAndLendsTheReader) {
   EXPECT_THROW(TJSONTextReader().BeginRead(), ArgumentException);
 }
 
+// Every token that the reader gives for `text`, with the reader's position after it, up to the end
+// or to the error that stops it; the same whether the text lies in memory or comes in pieces.
+std::string ReaderTrace(std::string_view text, bool in_pieces) {
+  TJSONTextReader reader;
+  TTrickleStream pieces(text, /*most=*/3);
+  if (in_pieces) {
+    reader.SetStream(pieces);
+  } else {
+    reader.SetBorrowedText(text);
+  }
+  std::string trace;
+  try {
+    reader.BeginRead();
+    for (;;) {
+      const TCRJSONTag tag = reader.ReadTag();
+      if (tag == jtNone && reader.AtEnd()) break;
+      trace += Format("%d", static_cast<int>(tag));
+      if (tag == jtNumber) {
+        const TJSONNumberText number = reader.ReadNumber();
+        trace += Format(" %s:%d", number.Text.c_str(), static_cast<int>(number.Kind));
+      } else if (tag == jtString) {
+        trace += " " + reader.ReadString();
+      }
+      trace += Format("@%d ", reader.CurrentPosition());
+    }
+  } catch (const Exception& error) {
+    trace += "! " + error.Message();
+  }
+  return trace;
+}
+
+// Numbers in every form the grammar takes or refuses, with blanks, signs, exponents and other
+// characters where a lexer may split them: each row is the trace of tags (with the number's text
+// and kind, or the string), positions and the error that ends it.
+TEST(JSONText, ReaderGivesEachNumberFormItsTokensAndErrors) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"0", "7 0:13@1 "},
+      {"-0", "7 -0:13@2 "},
+      {"+1", "7 +1:13@2 "},
+      {"12 ", "7 12:13@3 "},
+      {" 3.25", "7 3.25:22@5 "},
+      {"-1.5e-3", "7 -1.5e-3:22@7 "},
+      {"1E+5", "7 1E+5:22@4 "},
+      {"2e10", "7 2e10:22@4 "},
+      {"1.5e+300", "7 1.5e+300:22@8 "},
+      {"1e99999", "7 1e99999:22@7 "},
+      {"-2147483648", "7 -2147483648:13@11 "},
+      {"-2147483649", "7 -2147483649:14@11 "},
+      {"2147483648", "7 2147483648:14@10 "},
+      {"9223372036854775807", "7 9223372036854775807:14@19 "},
+      {"9223372036854775808", "7 9223372036854775808:22@19 "},
+      {"-", "7! Invalid Number"},
+      {"+", "7! Invalid Number"},
+      {"- 1", "7! Invalid Number"},
+      {"1.", "7! Invalid Number"},
+      {".5", "0@1 7 5:13@2 "},
+      {"1.e5", "7! Invalid Number"},
+      {"1e", "7! Invalid Number"},
+      {"1e+", "7! Invalid Number"},
+      {"1E-", "7! Invalid Number"},
+      {"1e5e5", "7! Invalid Number"},
+      {"1..2", "7! Invalid Number"},
+      {"1-2", "7! Invalid Number"},
+      {"1+2", "7! Invalid Number"},
+      {"1abc", "7! Invalid Number"},
+      {"1.5x", "7! Invalid Number"},
+      {"1$", "7! Invalid Number"},
+      {"0x10", "7! Invalid Number"},
+      {"00", "7! Invalid Number: a leading zero at offset 0"},
+      {"-01", "7! Invalid Number: a leading zero at offset 1"},
+      {"+00.5", "7! Invalid Number: a leading zero at offset 1"},
+      {"0.0", "7 0.0:22@3 "},
+      {"-a", "7! Invalid Number"},
+      {"[1,-2.5e3 ,+7]", "4@1 7 1:13@2 10@3 7 -2.5e3:22@10 10@11 7 +7:13@13 5@14 "},
+      {"[1e]", "4@1 7! Invalid Number"},
+      {"[-]", "4@1 7! Invalid Number"},
+      {"[1 2]", "4@1 7 1:13@3 7 2:13@4 5@5 "},
+      {"[3,]", "4@1 7 3:13@2 10@3 5@4 "},
+      {"{\"a\":-1e5,\"b\":2}", "1@1 6 a@4 11@5 7 -1e5:22@9 10@10 6 b@13 11@14 7 2:13@15 2@16 "},
+      {"{\"a\":1e}", "1@1 6 a@4 11@5 7! Invalid Number"},
+      {"[1/2]", "4@1 7! Invalid Number"},
+      {"[1 ,\"x\"]", "4@1 7 1:13@3 10@4 6 x@7 5@8 "},
+      {"[-\t5]", "4@1 7! Invalid Number"},
+      {"[1E400, -0.0e-0]", "4@1 7 1E400:22@6 10@7 7 -0.0e-0:22@15 5@16 "},
+      {"1\n,2", "7 1:13@2 10@3 7 2:13@4 "},
+      {"[1\"x\"]", "4@1 7! Invalid Number"},
+      {"[1//c\n]", "4@1 7! Invalid Number"},
+      {"[1e\xE9"
+       "]",
+       "4@1 7! Invalid UTF-8 at offset 3"},
+      {"[1\x01"
+       "]",
+       "4@1 7! Parser: The unknown symbol $01  '\x01"
+       "'"},
+      {"[2e\x01"
+       "]",
+       "4@1 7! Parser: The unknown symbol $01  '\x01"
+       "'"},
+      {"[-1.5E+3}", "4@1 7 -1.5E+3:22@8 2@9 "},
+  };
+  for (const auto& [text, trace] : cases) {
+    EXPECT_EQ(ReaderTrace(text, /*in_pieces=*/false), trace) << text;
+    EXPECT_EQ(ReaderTrace(text, /*in_pieces=*/true), trace) << text;
+  }
+  // A run of a number's characters longer than what is loaded at once, that is no number after all.
+  const std::string long_run = "[-2" + std::string(100'000, '5') + "x]";
+  EXPECT_EQ(ReaderTrace(long_run, /*in_pieces=*/true), "4@1 7! Invalid Number");
+}
+
+// Strings where backslashes decide which quote ends them, with other scripts, and never closed.
+TEST(JSONText, ReaderEndsEachStringAtItsQuote) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"[\"a\\\\\"]", "4@1 6 a\\@6 5@7 "},
+      {"[\"\\\"\"]", "4@1 6 \"@5 5@6 "},
+      {"[\"\\\\\\\"x\"]", "4@1 6 \\\"x@8 5@9 "},
+      {"[\"\\\\\\\\\",1]", "4@1 6 \\\\@7 10@8 7 1:13@9 5@10 "},
+      {"[\"caf\xC3"
+       "\xA9"
+       "\\\"\",\"\\u00e9\"]",
+       "4@1 6 caf\xC3"
+       "\xA9"
+       "\"@10 10@11 6 \xC3"
+       "\xA9"
+       "@19 5@20 "},
+      {"[\"ab", "4@1 0@4 "},
+      {"[\"a\\", "4@1 0@4 "},
+      {"[\"a\\\"", "4@1 0@5 "},
+      {"{\"k\\\"\":\"v\"}", "1@1 6 k\"@6 11@7 6 v@10 2@11 "},
+      {"[\"\xF0"
+       "\x9F"
+       "\x98"
+       "\x80"
+       "\\/0123456789abcdef\"]",
+       "4@1 6 \xF0"
+       "\x9F"
+       "\x98"
+       "\x80"
+       "/0123456789abcdef@25 5@26 "},
+  };
+  for (const auto& [text, trace] : cases) {
+    EXPECT_EQ(ReaderTrace(text, /*in_pieces=*/false), trace) << text;
+    EXPECT_EQ(ReaderTrace(text, /*in_pieces=*/true), trace) << text;
+  }
+}
+
 TEST(JSONText, EachReaderRefusesWhatItsFormNeverHolds) {
   TJSONTextReader text;
   text.SetText("1");
