@@ -168,11 +168,12 @@ TEST(Poly1305, MatchesPublishedVectors) {
 }
 
 // The vector path keeps limbs with little headroom: all-ones keys and messages fill them most.
+// From 4 KiB on it runs two sums, over an odd or an even number of groups of four blocks.
 TEST(Poly1305, GivesTheSameTagsOnBothPathsForExtremeInputs) {
-  const TBytes ones(5000, 0xff), zeros(5000, 0), sample = SampleBytes(5000);
+  const TBytes ones(9000, 0xff), zeros(9000, 0), sample = SampleBytes(9000);
   for (const TBytes* key : {&ones, &sample}) {
     for (const TBytes* message : {&ones, &zeros, &sample}) {
-      for (const size_t size : {256U, 320U, 1072U, 4111U}) {
+      for (const size_t size : {256U, 320U, 1072U, 4111U, 4175U, 8999U}) {
         const TByteView data = TByteView(*message).first(size);
         const auto tag = [&] {
           TPoly1305 authenticator(Load<TPoly1305::TKey>(key->data()));

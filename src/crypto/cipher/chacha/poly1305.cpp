@@ -31,6 +31,8 @@ constexpr uint64_t kLimbMask = (uint64_t{1} << 26) - 1;
 constexpr size_t kGroupSize = 4 * kBlockSize;
 // Below this, making the powers of r costs more than the vectors save.
 constexpr size_t kVectorMinimum = 16 * kBlockSize;
+// From this many groups on, two sums side by side pay for the powers r^5 to r^8.
+constexpr size_t kPairedMinimum = 64;
 
 using TQuad = uint64_t __attribute__((vector_size(4 * sizeof(uint64_t))));
 template <class Limb>
@@ -109,15 +111,111 @@ TLimbs<uint64_t> ToLimbs(uint64_t low, uint64_t high, uint64_t top) {
   h[4] += high >> 40 | uint64_t{1} << 24;
 }
 
-// Absorbs whole groups of four blocks, each with bit 128 set, and returns the rest.
-[[gnu::target("avx2")]] TByteView AbsorbWithCpu(std::array<uint64_t, 3>& sum,
-                                                const std::array<uint64_t, 2>& r, TByteView data) {
-  if (data.size() < kVectorMinimum) return data;
-  TSecret<std::array<TLimbs<uint64_t>, 4>> powers;  // r to r^4
+// r to r^Count in limbs, from r^1 to r^4 and then each times r^4.
+template <size_t Count>
+[[gnu::target("avx2"), gnu::always_inline]] inline void MakePowers(
+    const std::array<uint64_t, 2>& r, std::array<TLimbs<uint64_t>, Count>& powers) {
   powers[0] = ToLimbs(r[0], r[1], 0);
   powers[1] = Multiply(powers[0], powers[0], TimesFive(powers[0]));
   powers[2] = Multiply(powers[1], powers[0], TimesFive(powers[0]));
   powers[3] = Multiply(powers[1], powers[1], TimesFive(powers[1]));
+  if constexpr (Count > 4) {
+    const TLimbs<uint64_t> r4_5 = TimesFive(powers[3]);
+    for (size_t i = 4; i < Count; ++i) powers[i] = Multiply(powers[i - 4], powers[3], r4_5);
+  }
+}
+
+// The multipliers of a group's lanes, of blocks 0, 2, 1 and 3, that `after` blocks follow.
+template <size_t Count>
+[[gnu::target("avx2"), gnu::always_inline]] inline TLimbs<TQuad> LanePowers(
+    const std::array<TLimbs<uint64_t>, Count>& powers, size_t after) {
+  TLimbs<TQuad> lanes;
+  for (size_t i = 0; i < kLimbCount; ++i) {
+    lanes[i] =
+        TQuad{powers[after + 3][i], powers[after + 1][i], powers[after + 2][i], powers[after][i]};
+  }
+  return lanes;
+}
+
+template <size_t Count>
+[[gnu::target("avx2"), gnu::always_inline]] inline TLimbs<TQuad> Broadcast(
+    const std::array<TLimbs<uint64_t>, Count>& powers, size_t power) {
+  TLimbs<TQuad> limbs;
+  for (size_t i = 0; i < kLimbCount; ++i) limbs[i] = TQuad{} + powers[power - 1][i];
+  return limbs;
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline TLimbs<TQuad> StartLanes(
+    const std::array<uint64_t, 3>& sum) {
+  const TLimbs<uint64_t> start = ToLimbs(sum[0], sum[1], sum[2]);
+  TLimbs<TQuad> h;
+  for (size_t i = 0; i < kLimbCount; ++i) h[i] = TQuad{start[i], 0, 0, 0};
+  return h;
+}
+
+// Adds up the lanes into `sum`.
+[[gnu::target("avx2"), gnu::always_inline]] inline void StoreSum(const TLimbs<TQuad>& h,
+                                                                 std::array<uint64_t, 3>& sum) {
+  TLimbs<uint64_t> total;
+  for (size_t i = 0; i < kLimbCount; ++i) total[i] = h[i][0] + h[i][1] + h[i][2] + h[i][3];
+  Carry(total);
+  // Below 2^130 and a little more now, the sum goes back to 64-bit limbs. The low 24 bits of the
+  // top limb fall into the high word alone, and its carry is taken as a bit of a wider sum: a
+  // comparison such as `joined < low` may be compiled to a branch on the secret carry.
+  const TWide low =
+      TWide{total[0]} + (TWide{total[1]} << 26) + (TWide{total[2]} << 52) + (TWide{total[3]} << 78);
+  const TWide high = TWide{High(low)} + ((total[4] & ((1 << 24) - 1)) << 40);
+  sum = {Low(low), Low(high), (total[4] >> 24) + High(high)};
+}
+
+// Long messages: a second sum takes every other group, so that two chains of products run side
+// by side, each multiplied by r^8 for its group; the first sum's last group takes the powers that
+// bring it before the second's. An odd group goes first, into the first sum alone. Kept out of
+// line, so that the shorter messages' path stays as quick as it was.
+[[gnu::target("avx2"), gnu::noinline]] void AbsorbPairedWithCpu(std::array<uint64_t, 3>& sum,
+                                                                const std::array<uint64_t, 2>& r,
+                                                                TByteView data) {
+  TSecret<std::array<TLimbs<uint64_t>, 8>> powers;  // r to r^8
+  MakePowers(r, powers);
+  const TLimbs<TQuad> step = Broadcast(powers, 4), step5 = TimesFive(step);
+  const TLimbs<TQuad> pair_step = Broadcast(powers, 8), pair_step5 = TimesFive(pair_step);
+  const TLimbs<TQuad> last = LanePowers(powers, 0), last5 = TimesFive(last);
+  const TLimbs<TQuad> pair_last = LanePowers(powers, 4), pair_last5 = TimesFive(pair_last);
+
+  const size_t groups = data.size() / kGroupSize;
+  const uint8_t* group = data.data();
+  const uint8_t* const final_pair = group + (groups - 2) * kGroupSize;
+  TLimbs<TQuad> h = StartLanes(sum), g{};
+  if (groups % 2 != 0) {
+    AddGroup(h, group);
+    h = Multiply(h, step, step5);
+    group += kGroupSize;
+  }
+  for (; group != final_pair; group += 2 * kGroupSize) {
+    AddGroup(h, group);
+    AddGroup(g, group + kGroupSize);
+    h = Multiply(h, pair_step, pair_step5);
+    g = Multiply(g, pair_step, pair_step5);
+  }
+  AddGroup(h, final_pair);
+  AddGroup(g, final_pair + kGroupSize);
+  h = Multiply(h, pair_last, pair_last5);
+  g = Multiply(g, last, last5);
+  for (size_t i = 0; i < kLimbCount; ++i) h[i] += g[i];
+  StoreSum(h, sum);
+}
+
+// Absorbs whole groups of four blocks, each with bit 128 set, and returns the rest.
+[[gnu::target("avx2")]] TByteView AbsorbWithCpu(std::array<uint64_t, 3>& sum,
+                                                const std::array<uint64_t, 2>& r, TByteView data) {
+  if (data.size() < kVectorMinimum) return data;
+  if (data.size() >= kPairedMinimum * kGroupSize) {
+    const size_t whole = data.size() / kGroupSize * kGroupSize;
+    AbsorbPairedWithCpu(sum, r, data.first(whole));
+    return data.subspan(whole);
+  }
+  TSecret<std::array<TLimbs<uint64_t>, 4>> powers;  // r to r^4
+  MakePowers(r, powers);
 
   TLimbs<TQuad> step, last, h;
   const TLimbs<uint64_t> start = ToLimbs(sum[0], sum[1], sum[2]);
@@ -137,16 +235,7 @@ TLimbs<uint64_t> ToLimbs(uint64_t low, uint64_t high, uint64_t top) {
   AddGroup(h, final_group);
   h = Multiply(h, last, last5);
 
-  TLimbs<uint64_t> total;
-  for (size_t i = 0; i < kLimbCount; ++i) total[i] = h[i][0] + h[i][1] + h[i][2] + h[i][3];
-  Carry(total);
-  // Below 2^130 and a little more now, the sum goes back to 64-bit limbs. The low 24 bits of the
-  // top limb fall into the high word alone, and its carry is taken as a bit of a wider sum: a
-  // comparison such as `joined < low` may be compiled to a branch on the secret carry.
-  const TWide low =
-      TWide{total[0]} + (TWide{total[1]} << 26) + (TWide{total[2]} << 52) + (TWide{total[3]} << 78);
-  const TWide high = TWide{High(low)} + ((total[4] & ((1 << 24) - 1)) << 40);
-  sum = {Low(low), Low(high), (total[4] >> 24) + High(high)};
+  StoreSum(h, sum);
   return data.subspan(whole);
 }
 #endif
