@@ -124,6 +124,23 @@ class ExecuteTest(support.DatabaseTestCase):
         self.insert(9)
         self.assertEqual(self.committed(), [9])
 
+    def test_a_batch_with_several_bad_values_names_the_first_parameters(self):
+        # The values are checked a parameter at a time: the first parameter's bad value is told,
+        # wherever the rows hold others, and the next batch goes as though none had failed.
+        too_big, lone = 2**70, "\ud800"
+        overflow = (OperationalError, "invalid parameter value: parameter id, of type int")
+        for rows, (error, message) in (
+            ([(1, "a"), (too_big, lone)], overflow),
+            ([(1, lone), (too_big, "b")], overflow),
+            ([(1, lone), (2, "b")], (UnicodeEncodeError, "surrogates not allowed")),
+            ([(1, "a"), (2, lone), (too_big, "c")], overflow),
+        ):
+            with self.subTest(rows), self.raises(error, message):
+                self.cursor.executemany(INSERT, rows)
+            self.assertEqual(self.cursor.executemany(INSERT, [(1, "a"), (2, None)]).rowcount, 2)
+            self.assertEqual(self.rows(), [(1, "a"), (2, None)])
+            self.cursor.execute("delete from T")
+
     def test_setinputsizes(self):
         self.cursor.setinputsizes(int, 10)
         self.cursor.execute(INSERT, "1", 2.5)

@@ -136,9 +136,10 @@ TDataType TParamBinder::ChooseType(size_t input, size_t first, size_t count,
   size_t size = inputs_[input].Hint.Size;
   content_size = 0;
   for (size_t row = first; row < first + count; ++row) {
-    const TCell cell = Cell(row, input);
-    if (kind == vkUnknown || kind == vkNone) kind = cell.Kind;
-    const size_t length = HasContent(cell.Kind) ? ValueContent(cell.Value, cell.Kind).size() : 0;
+    const TValueKind cell_kind = Kind(row, input);
+    if (kind == vkUnknown || kind == vkNone) kind = cell_kind;
+    const size_t length =
+        HasContent(cell_kind) ? ValueContent(Value(row, input), cell_kind).size() : 0;
     size = std::max(size, length);
     content_size += length;
   }
@@ -146,6 +147,7 @@ TDataType TParamBinder::ChooseType(size_t input, size_t first, size_t count,
 }
 
 void TParamBinder::FillParams(size_t first, size_t count, TParamWriter& writer) const {
+  if (count > 1 && FillAllPacked(first, count, writer)) return;
   for (size_t input = 0; input < inputs_.size(); ++input) {
     TParamDesc& param = *inputs_[input].Param;
     size_t content_size = 0;
@@ -173,11 +175,50 @@ void TParamBinder::FillParams(size_t first, size_t count, TParamWriter& writer) 
   }
 }
 
+// Packs a batch whose every parameter goes packed as FillParams would, but a row at a time, so
+// that each row is read once rather than once for each parameter: over a large batch each read of
+// a row is a miss of the cache. False, with nothing changed, where a parameter cannot go packed or
+// a value fails; FillParams then goes its own way, a parameter at a time, and fails as it does.
+bool TParamBinder::FillAllPacked(size_t first, size_t count, TParamWriter& writer) const {
+  std::vector<TPackedValues> packed;
+  packed.reserve(inputs_.size());
+  try {
+    for (size_t input = 0; input < inputs_.size(); ++input) {
+      size_t content_size = 0;
+      const TDataType type = ChooseType(input, first, count, content_size);
+      if (!TPackedValues::Holds(type) || inputs_[input].Param->IsEncrypted() ||
+          (type == dtSQLTimeStamp && HasAwareDateTime(input, first, count))) {
+        return false;
+      }
+      packed.emplace_back(type, count, content_size);
+    }
+    for (size_t row = first; row < first + count; ++row) {
+      for (size_t input = 0; input < inputs_.size(); ++input) {
+        const TCell cell = Cell(row, input);
+        if (cell.Kind == vkNone) {
+          packed[input].AddNull();
+        } else {
+          writer.PythonToPacked(packed[input], cell.Value, cell.Kind);
+        }
+      }
+    }
+  } catch (...) {
+    PyErr_Clear();  // The way of FillParams meets the same failure again.
+    return false;
+  }
+  for (size_t input = 0; input < inputs_.size(); ++input) {
+    TParamDesc& param = *inputs_[input].Param;
+    param.SetDataType(packed[input].DataType());
+    param.SetSubDataType(dtUnknown);
+    param.SetPackedValues(std::move(packed[input]));
+  }
+  return true;
+}
+
 // Packed rows have no room for the offset of an aware datetime.
 bool TParamBinder::HasAwareDateTime(size_t input, size_t first, size_t count) const {
   for (size_t row = first; row < first + count; ++row) {
-    const TCell cell = Cell(row, input);
-    if (cell.Kind == vkDateTime && IsAwareDateTime(cell.Value)) return true;
+    if (Kind(row, input) == vkDateTime && IsAwareDateTime(Value(row, input))) return true;
   }
   return false;
 }

@@ -91,9 +91,13 @@ class TParamBinder {
   bool HasAwareDateTime(size_t input, size_t first, size_t count) const;
   void FillPacked(size_t input, TDataType type, size_t first, size_t count, size_t content_size,
                   TParamWriter& writer) const;
-  TCell Cell(size_t row, size_t input) const {
-    const size_t index = row * inputs_.size() + input;
-    return {values_.empty() ? rows_.Items(row)[input] : values_[index], kinds_[index]};
+  bool FillAllPacked(size_t first, size_t count, TParamWriter& writer) const;
+  TCell Cell(size_t row, size_t input) const { return {Value(row, input), Kind(row, input)}; }
+  // A pass that needs only the kinds leaves the rows unread: over a large batch each read of a row
+  // is a miss of the cache.
+  TValueKind Kind(size_t row, size_t input) const { return kinds_[row * inputs_.size() + input]; }
+  PyObject* Value(size_t row, size_t input) const {
+    return values_.empty() ? rows_.Items(row)[input] : values_[row * inputs_.size() + input];
   }
 
   const TPythonRows& rows_;

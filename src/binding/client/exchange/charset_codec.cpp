@@ -3,6 +3,9 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -295,7 +298,28 @@ TCharsetCodec::TCharsetCodec(const TDefinition& definition)
 
 TCharsetCodec::~TCharsetCodec() = default;
 
+// A codec lives as long as the process, so an id's answer, once given, is kept for each later
+// question: text parameters ask for each row.
 const TCharsetCodec* TCharsetCodec::Find(int charset_id) {
+  constexpr uintptr_t kNotAsked = 0;
+  constexpr uintptr_t kNoCodec = 1;
+  static std::array<std::atomic<uintptr_t>, 256> answers{};
+  const bool keeps = charset_id >= 0 && static_cast<size_t>(charset_id) < answers.size();
+  if (keeps) {
+    const uintptr_t answer = answers[charset_id].load(std::memory_order_acquire);
+    if (answer != kNotAsked) {
+      return answer == kNoCodec ? nullptr : reinterpret_cast<const TCharsetCodec*>(answer);
+    }
+  }
+  const TCharsetCodec* codec = FindFirst(charset_id);
+  if (keeps) {
+    answers[charset_id].store(codec ? reinterpret_cast<uintptr_t>(codec) : kNoCodec,
+                              std::memory_order_release);
+  }
+  return codec;
+}
+
+const TCharsetCodec* TCharsetCodec::FindFirst(int charset_id) {
   const auto definition =
       std::find_if(std::begin(kDefinitions), std::end(kDefinitions),
                    [&](const TDefinition& each) { return each.Id == charset_id; });

@@ -56,6 +56,8 @@ class TCharsetCodec {
   explicit TCharsetCodec(const TDefinition& definition);
 
  private:
+  // Find without the answers kept: the codec made for the id, or null.
+  static const TCharsetCodec* FindFirst(int charset_id);
   struct THandles;
 
   std::optional<char32_t> Override(uint32_t bytes) const;
