@@ -99,7 +99,8 @@ void THash_Blake2b::CompressPending(bool last) {
 void THash_Blake2b::Compress(const uint8_t* block, bool last) {
   TSecret<std::array<uint64_t, 16>> m;
   for (size_t i = 0; i < m.size(); ++i) m[i] = LoadLE<uint64_t>(block + 8 * i);
-  uint64_t v[16];
+  // Zeroed first only so that every compiler sees it set: the copies below fill all of it.
+  uint64_t v[16] = {};
   std::copy(state_.begin(), state_.end(), v);
   std::copy(kSha512InitialState.begin(), kSha512InitialState.end(), v + 8);
   v[12] ^= byte_count_;
