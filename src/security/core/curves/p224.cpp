@@ -16,6 +16,8 @@ namespace {
 
 using jacobian::Add;
 using jacobian::Double;
+using jacobian::IsZero;
+using jacobian::Select;
 using jacobian::SquareTimes;
 using limbs::Low;
 using limbs::MaskOf;
@@ -231,16 +233,6 @@ template <TLimb kFactor>
 TLimb MaskIfZero(const TResidue& a) {
   const TPlain x = Canonical(a.Digits);
   return limbs::MaskIfZero(x[0] | x[1] | x[2] | x[3]);
-}
-
-bool IsZero(const TResidue& a) { return MaskIfZero(a) != 0; }
-
-// Takes the value of `source` where `mask` is all ones, and keeps its own where it is zero.
-[[gnu::always_inline]] inline void Select(TResidue& target, const TResidue& source, TLimb mask) {
-#pragma GCC unroll 4
-  for (size_t i = 0; i < kDigits; ++i) {
-    target.Digits[i] ^= (target.Digits[i] ^ source.Digits[i]) & mask;
-  }
 }
 
 constexpr TResidue kOne = {{1}};

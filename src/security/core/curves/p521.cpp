@@ -13,6 +13,8 @@
 namespace xelvantis::p521 {
 namespace {
 
+using jacobian::IsZero;
+using jacobian::Select;
 using jacobian::SquareTimes;
 using limbs::Low;
 using limbs::MaskIfEqual;
@@ -190,16 +192,6 @@ TLimb MaskIfZero(const TResidue& a) {
   TLimb any = 0;
   for (const TLimb digit : x) any |= digit;
   return limbs::MaskIfZero(any);
-}
-
-bool IsZero(const TResidue& a) { return MaskIfZero(a) != 0; }
-
-// Takes the value of `source` where `mask` is all ones, and keeps its own where it is zero.
-[[gnu::always_inline]] inline void Select(TResidue& target, const TResidue& source, TLimb mask) {
-#pragma GCC unroll 9
-  for (size_t i = 0; i < kDigits; ++i) {
-    target.Digits[i] ^= (target.Digits[i] ^ source.Digits[i]) & mask;
-  }
 }
 
 constexpr TResidue kOne = {{1}};
