@@ -15,6 +15,22 @@
 // an affine point type has X and Y.
 namespace xelvantis::jacobian {
 
+// For a residue type that holds its digits in `Digits` and has a MaskIfZero of its own: whether it
+// is zero, and the value of `source` taken where `mask` is all ones and its own kept where it is
+// zero, with no branch.
+template <class TResidue>
+requires requires(TResidue a) { a.Digits; }
+bool IsZero(const TResidue& a) { return MaskIfZero(a) != 0; }
+
+template <class TResidue>
+requires requires(TResidue a) { a.Digits; }
+[[gnu::always_inline]] inline void Select(TResidue& target, const TResidue& source, TLimb mask) {
+#pragma GCC unroll 9
+  for (size_t i = 0; i < target.Digits.size(); ++i) {
+    target.Digits[i] ^= (target.Digits[i] ^ source.Digits[i]) & mask;
+  }
+}
+
 // Select(target, source, mask), found beside the residue type, for the members of the points below
 // that bear the same name.
 template <class TResidue>
@@ -45,22 +61,6 @@ struct TAffinePoint {
     SelectResidue(Y, other.Y, mask);
   }
 };
-
-// For a residue type that holds its digits in `Digits` and has a MaskIfZero of its own: whether it
-// is zero, and the value of `source` taken where `mask` is all ones and its own kept where it is
-// zero, with no branch.
-template <class TResidue>
-requires requires(TResidue a) { a.Digits; }
-bool IsZero(const TResidue& a) { return MaskIfZero(a) != 0; }
-
-template <class TResidue>
-requires requires(TResidue a) { a.Digits; }
-[[gnu::always_inline]] inline void Select(TResidue& target, const TResidue& source, TLimb mask) {
-#pragma GCC unroll 9
-  for (size_t i = 0; i < target.Digits.size(); ++i) {
-    target.Digits[i] ^= (target.Digits[i] ^ source.Digits[i]) & mask;
-  }
-}
 
 // a squared `count` times.
 template <class TResidue>

@@ -16,8 +16,6 @@ namespace {
 
 using jacobian::Add;
 using jacobian::Double;
-using jacobian::IsZero;
-using jacobian::Select;
 using jacobian::SquareTimes;
 using limbs::Low;
 using limbs::MaskOf;

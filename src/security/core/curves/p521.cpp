@@ -13,8 +13,6 @@
 namespace xelvantis::p521 {
 namespace {
 
-using jacobian::IsZero;
-using jacobian::Select;
 using jacobian::SquareTimes;
 using limbs::Low;
 using limbs::MaskIfEqual;
