@@ -330,7 +330,9 @@ class TPlainWebSocket {
 
 }  // namespace
 
-int main() {
+// An argument times only the rows whose names hold it, as in `bench-web websocket`.
+int main(int argc, char** argv) {
+  if (argc > 1) bench::TimeOnlyRowsHolding(argv[1]);
   const test::TWebServer server;
   test::WriteFile(server.File("large"), "");
   std::filesystem::resize_file(server.File("large"), kLargeSize);
