@@ -1,5 +1,10 @@
 #include "security/web/websocket/frames.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "runtime/text/text.h"
 #include "security/web/web_server.h"
 #include "security/web/websocket/handshake.h"
@@ -58,6 +63,33 @@ TEST(WebSocketFrames, MasksEachFrameWithAKeyOfItsOwn) {
     }
     EXPECT_NE(keys.at(0), keys.at(1));
   }
+}
+
+// Keys are drawn a block at a time: the next block is new, and a forked child, which has the
+// parent's memory, never sends the keys that the parent has yet to send.
+TEST(WebSocketFrames, DrawsNewKeysForEachBlockAndEachFork) {
+  TScWebSocketFrameWriter writer;
+  const auto next_key = [&writer] {
+    TBytes key;
+    writer.SendFrames({}, ftPing, /*end_of_message=*/true, 0,
+                      [&](TByteView frame) { key = ToBytes(frame.subspan(2, 4)); });
+    return key;
+  };
+  std::vector<TBytes> keys;
+  for (int i = 0; i < 2048 / 4; ++i) keys.push_back(next_key());
+  EXPECT_FALSE(std::equal(keys.begin(), keys.begin() + 256, keys.begin() + 256));
+  next_key();  // The fork comes within a block.
+
+  TBytes in_child(4);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const pid_t child = fork();
+  if (child == 0) _exit(write(ends[1], next_key().data(), in_child.size()) < 0);
+  close(ends[1]);
+  EXPECT_EQ(read(ends[0], in_child.data(), in_child.size()), std::ssize(in_child));
+  close(ends[0]);
+  waitpid(child, nullptr, 0);
+  EXPECT_NE(next_key(), in_child);
 }
 
 TEST(WebSocketFrames, ReadsFramesThatArriveByteByByte) {
