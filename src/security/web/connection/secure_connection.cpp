@@ -1,6 +1,7 @@
 #include "security/web/connection/secure_connection.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "crypto/error.h"
@@ -270,6 +271,22 @@ size_t TScSecureConnection::ReadSome(TByteSpan buffer) {
   const size_t count = closed_ ? 0 : Read(buffer);
   if (count == 0 && (closed_ || (vio_ && vio_->LastErrorCode() != 0))) RaiseLastError();
   return count;
+}
+
+size_t TScSecureConnection::WaitAndReadSome(TByteSpan buffer) {
+  if (ssl_client_ || UnreadCount() > 0) {
+    WaitForData(-1);
+    return ReadSome(buffer);
+  }
+  for (;;) {
+    try {
+      return ReadSome(buffer);
+    } catch (const SocketException& error) {
+      // A connection that has failed in time, rather than stayed quiet, is readable at once and
+      // keeps the failure of its read.
+      if (closed_ || error.ErrorCode() != ETIMEDOUT || Vio().WaitForData(0)) throw;
+    }
+  }
 }
 
 size_t TScSecureConnection::WriteData(TByteView data) {

@@ -60,10 +60,14 @@ void TScWebSocketClient::ReceiveFrames(TScWebSocketSession& session) {
       continue;
     }
     // Waiting first keeps the read time-out from ending a connection that is merely quiet.
-    const int limit = MillisecondsUntil(session.close_deadline);
-    const bool readable = limit != 0 && connection.WaitForData(limit);
-    if (!readable && session.close_deadline) return;
-    const size_t count = connection.ReadSome(reader.Space(kReceiveBlockSize));
+    size_t count = 0;
+    if (session.close_deadline) {
+      const int limit = MillisecondsUntil(session.close_deadline);
+      if (limit == 0 || !connection.WaitForData(limit)) return;
+      count = connection.ReadSome(reader.Space(kReceiveBlockSize));
+    } else {
+      count = connection.WaitAndReadSome(reader.Space(kReceiveBlockSize));
+    }
     if (count == 0) connection.RaiseLastError();
     reader.Commit(count);
   }
