@@ -350,12 +350,12 @@ void TScWebSocketClient::Finish(TScWebSocketSession& session) {
   {
     const std::lock_guard lock(mutex_);
     if (std::exchange(session.ended, true)) return;
-    changes_.fetch_add(1, std::memory_order_release);
     session.finishing_thread = std::this_thread::get_id();
     state_ = state_ == sCloseReceived || state_ == sClosed ? sClosed : sAborted;
     if (state_ == sAborted) close_reason_.Code = CloseStatusToCode(csAbnormalClosure);
     changed_.notify_all();
   }
+  changes_.fetch_add(1, std::memory_order_release);
   session.connection->Close();
   Notify(AfterDisconnect);
   const std::lock_guard lock(mutex_);

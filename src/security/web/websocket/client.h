@@ -174,7 +174,7 @@ class TScWebSocketClient {
   uint64_t watch_ = 0;  // An interval thread runs until this changes.
   bool watched_ = false;
   int blocked_callers_ = 0;  // Those that wait for the receive thread.
-  // Counts each frame queued and each end of a connection, changed under the lock.
+  // Counts each frame queued and each end of a connection, once the lock is let go.
   std::atomic<uint64_t> changes_ = 0;
   std::atomic<bool> destroying_ = false;
   std::list<std::future<void>> threads_;

@@ -89,9 +89,9 @@ void TScWebSocketClient::ProcessDataFrame(TScWebSocketSession& session, TScWebSo
     const std::lock_guard lock(mutex_);
     if (session.ended) return;
     queue_.Push(std::move(data));
-    changes_.fetch_add(1, std::memory_order_release);
   }
-  // Outside the lock, so that the waiter that wakes does not block on it at once.
+  // Outside the lock, so that the waiter that wakes, or that watches, does not block on it at once.
+  changes_.fetch_add(1, std::memory_order_release);
   changed_.notify_all();
 }
 
