@@ -1,14 +1,12 @@
 #include "security/web/websocket/frames.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "runtime/text/text.h"
 #include "security/web/web_server.h"
 #include "security/web/websocket/handshake.h"
 #include "security/web/websocket/receive_queue.h"
+#include "support/process.h"
 #include "support/raises.h"
 
 namespace xelvantis {
@@ -80,15 +78,7 @@ TEST(WebSocketFrames, DrawsNewKeysForEachBlockAndEachFork) {
   EXPECT_FALSE(std::equal(keys.begin(), keys.begin() + 256, keys.begin() + 256));
   next_key();  // The fork comes within a block.
 
-  TBytes in_child(4);
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  const pid_t child = fork();
-  if (child == 0) _exit(write(ends[1], next_key().data(), in_child.size()) < 0);
-  close(ends[1]);
-  EXPECT_EQ(read(ends[0], in_child.data(), in_child.size()), std::ssize(in_child));
-  close(ends[0]);
-  waitpid(child, nullptr, 0);
+  const TBytes in_child = test::InForkedChild(next_key, 4);
   EXPECT_NE(next_key(), in_child);
 }
 
