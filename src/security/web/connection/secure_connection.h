@@ -98,6 +98,9 @@ class TScSecureConnection final : public TCRWebHandler,
   TCRVioTcp& Vio() const;
   TScSSLClient& SSLClient() const;
   std::shared_ptr<TScConnectionPool> TakePool();
+  // Whether the plain socket is open, with bytes to read or none yet, which a read that brought
+  // nothing leaves it in only when it timed out.
+  bool IsStillOpen() const;
 
   // One of the two exists.
   std::unique_ptr<TCRVioTcp> vio_;
