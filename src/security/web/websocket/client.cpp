@@ -1,5 +1,7 @@
 #include "security/web/websocket/client.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -21,6 +23,17 @@ constexpr int kLongestCloseWait = 30000;  // Milliseconds: the default read and 
 constexpr std::chrono::milliseconds kCloseWaitStep{1};
 constexpr std::chrono::microseconds kWatchBeforeSleep{100};
 constexpr unsigned kTurnsPerClockReading = 64;
+
+// Whether this thread may run on more than one processor, as the first caller finds it.
+bool HasProcessorsToSpare() {
+  static const bool spare = [] {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) return CPU_COUNT(&allowed) > 1;
+    return std::thread::hardware_concurrency() > 1;
+  }();
+  return spare;
+}
 
 // Tells the processor that this is a wait, which lets its other thread run.
 void Relax() {
@@ -142,11 +155,10 @@ bool TScWebSocketClient::WaitUntil(TLock& lock, int milliseconds,
 
 // The receive thread answers a waiting caller within a round trip, which on a fast network is
 // shorter than the time that it takes to put a thread to sleep and wake it. A caller that watches
-// for a moment first hands that time back, and costs nothing while nobody waits. On one processor
-// it would only keep the receive thread from running.
+// for a moment first hands that time back, and costs nothing while nobody waits. Held to one
+// processor, it would only keep the receive thread from running.
 bool TScWebSocketClient::AwaitChange(TLock& lock, int milliseconds) {
-  static const bool kMayWatch = std::thread::hardware_concurrency() > 1;
-  if (milliseconds == 0 || !kMayWatch) return false;
+  if (milliseconds == 0 || !HasProcessorsToSpare()) return false;
   const uint64_t seen = changes_.load(std::memory_order_relaxed);
   lock.unlock();
   const auto deadline = std::chrono::steady_clock::now() + kWatchBeforeSleep;
