@@ -10,6 +10,7 @@
 #include "foundation/base/errors.h"
 #include "runtime/scope_exit.h"
 #include "runtime/threads/event.h"
+#include "runtime/threads/first_use.h"
 #include "security/web/http/messages.h"
 #include "security/web/websocket/handshake.h"
 #include "security/web/websocket/interval_thread.h"
@@ -24,15 +25,17 @@ constexpr std::chrono::milliseconds kCloseWaitStep{1};
 constexpr std::chrono::microseconds kWatchBeforeSleep{100};
 constexpr unsigned kTurnsPerClockReading = 64;
 
+bool MayRunOnSeveralProcessors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) return CPU_COUNT(&allowed) > 1;
+  return std::thread::hardware_concurrency() > 1;
+}
+
 // Whether this thread may run on more than one processor, as the first caller finds it.
 bool HasProcessorsToSpare() {
-  static const bool spare = [] {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) return CPU_COUNT(&allowed) > 1;
-    return std::thread::hardware_concurrency() > 1;
-  }();
-  return spare;
+  static constinit TFirstUse<bool> spare(MayRunOnSeveralProcessors);
+  return spare.Get();
 }
 
 // Tells the processor that this is a wait, which lets its other thread run.
