@@ -1,5 +1,6 @@
 // The HTTP client against libcurl, on one lighttpd, plain and over TLS; and the WebSocket client
-// against a least client on plain sockets, both on one echo server of the bench's own.
+// against a least client on plain sockets, and over libssl for wss:, both on one echo server of
+// the bench's own.
 //
 // Each HTTP side keeps its connection from one request to the next, ours in a connection group;
 // a "-defaults" row has a request of the defaults, with no group, which opens a connection of its
@@ -9,6 +10,7 @@
 #include <curl/curl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/ssl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -16,14 +18,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "harness.h"
 #include "runtime/text/text.h"
+#include "security/tls/openssl_peer.h"
 #include "security/web/http/request.h"
 #include "security/web/web_server.h"
 #include "security/web/websocket/client.h"
@@ -89,7 +95,7 @@ long PeakKilobytes() {
   return usage.ru_maxrss;
 }
 
-// --- WebSocket: frames on plain sockets, for the echo server and the least client ---
+// --- WebSocket: frames on plain sockets or over libssl, for the echo server and the least client
 
 void WriteAll(int socket, const iovec* parts, int count) {
   std::vector<iovec> rest(parts, parts + count);
@@ -105,23 +111,40 @@ void WriteAll(int socket, const iovec* parts, int count) {
   }
 }
 
+// The parts in one write; over TLS in one record, joined in `joined` when there are several.
+void WriteAll(int socket, SSL* ssl, const iovec* parts, int count, std::vector<uint8_t>& joined) {
+  if (ssl == nullptr) return WriteAll(socket, parts, count);
+  iovec whole = parts[0];
+  if (count > 1) {
+    joined.clear();
+    for (int i = 0; i < count; ++i) {
+      const auto* bytes = static_cast<const uint8_t*>(parts[i].iov_base);
+      joined.insert(joined.end(), bytes, bytes + parts[i].iov_len);
+    }
+    whole = {joined.data(), joined.size()};
+  }
+  const int size = static_cast<int>(whole.iov_len);
+  Require(SSL_write(ssl, whole.iov_base, size) == size, "SSL_write failed");
+}
+
 // Reads through a buffer of its own, and straight into the target when that is larger.
 class TSocketReader {
  public:
-  explicit TSocketReader(int socket) : socket_(socket), buffer_(65536) {}
+  explicit TSocketReader(int socket, SSL* ssl = nullptr)
+      : socket_(socket), ssl_(ssl), buffer_(65536) {}
 
   // False when the stream ends first.
   bool Read(uint8_t* target, size_t size) {
     while (size > 0) {
       if (begin_ == end_) {
         if (size >= buffer_.size()) {
-          const ssize_t count = recv(socket_, target, size, 0);
+          const ssize_t count = Receive(target, size);
           if (count <= 0) return false;
           target += count;
           size -= static_cast<size_t>(count);
           continue;
         }
-        const ssize_t count = recv(socket_, buffer_.data(), buffer_.size(), 0);
+        const ssize_t count = Receive(buffer_.data(), buffer_.size());
         if (count <= 0) return false;
         begin_ = 0;
         end_ = static_cast<size_t>(count);
@@ -144,11 +167,28 @@ class TSocketReader {
   }
 
  private:
+  ssize_t Receive(uint8_t* target, size_t size) {
+    if (ssl_ == nullptr) return recv(socket_, target, size, 0);
+    return SSL_read(ssl_, target, static_cast<int>(std::min<size_t>(size, INT_MAX)));
+  }
+
   const int socket_;
+  SSL* const ssl_;
   std::vector<uint8_t> buffer_;
   size_t begin_ = 0;
   size_t end_ = 0;
 };
+
+using TSsl = std::unique_ptr<SSL, decltype(&SSL_free)>;
+
+// Over TLS when `context` is given, after the handshake on `socket`.
+TSsl StartTls(SSL_CTX* context, int socket, bool server) {
+  TSsl ssl(context != nullptr ? SSL_new(context) : nullptr, SSL_free);
+  if (!ssl) return ssl;
+  SSL_set_fd(ssl.get(), socket);
+  Require((server ? SSL_accept(ssl.get()) : SSL_connect(ssl.get())) == 1, "TLS handshake failed");
+  return ssl;
+}
 
 // Copies `source` to `target` masked with `key`; they may be the same.
 void Mask(uint8_t* target, const uint8_t* source, size_t size, const uint8_t (&key)[4]) {
@@ -218,28 +258,44 @@ int Listen(int& port) {
   return listener;
 }
 
-// Answers the opening handshake and sends each frame back as it came, unmasked, until a close.
+// Answers the opening handshake and sends each frame back as it came, unmasked, until a close;
+// over libssl, with the identity's certificate, when it has one.
 class TEchoServer {
  public:
-  TEchoServer() : listener_(Listen(port_)), acceptor_([this] { Accept(); }) {}
+  explicit TEchoServer(const test::TServerIdentity* identity = nullptr)
+      : context_(identity != nullptr
+                     ? test::OpenSslContext(/*server=*/true, identity->Root, &identity->Leaf)
+                     : nullptr),
+        listener_(Listen(port_)),
+        acceptor_([this] { Accept(); }) {}
   ~TEchoServer() {
     shutdown(listener_, SHUT_RDWR);
     acceptor_.join();
     close(listener_);
   }
-  std::string Url() const { return Format("ws://127.0.0.1:%d/", port_); }
+  std::string Url() const { return Format("%s://127.0.0.1:%d/", context_ ? "wss" : "ws", port_); }
   int Port() const { return port_; }
+  // What the last connection negotiated.
+  std::string Tls() const {
+    const std::lock_guard lock(mutex_);
+    return tls_;
+  }
 
  private:
   void Accept() {
     for (int socket; (socket = accept(listener_, nullptr, nullptr)) >= 0;)
-      connections_.emplace_back([socket] { Serve(socket); });
+      connections_.emplace_back([this, socket] { Serve(socket); });
   }
 
-  static void Serve(int socket) {
+  void Serve(int socket) {
     const int on = 1;
     setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-    TSocketReader reader(socket);
+    const TSsl ssl = StartTls(context_.get(), socket, /*server=*/true);
+    if (ssl) {
+      const std::lock_guard lock(mutex_);
+      tls_ = Format("%s %s", SSL_get_version(ssl.get()), SSL_get_cipher_name(ssl.get()));
+    }
+    TSocketReader reader(socket, ssl.get());
     const std::string head = reader.ReadHead();
     const std::string_view field = "Sec-WebSocket-Key: ";
     const size_t start = head.find(field) + field.size();
@@ -248,21 +304,25 @@ class TEchoServer {
         "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
         "Sec-WebSocket-Accept: " +
         WebSocketAcceptOf(key) + "\r\n\r\n";
+    std::vector<uint8_t> joined;
     iovec part{const_cast<char*>(answer.data()), answer.size()};
-    WriteAll(socket, &part, 1);
+    WriteAll(socket, ssl.get(), &part, 1, joined);
     std::vector<uint8_t> payload;
     for (uint8_t first = 0; ReadFrame(reader, first, payload);) {
       uint8_t header[14];
       const iovec parts[] = {{header, FrameHeader(header, first, payload.size(), nullptr)},
                              {payload.data(), payload.size()}};
-      WriteAll(socket, parts, 2);
+      WriteAll(socket, ssl.get(), parts, 2, joined);
       if ((first & 0x0f) == 8) break;
     }
     close(socket);
   }
 
+  const test::TOpenSslContext context_;
   int port_ = 0;
   const int listener_;
+  mutable std::mutex mutex_;
+  std::string tls_;
   std::vector<std::jthread> connections_;
   std::thread acceptor_;
 };
@@ -271,10 +331,11 @@ constexpr uint8_t kBinaryFrame = 0x82;
 constexpr uint8_t kCloseFrame = 0x88;
 
 // The least client: one write and the reads of one frame for each message, masking keys drawn
-// from the kernel's generator a page at a time.
+// from the kernel's generator a page at a time; over libssl when given a context.
 class TPlainWebSocket {
  public:
-  explicit TPlainWebSocket(int port) : socket_(socket(AF_INET, SOCK_STREAM, 0)), reader_(socket_) {
+  explicit TPlainWebSocket(int port, SSL_CTX* context = nullptr)
+      : socket_(socket(AF_INET, SOCK_STREAM, 0)), ssl_(nullptr, SSL_free) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -282,15 +343,20 @@ class TPlainWebSocket {
     Require(connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
     const int on = 1;
     setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    ssl_ = StartTls(context, socket_, /*server=*/false);
+    reader_.emplace(socket_, ssl_.get());
     const std::string request = Format(
         "GET / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
         "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n\r\n",
         port, GenerateWebSocketKey());
     iovec part{const_cast<char*>(request.data()), request.size()};
-    WriteAll(socket_, &part, 1);
-    Require(reader_.ReadHead().starts_with("HTTP/1.1 101 "));
+    WriteAll(socket_, ssl_.get(), &part, 1, frame_);
+    Require(reader_->ReadHead().starts_with("HTTP/1.1 101 "));
   }
-  ~TPlainWebSocket() { close(socket_); }
+  ~TPlainWebSocket() {
+    ssl_.reset();
+    close(socket_);
+  }
 
   void Send(uint8_t first, TByteView payload) {
     uint8_t key[4];
@@ -306,11 +372,11 @@ class TPlainWebSocket {
     std::memcpy(frame_.data(), header, length);
     Mask(frame_.data() + length, payload.data(), payload.size(), key);
     iovec part{frame_.data(), frame_.size()};
-    WriteAll(socket_, &part, 1);
+    WriteAll(socket_, ssl_.get(), &part, 1, frame_);
   }
   size_t Receive() {
     uint8_t first = 0;
-    Require(ReadFrame(reader_, first, received_));
+    Require(ReadFrame(*reader_, first, received_));
     return received_.size();
   }
   void Close() {
@@ -321,7 +387,8 @@ class TPlainWebSocket {
 
  private:
   const int socket_;
-  TSocketReader reader_;
+  TSsl ssl_;
+  std::optional<TSocketReader> reader_;
   uint8_t keys_[4096];
   size_t keys_used_ = sizeof(keys_);
   std::vector<uint8_t> frame_;
@@ -330,7 +397,9 @@ class TPlainWebSocket {
 
 }  // namespace
 
-int main() {
+// An argument times only the rows whose names hold it, as in `bench-web websocket`.
+int main(int argc, char** argv) {
+  if (argc > 1) bench::TimeOnlyRowsHolding(argv[1]);
   const test::TWebServer server;
   test::WriteFile(server.File("large"), "");
   std::filesystem::resize_file(server.File("large"), kLargeSize);
@@ -384,14 +453,25 @@ int main() {
   compare("http-chunked-body", "/chunked.cgi", kLargeSize, 1);
 
   // WebSocket echoes: each round connects, sends each message and waits for its echo, and closes.
-  const TEchoServer echo;
-  const auto compare_echo = [&](std::string_view name, size_t size, int messages) {
+  // Over TLS, our client trusts the echo server's root alone and keeps its other defaults; libssl's
+  // client offers the same suites in the same order.
+  const TEchoServer plain_echo;
+  const test::TServerIdentity identity;
+  const TEchoServer secure_echo(&identity);
+  const TScSSLClientOptions echo_trust = identity.Trust();
+  const test::TOpenSslContext peer_tls =
+      test::OpenSslContext(/*server=*/false, identity.Root, nullptr);
+  const auto compare_echo = [&](std::string_view name, size_t size, int messages,
+                                bool secure = false) {
+    const TEchoServer& echo = secure ? secure_echo : plain_echo;
+    SSL_CTX* const context = secure ? peer_tls.get() : nullptr;
     const TBytes message(size, 'x');
     bench::Compare(
         name, kGoal,
         [&] {
           return bench::Seconds([&] {
             TScWebSocketClient client(echo.Url());
+            if (secure) client.SetSSLOptions(echo_trust);
             client.Connect();
             for (int i = 0; i < messages; ++i) {
               client.Send(message, mtBinary);
@@ -402,7 +482,7 @@ int main() {
         },
         [&] {
           return bench::Seconds([&] {
-            TPlainWebSocket client(echo.Port());
+            TPlainWebSocket client(echo.Port(), context);
             for (int i = 0; i < messages; ++i) {
               client.Send(kBinaryFrame, message);
               Require(client.Receive() == size);
@@ -414,4 +494,19 @@ int main() {
   compare_echo("websocket-echo-16b", 16, 10000);
   compare_echo("websocket-echo-16kib", 16 << 10, 2000);
   compare_echo("websocket-echo-1mib", 1 << 20, 64);
+  for (const bool ours : {true, false}) {
+    if (ours) {
+      TScWebSocketClient client(secure_echo.Url());
+      client.SetSSLOptions(echo_trust);
+      client.Connect();
+      client.Close();
+    } else {
+      TPlainWebSocket(secure_echo.Port(), peer_tls.get()).Close();
+    }
+    std::cout << "WebSocket over TLS of " << (ours ? "ours: " : "libssl: ") << secure_echo.Tls()
+              << '\n';
+  }
+  compare_echo("websocket-tls-echo-16b", 16, 10000, /*secure=*/true);
+  compare_echo("websocket-tls-echo-16kib", 16 << 10, 2000, /*secure=*/true);
+  compare_echo("websocket-tls-echo-1mib", 1 << 20, 64, /*secure=*/true);
 }

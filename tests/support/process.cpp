@@ -150,4 +150,23 @@ TCommand Python(std::string script, const std::vector<std::string>& arguments) {
   return command;
 }
 
+std::vector<uint8_t> InForkedChild(const std::function<std::vector<uint8_t>()>& work, size_t size) {
+  int ends[2];
+  if (pipe(ends) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+  const pid_t child = fork();
+  if (child == 0) {
+    const std::vector<uint8_t> result = work();
+    const bool written =
+        result.size() >= size && write(ends[1], result.data(), size) == static_cast<ssize_t>(size);
+    _exit(written ? 0 : 1);
+  }
+  close(ends[1]);
+  std::vector<uint8_t> result(size);
+  const ssize_t count = child > 0 ? read(ends[0], result.data(), size) : -1;
+  close(ends[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  if (count != std::ssize(result)) throw std::runtime_error("the forked child gave too little");
+  return result;
+}
+
 }  // namespace xelvantis::test

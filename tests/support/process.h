@@ -3,6 +3,8 @@
 #include <sys/types.h>
 
 #include <csignal>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +59,10 @@ class TChildProcess {
 
 // Runs a program to its end and returns its standard output. Throws when it fails.
 std::string RunCommand(const TCommand& command, std::string_view input = {});
+
+// The first `size` bytes of what `work` gives in a child forked from this process, which has the
+// parent's memory as it was at the fork. Throws when they do not all come.
+std::vector<uint8_t> InForkedChild(const std::function<std::vector<uint8_t>()>& work, size_t size);
 
 // A script for Debian's own interpreter, which sees the python3-* packages.
 TCommand Python(std::string script, const std::vector<std::string>& arguments = {});

@@ -1,12 +1,11 @@
 #include <gmock/gmock.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <set>
 #include <thread>
 
 #include "crypto/random/generators.h"
 #include "runtime/streams/stream.h"
+#include "support/process.h"
 
 namespace xelvantis::test {
 namespace {
@@ -79,15 +78,7 @@ TEST(SystemRandom, SecretsDifferBetweenAProcessAndItsFork) {
   const std::function<TBytes()> sources[] = {[] { return Draw(RandomSource()); },
                                              [&] { return Draw(unseeded); }, draw_from_key};
   for (const auto& source : sources) {
-    TBytes in_child = source();
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    const pid_t child = fork();
-    if (child == 0) _exit(write(ends[1], source().data(), in_child.size()) < 0);
-    close(ends[1]);
-    EXPECT_EQ(read(ends[0], in_child.data(), in_child.size()), std::ssize(in_child));
-    close(ends[0]);
-    waitpid(child, nullptr, 0);
+    const TBytes in_child = InForkedChild(source, source().size());
     EXPECT_NE(source(), in_child);
   }
 }

@@ -1,6 +1,10 @@
 #include "security/web/connection/secure_connection.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <exception>
 #include <utility>
 
 #include "crypto/error.h"
@@ -270,6 +274,39 @@ size_t TScSecureConnection::ReadSome(TByteSpan buffer) {
   const size_t count = closed_ ? 0 : Read(buffer);
   if (count == 0 && (closed_ || (vio_ && vio_->LastErrorCode() != 0))) RaiseLastError();
   return count;
+}
+
+size_t TScSecureConnection::WaitAndReadSome(TByteSpan buffer) {
+  if (ssl_client_ || UnreadCount() > 0) {
+    WaitForData(-1);
+    return ReadSome(buffer);
+  }
+  for (;;) {
+    std::exception_ptr failure;
+    size_t count = 0;
+    try {
+      count = ReadSome(buffer);
+    } catch (const SocketException& error) {
+      // A time-out, or a connection that failed in time.
+      if (closed_ || error.ErrorCode() != ETIMEDOUT) throw;
+      failure = std::current_exception();
+    }
+    if (count > 0 || closed_) return count;
+    // Nothing came: the stream ended or failed, or the read timed out, which is only silence. A
+    // write on another thread may have cleared what the read recorded, so the socket tells which.
+    if (!IsStillOpen()) {
+      if (failure) std::rethrow_exception(failure);
+      return 0;
+    }
+    WaitForData(-1);
+  }
+}
+
+bool TScSecureConnection::IsStillOpen() const {
+  const auto socket = Vio().GetSocket();
+  uint8_t byte = 0;
+  const ssize_t count = socket ? recv(socket->Handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) : 0;
+  return count > 0 || (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
 }
 
 size_t TScSecureConnection::WriteData(TByteView data) {

@@ -81,6 +81,10 @@ class TScSecureConnection final : public TCRWebHandler,
   // Blocks only while there is nothing to deliver. 0 means that the peer ended the stream in good
   // order; a time-out, a failure or a Close on this side throws.
   size_t ReadSome(TByteSpan buffer);
+  // ReadSome after waiting for data without limit, however long the connection stays quiet. A
+  // plain connection waits in the read itself, one system call where a wait and a read would be
+  // two, and takes its read time-out only as the silence that it is.
+  size_t WaitAndReadSome(TByteSpan buffer);
 
  protected:
   size_t WriteData(TByteView data) override;
@@ -94,6 +98,9 @@ class TScSecureConnection final : public TCRWebHandler,
   TCRVioTcp& Vio() const;
   TScSSLClient& SSLClient() const;
   std::shared_ptr<TScConnectionPool> TakePool();
+  // Whether the plain socket is open, with bytes to read or none yet, which a read that brought
+  // nothing leaves it in only when it timed out.
+  bool IsStillOpen() const;
 
   // One of the two exists.
   std::unique_ptr<TCRVioTcp> vio_;

@@ -1,5 +1,7 @@
 #include "security/web/websocket/client.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -8,6 +10,7 @@
 #include "foundation/base/errors.h"
 #include "runtime/scope_exit.h"
 #include "runtime/threads/event.h"
+#include "runtime/threads/first_use.h"
 #include "security/web/http/messages.h"
 #include "security/web/websocket/handshake.h"
 #include "security/web/websocket/interval_thread.h"
@@ -19,6 +22,30 @@ namespace {
 
 constexpr int kLongestCloseWait = 30000;  // Milliseconds: the default read and write timeout.
 constexpr std::chrono::milliseconds kCloseWaitStep{1};
+constexpr std::chrono::microseconds kWatchBeforeSleep{100};
+constexpr unsigned kTurnsPerClockReading = 64;
+
+bool MayRunOnSeveralProcessors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) return CPU_COUNT(&allowed) > 1;
+  return std::thread::hardware_concurrency() > 1;
+}
+
+// Whether this thread may run on more than one processor, as the first caller finds it.
+bool HasProcessorsToSpare() {
+  static constinit TFirstUse<bool> spare(MayRunOnSeveralProcessors);
+  return spare.Get();
+}
+
+// Tells the processor that this is a wait, which lets its other thread run.
+void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
 }  // namespace
 
@@ -127,6 +154,25 @@ bool TScWebSocketClient::WaitUntil(TLock& lock, int milliseconds,
   changed_.notify_all();
   const TScopeExit leave([this] { --blocked_callers_; });
   return WaitUntilReady(changed_, lock, milliseconds < 0 ? kInfinite : milliseconds, ready);
+}
+
+// The receive thread answers a waiting caller within a round trip, which on a fast network is
+// shorter than the time that it takes to put a thread to sleep and wake it. A caller that watches
+// for a moment first hands that time back, and costs nothing while nobody waits. Held to one
+// processor, it would only keep the receive thread from running.
+bool TScWebSocketClient::AwaitChange(TLock& lock, int milliseconds) {
+  if (milliseconds == 0 || !HasProcessorsToSpare()) return false;
+  const uint64_t seen = changes_.load(std::memory_order_relaxed);
+  lock.unlock();
+  const auto deadline = std::chrono::steady_clock::now() + kWatchBeforeSleep;
+  bool changed = false;
+  for (unsigned turn = 1; !changed; ++turn) {
+    changed = changes_.load(std::memory_order_acquire) != seen;
+    Relax();
+    if (turn % kTurnsPerClockReading == 0 && std::chrono::steady_clock::now() >= deadline) break;
+  }
+  lock.lock();
+  return changed;
 }
 
 void TScWebSocketClient::Connect(TScCancellationToken* token) {
@@ -324,6 +370,7 @@ void TScWebSocketClient::Finish(TScWebSocketSession& session) {
     if (state_ == sAborted) close_reason_.Code = CloseStatusToCode(csAbnormalClosure);
     changed_.notify_all();
   }
+  changes_.fetch_add(1, std::memory_order_release);
   session.connection->Close();
   Notify(AfterDisconnect);
   const std::lock_guard lock(mutex_);
@@ -398,8 +445,9 @@ TScWebSocketClient::TSessionPtr TScWebSocketClient::SessionToReceiveFrom() const
 TScWebSocketReceiveResult TScWebSocketClient::Receive(TByteSpan buffer) {
   TLock lock(mutex_);
   const TSessionPtr session = SessionToReceiveFrom();
-  if (!WaitUntil(lock, options_.TimeoutMilliseconds(),
-                 [&] { return queue_.FrameCount() > 0 || session->ended; })) {
+  const int limit = options_.TimeoutMilliseconds();
+  if (queue_.FrameCount() == 0 && !session->ended) AwaitChange(lock, limit);
+  if (!WaitUntil(lock, limit, [&] { return queue_.FrameCount() > 0 || session->ended; })) {
     return {};
   }
   if (queue_.FrameCount() == 0) throw WebSocketException(kNoMessageData);
@@ -411,9 +459,10 @@ TScWebSocketMessage TScWebSocketClient::ReceiveMessage(std::optional<int> millis
   const TSessionPtr session = SessionToReceiveFrom();
   while (!queue_.HasMessage()) {
     const size_t frames = queue_.FrameCount();
+    const int limit = milliseconds.value_or(options_.TimeoutMilliseconds());
+    if (!session->ended && AwaitChange(lock, limit)) continue;
     if (session->ended ||
-        !WaitUntil(lock, milliseconds.value_or(options_.TimeoutMilliseconds()),
-                   [&] { return queue_.FrameCount() != frames || session->ended; })) {
+        !WaitUntil(lock, limit, [&] { return queue_.FrameCount() != frames || session->ended; })) {
       throw WebSocketException(kNoMessageData);
     }
   }

@@ -114,6 +114,9 @@ class TScWebSocketClient {
   TSessionPtr Session() const;
   void StartThread(std::function<void()> work);
   bool WaitUntil(TLock& lock, int milliseconds, const std::function<bool()>& ready);
+  // Watches, without the lock, for the receive thread's next change, a moment before sleeping.
+  // True when it came.
+  bool AwaitChange(TLock& lock, int milliseconds);
 
   // `watch` is that of the interval thread when it reconnects.
   TSessionPtr Open(TScCancellationToken* token, std::optional<uint64_t> watch);
@@ -171,6 +174,8 @@ class TScWebSocketClient {
   uint64_t watch_ = 0;  // An interval thread runs until this changes.
   bool watched_ = false;
   int blocked_callers_ = 0;  // Those that wait for the receive thread.
+  // Counts each frame queued and each end of a connection, once the lock is let go.
+  std::atomic<uint64_t> changes_ = 0;
   std::atomic<bool> destroying_ = false;
   std::list<std::future<void>> threads_;
 };

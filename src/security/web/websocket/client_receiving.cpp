@@ -60,10 +60,14 @@ void TScWebSocketClient::ReceiveFrames(TScWebSocketSession& session) {
       continue;
     }
     // Waiting first keeps the read time-out from ending a connection that is merely quiet.
-    const int limit = MillisecondsUntil(session.close_deadline);
-    const bool readable = limit != 0 && connection.WaitForData(limit);
-    if (!readable && session.close_deadline) return;
-    const size_t count = connection.ReadSome(reader.Space(kReceiveBlockSize));
+    size_t count = 0;
+    if (session.close_deadline) {
+      const int limit = MillisecondsUntil(session.close_deadline);
+      if (limit == 0 || !connection.WaitForData(limit)) return;
+      count = connection.ReadSome(reader.Space(kReceiveBlockSize));
+    } else {
+      count = connection.WaitAndReadSome(reader.Space(kReceiveBlockSize));
+    }
     if (count == 0) connection.RaiseLastError();
     reader.Commit(count);
   }
@@ -86,7 +90,8 @@ void TScWebSocketClient::ProcessDataFrame(TScWebSocketSession& session, TScWebSo
     if (session.ended) return;
     queue_.Push(std::move(data));
   }
-  // Outside the lock, so that the waiter that wakes does not block on it at once.
+  // Outside the lock, so that the waiter that wakes, or that watches, does not block on it at once.
+  changes_.fetch_add(1, std::memory_order_release);
   changed_.notify_all();
 }
 

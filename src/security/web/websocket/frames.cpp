@@ -32,7 +32,7 @@ bool IsControl(TScWebSocketFrameType type) { return type >= ftClose; }
 
 // Copies `source` to `target` masked with `key`. The key repeats every four bytes, so eight bytes
 // at a time take it twice over.
-void CopyMasked(uint8_t* target, TByteView source, const std::array<uint8_t, 4>& key) {
+void CopyMasked(uint8_t* target, TByteView source, const TScWebSocketMaskKeys::TKey& key) {
   std::array<uint8_t, sizeof(uint64_t)> twice;
   std::copy(key.begin(), key.end(), twice.begin());
   std::copy(key.begin(), key.end(), twice.begin() + key.size());
@@ -116,6 +116,19 @@ void TScWebSocketFrameWriter::SendFrames(TByteView data, TScWebSocketFrameType t
   } while (!data.empty());
 }
 
+TScWebSocketMaskKeys::TKey TScWebSocketMaskKeys::Next() {
+  if (const TProcessMark process = CurrentProcessMark();
+      used_ == block_.size() || process != owner_) {
+    FillRandom(block_);
+    used_ = 0;
+    owner_ = process;
+  }
+  TKey key;
+  std::copy_n(block_.begin() + static_cast<std::ptrdiff_t>(used_), key.size(), key.begin());
+  used_ += key.size();
+  return key;
+}
+
 TByteView TScWebSocketFrameWriter::BuildFrame(TByteView payload, TScWebSocketFrameType type,
                                               bool fin) {
   frame_.assign(1, kOpcodes[type] | (fin ? kFinBit : 0));
@@ -128,8 +141,7 @@ TByteView TScWebSocketFrameWriter::BuildFrame(TByteView payload, TScWebSocketFra
     frame_.push_back(kMaskBit | kLength64);
     AppendBE<uint64_t>(frame_, payload.size());
   }
-  std::array<uint8_t, 4> key;
-  FillRandom(key);
+  const TScWebSocketMaskKeys::TKey key = keys_.Next();
   Append(frame_, key);
   const size_t header_size = frame_.size();
   frame_.resize(header_size + payload.size());

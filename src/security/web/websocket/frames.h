@@ -2,6 +2,7 @@
 
 // The client's side of the WebSocket framing (RFC 6455, section 5). Nothing here touches a socket.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "runtime/errors/exception.h"
 #include "runtime/text/bytes.h"
 #include "runtime/text/unicode.h"
+#include "runtime/threads/process.h"
 
 namespace xelvantis {
 
@@ -68,6 +70,21 @@ struct TScWebSocketFrame {
   TBytes Payload;
 };
 
+// Masking keys from the system's generator, drawn a block at a time rather than four bytes a
+// frame. A forked child draws a block of its own: it never sends a key that its parent had
+// drawn, which the parent may have sent or may still send.
+class TScWebSocketMaskKeys {
+ public:
+  using TKey = std::array<uint8_t, 4>;
+
+  TKey Next();
+
+ private:
+  std::array<uint8_t, 1024> block_{};
+  size_t used_ = block_.size();
+  TProcessMark owner_;
+};
+
 // Turns messages into masked frames.
 class TScWebSocketFrameWriter {
  public:
@@ -82,6 +99,7 @@ class TScWebSocketFrameWriter {
   TByteView BuildFrame(TByteView payload, TScWebSocketFrameType type, bool fin);
 
   TBytes frame_;
+  TScWebSocketMaskKeys keys_;
   std::optional<TScWebSocketFrameType> open_message_;
 };
 

@@ -429,6 +429,28 @@ TEST(WebSocketScripted, AMessageThatNeverEndsIsReadOnlyInParts) {
   client.Abort();
 }
 
+// The receive thread waits in its reads, whose time-out only means that the server was quiet.
+TEST(WebSocketScripted, AQuietConnectionOutlastsItsReadTimeOut) {
+  const TLoopbackServer server([](TScriptPeer& peer) {
+    peer.Send(AcceptHeaders(peer));
+    const std::string text = UnmaskedFrame(peer, 0x81);
+    peer.Send("\x81" + std::string(1, static_cast<char>(text.size())) + text);
+    peer.ReceiveToEnd();
+  });
+  TScWebSocketClient client(UrlOf(server));
+  client.Options().SetReadWriteTimeout(1);
+  std::atomic<int> errors = 0;
+  client.SetEventsCallMode(ecDirectly);
+  client.OnAsyncError = [&](auto&, auto) { ++errors; };
+  client.Connect();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_EQ(client.State(), sOpen);
+  client.Send("after the silence");
+  EXPECT_EQ(NextText(client), "after the silence");
+  EXPECT_EQ(errors, 0);
+  client.Abort();
+}
+
 TEST(WebSocketScripted, ThreadsTimeOutOnAServerThatSaysNothing) {
   const TLoopbackServer server([](TScriptPeer& peer) {
     peer.Send(AcceptHeaders(peer));

@@ -1,9 +1,12 @@
 #include "security/web/websocket/frames.h"
 
+#include <algorithm>
+
 #include "runtime/text/text.h"
 #include "security/web/web_server.h"
 #include "security/web/websocket/handshake.h"
 #include "security/web/websocket/receive_queue.h"
+#include "support/process.h"
 #include "support/raises.h"
 
 namespace xelvantis {
@@ -58,6 +61,25 @@ TEST(WebSocketFrames, MasksEachFrameWithAKeyOfItsOwn) {
     }
     EXPECT_NE(keys.at(0), keys.at(1));
   }
+}
+
+// Keys are drawn a block at a time: the next block is new, and a forked child, which has the
+// parent's memory, never sends the keys that the parent has yet to send.
+TEST(WebSocketFrames, DrawsNewKeysForEachBlockAndEachFork) {
+  TScWebSocketFrameWriter writer;
+  const auto next_key = [&writer] {
+    TBytes key;
+    writer.SendFrames({}, ftPing, /*end_of_message=*/true, 0,
+                      [&](TByteView frame) { key = ToBytes(frame.subspan(2, 4)); });
+    return key;
+  };
+  std::vector<TBytes> keys;
+  for (int i = 0; i < 2048 / 4; ++i) keys.push_back(next_key());
+  EXPECT_FALSE(std::equal(keys.begin(), keys.begin() + 256, keys.begin() + 256));
+  next_key();  // The fork comes within a block.
+
+  const TBytes in_child = test::InForkedChild(next_key, 4);
+  EXPECT_NE(next_key(), in_child);
 }
 
 TEST(WebSocketFrames, ReadsFramesThatArriveByteByByte) {
