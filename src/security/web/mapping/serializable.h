@@ -101,7 +101,7 @@ struct TObjectClass {
 
 template <class T>
 const TObjectClass* ObjectClassOf() {
-  static const TObjectClass object_class = []() -> TObjectClass {
+  static constexpr TObjectClass object_class = []() -> TObjectClass {
     if constexpr (std::is_base_of_v<TSerializable, T> && std::is_default_constructible_v<T>) {
       return {typeid(T), []() -> std::unique_ptr<TSerializable> { return std::make_unique<T>(); }};
     } else {
