@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "crypto/base64.h"
 #include "foundation/base/text/encoding.h"
@@ -41,18 +45,29 @@ constexpr std::pair<std::string_view, TCRJSONTag> kExtendedKinds[] = {
 // The kinds that ReadTag leaves unread.
 constexpr TJSONTagSet kLookedAt{jtString, jtNumber, jtBoolean};
 
+// Whether `word` is `lower`, a word of lower-case ASCII letters, in any case.
+bool IsWordInAnyCase(std::string_view word, std::string_view lower) {
+  if (word.size() != lower.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    // Only a letter and its upper case give a lower-case letter when the case bit is set.
+    if ((word[i] | 0x20) != lower[i]) return false;
+  }
+  return true;
+}
+
 TCRJSONTag WordTag(std::string_view word) {
   // The first letter tells the three words apart.
-  switch (word.empty() ? '\0' : LowerCase(word[0])) {
-    case 't': return SameText(word, "true") ? jtBoolean : jtString;
-    case 'f': return SameText(word, "false") ? jtBoolean : jtString;
-    case 'n': return SameText(word, "null") ? jtNull : jtString;
+  switch (word.empty() ? '\0' : word[0] | 0x20) {
+    case 't': return IsWordInAnyCase(word, "true") ? jtBoolean : jtString;
+    case 'f': return IsWordInAnyCase(word, "false") ? jtBoolean : jtString;
+    case 'n': return IsWordInAnyCase(word, "null") ? jtNull : jtString;
     default: return jtString;
   }
 }
 
-// How the lexer of JSON classes a byte.
-enum TCharKind : uint8_t { ckWord, ckDigit, ckBlank, ckControl, ckQuote, ckSymbol };
+// How the lexer of JSON classes a byte: a word or a number goes on while the byte is one of the
+// first two kinds.
+enum TCharKind : uint8_t { ckWord, ckDigit, ckBlank, ckControl, ckQuote, ckSlash, ckSymbol };
 
 constexpr auto kCharKinds = [] {
   std::array<TCharKind, 256> kinds{};
@@ -63,9 +78,23 @@ constexpr auto kCharKinds = [] {
                : ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' ? ckBlank
                : c < ' '                                             ? ckControl
                : ch == '"' || ch == '\''                             ? ckQuote
+               : ch == '/'                                           ? ckSlash
                                                                      : ckSymbol;
   }
   return kinds;
+}();
+
+// The code of each symbol that is a lexeme by itself.
+constexpr auto kSymbolCodes = [] {
+  std::array<int8_t, 256> codes{};
+  codes.fill(static_cast<int8_t>(lcSymbol));
+  codes[','] = lxComma;
+  codes[':'] = lxColon;
+  codes['['] = lxLeftSquareBracket;
+  codes[']'] = lxRightSquareBracket;
+  codes['+'] = lxPlus;
+  codes['-'] = lxMinus;
+  return codes;
 }();
 
 // What a byte is to the rest of a number: part of it, what may come after it, or neither.
@@ -76,6 +105,14 @@ constexpr auto kNumberRest = [] {
   for (const char ch : std::string_view("0123456789.+-eE")) rest[static_cast<uint8_t>(ch)] = nrPart;
   for (const char ch : std::string_view(" \t\n\r,]}")) rest[static_cast<uint8_t>(ch)] = nrAfter;
   return rest;
+}();
+
+// The bytes that stop the plain run of a double-quoted string: its quote, a backslash, the control
+// characters and those beyond ASCII.
+constexpr auto kStringStops = [] {
+  std::array<uint8_t, 256> stops{};
+  for (int c = 0; c < 256; ++c) stops[c] = c < ' ' || c >= 0x80 || c == '"' || c == '\\';
+  return stops;
 }();
 
 constexpr std::pair<std::string_view, int> kKeywords[] = {
@@ -130,41 +167,76 @@ size_t TJSONParser::Find(char ch, size_t pos) {
 int TJSONParser::GetNextCode() {
   has_read_ = true;
   prev_pos_ = pos_;
-  lexeme_ = {};
-  if (text_ && text_->ReleaseBefore(pos_)) Cache();
+  if (text_) [[unlikely]] {
+    Release();
+  }
+  // Locals, which a store through the text's bytes cannot change.
+  const char* const data = data_;
+  const size_t start = start_;
+  const size_t end = end_;
+  size_t pos = pos_;
+  while (pos < end && kCharKinds[static_cast<uint8_t>(data[pos - start])] == ckBlank) ++pos;
+  // A blank lexeme, the end, or blanks that run to the end of what is loaded.
+  if (pos >= end || (pos > pos_ && !OmitBlank)) [[unlikely]] {
+    return ReadAnyLexeme();
+  }
+  pos_ = pos;
+  const char ch = data[pos - start];
+  switch (kCharKinds[static_cast<uint8_t>(ch)]) {
+    case ckSymbol:
+      pos_ = pos + 1;
+      lexeme_ = std::string_view(data + (pos - start), 1);
+      return kSymbolCodes[static_cast<uint8_t>(ch)];
+    case ckQuote: return ReadString(pos, ch);
+    case ckWord: return ReadWord(pos);
+    case ckDigit: return ReadNumber(pos);
+    default: return ReadOther(pos, ch);
+  }
+}
 
+void TJSONParser::Release() {
+  if (text_->ReleaseBefore(pos_)) Cache();
+}
+
+int TJSONParser::ReadAnyLexeme() {
   const size_t blanks = pos_;
   while (kCharKinds[static_cast<uint8_t>(At(pos_))] == ckBlank) ++pos_;
   if (pos_ > blanks && !OmitBlank) return Take(lcBlank, blanks);
   const size_t start = pos_;
-  if (AtEnd(pos_)) return lcEnd;
-
+  if (AtEnd(pos_)) {
+    lexeme_ = {};
+    return lcEnd;
+  }
   const char ch = At(pos_);
   switch (kCharKinds[static_cast<uint8_t>(ch)]) {
+    case ckSymbol: ++pos_; return Take(kSymbolCodes[static_cast<uint8_t>(ch)], start);
+    case ckQuote: return ReadString(start, ch);
     case ckWord: return ReadWord(start);
     case ckDigit: return ReadNumber(start);
-    case ckControl:
-    case ckBlank: throw Exception(Format(SParserUnknownSymbol, static_cast<uint8_t>(ch), ch));
-    case ckQuote: return ReadString(start, ch);
-    case ckSymbol: break;
-  }
-  if (ch == '/' && (At(pos_ + 1) == '/' || At(pos_ + 1) == '*')) return ReadComment(start);
-  ++pos_;
-  switch (ch) {
-    case ',': return Take(lxComma, start);
-    case ':': return Take(lxColon, start);
-    case '[': return Take(lxLeftSquareBracket, start);
-    case ']': return Take(lxRightSquareBracket, start);
-    case '+': return Take(lxPlus, start);
-    case '-': return Take(lxMinus, start);
-    default: return Take(lcSymbol, start);
+    default: return ReadOther(start, ch);
   }
 }
 
+int TJSONParser::ReadOther(size_t start, char ch) {
+  if (ch == '/') {
+    if (At(pos_ + 1) == '/' || At(pos_ + 1) == '*') return ReadComment(start);
+    ++pos_;
+    return Take(lcSymbol, start);
+  }
+  // A control character, or a blank that the lexeme's start never is.
+  throw Exception(Format(SParserUnknownSymbol, static_cast<uint8_t>(ch), ch));
+}
+
 int TJSONParser::ReadWord(size_t start) {
-  for (++pos_; kCharKinds[static_cast<uint8_t>(At(pos_))] <= ckDigit || At(pos_) == '$';) ++pos_;
+  // Letters, digits, '_' and '$' are readable as they stand; only other bytes need a look.
+  uint8_t other = 0;
+  for (++pos_; pos_ < end_ || Load(pos_); ++pos_) {
+    const auto byte = static_cast<uint8_t>(data_[pos_ - start_]);
+    if (kCharKinds[byte] > ckDigit && byte != '$') break;
+    other |= byte;
+  }
   Take(lcIdent, start);
-  CheckReadable(lexeme_, start);
+  if ((other | static_cast<uint8_t>(lexeme_[0])) >= 0x80) CheckReadable(lexeme_, start);
   for (const auto& [keyword, code] : kKeywords) {
     if (lexeme_.size() == keyword.size() && SameText(lexeme_, keyword)) {
       lexeme_ = keyword;
@@ -200,6 +272,10 @@ std::optional<std::string_view> TJSONParser::TakeNumberRest() {
 
 int TJSONParser::ReadString(size_t start, char quote) {
   if (quote == '"' && ReadLoadedString(start)) return lcString;
+  return ReadAnyString(start, quote);
+}
+
+int TJSONParser::ReadAnyString(size_t start, char quote) {
   for (pos_ = Find(quote, pos_ + 1);; pos_ = Find(quote, pos_ + 1)) {
     if (AtEnd(pos_)) break;
     // The opening quote ends the run at the latest.
@@ -218,28 +294,48 @@ int TJSONParser::ReadString(size_t start, char quote) {
 }
 
 bool TJSONParser::ReadLoadedString(size_t start) {
-  const std::string_view loaded(data_, end_ - start_);
+  const char* const text = data_;
+  const size_t size = end_ - start_;
   size_t at = start - start_ + 1;
   bool escaped = false;
   for (;;) {
-    at = SkipPlainString(loaded, at);
-    if (at >= loaded.size()) return false;
-    const auto byte = static_cast<uint8_t>(loaded[at]);
+#ifdef __SSE2__
+    // Sixteen bytes at a time up to a quote, a backslash, a control character or a byte beyond
+    // ASCII, which compared as signed are below the blank too.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (; at + sizeof(__m128i) <= size; at += sizeof(__m128i)) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      const __m128i stops =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                       _mm_cmplt_epi8(bytes, blank));
+      if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops))) {
+        at += static_cast<size_t>(std::countr_zero(mask));
+        break;
+      }
+    }
+#endif
+    while (at < size && kStringStops[static_cast<uint8_t>(text[at])] == 0) ++at;
+    if (at >= size) return false;
+    auto byte = static_cast<uint8_t>(text[at]);
     if (byte == '"') break;
     if (byte == '\\') {
       // The escaped character is looked at as any other, unless it would end the string.
       escaped = true;
       ++at;
-      if (at < loaded.size() && (loaded[at] == '"' || loaded[at] == '\\')) ++at;
-    } else if (byte >= 0x80) {
-      const size_t size = Utf8SequenceSize(loaded.substr(at));
-      if (size == 0) return false;
-      at += size;
-    } else if (byte < ' ') {
-      return false;
-    } else {
-      ++at;
+      if (at < size && (text[at] == '"' || text[at] == '\\')) ++at;
+      continue;
     }
+    // Characters beyond ASCII, one after another, or a control character.
+    while (byte >= 0x80) {
+      const size_t bytes = Utf8SequenceSize(std::string_view(text + at, size - at));
+      if (bytes == 0) return false;
+      at += bytes;
+      if (at >= size) return false;
+      byte = static_cast<uint8_t>(text[at]);
+    }
+    if (byte < ' ') return false;
   }
   pos_ = start_ + at + 1;
   string_closed_ = true;
@@ -407,7 +503,7 @@ TJSONNumberText TJSONTextReader::ReadNumber() {
 bool TJSONTextReader::ReadBoolean() {
   NextLexem();
   CheckJSON(WordTag(lexeme_) == jtBoolean, kInvalidBoolean);
-  return SameText(lexeme_, "true");
+  return IsWordInAnyCase(lexeme_, "true");
 }
 
 void TJSONTextReader::ExpectSymbol(char symbol, const char* message) {
@@ -439,7 +535,7 @@ TJSONOid TJSONTextReader::ReadObjectId() {
 
 void TJSONTextReader::ReadUndefined() {
   NextLexem();
-  CheckJSON(SameText(lexeme_, "true"), kInvalidUndefined);
+  CheckJSON(IsWordInAnyCase(lexeme_, "true"), kInvalidUndefined);
   ExpectSymbol('}', kInvalidUndefined);
 }
 

@@ -52,8 +52,26 @@ std::optional<char16_t> UnitEscape(std::string_view text) {
   return static_cast<char16_t>(*high << 8 | *low);
 }
 
+// The character of each short escape's letter, and 0 for other letters.
+constexpr auto kUnescaped = [] {
+  std::array<char, 256> unescaped{};
+  for (size_t i = 0; i < kEscapeLetters.size(); ++i) {
+    unescaped[static_cast<uint8_t>(kEscapeLetters[i])] = kEscaped[i];
+  }
+  return unescaped;
+}();
+
 // `text` starts with a backslash.
 void TakeEscape(std::string& out, std::string_view& text) {
+  if (text.size() >= 2 && text[1] != 'u') {
+    if (const char unescaped = kUnescaped[static_cast<uint8_t>(text[1])]) {
+      out += unescaped;
+    } else {
+      out.append(text.data(), 2);
+    }
+    text.remove_prefix(2);
+    return;
+  }
   std::u16string units;
   for (; const auto unit = UnitEscape(text); text.remove_prefix(kUnitEscapeSize)) units += *unit;
   if (!units.empty()) {
