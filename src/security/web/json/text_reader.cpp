@@ -246,11 +246,20 @@ int TJSONParser::ReadWord(size_t start) {
   return lcIdent;
 }
 
+size_t TJSONParser::SkipDigits(size_t pos) {
+  // In the loaded text, then across loads.
+  const char* const data = data_;
+  const size_t start = start_;
+  const size_t end = end_;
+  if (pos < end)
+    pos = start + xelvantis::SkipDigits(std::string_view(data, end - start), pos - start);
+  while (IsDigit(At(pos))) ++pos;
+  return pos;
+}
+
 int TJSONParser::ReadNumber(size_t start) {
-  while (IsDigit(At(pos_))) ++pos_;
-  if (At(pos_) == '.' && IsDigit(At(pos_ + 1))) {
-    for (pos_ += 2; IsDigit(At(pos_));) ++pos_;
-  }
+  pos_ = SkipDigits(pos_);
+  if (At(pos_) == '.' && IsDigit(At(pos_ + 1))) pos_ = SkipDigits(pos_ + 2);
   return Take(lcNumber, start);
 }
 
@@ -258,7 +267,16 @@ std::optional<std::string_view> TJSONParser::TakeNumberRest() {
   const size_t start = pos_ - lexeme_.size();
   size_t end = pos_;
   // In the loaded text, then across loads.
-  while (end < end_ && kNumberRest[static_cast<uint8_t>(data_[end - start_])] == nrPart) ++end;
+  const char* const data = data_;
+  const size_t loaded_start = start_;
+  const size_t loaded_end = end_;
+  const std::string_view loaded(data, loaded_end - loaded_start);
+  for (size_t at = end - loaded_start; at < loaded.size();) {
+    at = xelvantis::SkipDigits(loaded, at);
+    end = loaded_start + at;
+    if (at >= loaded.size() || kNumberRest[static_cast<uint8_t>(loaded[at])] != nrPart) break;
+    ++at;
+  }
   while (kNumberRest[static_cast<uint8_t>(At(end))] == nrPart) ++end;
   if (kNumberRest[static_cast<uint8_t>(At(end))] != nrAfter && !AtEnd(end)) {
     // Loading may have moved the text.

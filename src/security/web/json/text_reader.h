@@ -68,6 +68,8 @@ class TJSONParser final {
   [[gnu::noinline]] int ReadOther(size_t start, char ch);
   [[gnu::noinline]] int ReadWord(size_t start);
   [[gnu::noinline]] int ReadNumber(size_t start);
+  // The position of the first byte from `pos` on that is no digit.
+  size_t SkipDigits(size_t pos);
   [[gnu::noinline]] int ReadString(size_t start, char quote);
   // Reads a double-quoted string that is closed within the loaded text and holds no control
   // character or ill-formed UTF-8, in one pass; false, and no move, for any other, which the

@@ -243,20 +243,25 @@ TJSONOid TextToObjectId(std::string_view text) {
   return Load<TJSONOid>(bytes->data());
 }
 
+namespace {}  // namespace
+
 std::optional<TCRJSONTag> NumberKindOf(std::string_view text) {
   const char* at = text.data();
   const char* const end = at + text.size();
   const auto take_digits = [&] {
     const char* const first = at;
-    while (at < end && IsDigit(*at)) ++at;
+    at += SkipDigits(std::string_view(at, end), 0);
     return at > first;
   };
   if (at < end && (*at == '+' || *at == '-')) ++at;
   const char* const digits = at;
   if (!take_digits()) return std::nullopt;
   if (at == end) {
-    // Nine digits or fewer fit 32 bits with either sign.
-    if (at - digits <= 9) return jtInt32;
+    // Nine digits or fewer fit 32 bits with either sign, and ten to eighteen without a leading
+    // zero fit 64 bits but not 32.
+    const ptrdiff_t count = at - digits;
+    if (count <= 9) return jtInt32;
+    if (count >= 11 && count <= 18 && *digits != '0') return jtInt64;
     return IntegerKindOf(text);
   }
   if (*at == '.' && (++at, !take_digits())) return std::nullopt;
