@@ -317,6 +317,7 @@ bool TJSONParser::ReadLoadedString(size_t start) {
   size_t at = start - start_ + 1;
   bool escaped = false;
   for (;;) {
+    bool stopped = false;
 #ifdef __SSE2__
     // Sixteen bytes at a time up to a quote, a backslash, a control character or a byte beyond
     // ASCII, which compared as signed are below the blank too.
@@ -330,12 +331,15 @@ bool TJSONParser::ReadLoadedString(size_t start) {
                        _mm_cmplt_epi8(bytes, blank));
       if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops))) {
         at += static_cast<size_t>(std::countr_zero(mask));
+        stopped = true;
         break;
       }
     }
 #endif
-    while (at < size && kStringStops[static_cast<uint8_t>(text[at])] == 0) ++at;
-    if (at >= size) return false;
+    if (!stopped) {
+      while (at < size && kStringStops[static_cast<uint8_t>(text[at])] == 0) ++at;
+      if (at >= size) return false;
+    }
     auto byte = static_cast<uint8_t>(text[at]);
     if (byte == '"') break;
     if (byte == '\\') {
@@ -432,6 +436,11 @@ bool TJSONTextReader::ReadIf(int code) {
 
 std::string TJSONTextReader::ReadLexemText(bool unescape) {
   NextLexem();
+  if (code_ == lcString && lexeme_[0] == '"' && parser_->StringClosed()) [[likely]] {
+    // Its quotes, which are two bytes, come off.
+    const std::string_view text(lexeme_.data() + 1, lexeme_.size() - 2);
+    return unescape && parser_->StringMayEscape() ? Unescape(text) : std::string(text);
+  }
   CheckJSON(IsString() || code_ == lcIdent || code_ == lcNumber || AtEnd(), kInvalidValue);
   const std::string_view text = UnquoteString(lexeme_);
   return unescape && (code_ != lcString || parser_->StringMayEscape()) ? Unescape(text)

@@ -246,31 +246,31 @@ TJSONOid TextToObjectId(std::string_view text) {
 namespace {}  // namespace
 
 std::optional<TCRJSONTag> NumberKindOf(std::string_view text) {
-  const char* at = text.data();
-  const char* const end = at + text.size();
-  const auto take_digits = [&] {
-    const char* const first = at;
-    at += SkipDigits(std::string_view(at, end), 0);
-    return at > first;
-  };
-  if (at < end && (*at == '+' || *at == '-')) ++at;
-  const char* const digits = at;
-  if (!take_digits()) return std::nullopt;
-  if (at == end) {
-    // Nine digits or fewer fit 32 bits with either sign, and ten to eighteen without a leading
-    // zero fit 64 bits but not 32.
-    const ptrdiff_t count = at - digits;
+  size_t at = text.starts_with('+') || text.starts_with('-') ? 1 : 0;
+  const size_t digits = at;
+  at = SkipDigits(text, at);
+  if (at == digits) return std::nullopt;
+  if (at == text.size()) {
+    // Nine digits or fewer fit 32 bits with either sign, and eleven to eighteen without a
+    // leading zero fit 64 bits but not 32.
+    const size_t count = at - digits;
     if (count <= 9) return jtInt32;
-    if (count >= 11 && count <= 18 && *digits != '0') return jtInt64;
+    if (count >= 11 && count <= 18 && text[digits] != '0') return jtInt64;
     return IntegerKindOf(text);
   }
-  if (*at == '.' && (++at, !take_digits())) return std::nullopt;
-  if (at < end && (*at == 'e' || *at == 'E')) {
-    ++at;
-    if (at < end && (*at == '+' || *at == '-')) ++at;
-    if (!take_digits()) return std::nullopt;
+  if (text[at] == '.') {
+    const size_t fraction = ++at;
+    at = SkipDigits(text, at);
+    if (at == fraction) return std::nullopt;
   }
-  return at == end ? std::optional(jtDouble) : std::nullopt;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    const size_t exponent = at;
+    at = SkipDigits(text, at);
+    if (at == exponent) return std::nullopt;
+  }
+  return at == text.size() ? std::optional(jtDouble) : std::nullopt;
 }
 
 }  // namespace xelvantis

@@ -53,7 +53,7 @@ constexpr uint64_t NonDigits(uint64_t bytes) {
 }
 
 // The offset from `at` on of the first byte of `text` that is no ASCII digit, or its size.
-inline size_t SkipDigits(std::string_view text, size_t at) {
+[[gnu::always_inline]] inline size_t SkipDigits(std::string_view text, size_t at) {
   for (; at + sizeof(uint64_t) <= text.size(); at += sizeof(uint64_t)) {
     if (const uint64_t stops = NonDigits(Load<uint64_t>(&text[at]))) {
       return at + static_cast<size_t>(std::countr_zero(stops)) / 8;
