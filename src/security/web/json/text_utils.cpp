@@ -1,7 +1,9 @@
 #include "security/web/json/text_utils.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -212,7 +214,6 @@ void AppendEscaped(std::string& out, std::string_view text) {
 }
 
 std::string Unescape(std::string_view text) {
-  if (text.find('\\') == text.npos) return std::string(text);
   std::string out;
   UnescapeInto(out, text);
   return out;
@@ -220,18 +221,38 @@ std::string Unescape(std::string_view text) {
 
 void UnescapeInto(std::string& out, std::string_view text) {
   out.clear();
-  size_t run = text.find('\\');
-  if (run == text.npos) {
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  const auto* slash = static_cast<const char*>(std::memchr(from, '\\', text.size()));
+  if (slash == nullptr) {
     out = text;
     return;
   }
-  out.reserve(text.size());
-  for (; run != text.npos; run = text.find('\\')) {
-    out.append(text.data(), run);
-    text.remove_prefix(run);
-    TakeEscape(out, text);
+  // No escape is shorter than what it stands for, so the text is room enough.
+  out.resize(text.size());
+  char* to = out.data();
+  for (;;) {
+    to = std::copy(from, slash, to);
+    from = slash;
+    if (end - from >= 2 && from[1] != 'u') {
+      if (const char unescaped = kUnescaped[static_cast<uint8_t>(from[1])]) {
+        *to++ = unescaped;
+      } else {
+        to = std::copy(from, from + 2, to);
+      }
+      from += 2;
+    } else {
+      std::string piece;
+      std::string_view rest(from, static_cast<size_t>(end - from));
+      TakeEscape(piece, rest);
+      to = std::copy(piece.begin(), piece.end(), to);
+      from = rest.data();
+    }
+    slash = static_cast<const char*>(std::memchr(from, '\\', static_cast<size_t>(end - from)));
+    if (slash == nullptr) break;
   }
-  out += text;
+  to = std::copy(from, end, to);
+  out.resize(static_cast<size_t>(to - out.data()));
 }
 
 TJSONOid TextToObjectId(std::string_view text) {
