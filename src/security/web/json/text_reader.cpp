@@ -84,6 +84,27 @@ constexpr auto kCharKinds = [] {
   return kinds;
 }();
 
+// The tag of each code of the lexer from lcComment on; kTagOfText where the lexeme's text decides.
+constexpr int kCodeTagLow = lcComment;
+constexpr TCRJSONTag kTagOfText = jtPair;  // a tag that ReadTag never gives
+constexpr auto kCodeTags = [] {
+  std::array<TCRJSONTag, lxRightSquareBracket - kCodeTagLow + 1> tags{};
+  const auto set = [&](int code, TCRJSONTag tag) {
+    tags[static_cast<size_t>(code - kCodeTagLow)] = tag;
+  };
+  set(lxComma, jtComma);
+  set(lxColon, jtColon);
+  set(lxLeftSquareBracket, jtArray);
+  set(lxRightSquareBracket, jtArrayEnd);
+  set(lcNumber, jtNumber);
+  set(lxPlus, jtNumber);
+  set(lxMinus, jtNumber);
+  set(lcString, kTagOfText);
+  set(lcIdent, kTagOfText);
+  set(lcSymbol, kTagOfText);
+  return tags;
+}();
+
 // The code of each symbol that is a lexeme by itself.
 constexpr auto kSymbolCodes = [] {
   std::array<int8_t, 256> codes{};
@@ -460,15 +481,13 @@ TCRJSONTag TJSONTextReader::ReadTag() {
 }
 
 TCRJSONTag TJSONTextReader::LexemeTag() const {
+  // A table rather than a switch, whose jump the mix of tokens would keep mispredicting.
+  if (code_ >= kCodeTagLow && code_ < kCodeTagLow + static_cast<int>(kCodeTags.size())) {
+    const TCRJSONTag tag = kCodeTags[static_cast<size_t>(code_ - kCodeTagLow)];
+    if (tag != kTagOfText) return tag;
+  }
   switch (code_) {
-    case lxComma: return jtComma;
-    case lxColon: return jtColon;
-    case lxLeftSquareBracket: return jtArray;
-    case lxRightSquareBracket: return jtArrayEnd;
     case lcString: return IsString() ? jtString : jtNone;
-    case lcNumber:
-    case lxPlus:
-    case lxMinus: return jtNumber;
     case lcIdent: return WordTag(lexeme_);
     default: return IsSymbol('{') ? jtObject : IsSymbol('}') ? jtObjectEnd : jtNone;
   }
