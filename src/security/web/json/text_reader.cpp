@@ -16,6 +16,7 @@
 #include "runtime/format/format.h"
 #include "runtime/numbers/number.h"
 #include "runtime/scope_exit.h"
+#include "runtime/text/bytes.h"
 #include "runtime/text/unicode.h"
 #include "runtime/time/date_time_text.h"
 #include "security/web/bson/decimal128.h"
@@ -45,24 +46,26 @@ constexpr std::pair<std::string_view, TCRJSONTag> kExtendedKinds[] = {
 // The kinds that ReadTag leaves unread.
 constexpr TJSONTagSet kLookedAt{jtString, jtNumber, jtBoolean};
 
-// Whether `word` is `lower`, a word of lower-case ASCII letters, in any case.
-bool IsWordInAnyCase(std::string_view word, std::string_view lower) {
-  if (word.size() != lower.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    // Only a letter and its upper case give a lower-case letter when the case bit is set.
-    if ((word[i] | 0x20) != lower[i]) return false;
-  }
-  return true;
+// Four letters as one little-endian word.
+constexpr uint32_t FourLetters(std::string_view letters) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(letters[0])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(letters[1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(letters[2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(letters[3])) << 24;
 }
 
 TCRJSONTag WordTag(std::string_view word) {
-  // The first letter tells the three words apart.
-  switch (word.empty() ? '\0' : word[0] | 0x20) {
-    case 't': return IsWordInAnyCase(word, "true") ? jtBoolean : jtString;
-    case 'f': return IsWordInAnyCase(word, "false") ? jtBoolean : jtString;
-    case 'n': return IsWordInAnyCase(word, "null") ? jtNull : jtString;
-    default: return jtString;
+  // Setting each byte's case bit makes a letter lower case and no other byte one.
+  constexpr uint32_t kCaseBits = 0x20202020;
+  if (word.size() == 4) {
+    const uint32_t letters = Load<uint32_t>(word.data()) | kCaseBits;
+    if (letters == FourLetters("true")) return jtBoolean;
+    if (letters == FourLetters("null")) return jtNull;
+  } else if (word.size() == 5 && (Load<uint32_t>(word.data()) | kCaseBits) == FourLetters("fals") &&
+             (word[4] | 0x20) == 'e') {
+    return jtBoolean;
   }
+  return jtString;
 }
 
 // How the lexer of JSON classes a byte: a word or a number goes on while the byte is one of the
@@ -251,17 +254,28 @@ int TJSONParser::ReadOther(size_t start, char ch) {
 int TJSONParser::ReadWord(size_t start) {
   // Letters, digits, '_' and '$' are readable as they stand; only other bytes need a look.
   uint8_t other = 0;
-  for (++pos_; pos_ < end_ || Load(pos_); ++pos_) {
-    const auto byte = static_cast<uint8_t>(data_[pos_ - start_]);
-    if (kCharKinds[byte] > ckDigit && byte != '$') break;
-    other |= byte;
+  size_t pos = pos_ + 1;
+  for (;;) {
+    // In the loaded text, through locals, then across loads.
+    const char* const data = data_;
+    const size_t loaded_start = start_;
+    const size_t loaded_end = end_;
+    for (; pos < loaded_end; ++pos) {
+      const auto byte = static_cast<uint8_t>(data[pos - loaded_start]);
+      if (kCharKinds[byte] > ckDigit && byte != '$') break;
+      other |= byte;
+    }
+    if (pos < loaded_end || !Load(pos)) break;
   }
+  pos_ = pos;
   Take(lcIdent, start);
   if ((other | static_cast<uint8_t>(lexeme_[0])) >= 0x80) CheckReadable(lexeme_, start);
-  for (const auto& [keyword, code] : kKeywords) {
-    if (lexeme_.size() == keyword.size() && SameText(lexeme_, keyword)) {
-      lexeme_ = keyword;
-      return code;
+  if (lexeme_.size() <= 3) {
+    for (const auto& [keyword, code] : kKeywords) {
+      if (lexeme_.size() == keyword.size() && SameText(lexeme_, keyword)) {
+        lexeme_ = keyword;
+        return code;
+      }
     }
   }
   return lcIdent;
@@ -549,7 +563,7 @@ TJSONNumberText TJSONTextReader::ReadNumber() {
 bool TJSONTextReader::ReadBoolean() {
   NextLexem();
   CheckJSON(WordTag(lexeme_) == jtBoolean, kInvalidBoolean);
-  return IsWordInAnyCase(lexeme_, "true");
+  return lexeme_.size() == 4;  // "true" rather than "false"
 }
 
 void TJSONTextReader::ExpectSymbol(char symbol, const char* message) {
@@ -581,7 +595,8 @@ TJSONOid TJSONTextReader::ReadObjectId() {
 
 void TJSONTextReader::ReadUndefined() {
   NextLexem();
-  CheckJSON(IsWordInAnyCase(lexeme_, "true"), kInvalidUndefined);
+  // "true" in any case.
+  CheckJSON(lexeme_.size() == 4 && WordTag(lexeme_) == jtBoolean, kInvalidUndefined);
   ExpectSymbol('}', kInvalidUndefined);
 }
 
