@@ -319,8 +319,10 @@ std::optional<std::string_view> TJSONParser::TakeNumberRest() {
     return std::nullopt;
   }
   pos_ = end;
-  Take(lcNumber, start);
-  return lexeme_;
+  // Given from the registers rather than read back from what was just stored.
+  const std::string_view number(data_ + (start - start_), end - start);
+  lexeme_ = number;
+  return number;
 }
 
 int TJSONParser::ReadString(size_t start, char quote) {
