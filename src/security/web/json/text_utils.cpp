@@ -223,7 +223,9 @@ void UnescapeInto(std::string& out, std::string_view text) {
   out.clear();
   const char* from = text.data();
   const char* const end = from + text.size();
-  const auto* slash = static_cast<const char*>(std::memchr(from, '\\', text.size()));
+  // An empty view may hold no pointer, which memchr must not be given.
+  const auto* slash =
+      text.empty() ? nullptr : static_cast<const char*>(std::memchr(from, '\\', text.size()));
   if (slash == nullptr) {
     out = text;
     return;
