@@ -7,10 +7,10 @@
 //
 // Each of the three documents is also written back as text against RapidJSON's Writer, read token
 // by token without a tree against RapidJSON's SAX reader with a handler that keeps nothing (numbers
-// as text, as our reader gives them), written as BSON against libbson building the same document
-// from RapidJSON's (the same bytes), and read back from those bytes, into a tree and token by
-// token, against libbson's iterator visiting every element and checking its names and texts as
-// UTF-8, as our reader does.
+// as text, as our reader gives them, and UTF-8 checked, as our reader does), written as BSON
+// against libbson building the same document from RapidJSON's (the same bytes), and read back from
+// those bytes, into a tree and token by token, against libbson's iterator visiting every element
+// and checking its names and texts as UTF-8, as our reader does.
 //
 // The hub protocol's row reads one 16 MB record that arrives through a pipe 1 KiB at a time, as a
 // transport hands it on, against the same record in one piece.
@@ -351,12 +351,15 @@ struct TRapidHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TRapidHan
   }
 };
 
-// Our reader gives each number as its text, which RapidJSON's flag for numbers as strings does too.
+// Our reader gives each number as its text, which RapidJSON's flag for numbers as strings does too,
+// and refuses a name or a text that is not UTF-8, which RapidJSON checks only when asked to.
 void ReadRapidJSON(const std::string& text) {
   rapidjson::Reader reader;
   rapidjson::StringStream stream(text.c_str());
   TRapidHandler handler;
-  Require(!reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, handler).IsError(),
+  constexpr unsigned kFlags =
+      rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
+  Require(!reader.Parse<kFlags>(stream, handler).IsError(),
           "RapidJSON's reader refused the document");
 }
 

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "crypto/base64.h"
 #include "foundation/base/text/encoding.h"
@@ -12,6 +16,7 @@
 #include "runtime/format/format.h"
 #include "runtime/numbers/number.h"
 #include "runtime/scope_exit.h"
+#include "runtime/text/bytes.h"
 #include "runtime/text/unicode.h"
 #include "runtime/time/date_time_text.h"
 #include "security/web/bson/decimal128.h"
@@ -41,18 +46,31 @@ constexpr std::pair<std::string_view, TCRJSONTag> kExtendedKinds[] = {
 // The kinds that ReadTag leaves unread.
 constexpr TJSONTagSet kLookedAt{jtString, jtNumber, jtBoolean};
 
-TCRJSONTag WordTag(std::string_view word) {
-  // The first letter tells the three words apart.
-  switch (word.empty() ? '\0' : LowerCase(word[0])) {
-    case 't': return SameText(word, "true") ? jtBoolean : jtString;
-    case 'f': return SameText(word, "false") ? jtBoolean : jtString;
-    case 'n': return SameText(word, "null") ? jtNull : jtString;
-    default: return jtString;
-  }
+// Four letters as one little-endian word.
+constexpr uint32_t FourLetters(std::string_view letters) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(letters[0])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(letters[1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(letters[2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(letters[3])) << 24;
 }
 
-// How the lexer of JSON classes a byte.
-enum TCharKind : uint8_t { ckWord, ckDigit, ckBlank, ckControl, ckQuote, ckSymbol };
+TCRJSONTag WordTag(std::string_view word) {
+  // Setting each byte's case bit makes a letter lower case and no other byte one.
+  constexpr uint32_t kCaseBits = 0x20202020;
+  if (word.size() == 4) {
+    const uint32_t letters = Load<uint32_t>(word.data()) | kCaseBits;
+    if (letters == FourLetters("true")) return jtBoolean;
+    if (letters == FourLetters("null")) return jtNull;
+  } else if (word.size() == 5 && (Load<uint32_t>(word.data()) | kCaseBits) == FourLetters("fals") &&
+             (word[4] | 0x20) == 'e') {
+    return jtBoolean;
+  }
+  return jtString;
+}
+
+// How the lexer of JSON classes a byte: a word or a number goes on while the byte is one of the
+// first two kinds.
+enum TCharKind : uint8_t { ckWord, ckDigit, ckBlank, ckControl, ckQuote, ckSlash, ckSymbol };
 
 constexpr auto kCharKinds = [] {
   std::array<TCharKind, 256> kinds{};
@@ -63,9 +81,44 @@ constexpr auto kCharKinds = [] {
                : ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' ? ckBlank
                : c < ' '                                             ? ckControl
                : ch == '"' || ch == '\''                             ? ckQuote
+               : ch == '/'                                           ? ckSlash
                                                                      : ckSymbol;
   }
   return kinds;
+}();
+
+// The tag of each code of the lexer from lcComment on; kTagOfText where the lexeme's text decides.
+constexpr int kCodeTagLow = lcComment;
+constexpr TCRJSONTag kTagOfText = jtPair;  // a tag that ReadTag never gives
+constexpr auto kCodeTags = [] {
+  std::array<TCRJSONTag, lxRightSquareBracket - kCodeTagLow + 1> tags{};
+  const auto set = [&](int code, TCRJSONTag tag) {
+    tags[static_cast<size_t>(code - kCodeTagLow)] = tag;
+  };
+  set(lxComma, jtComma);
+  set(lxColon, jtColon);
+  set(lxLeftSquareBracket, jtArray);
+  set(lxRightSquareBracket, jtArrayEnd);
+  set(lcNumber, jtNumber);
+  set(lxPlus, jtNumber);
+  set(lxMinus, jtNumber);
+  set(lcString, kTagOfText);
+  set(lcIdent, kTagOfText);
+  set(lcSymbol, kTagOfText);
+  return tags;
+}();
+
+// The code of each symbol that is a lexeme by itself.
+constexpr auto kSymbolCodes = [] {
+  std::array<int8_t, 256> codes{};
+  codes.fill(static_cast<int8_t>(lcSymbol));
+  codes[','] = lxComma;
+  codes[':'] = lxColon;
+  codes['['] = lxLeftSquareBracket;
+  codes[']'] = lxRightSquareBracket;
+  codes['+'] = lxPlus;
+  codes['-'] = lxMinus;
+  return codes;
 }();
 
 // What a byte is to the rest of a number: part of it, what may come after it, or neither.
@@ -76,6 +129,14 @@ constexpr auto kNumberRest = [] {
   for (const char ch : std::string_view("0123456789.+-eE")) rest[static_cast<uint8_t>(ch)] = nrPart;
   for (const char ch : std::string_view(" \t\n\r,]}")) rest[static_cast<uint8_t>(ch)] = nrAfter;
   return rest;
+}();
+
+// The bytes that stop the plain run of a double-quoted string: its quote, a backslash, the control
+// characters and those beyond ASCII.
+constexpr auto kStringStops = [] {
+  std::array<uint8_t, 256> stops{};
+  for (int c = 0; c < 256; ++c) stops[c] = c < ' ' || c >= 0x80 || c == '"' || c == '\\';
+  return stops;
 }();
 
 constexpr std::pair<std::string_view, int> kKeywords[] = {
@@ -130,55 +191,110 @@ size_t TJSONParser::Find(char ch, size_t pos) {
 int TJSONParser::GetNextCode() {
   has_read_ = true;
   prev_pos_ = pos_;
-  lexeme_ = {};
-  if (text_ && text_->ReleaseBefore(pos_)) Cache();
+  if (text_) [[unlikely]] {
+    Release();
+  }
+  // Locals, which a store through the text's bytes cannot change.
+  const char* const data = data_;
+  const size_t start = start_;
+  const size_t end = end_;
+  size_t pos = pos_;
+  while (pos < end && kCharKinds[static_cast<uint8_t>(data[pos - start])] == ckBlank) ++pos;
+  // A blank lexeme, the end, or blanks that run to the end of what is loaded.
+  if (pos >= end || (pos > pos_ && !OmitBlank)) [[unlikely]] {
+    return ReadAnyLexeme();
+  }
+  pos_ = pos;
+  const char ch = data[pos - start];
+  switch (kCharKinds[static_cast<uint8_t>(ch)]) {
+    case ckSymbol:
+      pos_ = pos + 1;
+      lexeme_ = std::string_view(data + (pos - start), 1);
+      return kSymbolCodes[static_cast<uint8_t>(ch)];
+    case ckQuote: return ReadString(pos, ch);
+    case ckWord: return ReadWord(pos);
+    case ckDigit: return ReadNumber(pos);
+    default: return ReadOther(pos, ch);
+  }
+}
 
+void TJSONParser::Release() {
+  if (text_->ReleaseBefore(pos_)) Cache();
+}
+
+int TJSONParser::ReadAnyLexeme() {
   const size_t blanks = pos_;
   while (kCharKinds[static_cast<uint8_t>(At(pos_))] == ckBlank) ++pos_;
   if (pos_ > blanks && !OmitBlank) return Take(lcBlank, blanks);
   const size_t start = pos_;
-  if (AtEnd(pos_)) return lcEnd;
-
+  if (AtEnd(pos_)) {
+    lexeme_ = {};
+    return lcEnd;
+  }
   const char ch = At(pos_);
   switch (kCharKinds[static_cast<uint8_t>(ch)]) {
+    case ckSymbol: ++pos_; return Take(kSymbolCodes[static_cast<uint8_t>(ch)], start);
+    case ckQuote: return ReadString(start, ch);
     case ckWord: return ReadWord(start);
     case ckDigit: return ReadNumber(start);
-    case ckControl:
-    case ckBlank: throw Exception(Format(SParserUnknownSymbol, static_cast<uint8_t>(ch), ch));
-    case ckQuote: return ReadString(start, ch);
-    case ckSymbol: break;
-  }
-  if (ch == '/' && (At(pos_ + 1) == '/' || At(pos_ + 1) == '*')) return ReadComment(start);
-  ++pos_;
-  switch (ch) {
-    case ',': return Take(lxComma, start);
-    case ':': return Take(lxColon, start);
-    case '[': return Take(lxLeftSquareBracket, start);
-    case ']': return Take(lxRightSquareBracket, start);
-    case '+': return Take(lxPlus, start);
-    case '-': return Take(lxMinus, start);
-    default: return Take(lcSymbol, start);
+    default: return ReadOther(start, ch);
   }
 }
 
+int TJSONParser::ReadOther(size_t start, char ch) {
+  if (ch == '/') {
+    if (At(pos_ + 1) == '/' || At(pos_ + 1) == '*') return ReadComment(start);
+    ++pos_;
+    return Take(lcSymbol, start);
+  }
+  // A control character, or a blank that the lexeme's start never is.
+  throw Exception(Format(SParserUnknownSymbol, static_cast<uint8_t>(ch), ch));
+}
+
 int TJSONParser::ReadWord(size_t start) {
-  for (++pos_; kCharKinds[static_cast<uint8_t>(At(pos_))] <= ckDigit || At(pos_) == '$';) ++pos_;
+  // Letters, digits, '_' and '$' are readable as they stand; only other bytes need a look.
+  uint8_t other = 0;
+  size_t pos = pos_ + 1;
+  for (;;) {
+    // In the loaded text, through locals, then across loads.
+    const char* const data = data_;
+    const size_t loaded_start = start_;
+    const size_t loaded_end = end_;
+    for (; pos < loaded_end; ++pos) {
+      const auto byte = static_cast<uint8_t>(data[pos - loaded_start]);
+      if (kCharKinds[byte] > ckDigit && byte != '$') break;
+      other |= byte;
+    }
+    if (pos < loaded_end || !Load(pos)) break;
+  }
+  pos_ = pos;
   Take(lcIdent, start);
-  CheckReadable(lexeme_, start);
-  for (const auto& [keyword, code] : kKeywords) {
-    if (lexeme_.size() == keyword.size() && SameText(lexeme_, keyword)) {
-      lexeme_ = keyword;
-      return code;
+  if ((other | static_cast<uint8_t>(lexeme_[0])) >= 0x80) CheckReadable(lexeme_, start);
+  if (lexeme_.size() <= 3) {
+    for (const auto& [keyword, code] : kKeywords) {
+      if (lexeme_.size() == keyword.size() && SameText(lexeme_, keyword)) {
+        lexeme_ = keyword;
+        return code;
+      }
     }
   }
   return lcIdent;
 }
 
+size_t TJSONParser::SkipDigits(size_t pos) {
+  // In the loaded text, then across loads.
+  const char* const data = data_;
+  const size_t start = start_;
+  const size_t end = end_;
+  if (pos < end)
+    pos = start + xelvantis::SkipDigits(std::string_view(data, end - start), pos - start);
+  while (IsDigit(At(pos))) ++pos;
+  return pos;
+}
+
 int TJSONParser::ReadNumber(size_t start) {
-  while (IsDigit(At(pos_))) ++pos_;
-  if (At(pos_) == '.' && IsDigit(At(pos_ + 1))) {
-    for (pos_ += 2; IsDigit(At(pos_));) ++pos_;
-  }
+  pos_ = SkipDigits(pos_);
+  if (At(pos_) == '.' && IsDigit(At(pos_ + 1))) pos_ = SkipDigits(pos_ + 2);
   return Take(lcNumber, start);
 }
 
@@ -186,7 +302,16 @@ std::optional<std::string_view> TJSONParser::TakeNumberRest() {
   const size_t start = pos_ - lexeme_.size();
   size_t end = pos_;
   // In the loaded text, then across loads.
-  while (end < end_ && kNumberRest[static_cast<uint8_t>(data_[end - start_])] == nrPart) ++end;
+  const char* const data = data_;
+  const size_t loaded_start = start_;
+  const size_t loaded_end = end_;
+  const std::string_view loaded(data, loaded_end - loaded_start);
+  for (size_t at = end - loaded_start; at < loaded.size();) {
+    at = xelvantis::SkipDigits(loaded, at);
+    end = loaded_start + at;
+    if (at >= loaded.size() || kNumberRest[static_cast<uint8_t>(loaded[at])] != nrPart) break;
+    ++at;
+  }
   while (kNumberRest[static_cast<uint8_t>(At(end))] == nrPart) ++end;
   if (kNumberRest[static_cast<uint8_t>(At(end))] != nrAfter && !AtEnd(end)) {
     // Loading may have moved the text.
@@ -194,12 +319,18 @@ std::optional<std::string_view> TJSONParser::TakeNumberRest() {
     return std::nullopt;
   }
   pos_ = end;
-  Take(lcNumber, start);
-  return lexeme_;
+  // Given from the registers rather than read back from what was just stored.
+  const std::string_view number(data_ + (start - start_), end - start);
+  lexeme_ = number;
+  return number;
 }
 
 int TJSONParser::ReadString(size_t start, char quote) {
   if (quote == '"' && ReadLoadedString(start)) return lcString;
+  return ReadAnyString(start, quote);
+}
+
+int TJSONParser::ReadAnyString(size_t start, char quote) {
   for (pos_ = Find(quote, pos_ + 1);; pos_ = Find(quote, pos_ + 1)) {
     if (AtEnd(pos_)) break;
     // The opening quote ends the run at the latest.
@@ -218,28 +349,52 @@ int TJSONParser::ReadString(size_t start, char quote) {
 }
 
 bool TJSONParser::ReadLoadedString(size_t start) {
-  const std::string_view loaded(data_, end_ - start_);
+  const char* const text = data_;
+  const size_t size = end_ - start_;
   size_t at = start - start_ + 1;
   bool escaped = false;
   for (;;) {
-    at = SkipPlainString(loaded, at);
-    if (at >= loaded.size()) return false;
-    const auto byte = static_cast<uint8_t>(loaded[at]);
+    bool stopped = false;
+#ifdef __SSE2__
+    // Sixteen bytes at a time up to a quote, a backslash, a control character or a byte beyond
+    // ASCII, which compared as signed are below the blank too.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (; at + sizeof(__m128i) <= size; at += sizeof(__m128i)) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      const __m128i stops =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                       _mm_cmplt_epi8(bytes, blank));
+      if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops))) {
+        at += static_cast<size_t>(std::countr_zero(mask));
+        stopped = true;
+        break;
+      }
+    }
+#endif
+    if (!stopped) {
+      while (at < size && kStringStops[static_cast<uint8_t>(text[at])] == 0) ++at;
+      if (at >= size) return false;
+    }
+    auto byte = static_cast<uint8_t>(text[at]);
     if (byte == '"') break;
     if (byte == '\\') {
       // The escaped character is looked at as any other, unless it would end the string.
       escaped = true;
       ++at;
-      if (at < loaded.size() && (loaded[at] == '"' || loaded[at] == '\\')) ++at;
-    } else if (byte >= 0x80) {
-      const size_t size = Utf8SequenceSize(loaded.substr(at));
-      if (size == 0) return false;
-      at += size;
-    } else if (byte < ' ') {
-      return false;
-    } else {
-      ++at;
+      if (at < size && (text[at] == '"' || text[at] == '\\')) ++at;
+      continue;
     }
+    // Characters beyond ASCII, one after another, or a control character.
+    while (byte >= 0x80) {
+      const size_t bytes = Utf8SequenceSize(std::string_view(text + at, size - at));
+      if (bytes == 0) return false;
+      at += bytes;
+      if (at >= size) return false;
+      byte = static_cast<uint8_t>(text[at]);
+    }
+    if (byte < ' ') return false;
   }
   pos_ = start_ + at + 1;
   string_closed_ = true;
@@ -318,6 +473,11 @@ bool TJSONTextReader::ReadIf(int code) {
 
 std::string TJSONTextReader::ReadLexemText(bool unescape) {
   NextLexem();
+  if (code_ == lcString && lexeme_[0] == '"' && parser_->StringClosed()) [[likely]] {
+    // Its quotes, which are two bytes, come off.
+    const std::string_view text(lexeme_.data() + 1, lexeme_.size() - 2);
+    return unescape && parser_->StringMayEscape() ? Unescape(text) : std::string(text);
+  }
   CheckJSON(IsString() || code_ == lcIdent || code_ == lcNumber || AtEnd(), kInvalidValue);
   const std::string_view text = UnquoteString(lexeme_);
   return unescape && (code_ != lcString || parser_->StringMayEscape()) ? Unescape(text)
@@ -337,15 +497,13 @@ TCRJSONTag TJSONTextReader::ReadTag() {
 }
 
 TCRJSONTag TJSONTextReader::LexemeTag() const {
+  // A table rather than a switch, whose jump the mix of tokens would keep mispredicting.
+  if (code_ >= kCodeTagLow && code_ < kCodeTagLow + static_cast<int>(kCodeTags.size())) {
+    const TCRJSONTag tag = kCodeTags[static_cast<size_t>(code_ - kCodeTagLow)];
+    if (tag != kTagOfText) return tag;
+  }
   switch (code_) {
-    case lxComma: return jtComma;
-    case lxColon: return jtColon;
-    case lxLeftSquareBracket: return jtArray;
-    case lxRightSquareBracket: return jtArrayEnd;
     case lcString: return IsString() ? jtString : jtNone;
-    case lcNumber:
-    case lxPlus:
-    case lxMinus: return jtNumber;
     case lcIdent: return WordTag(lexeme_);
     default: return IsSymbol('{') ? jtObject : IsSymbol('}') ? jtObjectEnd : jtNone;
   }
@@ -407,7 +565,7 @@ TJSONNumberText TJSONTextReader::ReadNumber() {
 bool TJSONTextReader::ReadBoolean() {
   NextLexem();
   CheckJSON(WordTag(lexeme_) == jtBoolean, kInvalidBoolean);
-  return SameText(lexeme_, "true");
+  return lexeme_.size() == 4;  // "true" rather than "false"
 }
 
 void TJSONTextReader::ExpectSymbol(char symbol, const char* message) {
@@ -439,7 +597,8 @@ TJSONOid TJSONTextReader::ReadObjectId() {
 
 void TJSONTextReader::ReadUndefined() {
   NextLexem();
-  CheckJSON(SameText(lexeme_, "true"), kInvalidUndefined);
+  // "true" in any case.
+  CheckJSON(lexeme_.size() == 4 && WordTag(lexeme_) == jtBoolean, kInvalidUndefined);
   ExpectSymbol('}', kInvalidUndefined);
 }
 

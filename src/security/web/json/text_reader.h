@@ -60,14 +60,23 @@ class TJSONParser final {
   // The position of the next `ch` from `pos` on, or of the end.
   size_t Find(char ch, size_t pos);
 
-  int ReadWord(size_t start);
-  int ReadNumber(size_t start);
-  int ReadString(size_t start, char quote);
+  // Kept out of GetNextCode, whose punctuation then needs no registers saved: letting go of the
+  // text before the current lexeme, any lexeme wherever the text must be loaded, a slash or a
+  // character that no lexeme starts with, and the rest.
+  [[gnu::noinline]] void Release();
+  [[gnu::noinline]] int ReadAnyLexeme();
+  [[gnu::noinline]] int ReadOther(size_t start, char ch);
+  [[gnu::noinline]] int ReadWord(size_t start);
+  [[gnu::noinline]] int ReadNumber(size_t start);
+  // The position of the first byte from `pos` on that is no digit.
+  size_t SkipDigits(size_t pos);
+  [[gnu::noinline]] int ReadString(size_t start, char quote);
   // Reads a double-quoted string that is closed within the loaded text and holds no control
   // character or ill-formed UTF-8, in one pass; false, and no move, for any other, which the
   // general path reads and refuses as it must.
   bool ReadLoadedString(size_t start);
-  int ReadComment(size_t start);
+  [[gnu::noinline]] int ReadAnyString(size_t start, char quote);
+  [[gnu::noinline]] int ReadComment(size_t start);
   int Take(int code, size_t start);
   // Throws JSONException, naming the place, when `text`, which starts at `start`, holds a control
   // character or ill-formed UTF-8.
@@ -158,7 +167,8 @@ class TJSONTextReader : public TJSONStreamReader {
   bool IsString() const;
   bool IsSymbol(char symbol) const { return code_ == lcSymbol && lexeme_[0] == symbol; }
   TCRJSONTag LexemeTag() const;
-  TCRJSONTag ReadObjectKind();
+  // After "{": the kind that the first member's name gives, or jtObject.
+  [[gnu::noinline]] TCRJSONTag ReadObjectKind();
   bool ReadIf(int code);
   std::string ReadNumberText();
 

@@ -1,7 +1,9 @@
 #include "security/web/json/text_utils.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -52,8 +54,26 @@ std::optional<char16_t> UnitEscape(std::string_view text) {
   return static_cast<char16_t>(*high << 8 | *low);
 }
 
+// The character of each short escape's letter, and 0 for other letters.
+constexpr auto kUnescaped = [] {
+  std::array<char, 256> unescaped{};
+  for (size_t i = 0; i < kEscapeLetters.size(); ++i) {
+    unescaped[static_cast<uint8_t>(kEscapeLetters[i])] = kEscaped[i];
+  }
+  return unescaped;
+}();
+
 // `text` starts with a backslash.
 void TakeEscape(std::string& out, std::string_view& text) {
+  if (text.size() >= 2 && text[1] != 'u') {
+    if (const char unescaped = kUnescaped[static_cast<uint8_t>(text[1])]) {
+      out += unescaped;
+    } else {
+      out.append(text.data(), 2);
+    }
+    text.remove_prefix(2);
+    return;
+  }
   std::u16string units;
   for (; const auto unit = UnitEscape(text); text.remove_prefix(kUnitEscapeSize)) units += *unit;
   if (!units.empty()) {
@@ -194,7 +214,6 @@ void AppendEscaped(std::string& out, std::string_view text) {
 }
 
 std::string Unescape(std::string_view text) {
-  if (text.find('\\') == text.npos) return std::string(text);
   std::string out;
   UnescapeInto(out, text);
   return out;
@@ -202,18 +221,40 @@ std::string Unescape(std::string_view text) {
 
 void UnescapeInto(std::string& out, std::string_view text) {
   out.clear();
-  size_t run = text.find('\\');
-  if (run == text.npos) {
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  // An empty view may hold no pointer, which memchr must not be given.
+  const auto* slash =
+      text.empty() ? nullptr : static_cast<const char*>(std::memchr(from, '\\', text.size()));
+  if (slash == nullptr) {
     out = text;
     return;
   }
-  out.reserve(text.size());
-  for (; run != text.npos; run = text.find('\\')) {
-    out.append(text.data(), run);
-    text.remove_prefix(run);
-    TakeEscape(out, text);
+  // No escape is shorter than what it stands for, so the text is room enough.
+  out.resize(text.size());
+  char* to = out.data();
+  for (;;) {
+    to = std::copy(from, slash, to);
+    from = slash;
+    if (end - from >= 2 && from[1] != 'u') {
+      if (const char unescaped = kUnescaped[static_cast<uint8_t>(from[1])]) {
+        *to++ = unescaped;
+      } else {
+        to = std::copy(from, from + 2, to);
+      }
+      from += 2;
+    } else {
+      std::string piece;
+      std::string_view rest(from, static_cast<size_t>(end - from));
+      TakeEscape(piece, rest);
+      to = std::copy(piece.begin(), piece.end(), to);
+      from = rest.data();
+    }
+    slash = static_cast<const char*>(std::memchr(from, '\\', static_cast<size_t>(end - from)));
+    if (slash == nullptr) break;
   }
-  out += text;
+  to = std::copy(from, end, to);
+  out.resize(static_cast<size_t>(to - out.data()));
 }
 
 TJSONOid TextToObjectId(std::string_view text) {
@@ -225,29 +266,34 @@ TJSONOid TextToObjectId(std::string_view text) {
   return Load<TJSONOid>(bytes->data());
 }
 
+namespace {}  // namespace
+
 std::optional<TCRJSONTag> NumberKindOf(std::string_view text) {
-  const char* at = text.data();
-  const char* const end = at + text.size();
-  const auto take_digits = [&] {
-    const char* const first = at;
-    while (at < end && IsDigit(*at)) ++at;
-    return at > first;
-  };
-  if (at < end && (*at == '+' || *at == '-')) ++at;
-  const char* const digits = at;
-  if (!take_digits()) return std::nullopt;
-  if (at == end) {
-    // Nine digits or fewer fit 32 bits with either sign.
-    if (at - digits <= 9) return jtInt32;
+  size_t at = text.starts_with('+') || text.starts_with('-') ? 1 : 0;
+  const size_t digits = at;
+  at = SkipDigits(text, at);
+  if (at == digits) return std::nullopt;
+  if (at == text.size()) {
+    // Nine digits or fewer fit 32 bits with either sign, and eleven to eighteen without a
+    // leading zero fit 64 bits but not 32.
+    const size_t count = at - digits;
+    if (count <= 9) return jtInt32;
+    if (count >= 11 && count <= 18 && text[digits] != '0') return jtInt64;
     return IntegerKindOf(text);
   }
-  if (*at == '.' && (++at, !take_digits())) return std::nullopt;
-  if (at < end && (*at == 'e' || *at == 'E')) {
-    ++at;
-    if (at < end && (*at == '+' || *at == '-')) ++at;
-    if (!take_digits()) return std::nullopt;
+  if (text[at] == '.') {
+    const size_t fraction = ++at;
+    at = SkipDigits(text, at);
+    if (at == fraction) return std::nullopt;
   }
-  return at == end ? std::optional(jtDouble) : std::nullopt;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    const size_t exponent = at;
+    at = SkipDigits(text, at);
+    if (at == exponent) return std::nullopt;
+  }
+  return at == text.size() ? std::optional(jtDouble) : std::nullopt;
 }
 
 }  // namespace xelvantis

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +39,38 @@ size_t FindUnreadable(std::string_view text);
 // ASCII in `text`, or of a place fewer than eight bytes before its end, from which the caller goes
 // on byte by byte: what a string may hold as it stands runs up to there.
 size_t SkipPlainString(std::string_view text, size_t at);
+
+// The high bit of each of eight bytes that is no ASCII digit. Bytes are compared with digits by
+// their halves, which adding 6 to the low one keeps from carrying into the next byte.
+constexpr uint64_t NonDigits(uint64_t bytes) {
+  constexpr uint64_t kEachByte = 0x0101010101010101;
+  const uint64_t apart = bytes ^ (kEachByte * '0');  // a digit is 0 to 9 now
+  const uint64_t above_nine =
+      ((apart & (kEachByte * 0x0F)) + kEachByte * 0x06) & (kEachByte * 0x10);
+  const uint64_t other = (apart & (kEachByte * 0xF0)) | (above_nine << 3);
+  // The high bit of each byte that is not zero.
+  return (((other & (kEachByte * 0x7F)) + kEachByte * 0x7F) | other) & (kEachByte * 0x80);
+}
+
+// The offset from `at` on of the first byte of `text` that is no ASCII digit, or its size.
+[[gnu::always_inline]] inline size_t SkipDigits(std::string_view text, size_t at) {
+  for (; at + sizeof(uint64_t) <= text.size(); at += sizeof(uint64_t)) {
+    if (const uint64_t stops = NonDigits(Load<uint64_t>(&text[at]))) {
+      return at + static_cast<size_t>(std::countr_zero(stops)) / 8;
+    }
+  }
+  if (at >= text.size()) return at;
+  if (text.size() >= sizeof(uint64_t)) {
+    // The last eight bytes, shifted so that those before `at` fall out and zeros, which are no
+    // digits, come in after the end.
+    const size_t rest = text.size() - at;
+    const uint64_t bytes =
+        Load<uint64_t>(&text[text.size() - sizeof(uint64_t)]) >> (8 * (sizeof(uint64_t) - rest));
+    return at + static_cast<size_t>(std::countr_zero(NonDigits(bytes))) / 8;
+  }
+  while (at < text.size() && IsDigit(text[at])) ++at;
+  return at;
+}
 
 inline std::string JSONBytesToHex(TByteView bytes) { return ToHex(bytes); }
 
