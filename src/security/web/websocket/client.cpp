@@ -457,10 +457,17 @@ TScWebSocketReceiveResult TScWebSocketClient::Receive(TByteSpan buffer) {
 TScWebSocketMessage TScWebSocketClient::ReceiveMessage(std::optional<int> milliseconds) {
   TLock lock(mutex_);
   const TSessionPtr session = SessionToReceiveFrom();
+  const int limit = milliseconds.value_or(options_.TimeoutMilliseconds());
+  bool watch = true;
   while (!queue_.HasMessage()) {
+    // Watching lets the lock go, and the message may have come, the connection ended after it,
+    // in the meantime: the queue is looked at again before the end is.
+    if (watch && !session->ended) {
+      watch = AwaitChange(lock, limit);
+      continue;
+    }
+    watch = true;
     const size_t frames = queue_.FrameCount();
-    const int limit = milliseconds.value_or(options_.TimeoutMilliseconds());
-    if (!session->ended && AwaitChange(lock, limit)) continue;
     if (session->ended ||
         !WaitUntil(lock, limit, [&] { return queue_.FrameCount() != frames || session->ended; })) {
       throw WebSocketException(kNoMessageData);
