@@ -363,8 +363,27 @@ class TBlockCursor {
   }
 }
 
-// One or two blocks, as a short message or a MAC's hashes have, scheduled before their rounds:
-// that costs them less than a schedule of a next pair that there is not.
+// A block alone, as a short message or a MAC's outer hash has: its rounds schedule their own inputs
+// as they go, each step sixteen rounds ahead of the inputs it makes, so that the schedule runs
+// beside the rounds.
+[[gnu::target("avx2,bmi2"), gnu::noinline]] void CompressSha512Block(std::array<uint64_t, 8>& state,
+                                                                     const uint8_t* block) {
+  TWipedInputs inputs;
+  TWordPairs w[8];
+#pragma GCC unroll 8
+  for (size_t j = 0; j < 8; ++j) LoadStep(j, block, block, w, inputs);
+  std::array<uint64_t, 8> v = state;
+#pragma GCC unroll 80
+  for (size_t i = 0; i < kSha512Rounds; ++i) {
+    if (i % 2 == 0 && i + 16 < kSha512Rounds) ScheduleStep(i / 2 % 8, i + 16, w, inputs);
+    Round<TSha512, true>(v, inputs[i / 2][i % 2]);
+  }
+#pragma GCC unroll 8
+  for (size_t i = 0; i < state.size(); ++i) state[i] += v[i];
+}
+
+// Two blocks, scheduled before their rounds: that costs them less than a schedule of a next pair
+// that there is not.
 [[gnu::target("avx2,bmi2")]] void CompressSha512WithCpu(std::array<uint64_t, 8>& state,
                                                         TByteView head, TByteView body) {
   TBlockCursor blocks(head, body);
@@ -372,7 +391,8 @@ class TBlockCursor {
   if (count > 2) return CompressSha512Blocks(state, blocks);
   if (count == 0) return;
   const uint8_t* first = blocks.Next();
-  const uint8_t* second = count == 2 ? blocks.Next() : first;
+  if (count == 1) return CompressSha512Block(state, first);
+  const uint8_t* second = blocks.Next();
   TWipedInputs inputs;
   ScheduleSha512(first, second, inputs);
   for (size_t block = 0; block < count; ++block) {
