@@ -56,11 +56,17 @@ void ChainEach(TCipherMode mode, size_t key_size) {
   }
 }
 
+// Each message in one piece, and after a 13-byte header, as a record's MAC takes it.
 void HashEach(THashAlgorithm&& hash) {
   for (const size_t size : kSizes) {
     TBytes message = SampleBytes(size);
     MarkSecret(message);
-    const TBytes digest = hash.ComputeHash(message);
+    TBytes digest = hash.ComputeHash(message);
+    MarkPublic(digest);
+    TBytes header = SampleBytes(13, 5);
+    MarkSecret(header);
+    hash.Update(header);
+    digest = hash.ComputeHash(message);
     MarkPublic(digest);
   }
 }

@@ -9,15 +9,17 @@ namespace xelvantis {
 void TBlockHash::HashCore(TByteView data) {
   const size_t pending = PendingCount();
   byte_count_ += data.size();
+  TByteView head;
   if (pending != 0) {
     const size_t taken = std::min(data.size(), block_size_ - pending);
     std::copy_n(data.begin(), taken, pending_.begin() + pending);
     if (pending + taken < block_size_) return;
-    Transform({pending_.data(), block_size_});
+    head = {pending_.data(), block_size_};
     data = data.subspan(taken);
   }
+  // The waiting block goes with the data's blocks, in one run.
   const size_t whole = data.size() - PendingCount();
-  if (whole != 0) Transform(data.first(whole));
+  TransformRun(head, data.first(whole));
   std::copy(data.begin() + whole, data.end(), pending_.begin());
 }
 

@@ -18,6 +18,13 @@ class TBlockHash : public THashAlgorithm {
   // Compresses a whole number of blocks.
   virtual void Transform(TByteView blocks) = 0;
 
+  // Compresses the whole blocks of `head`, then those of `body`: a hash that carries work from one
+  // block over to the next can carry it from the one piece to the other.
+  virtual void TransformRun(TByteView head, TByteView body) {
+    if (!head.empty()) Transform(head);
+    if (!body.empty()) Transform(body);
+  }
+
   void HashCore(TByteView data) final;
 
   void ResetCount() { byte_count_ = 0; }

@@ -188,6 +188,15 @@ using TWordPairs = uint64_t __attribute__((vector_size(32)));
 constexpr size_t kSha512Rounds = TSha512::kRoundConstants.size();
 using TSha512Inputs = std::array<std::array<uint64_t, 4>, kSha512Rounds / 2>;
 
+// Round inputs, scheduled from the message, so wiped when done; they start unset, since every
+// input is written before it is read.
+struct TWipedInputs : TSha512Inputs {
+  TWipedInputs() = default;
+  TWipedInputs(const TWipedInputs&) = delete;
+  TWipedInputs& operator=(const TWipedInputs&) = delete;
+  ~TWipedInputs() { Wipe(*this); }
+};
+
 constexpr TSha512Inputs kPairedConstants = [] {
   TSha512Inputs paired{};
   for (size_t i = 0; i < kSha512Rounds; ++i) {
@@ -264,15 +273,18 @@ template <int Index>
 // `second` into `next` as they go, so that the vector units work beside the rounds: each block's
 // rounds take half of the schedule's steps. Both blocks run one copy of the rounds, which keeps
 // the code small enough for the processor's cache of decoded instructions.
-[[gnu::target("avx2,bmi2")]] void RoundsSha512(std::array<uint64_t, 8>& state,
-                                               const TSha512Inputs& now, size_t count,
-                                               const uint8_t* first, const uint8_t* second,
-                                               TSha512Inputs& next) {
+[[gnu::target("avx2,bmi2"), gnu::noinline]] void RoundsSha512(std::array<uint64_t, 8>& state,
+                                                              const TSha512Inputs& __restrict now,
+                                                              size_t count, const uint8_t* first,
+                                                              const uint8_t* second,
+                                                              TSha512Inputs& __restrict next) {
   TWordPairs w[8];
 #pragma GCC unroll 8
   for (size_t j = 0; j < 8; ++j) LoadStep(j, first, second, w, next);
 #pragma GCC unroll 1
   for (size_t block = 0; block < count; ++block) {
+    // Hidden from the compiler, which would otherwise give the first block a copy of its own.
+    asm("" : "+r"(block));
     std::array<uint64_t, 8> v = state;
 #pragma GCC unroll 80
     for (size_t i = 0; i < kSha512Rounds; ++i) {
@@ -297,40 +309,92 @@ template <int Index>
   }
 }
 
+// The blocks of a message that lie in two places, a hash's waiting block and the caller's bytes
+// after it, in their order.
+class TBlockCursor {
+ public:
+  static constexpr size_t kBlockSize = 128;
+
+  TBlockCursor(TByteView head, TByteView body) : pieces_{head, body} {}
+
+  size_t Count() const { return (pieces_[0].size() + pieces_[1].size()) / kBlockSize; }
+
+  // The next block, or null after the last.
+  const uint8_t* Next() {
+    while (piece_ < pieces_.size() && offset_ == pieces_[piece_].size()) {
+      ++piece_;
+      offset_ = 0;
+    }
+    if (piece_ == pieces_.size()) return nullptr;
+    const uint8_t* block = pieces_[piece_].data() + offset_;
+    offset_ += kBlockSize;
+    return block;
+  }
+
+ private:
+  std::array<TByteView, 2> pieces_;
+  size_t piece_ = 0;
+  size_t offset_ = 0;
+};
+
 // Three blocks or more: each pair's rounds schedule the next pair. Kept out of line, so that the
 // short messages' path below stays as small and quick as it was.
 [[gnu::target("avx2,bmi2"), gnu::noinline]] void CompressSha512Blocks(
-    std::array<uint64_t, 8>& state, TByteView blocks) {
-  constexpr size_t kBlockSize = 128;
+    std::array<uint64_t, 8>& state, TBlockCursor blocks) {
   // The blocks go by pairs; a last block alone is scheduled twice over, and the last pair
   // schedules itself again for want of a next.
-  const auto second_of = [](TByteView from) {
-    return from.data() + (std::min<size_t>(from.size() / kBlockSize, 2) - 1) * kBlockSize;
-  };
+  const uint8_t* first = blocks.Next();
+  const uint8_t* second = blocks.Next();
   // The two schedules take turns, so that none is copied.
-  TSecret<TSha512Inputs> first, second;
-  TSha512Inputs *now = &first, *next = &second;
-  ScheduleSha512(blocks.data(), second_of(blocks), *now);
-  while (!blocks.empty()) {
-    const size_t count = std::min<size_t>(blocks.size() / kBlockSize, 2);
-    const TByteView rest = blocks.subspan(count * kBlockSize);
-    const TByteView scheduled = rest.empty() ? blocks : rest;
-    RoundsSha512(state, *now, count, scheduled.data(), second_of(scheduled), *next);
-    blocks = rest;
+  TWipedInputs first_inputs, second_inputs;
+  TSha512Inputs *now = &first_inputs, *next = &second_inputs;
+  ScheduleSha512(first, second, *now);
+  while (first != nullptr) {
+    const uint8_t* next_first = blocks.Next();
+    const uint8_t* next_second = next_first != nullptr ? blocks.Next() : nullptr;
+    const bool last = next_first == nullptr;
+    const uint8_t* scheduled_first = last ? first : next_first;
+    const uint8_t* scheduled_second = last ? second : next_second;
+    RoundsSha512(state, *now, second == first ? 1 : 2, scheduled_first,
+                 scheduled_second != nullptr ? scheduled_second : scheduled_first, *next);
+    first = next_first;
+    second = next_second != nullptr ? next_second : next_first;
     std::swap(now, next);
   }
 }
 
-// One or two blocks, as a short message or a MAC's hashes have, scheduled before their rounds:
-// that costs them less than a schedule of a next pair that there is not.
+// A block alone, as a short message or a MAC's outer hash has: its rounds schedule their own inputs
+// as they go, each step sixteen rounds ahead of the inputs it makes, so that the schedule runs
+// beside the rounds.
+[[gnu::target("avx2,bmi2"), gnu::noinline]] void CompressSha512Block(std::array<uint64_t, 8>& state,
+                                                                     const uint8_t* block) {
+  TWipedInputs inputs;
+  TWordPairs w[8];
+#pragma GCC unroll 8
+  for (size_t j = 0; j < 8; ++j) LoadStep(j, block, block, w, inputs);
+  std::array<uint64_t, 8> v = state;
+#pragma GCC unroll 80
+  for (size_t i = 0; i < kSha512Rounds; ++i) {
+    if (i % 2 == 0 && i + 16 < kSha512Rounds) ScheduleStep(i / 2 % 8, i + 16, w, inputs);
+    Round<TSha512, true>(v, inputs[i / 2][i % 2]);
+  }
+#pragma GCC unroll 8
+  for (size_t i = 0; i < state.size(); ++i) state[i] += v[i];
+}
+
+// Two blocks, scheduled before their rounds: that costs them less than a schedule of a next pair
+// that there is not.
 [[gnu::target("avx2,bmi2")]] void CompressSha512WithCpu(std::array<uint64_t, 8>& state,
-                                                        TByteView blocks) {
-  constexpr size_t kBlockSize = 128;
-  if (blocks.size() > 2 * kBlockSize) return CompressSha512Blocks(state, blocks);
-  if (blocks.empty()) return;
-  const size_t count = blocks.size() / kBlockSize;
-  TSecret<TSha512Inputs> inputs;
-  ScheduleSha512(blocks.data(), blocks.data() + (count - 1) * kBlockSize, inputs);
+                                                        TByteView head, TByteView body) {
+  TBlockCursor blocks(head, body);
+  const size_t count = blocks.Count();
+  if (count > 2) return CompressSha512Blocks(state, blocks);
+  if (count == 0) return;
+  const uint8_t* first = blocks.Next();
+  if (count == 1) return CompressSha512Block(state, first);
+  const uint8_t* second = blocks.Next();
+  TWipedInputs inputs;
+  ScheduleSha512(first, second, inputs);
   for (size_t block = 0; block < count; ++block) {
     std::array<uint64_t, 8> v = state;
 #pragma GCC unroll 80
@@ -411,11 +475,14 @@ void THash_SHA2_256::Transform(TByteView blocks) {
   CompressSha2<TSha256>(state_, blocks);
 }
 
-void THash_SHA2_512::Transform(TByteView blocks) {
+void THash_SHA2_512::Transform(TByteView blocks) { TransformRun({}, blocks); }
+
+void THash_SHA2_512::TransformRun(TByteView head, TByteView body) {
 #ifdef __x86_64__
-  if (UseCpuFeature(cfVector)) return CompressSha512WithCpu(state_, blocks);
+  if (UseCpuFeature(cfVector)) return CompressSha512WithCpu(state_, head, body);
 #endif
-  CompressSha2<TSha512>(state_, blocks);
+  CompressSha2<TSha512>(state_, head);
+  CompressSha2<TSha512>(state_, body);
 }
 
 }  // namespace xelvantis

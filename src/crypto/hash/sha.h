@@ -69,6 +69,7 @@ class THash_SHA2_512 : public THash_SHA<uint64_t> {
 
  private:
   void Transform(TByteView blocks) final;
+  void TransformRun(TByteView head, TByteView body) final;
 };
 
 class THash_SHA2_384 final : public THash_SHA2_512 {

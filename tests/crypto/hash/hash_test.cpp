@@ -92,6 +92,26 @@ TEST(Hash, AgreesWithOpenSslOnUnevenPieces) {
   });
 }
 
+// A block that waits for the rest of its bytes is compressed with the whole blocks of the piece
+// that fills it, in one run: the piece may fill it and leave none, one or many whole blocks, as a
+// record's MAC does after its 13-byte header.
+TEST(Hash, AgreesWithOpenSslWhereAPieceFillsAWaitingBlockAndGoesOn) {
+  OnBothPaths([] {
+    for (const auto& row : kHashes) {
+      const auto hash = row.Class();
+      for (const size_t first : {1, 13, 127}) {
+        for (const size_t rest : {115, 130, 243, 371, 1024, 1037, 4096 + 13}) {
+          const TBytes message = SampleBytes(first + rest);
+          hash->Update(TByteView(message).first(first));
+          ASSERT_EQ(hash->ComputeHash(TByteView(message).subspan(first)),
+                    PeerDigest(row.PeerName, message))
+              << row.PeerName << " " << first << "+" << rest;
+        }
+      }
+    }
+  });
+}
+
 // HMAC starts each message from copies of its pads' states, so a copy must go on as the original.
 TEST(Hash, ACopiedStateGoesOnAsTheOriginalWouldAndOnlyWithinItsClass) {
   const TBytes message = SampleBytes(300);

@@ -38,6 +38,15 @@ using TQuad = uint64_t __attribute__((vector_size(4 * sizeof(uint64_t))));
 template <class Limb>
 using TLimbs = std::array<Limb, kLimbCount>;
 
+// Powers of r, wiped when done; they start unset, since each is written before it is read.
+template <size_t Count>
+struct TPowers : std::array<TLimbs<uint64_t>, Count> {
+  TPowers() = default;
+  TPowers(const TPowers&) = delete;
+  TPowers& operator=(const TPowers&) = delete;
+  ~TPowers() { Wipe(*this); }
+};
+
 // The product of the low 32 bits of `a` and `b`, in each lane.
 [[gnu::target("avx2"), gnu::always_inline]] inline uint64_t MultiplyLow(uint64_t a, uint64_t b) {
   return (a & 0xffffffff) * (b & 0xffffffff);
@@ -111,14 +120,36 @@ TLimbs<uint64_t> ToLimbs(uint64_t low, uint64_t high, uint64_t top) {
   h[4] += high >> 40 | uint64_t{1} << 24;
 }
 
-// r to r^Count in limbs, from r^1 to r^4 and then each times r^4.
+// `power` below 2^130 - 5 in 26-bit limbs: folded above 2^130 once more, and less the modulus where
+// it reaches it, chosen by a mask.
+[[gnu::always_inline]] inline TLimbs<uint64_t> ReducedLimbs(const TPoly1305Blocks& power) {
+  uint64_t h0 = power.H0, h1 = power.H1;
+  uint64_t h2 = power.H2 & 3;
+  h2 += Add(h1, Add(h0, (power.H2 >> 2) * 5));
+  uint64_t g0 = h0, g1 = h1;
+  const uint64_t g2 = h2 + Add(g1, Add(g0, 5));
+  const uint64_t reached = 0 - (g2 >> 2);
+  h0 ^= (h0 ^ g0) & reached;
+  h1 ^= (h1 ^ g1) & reached;
+  h2 ^= (h2 ^ (g2 & 3)) & reached;
+  return ToLimbs(h0, h1, h2);
+}
+
+// r to r^Count in limbs: r^2 to r^4 each r times the last in 64-bit limbs, as a zero block without
+// bit 128 is absorbed, which costs a short message less than products of limbs, and then each
+// times r^4.
 template <size_t Count>
-[[gnu::target("avx2"), gnu::always_inline]] inline void MakePowers(
-    const std::array<uint64_t, 2>& r, std::array<TLimbs<uint64_t>, Count>& powers) {
+[[gnu::target("avx2"), gnu::always_inline]] inline void MakePowers(const std::array<uint64_t, 2>& r,
+                                                                   TPowers<Count>& powers) {
   powers[0] = ToLimbs(r[0], r[1], 0);
-  powers[1] = Multiply(powers[0], powers[0], TimesFive(powers[0]));
-  powers[2] = Multiply(powers[1], powers[0], TimesFive(powers[0]));
-  powers[3] = Multiply(powers[1], powers[1], TimesFive(powers[1]));
+  TPoly1305Blocks power{.H0 = r[0], .H1 = r[1], .H2 = 0, .R0 = r[0], .R1 = r[1]};
+  constexpr TBlock kZeros{};
+#pragma GCC unroll 3
+  for (size_t i = 1; i < 4; ++i) {
+    power.Absorb(kZeros.data(), 0);
+    powers[i] = ReducedLimbs(power);
+  }
+  Wipe(&power, sizeof power);
   if constexpr (Count > 4) {
     const TLimbs<uint64_t> r4_5 = TimesFive(powers[3]);
     for (size_t i = 4; i < Count; ++i) powers[i] = Multiply(powers[i - 4], powers[3], r4_5);
@@ -175,7 +206,7 @@ template <size_t Count>
 [[gnu::target("avx2"), gnu::noinline]] void AbsorbPairedWithCpu(std::array<uint64_t, 3>& sum,
                                                                 const std::array<uint64_t, 2>& r,
                                                                 TByteView data) {
-  TSecret<std::array<TLimbs<uint64_t>, 8>> powers;  // r to r^8
+  TPowers<8> powers;  // r to r^8
   MakePowers(r, powers);
   const TLimbs<TQuad> step = Broadcast(powers, 4), step5 = TimesFive(step);
   const TLimbs<TQuad> pair_step = Broadcast(powers, 8), pair_step5 = TimesFive(pair_step);
@@ -214,7 +245,7 @@ template <size_t Count>
     AbsorbPairedWithCpu(sum, r, data.first(whole));
     return data.subspan(whole);
   }
-  TSecret<std::array<TLimbs<uint64_t>, 4>> powers;  // r to r^4
+  TPowers<4> powers;  // r to r^4
   MakePowers(r, powers);
 
   TLimbs<TQuad> step, last, h;
