@@ -6,7 +6,7 @@
 #include "runtime/format/format.h"
 #include "runtime/text/text.h"
 #include "security/web/json/text_reader.h"
-#include "support/trickle_stream.h"
+#include "security/web/json/text_source.h"
 
 namespace xelvantis::test {
 namespace {
@@ -20,13 +20,8 @@ enum class TWalk { kOnce, kAgain, kSkip };
 // up to the end or to the error that stops it. The colon and comma after a string or a value are
 // asked for with ReadColon and ReadComma, which leave any other token unread.
 std::string WalkTrace(std::string_view text, bool in_pieces, TWalk walk) {
-  TJSONTextReader reader;
-  TTrickleStream pieces(text, /*most=*/3);
-  if (in_pieces) {
-    reader.SetStream(pieces);
-  } else {
-    reader.SetBorrowedText(text);
-  }
+  TTextSource source(text, in_pieces);
+  TJSONTextReader& reader = source.Reader;
   std::string trace;
   // Runs `step`, which reads one lexeme, again after stepping back over it where the walk asks.
   const auto twice = [&](auto step) {

@@ -5,6 +5,7 @@
 #include "security/web/bson/binary_reader.h"
 #include "security/web/json/documents.h"
 #include "security/web/json/text_reader.h"
+#include "security/web/json/text_source.h"
 #include "security/web/json/text_writer.h"
 #include "support/process.h"
 #include "support/raises.h"
@@ -375,13 +376,8 @@ TEST(JSONText, SkipsExactlyOneValueAndLendsTheReader) {
 // Every token that the reader gives for `text`, with the reader's position after it, up to the end
 // or to the error that stops it; the same whether the text lies in memory or comes in pieces.
 std::string ReaderTrace(std::string_view text, bool in_pieces) {
-  TJSONTextReader reader;
-  TTrickleStream pieces(text, /*most=*/3);
-  if (in_pieces) {
-    reader.SetStream(pieces);
-  } else {
-    reader.SetBorrowedText(text);
-  }
+  TTextSource source(text, in_pieces);
+  TJSONTextReader& reader = source.Reader;
   std::string trace;
   try {
     reader.BeginRead();
