@@ -91,3 +91,48 @@ if(CCACHE)
 endif()
 
 find_package(Threads REQUIRED)
+
+# xelvantis_code_order(<target> <list>)
+#
+# Lays the functions that <list> names, one symbol a line ("#" starts a comment), first in the code
+# of the target, in that order, with a copy of the linker's own script that places them. A select by
+# key runs some 130 of the module's functions, spread over 870 KiB in 73 pages as the link falls
+# out; next to each other they take 68 KiB in a row, which the processor fetches ahead, and the
+# select runs 3 to 4% quicker. bench/hot_functions.py writes the list from a profile; a function
+# that it names and the module lacks is left out, and the others keep the linker's own order.
+function(xelvantis_code_order target list)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+  # The script that the linker would use for the same link, which it prints between two rules.
+  separate_arguments(flags NATIVE_COMMAND "${CMAKE_MODULE_LINKER_FLAGS}")
+  set(probe ${CMAKE_CURRENT_BINARY_DIR}/code_order_probe)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} -shared -x c++ /dev/null -Wl,--verbose
+                          -o ${probe}.so
+                  OUTPUT_VARIABLE printed ERROR_QUIET RESULT_VARIABLE failed)
+  file(REMOVE ${probe}.so)
+  set(rule "==================================================\n")
+  set(hot "*(.text.hot .text.hot.*)\n")
+  string(FIND "${printed}" "${rule}" start)
+  string(FIND "${printed}" "${rule}" end REVERSE)
+  string(FIND "${printed}" "${hot}" at)
+  if(failed OR start EQUAL end OR at EQUAL -1)
+    message(STATUS "The linker prints no script with a place for hot code: "
+                   "${target}'s functions stay in its own order")
+    return()
+  endif()
+  string(LENGTH "${rule}" length)
+  math(EXPR start "${start} + ${length}")
+  math(EXPR length "${end} - ${start}")
+  string(SUBSTRING "${printed}" ${start} ${length} script)
+  file(STRINGS ${list} names REGEX "^[^#]")
+  list(TRANSFORM names PREPEND "    *(.text.")
+  list(TRANSFORM names APPEND ")\n")
+  string(JOIN "" placed ${names})
+  string(REPLACE "${hot}" "${hot}${placed}" script "${script}")
+  file(WRITE ${probe}.ld "${script}")
+  file(COPY_FILE ${probe}.ld ${CMAKE_CURRENT_BINARY_DIR}/code_order.ld ONLY_IF_DIFFERENT)
+  # Optimised across files, each function is a section of its own only when the link asks too.
+  target_link_options(${target} PRIVATE -ffunction-sections
+                      LINKER:-T,${CMAKE_CURRENT_BINARY_DIR}/code_order.ld)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+               ${CMAKE_CURRENT_BINARY_DIR}/code_order.ld)
+endfunction()
