@@ -125,15 +125,20 @@ std::string WalkTrace(std::string_view text, bool in_pieces, TWalk walk) {
   return trace;
 }
 
+// Two documents that both walks take: an object of each kind of value, and an array of numbers
+// and words spaced and joined in each way.
+constexpr std::string_view kMembers = R"({"a":1,"b":[true,false,null],"c":{}})";
+constexpr std::string_view kElements = " [ \"x\" , -12.5e+3 ,1e5, 1 e5 ,TRUE, False ,NULL ] ";
+
 // Documents that take every path of a token: each row is the trace of a walk that reads each step
 // once, in memory; the same text in pieces gives it too, and so does a walk that steps back over
 // each single lexeme it reads and takes it again.
 TEST(JSONReader, GivesEachTokenItsTagTextAndPlaces) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {R"({"a":1,"b":[true,false,null],"c":{}})",
+      {kMembers,
        "1<0>@1 6<1> a@4 :7<5> 1:13@6 ,6<7> b@10 :4<11>@12 8<12> T@16 ,8<17> F@22 ,9<23>@27 "
        "5<27>@28 ,6<29> c@32 :1<33>@34 2<34>@35 2<35>@36 "},
-      {" [ \"x\" , -12.5e+3 ,1e5, 1 e5 ,TRUE, False ,NULL ] ",
+      {kElements,
        "4<0>@2 6<2> x@6 ,7<8> -12.5e+3:22@18 ,7<19> 1e5:22@22 ,7<23> 1:13@26 6<26> e5@28 ,8<30> "
        "T@34 ,8<35> F@41 ,9<43>@47 5<47>@49 "},
       {R"(["a\"b\\","c\/d\n\u00e9\ud83d\ude00","\q",""])",
@@ -218,10 +223,10 @@ TEST(JSONReader, GivesEachTokenItsTagTextAndPlaces) {
 // reading the value would, or refuses what reading would.
 TEST(JSONReader, SkipsEachValueToWhereItsReadEnds) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {R"({"a":1,"b":[true,false,null],"c":{}})",
+      {kMembers,
        "1<0>@1 6<1> a@4 :7<5>~@6 10<6>@7 6<7>~@10 11<10>@11 4<11>@12 8<12> T@16 ,8<17> F@22 "
        ",9<23>@27 5<27>@28 ,6<29> c@32 :1<33>~@35 2<35>@36 "},
-      {" [ \"x\" , -12.5e+3 ,1e5, 1 e5 ,TRUE, False ,NULL ] ",
+      {kElements,
        "4<0>@2 6<2>~@6 10<6>@8 7<8>~@18 10<18>@19 7<19>~@22 10<22>@23 7<23>~@26 6<26> e5@28 "
        ",8<30>~@34 10<34>@35 8<35>~@41 10<41>@43 9<43>~@47 5<47>@49 "},
       {"[[1,2],{\"a\":[3]},\"s\",4.5,true,null,{\"$oid\":\"0123456789abcdef01234567\"}]",
