@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <pwd.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -218,6 +219,22 @@ std::string GetLibraryFileName() {
 std::string GetLibraryFolder() {
   const std::string file_name = GetLibraryFileName();
   return file_name.substr(0, file_name.rfind('/') + 1);
+}
+
+namespace {
+
+bool MayRunOnSeveralProcessors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) return CPU_COUNT(&allowed) > 1;
+  return std::thread::hardware_concurrency() > 1;
+}
+
+}  // namespace
+
+bool HasProcessorsToSpare() {
+  static constinit TFirstUse<bool> spare(MayRunOnSeveralProcessors);
+  return spare.Get();
 }
 
 }  // namespace xelvantis

@@ -27,6 +27,10 @@ struct TProcessMark {
 TProcessMark CurrentProcessMark();
 
 inline bool IsCurrentThread(std::thread::id thread) { return thread == std::this_thread::get_id(); }
+// Whether the process may run on more than one processor, as its affinity said on the first call:
+// where it may not, a thread that spins while it waits for another only keeps that one from
+// running.
+bool HasProcessorsToSpare();
 
 // Runs `method` on the main thread, waits for it and passes on what it throws. From any other
 // thread it waits until the main thread calls CheckSynchronize: the host has no loop of ours.

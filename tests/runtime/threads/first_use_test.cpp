@@ -16,11 +16,18 @@ bool QueueForTheMainThread() {
   return ran;
 }
 
+// Another thread looks for the first time while the process forks; the child's look must answer.
+bool LookAtTheProcessors() {
+  static_cast<void>(HasProcessorsToSpare());
+  return true;
+}
+
 const test::TFirstUseRow kFirstUses[] = {
     {"the main thread's queue", QueueForTheMainThread},
+    {"whether processors are to spare", LookAtTheProcessors},
 };
 
-TEST(FirstUse, ServesTheForksOfAProcessQueueingForItsMainThread) {
+TEST(FirstUse, ServesTheForksOfAProcessQueueingForItsMainThreadOrLookingAtItsProcessors) {
   test::ExpectForksServeFirstUses(kFirstUses);
 }
 

@@ -1,7 +1,5 @@
 #include "security/web/websocket/client.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -10,7 +8,7 @@
 #include "foundation/base/errors.h"
 #include "runtime/scope_exit.h"
 #include "runtime/threads/event.h"
-#include "runtime/threads/first_use.h"
+#include "runtime/threads/process.h"
 #include "security/web/http/messages.h"
 #include "security/web/websocket/handshake.h"
 #include "security/web/websocket/interval_thread.h"
@@ -24,19 +22,6 @@ constexpr int kLongestCloseWait = 30000;  // Milliseconds: the default read and 
 constexpr std::chrono::milliseconds kCloseWaitStep{1};
 constexpr std::chrono::microseconds kWatchBeforeSleep{100};
 constexpr unsigned kTurnsPerClockReading = 64;
-
-bool MayRunOnSeveralProcessors() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) return CPU_COUNT(&allowed) > 1;
-  return std::thread::hardware_concurrency() > 1;
-}
-
-// Whether this thread may run on more than one processor, as the first caller finds it.
-bool HasProcessorsToSpare() {
-  static constinit TFirstUse<bool> spare(MayRunOnSeveralProcessors);
-  return spare.Get();
-}
 
 // Tells the processor that this is a wait, which lets its other thread run.
 void Relax() {
