@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <typeinfo>
-#include <utility>
 
 #include "crypto/byte_lanes.h"
 #include "crypto/byte_utils.h"
