@@ -18,8 +18,8 @@ class TBlockHash : public THashAlgorithm {
   // Compresses a whole number of blocks.
   virtual void Transform(TByteView blocks) = 0;
 
-  // Compresses the whole blocks of `head`, then those of `body`: a hash that carries work from one
-  // block over to the next can carry it from the one piece to the other.
+  // Compresses the whole blocks of `head`, then those of `body`: a hash that takes its blocks in
+  // pairs can pair the last of the one piece with the first of the other.
   virtual void TransformRun(TByteView head, TByteView body) {
     if (!head.empty()) Transform(head);
     if (!body.empty()) Transform(body);

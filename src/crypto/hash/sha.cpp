@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <typeinfo>
-#include <utility>
 
 #include "crypto/byte_lanes.h"
 #include "crypto/byte_utils.h"
@@ -187,6 +186,7 @@ template <class Sha, class Word = typename Sha::TWord>
 using TWordPairs = uint64_t __attribute__((vector_size(32)));
 constexpr size_t kSha512Rounds = TSha512::kRoundConstants.size();
 using TSha512Inputs = std::array<std::array<uint64_t, 4>, kSha512Rounds / 2>;
+using TInputRow = TSha512Inputs::value_type;
 
 // Round inputs, scheduled from the message, so wiped when done; they start unset, since every
 // input is written before it is read.
@@ -221,13 +221,15 @@ template <int Index>
   return RotateRight<by[0]>(x) ^ RotateRight<by[1]>(x) ^ x >> by[2];
 }
 
-// Adds the round constants to a pair of words of each block and stores them as round inputs.
-[[gnu::target("avx2"), gnu::always_inline]] inline void StoreInputs(TWordPairs pair, size_t round,
-                                                                    TSha512Inputs& inputs) {
-  TWordPairs constants;
-  std::memcpy(&constants, &kPairedConstants[round / 2], sizeof constants);
-  pair += constants;
-  std::memcpy(&inputs[round / 2], &pair, sizeof pair);
+// Adds the round constants of `constants` to a pair of words of each block and stores them as the
+// round inputs of `row`.
+[[gnu::target("avx2"), gnu::always_inline]] inline void StoreRow(TWordPairs pair,
+                                                                 const TInputRow& constants,
+                                                                 TInputRow& row) {
+  TWordPairs added;
+  std::memcpy(&added, &constants, sizeof added);
+  pair += added;
+  std::memcpy(&row, &pair, sizeof pair);
 }
 
 // The two words at `offset` of each block, in the order of the vectors' halves.
@@ -250,63 +252,11 @@ template <int Index>
       _mm256_alignr_epi8(reinterpret_cast<__m256i>(high), reinterpret_cast<__m256i>(low), 8));
 }
 
-// Loads words 2j and 2j+1 of each block, the first eight steps of scheduling them.
-[[gnu::target("avx2"), gnu::always_inline]] inline void LoadStep(size_t j, const uint8_t* first,
-                                                                 const uint8_t* second,
-                                                                 TWordPairs (&w)[8],
-                                                                 TSha512Inputs& inputs) {
-  w[j] = LoadPairs(first, second, 16 * j);
-  StoreInputs(w[j], 2 * j, inputs);
-}
-
-// Computes the words of `round` and the next of both blocks into w[j], j being round / 2 % 8.
-[[gnu::target("avx2"), gnu::always_inline]] inline void ScheduleStep(size_t j, size_t round,
-                                                                     TWordPairs (&w)[8],
-                                                                     TSha512Inputs& inputs) {
+// Computes the words of a round and the next of both blocks into w[j], j being the round / 2 % 8.
+[[gnu::target("avx2"), gnu::always_inline]] inline void NextWords(size_t j, TWordPairs (&w)[8]) {
   // Words round-16 and -15 lie in w[j]; -15 and -14, -7 and -6, and -2 and -1 are added.
   w[j] += SmallSigma<0>(Straddle(w[(j + 1) % 8], w[j])) + Straddle(w[(j + 5) % 8], w[(j + 4) % 8]) +
           SmallSigma<1>(w[(j + 7) % 8]);
-  StoreInputs(w[j], round, inputs);
-}
-
-// The rounds of each block of the pair that `now` holds, which schedule the pair at `first` and
-// `second` into `next` as they go, so that the vector units work beside the rounds: each block's
-// rounds take half of the schedule's steps. Both blocks run one copy of the rounds, which keeps
-// the code small enough for the processor's cache of decoded instructions.
-[[gnu::target("avx2,bmi2"), gnu::noinline]] void RoundsSha512(std::array<uint64_t, 8>& state,
-                                                              const TSha512Inputs& __restrict now,
-                                                              size_t count, const uint8_t* first,
-                                                              const uint8_t* second,
-                                                              TSha512Inputs& __restrict next) {
-  TWordPairs w[8];
-#pragma GCC unroll 8
-  for (size_t j = 0; j < 8; ++j) LoadStep(j, first, second, w, next);
-#pragma GCC unroll 1
-  for (size_t block = 0; block < count; ++block) {
-    // Hidden from the compiler, which would otherwise give the first block a copy of its own.
-    asm("" : "+r"(block));
-    std::array<uint64_t, 8> v = state;
-#pragma GCC unroll 80
-    for (size_t i = 0; i < kSha512Rounds; ++i) {
-      if (i % 5 == 0) ScheduleStep(i / 5 % 8, 16 + 32 * block + 2 * (i / 5), w, next);
-      Round<TSha512, true>(v, now[i / 2][2 * block + i % 2]);
-    }
-#pragma GCC unroll 8
-    for (size_t i = 0; i < state.size(); ++i) state[i] += v[i];
-  }
-}
-
-// Fills `inputs` with the 80 round inputs of `first` and of `second`.
-[[gnu::target("avx2"), gnu::always_inline]] inline void ScheduleSha512(const uint8_t* first,
-                                                                       const uint8_t* second,
-                                                                       TSha512Inputs& inputs) {
-  TWordPairs w[8];
-#pragma GCC unroll 8
-  for (size_t j = 0; j < 8; ++j) LoadStep(j, first, second, w, inputs);
-#pragma GCC unroll 32
-  for (size_t round = 16; round < kSha512Rounds; round += 2) {
-    ScheduleStep(round / 2 % 8, round, w, inputs);
-  }
 }
 
 // The blocks of a message that lie in two places, a hash's waiting block and the caller's bytes
@@ -316,8 +266,6 @@ class TBlockCursor {
   static constexpr size_t kBlockSize = 128;
 
   TBlockCursor(TByteView head, TByteView body) : pieces_{head, body} {}
-
-  size_t Count() const { return (pieces_[0].size() + pieces_[1].size()) / kBlockSize; }
 
   // The next block, or null after the last.
   const uint8_t* Next() {
@@ -337,72 +285,52 @@ class TBlockCursor {
   size_t offset_ = 0;
 };
 
-// Three blocks or more: each pair's rounds schedule the next pair. Kept out of line, so that the
-// short messages' path below stays as small and quick as it was.
-[[gnu::target("avx2,bmi2"), gnu::noinline]] void CompressSha512Blocks(
-    std::array<uint64_t, 8>& state, TBlockCursor blocks) {
-  // The blocks go by pairs; a last block alone is scheduled twice over, and the last pair
-  // schedules itself again for want of a next.
-  const uint8_t* first = blocks.Next();
-  const uint8_t* second = blocks.Next();
-  // The two schedules take turns, so that none is copied.
-  TWipedInputs first_inputs, second_inputs;
-  TSha512Inputs *now = &first_inputs, *next = &second_inputs;
-  ScheduleSha512(first, second, *now);
-  while (first != nullptr) {
-    const uint8_t* next_first = blocks.Next();
-    const uint8_t* next_second = next_first != nullptr ? blocks.Next() : nullptr;
-    const bool last = next_first == nullptr;
-    const uint8_t* scheduled_first = last ? first : next_first;
-    const uint8_t* scheduled_second = last ? second : next_second;
-    RoundsSha512(state, *now, second == first ? 1 : 2, scheduled_first,
-                 scheduled_second != nullptr ? scheduled_second : scheduled_first, *next);
-    first = next_first;
-    second = next_second != nullptr ? next_second : next_first;
-    std::swap(now, next);
-  }
-}
-
-// A block alone, as a short message or a MAC's outer hash has: its rounds schedule their own inputs
-// as they go, each step sixteen rounds ahead of the inputs it makes, so that the schedule runs
-// beside the rounds.
-[[gnu::target("avx2,bmi2"), gnu::noinline]] void CompressSha512Block(std::array<uint64_t, 8>& state,
-                                                                     const uint8_t* block) {
-  TWipedInputs inputs;
-  TWordPairs w[8];
-#pragma GCC unroll 8
-  for (size_t j = 0; j < 8; ++j) LoadStep(j, block, block, w, inputs);
-  std::array<uint64_t, 8> v = state;
-#pragma GCC unroll 80
-  for (size_t i = 0; i < kSha512Rounds; ++i) {
-    if (i % 2 == 0 && i + 16 < kSha512Rounds) ScheduleStep(i / 2 % 8, i + 16, w, inputs);
-    Round<TSha512, true>(v, inputs[i / 2][i % 2]);
-  }
-#pragma GCC unroll 8
-  for (size_t i = 0; i < state.size(); ++i) state[i] += v[i];
-}
-
-// Two blocks, scheduled before their rounds: that costs them less than a schedule of a next pair
-// that there is not.
-[[gnu::target("avx2,bmi2")]] void CompressSha512WithCpu(std::array<uint64_t, 8>& state,
-                                                        TByteView head, TByteView body) {
+// The blocks go by pairs, a last block alone paired with itself. The first block's rounds schedule
+// the inputs of both as they go, each step sixteen rounds ahead of the inputs it makes, so that the
+// vector units work beside the rounds; the second block's rounds read them. The rounds run sixteen
+// at a time in a loop, with their words' names turned round by the unrolled sixteen, which keeps
+// the code small enough for the processor's cache of decoded instructions.
+[[gnu::target("avx2,bmi2"), gnu::noinline]] void CompressSha512WithCpu(
+    std::array<uint64_t, 8>& state, TByteView head, TByteView body) {
   TBlockCursor blocks(head, body);
-  const size_t count = blocks.Count();
-  if (count > 2) return CompressSha512Blocks(state, blocks);
-  if (count == 0) return;
   const uint8_t* first = blocks.Next();
-  if (count == 1) return CompressSha512Block(state, first);
-  const uint8_t* second = blocks.Next();
+  if (first == nullptr) return;
   TWipedInputs inputs;
-  ScheduleSha512(first, second, inputs);
-  for (size_t block = 0; block < count; ++block) {
-    std::array<uint64_t, 8> v = state;
-#pragma GCC unroll 80
-    for (size_t i = 0; i < kSha512Rounds; ++i) {
-      Round<TSha512, true>(v, inputs[i / 2][2 * block + i % 2]);
-    }
+  for (; first != nullptr; first = blocks.Next()) {
+    const uint8_t* second = blocks.Next();
+    TWordPairs w[8];
 #pragma GCC unroll 8
-    for (size_t i = 0; i < state.size(); ++i) state[i] += v[i];
+    for (size_t j = 0; j < 8; ++j) {
+      w[j] = LoadPairs(first, second != nullptr ? second : first, 16 * j);
+      StoreRow(w[j], kPairedConstants[j], inputs[j]);
+    }
+    // Lane 0 of a row holds the first block's inputs, lane 2 the second's.
+    for (size_t lane = 0; lane < (second != nullptr ? 4 : 2); lane += 2) {
+      std::array<uint64_t, 8> v = state;
+      const TInputRow* rows = inputs.data();
+      if (lane == 0) {
+        TInputRow* next = inputs.data() + 8;
+        const TInputRow* constants = kPairedConstants.data() + 8;
+#pragma GCC unroll 1
+        for (; next != inputs.data() + inputs.size(); rows += 8, next += 8, constants += 8) {
+#pragma GCC unroll 16
+          for (size_t k = 0; k < 16; ++k) {
+            if (k % 2 == 0) {
+              NextWords(k / 2, w);
+              StoreRow(w[k / 2], constants[k / 2], next[k / 2]);
+            }
+            Round<TSha512, true>(v, rows[k / 2][k % 2]);
+          }
+        }
+      }
+#pragma GCC unroll 1
+      for (; rows != inputs.data() + inputs.size(); rows += 8) {
+#pragma GCC unroll 16
+        for (size_t k = 0; k < 16; ++k) Round<TSha512, true>(v, rows[k / 2][lane + k % 2]);
+      }
+#pragma GCC unroll 8
+      for (size_t i = 0; i < state.size(); ++i) state[i] += v[i];
+    }
   }
 }
 #endif
