@@ -1,6 +1,5 @@
 #include "crypto/cipher/chacha/chacha20_poly1305.h"
 
-#include "crypto/byte_lanes.h"
 #include "crypto/byte_utils.h"
 #include "crypto/cipher/chacha/poly1305.h"
 #include "crypto/cpu.h"
@@ -23,49 +22,31 @@ constexpr size_t kKeyWord = 4;
 constexpr size_t kCounterWord = 12;
 constexpr size_t kNonceWord = 13;
 
-// `Word` is one 32-bit word, or a vector with the same word of several blocks.
-template <int Bits, class Word>
-[[gnu::always_inline]] inline void RotateLeft(Word& word) {
-  if constexpr (sizeof(Word) == sizeof(TByteLanes) && Bits % 8 == 0) {
-    RotateWordsLeftByBytes<sizeof(uint32_t), Bits / 8>(word);
-  } else {
-    word = word << Bits | word >> (32 - Bits);
-  }
-}
-
-template <int Bits, class Word>
-[[gnu::always_inline]] inline void AddXorRotate(Word& a, const Word& b, Word& c) {
+template <int Bits>
+[[gnu::always_inline]] inline void AddXorRotate(uint32_t& a, uint32_t b, uint32_t& c) {
   a += b;
   c ^= a;
-  RotateLeft<Bits>(c);
+  c = c << Bits | c >> (32 - Bits);
 }
 
 constexpr int kDoubleRounds = 10;
 
-// Twenty rounds, alternately on the columns and the diagonals of the 4 x 4 matrix. `between(i)`
-// runs before double round i: work of other units of the processor, which overlaps the rounds.
-template <class Word, class Between>
-[[gnu::always_inline]] inline void RunRounds(Word (&x)[16], Between between) {
+// Twenty rounds, alternately on the columns and the diagonals of the 4 x 4 matrix.
+[[gnu::always_inline]] inline void RunRounds(uint32_t (&x)[16]) {
   for (int double_round = 0; double_round < kDoubleRounds; ++double_round) {
-    between(double_round);
 #pragma GCC unroll 8
     for (int step = 0; step < 8; ++step) {
       const int slant = step / 4;
-      Word& a = x[step % 4];
-      Word& b = x[4 + (step + slant) % 4];
-      Word& c = x[8 + (step + 2 * slant) % 4];
-      Word& d = x[12 + (step + 3 * slant) % 4];
+      uint32_t& a = x[step % 4];
+      uint32_t& b = x[4 + (step + slant) % 4];
+      uint32_t& c = x[8 + (step + 2 * slant) % 4];
+      uint32_t& d = x[12 + (step + 3 * slant) % 4];
       AddXorRotate<16>(a, b, d);
       AddXorRotate<12>(c, d, b);
       AddXorRotate<8>(a, b, d);
       AddXorRotate<7>(c, d, b);
     }
   }
-}
-
-template <class Word>
-[[gnu::always_inline]] inline void RunRounds(Word (&x)[16]) {
-  RunRounds(x, [](int) {});
 }
 
 void ApplyBlocks(TInput& input, TByteSpan data) {
@@ -111,6 +92,88 @@ using TLanes = uint32_t __attribute__((vector_size(kLanes * sizeof(uint32_t))));
   }
 }
 
+// clang-format off
+// One step of a quarter round on two columns or diagonals at once: a += b, d ^= a, d <<<= 16 or 8
+// by a shuffle of its bytes, whose mask stays in memory.
+#define XELVANTIS_BYTE_STEP(a0, b0, d0, a1, b1, d1, mask) \
+  "vpaddd %[" b0 "], %[" a0 "], %[" a0 "]\n\t" \
+  "vpaddd %[" b1 "], %[" a1 "], %[" a1 "]\n\t" \
+  "vpxor %[" a0 "], %[" d0 "], %[" d0 "]\n\t" \
+  "vpxor %[" a1 "], %[" d1 "], %[" d1 "]\n\t" \
+  "vpshufb %[" mask "], %[" d0 "], %[" d0 "]\n\t" \
+  "vpshufb %[" mask "], %[" d1 "], %[" d1 "]\n\t"
+// c += d, b ^= c, b <<<= 12 or 7 by two shifts and an OR through a temporary.
+#define XELVANTIS_SHIFT_STEP(c0, d0, b0, t0, c1, d1, b1, t1, left, right) \
+  "vpaddd %[" d0 "], %[" c0 "], %[" c0 "]\n\t" \
+  "vpaddd %[" d1 "], %[" c1 "], %[" c1 "]\n\t" \
+  "vpxor %[" c0 "], %[" b0 "], %[" b0 "]\n\t" \
+  "vpxor %[" c1 "], %[" b1 "], %[" b1 "]\n\t" \
+  "vpslld $" left ", %[" b0 "], %[" t0 "]\n\t" \
+  "vpslld $" left ", %[" b1 "], %[" t1 "]\n\t" \
+  "vpsrld $" right ", %[" b0 "], %[" b0 "]\n\t" \
+  "vpsrld $" right ", %[" b1 "], %[" b1 "]\n\t" \
+  "vpor %[" t0 "], %[" b0 "], %[" b0 "]\n\t" \
+  "vpor %[" t1 "], %[" b1 "], %[" b1 "]\n\t"
+#define XELVANTIS_QUARTER_PAIR(a0, b0, c0, d0, a1, b1, c1, d1, t0, t1) \
+  XELVANTIS_BYTE_STEP(a0, b0, d0, a1, b1, d1, "rotate16") \
+  XELVANTIS_SHIFT_STEP(c0, d0, b0, t0, c1, d1, b1, t1, "12", "20") \
+  XELVANTIS_BYTE_STEP(a0, b0, d0, a1, b1, d1, "rotate8") \
+  XELVANTIS_SHIFT_STEP(c0, d0, b0, t0, c1, d1, b1, t1, "7", "25")
+// clang-format on
+
+// The masks of a byte shuffle that rotates each 32-bit word left by `Bytes` bytes.
+template <size_t Bytes>
+alignas(32) constexpr std::array<uint8_t, 32> kRotateBytes = [] {
+  std::array<uint8_t, 32> mask{};
+  for (size_t i = 0; i < mask.size(); ++i) mask[i] = i / 4 * 4 + (i + 4 - Bytes) % 4;
+  return mask;
+}();
+
+// Two quarter rounds at once, which fill the vector units while each waits on its own chain.
+[[gnu::target("avx2"), gnu::always_inline]] inline void RunQuarterPair(TLanes& a0, TLanes& b0,
+                                                                       TLanes& c0, TLanes& d0,
+                                                                       TLanes& a1, TLanes& b1,
+                                                                       TLanes& c1, TLanes& d1) {
+  TLanes t0, t1;
+  asm(XELVANTIS_QUARTER_PAIR("a0", "b0", "c0", "d0", "a1", "b1", "c1", "d1", "t0", "t1")
+      : [a0] "+x"(a0), [b0] "+x"(b0), [c0] "+x"(c0), [d0] "+x"(d0), [a1] "+x"(a1), [b1] "+x"(b1),
+        [c1] "+x"(c1), [d1] "+x"(d1), [t0] "=&x"(t0), [t1] "=&x"(t1)
+      : [rotate16] "m"(kRotateBytes<2>), [rotate8] "m"(kRotateBytes<1>));
+}
+
+// Moves two rows into `slots` and the two that were there into registers.
+[[gnu::target("avx2"), gnu::always_inline]] inline void SwapRows(const TLanes& out0,
+                                                                 const TLanes& out1, TLanes& in0,
+                                                                 TLanes& in1, TLanes (&slots)[2]) {
+  asm("vmovdqa %[slot0], %[in0]\n\t"
+      "vmovdqa %[slot1], %[in1]\n\t"
+      "vmovdqa %[out0], %[slot0]\n\t"
+      "vmovdqa %[out1], %[slot1]\n\t"
+      : [in0] "=&x"(in0), [in1] "=&x"(in1), [slot0] "+m"(slots[0]), [slot1] "+m"(slots[1])
+      : [out0] "x"(out0), [out1] "x"(out1));
+}
+
+// The rounds on eight blocks at once. The sixteen rows and two temporaries would need 18 of the
+// 16 vector registers, so two rows of the third line wait in memory: words 10 and 11 during the
+// quarter rounds that use 8 and 9, then 8 and 9. That costs two loads and two stores per half
+// round, where the compiler's own choice spills more, and in the middle of the chains.
+template <class Between>
+[[gnu::target("avx2"), gnu::always_inline]] inline void RunWideRounds(TLanes (&x)[16],
+                                                                      Between between) {
+  TLanes slots[2] = {x[10], x[11]};
+  for (int double_round = 0; double_round < kDoubleRounds; ++double_round) {
+    between(double_round);
+    RunQuarterPair(x[0], x[4], x[8], x[12], x[1], x[5], x[9], x[13]);
+    SwapRows(x[8], x[9], x[10], x[11], slots);
+    RunQuarterPair(x[2], x[6], x[10], x[14], x[3], x[7], x[11], x[15]);
+    RunQuarterPair(x[0], x[5], x[10], x[15], x[1], x[6], x[11], x[12]);
+    SwapRows(x[10], x[11], x[8], x[9], slots);
+    RunQuarterPair(x[2], x[7], x[8], x[13], x[3], x[4], x[9], x[14]);
+  }
+  x[10] = slots[0];
+  x[11] = slots[1];
+}
+
 // Makes one group of eight blocks of the key stream and XORs it into `group`, running
 // `between` alongside the rounds.
 template <class Between>
@@ -122,7 +185,7 @@ template <class Between>
 #pragma GCC unroll 16
   for (size_t i = 0; i < input.size(); ++i) x[i] = TLanes{} + input[i];
   x[kCounterWord] += kLaneNumbers;
-  RunRounds(x, between);
+  RunWideRounds(x, between);
 #pragma GCC unroll 16
   for (size_t i = 0; i < input.size(); ++i) x[i] += input[i];
   x[kCounterWord] += kLaneNumbers;
