@@ -93,21 +93,21 @@ using TLanes = uint32_t __attribute__((vector_size(kLanes * sizeof(uint32_t))));
 }
 
 // clang-format off
-// One step of a quarter round on two columns or diagonals at once: a += b, d ^= a, d <<<= 16 or 8
-// by a shuffle of its bytes, whose mask stays in memory.
+// The first half of each step of a quarter round, on two columns or diagonals at once: x += y,
+// z ^= x.
+#define XELVANTIS_ADD_XOR(x0, y0, z0, x1, y1, z1) \
+  "vpaddd %[" y0 "], %[" x0 "], %[" x0 "]\n\t" \
+  "vpaddd %[" y1 "], %[" x1 "], %[" x1 "]\n\t" \
+  "vpxor %[" x0 "], %[" z0 "], %[" z0 "]\n\t" \
+  "vpxor %[" x1 "], %[" z1 "], %[" z1 "]\n\t"
+// a += b, d ^= a, d <<<= 16 or 8 by a shuffle of its bytes, whose mask stays in memory.
 #define XELVANTIS_BYTE_STEP(a0, b0, d0, a1, b1, d1, mask) \
-  "vpaddd %[" b0 "], %[" a0 "], %[" a0 "]\n\t" \
-  "vpaddd %[" b1 "], %[" a1 "], %[" a1 "]\n\t" \
-  "vpxor %[" a0 "], %[" d0 "], %[" d0 "]\n\t" \
-  "vpxor %[" a1 "], %[" d1 "], %[" d1 "]\n\t" \
+  XELVANTIS_ADD_XOR(a0, b0, d0, a1, b1, d1) \
   "vpshufb %[" mask "], %[" d0 "], %[" d0 "]\n\t" \
   "vpshufb %[" mask "], %[" d1 "], %[" d1 "]\n\t"
 // c += d, b ^= c, b <<<= 12 or 7 by two shifts and an OR through a temporary.
 #define XELVANTIS_SHIFT_STEP(c0, d0, b0, t0, c1, d1, b1, t1, left, right) \
-  "vpaddd %[" d0 "], %[" c0 "], %[" c0 "]\n\t" \
-  "vpaddd %[" d1 "], %[" c1 "], %[" c1 "]\n\t" \
-  "vpxor %[" c0 "], %[" b0 "], %[" b0 "]\n\t" \
-  "vpxor %[" c1 "], %[" b1 "], %[" b1 "]\n\t" \
+  XELVANTIS_ADD_XOR(c0, d0, b0, c1, d1, b1) \
   "vpslld $" left ", %[" b0 "], %[" t0 "]\n\t" \
   "vpslld $" left ", %[" b1 "], %[" t1 "]\n\t" \
   "vpsrld $" right ", %[" b0 "], %[" b0 "]\n\t" \
