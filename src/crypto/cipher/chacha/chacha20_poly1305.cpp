@@ -174,33 +174,46 @@ template <class Between>
   x[11] = slots[1];
 }
 
+// The block function's input with each word in every lane, the block numbers of a group in the
+// lanes of its counter.
+using TWideInput = TLanes[16];
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void Broadcast(const TInput& input,
+                                                                  TWideInput& wide) {
+  constexpr TLanes kLaneNumbers = {0, 1, 2, 3, 4, 5, 6, 7};
+#pragma GCC unroll 16
+  for (size_t i = 0; i < input.size(); ++i) wide[i] = TLanes{} + input[i];
+  wide[kCounterWord] += kLaneNumbers;
+}
+
 // Makes one group of eight blocks of the key stream and XORs it into `group`, running
-// `between` alongside the rounds.
+// `between` alongside the rounds, and moves `wide` on to the next group.
 template <class Between>
-[[gnu::target("avx2,bmi2"), gnu::always_inline]] inline void ApplyGroup(TInput& input,
+[[gnu::target("avx2,bmi2"), gnu::always_inline]] inline void ApplyGroup(TWideInput& wide,
                                                                         uint8_t* group,
                                                                         Between between) {
-  constexpr TLanes kLaneNumbers = {0, 1, 2, 3, 4, 5, 6, 7};
   TLanes x[16];
 #pragma GCC unroll 16
-  for (size_t i = 0; i < input.size(); ++i) x[i] = TLanes{} + input[i];
-  x[kCounterWord] += kLaneNumbers;
+  for (size_t i = 0; i < 16; ++i) x[i] = wide[i];
   RunWideRounds(x, between);
 #pragma GCC unroll 16
-  for (size_t i = 0; i < input.size(); ++i) x[i] += input[i];
-  x[kCounterWord] += kLaneNumbers;
+  for (size_t i = 0; i < 16; ++i) x[i] += wide[i];
   XorTransposed(x, group);
   XorTransposed(x + 8, group + kBlockSize / 2);
-  input[kCounterWord] += kLanes;
+  wide[kCounterWord] += kLanes;
 }
 
 constexpr size_t kGroupSize = kLanes * kBlockSize;
 
 // Handles the whole groups of eight blocks and returns the rest.
 [[gnu::target("avx2,bmi2")]] TByteSpan ApplyBlocksWithCpu(TInput& input, TByteSpan data) {
+  TWideInput wide;
+  Broadcast(input, wide);
   for (; data.size() >= kGroupSize; data = data.subspan(kGroupSize)) {
-    ApplyGroup(input, data.data(), [](int) {});
+    ApplyGroup(wide, data.data(), [](int) {});
+    input[kCounterWord] += kLanes;
   }
+  Wipe(wide);
   return data;
 }
 
@@ -215,10 +228,13 @@ constexpr size_t kGroupSize = kLanes * kBlockSize;
   const size_t groups = data.size() / kGroupSize;
   if (groups == 0) return 0;
   uint8_t* group = data.data();
-  ApplyGroup(input, group, [](int) {});
+  TWideInput wide;
+  Broadcast(input, wide);
+  input[kCounterWord] += groups * kLanes;
+  ApplyGroup(wide, group, [](int) {});
   TPoly1305Blocks sum = mac;
   for (size_t i = 1; i < groups; ++i, group += kGroupSize) {
-    ApplyGroup(input, group + kGroupSize, [&, sealed = group](int double_round) {
+    ApplyGroup(wide, group + kGroupSize, [&, sealed = group](int double_round) {
       const size_t round = double_round;
       const uint8_t* blocks =
           sealed + (round * kEvenShare + std::min(round, kRemainder)) * kMacBlock;
@@ -228,6 +244,7 @@ constexpr size_t kGroupSize = kLanes * kBlockSize;
     });
   }
   mac = sum;
+  Wipe(wide);
   return (groups - 1) * kGroupSize;
 }
 #endif
