@@ -207,6 +207,7 @@ constexpr size_t kGroupSize = kLanes * kBlockSize;
 
 // Handles the whole groups of eight blocks and returns the rest.
 [[gnu::target("avx2,bmi2")]] TByteSpan ApplyBlocksWithCpu(TInput& input, TByteSpan data) {
+  if (data.size() < kGroupSize) return data;
   TWideInput wide;
   Broadcast(input, wide);
   for (; data.size() >= kGroupSize; data = data.subspan(kGroupSize)) {
