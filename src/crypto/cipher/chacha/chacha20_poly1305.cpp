@@ -141,10 +141,11 @@ alignas(32) constexpr std::array<uint8_t, 32> kRotateBytes = [] {
       : [rotate16] "m"(kRotateBytes<2>), [rotate8] "m"(kRotateBytes<1>));
 }
 
-// Moves two rows into `slots` and the two that were there into registers.
-[[gnu::target("avx2"), gnu::always_inline]] inline void SwapRows(const TLanes& out0,
-                                                                 const TLanes& out1, TLanes& in0,
-                                                                 TLanes& in1, TLanes (&slots)[2]) {
+// Moves the vectors of two words into `slots` and the two that were there into registers.
+[[gnu::target("avx2"), gnu::always_inline]] inline void SwapThroughMemory(const TLanes& out0,
+                                                                          const TLanes& out1,
+                                                                          TLanes& in0, TLanes& in1,
+                                                                          TLanes (&slots)[2]) {
   asm("vmovdqa %[slot0], %[in0]\n\t"
       "vmovdqa %[slot1], %[in1]\n\t"
       "vmovdqa %[out0], %[slot0]\n\t"
@@ -153,10 +154,12 @@ alignas(32) constexpr std::array<uint8_t, 32> kRotateBytes = [] {
       : [out0] "x"(out0), [out1] "x"(out1));
 }
 
-// The rounds on eight blocks at once. The sixteen rows and two temporaries would need 18 of the
-// 16 vector registers, so two rows of the third line wait in memory: words 10 and 11 during the
-// quarter rounds that use 8 and 9, then 8 and 9. That costs two loads and two stores per half
-// round, where the compiler's own choice spills more, and in the middle of the chains.
+// The rounds on eight blocks at once, `x[i]` holding word i of each. Sixteen words and two
+// temporaries would need 18 of the 16 vector registers, so two words of the matrix's third row
+// wait in memory: 10 and 11 during the quarter rounds that use 8 and 9, then 8 and 9. That costs
+// two loads and two stores per half round, where the compiler's own choice spills more, and in
+// the middle of the chains. `between(i)` runs before double round i: work of other units of the
+// processor, which overlaps the rounds.
 template <class Between>
 [[gnu::target("avx2"), gnu::always_inline]] inline void RunWideRounds(TLanes (&x)[16],
                                                                       Between between) {
@@ -164,10 +167,10 @@ template <class Between>
   for (int double_round = 0; double_round < kDoubleRounds; ++double_round) {
     between(double_round);
     RunQuarterPair(x[0], x[4], x[8], x[12], x[1], x[5], x[9], x[13]);
-    SwapRows(x[8], x[9], x[10], x[11], slots);
+    SwapThroughMemory(x[8], x[9], x[10], x[11], slots);
     RunQuarterPair(x[2], x[6], x[10], x[14], x[3], x[7], x[11], x[15]);
     RunQuarterPair(x[0], x[5], x[10], x[15], x[1], x[6], x[11], x[12]);
-    SwapRows(x[10], x[11], x[8], x[9], slots);
+    SwapThroughMemory(x[10], x[11], x[8], x[9], slots);
     RunQuarterPair(x[2], x[7], x[8], x[13], x[3], x[4], x[9], x[14]);
   }
   x[10] = slots[0];
