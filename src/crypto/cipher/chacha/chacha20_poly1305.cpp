@@ -1,6 +1,5 @@
 #include "crypto/cipher/chacha/chacha20_poly1305.h"
 
-#include "crypto/byte_lanes.h"
 #include "crypto/byte_utils.h"
 #include "crypto/cipher/chacha/poly1305.h"
 #include "crypto/cpu.h"
@@ -23,49 +22,31 @@ constexpr size_t kKeyWord = 4;
 constexpr size_t kCounterWord = 12;
 constexpr size_t kNonceWord = 13;
 
-// `Word` is one 32-bit word, or a vector with the same word of several blocks.
-template <int Bits, class Word>
-[[gnu::always_inline]] inline void RotateLeft(Word& word) {
-  if constexpr (sizeof(Word) == sizeof(TByteLanes) && Bits % 8 == 0) {
-    RotateWordsLeftByBytes<sizeof(uint32_t), Bits / 8>(word);
-  } else {
-    word = word << Bits | word >> (32 - Bits);
-  }
-}
-
-template <int Bits, class Word>
-[[gnu::always_inline]] inline void AddXorRotate(Word& a, const Word& b, Word& c) {
+template <int Bits>
+[[gnu::always_inline]] inline void AddXorRotate(uint32_t& a, uint32_t b, uint32_t& c) {
   a += b;
   c ^= a;
-  RotateLeft<Bits>(c);
+  c = c << Bits | c >> (32 - Bits);
 }
 
 constexpr int kDoubleRounds = 10;
 
-// Twenty rounds, alternately on the columns and the diagonals of the 4 x 4 matrix. `between(i)`
-// runs before double round i: work of other units of the processor, which overlaps the rounds.
-template <class Word, class Between>
-[[gnu::always_inline]] inline void RunRounds(Word (&x)[16], Between between) {
+// Twenty rounds, alternately on the columns and the diagonals of the 4 x 4 matrix.
+[[gnu::always_inline]] inline void RunRounds(uint32_t (&x)[16]) {
   for (int double_round = 0; double_round < kDoubleRounds; ++double_round) {
-    between(double_round);
 #pragma GCC unroll 8
     for (int step = 0; step < 8; ++step) {
       const int slant = step / 4;
-      Word& a = x[step % 4];
-      Word& b = x[4 + (step + slant) % 4];
-      Word& c = x[8 + (step + 2 * slant) % 4];
-      Word& d = x[12 + (step + 3 * slant) % 4];
+      uint32_t& a = x[step % 4];
+      uint32_t& b = x[4 + (step + slant) % 4];
+      uint32_t& c = x[8 + (step + 2 * slant) % 4];
+      uint32_t& d = x[12 + (step + 3 * slant) % 4];
       AddXorRotate<16>(a, b, d);
       AddXorRotate<12>(c, d, b);
       AddXorRotate<8>(a, b, d);
       AddXorRotate<7>(c, d, b);
     }
   }
-}
-
-template <class Word>
-[[gnu::always_inline]] inline void RunRounds(Word (&x)[16]) {
-  RunRounds(x, [](int) {});
 }
 
 void ApplyBlocks(TInput& input, TByteSpan data) {
@@ -111,33 +92,132 @@ using TLanes = uint32_t __attribute__((vector_size(kLanes * sizeof(uint32_t))));
   }
 }
 
-// Makes one group of eight blocks of the key stream and XORs it into `group`, running
-// `between` alongside the rounds.
+// clang-format off
+// The first half of each step of a quarter round, on two columns or diagonals at once: x += y,
+// z ^= x.
+#define XELVANTIS_ADD_XOR(x0, y0, z0, x1, y1, z1) \
+  "vpaddd %[" y0 "], %[" x0 "], %[" x0 "]\n\t" \
+  "vpaddd %[" y1 "], %[" x1 "], %[" x1 "]\n\t" \
+  "vpxor %[" x0 "], %[" z0 "], %[" z0 "]\n\t" \
+  "vpxor %[" x1 "], %[" z1 "], %[" z1 "]\n\t"
+// a += b, d ^= a, d <<<= 16 or 8 by a shuffle of its bytes, whose mask stays in memory.
+#define XELVANTIS_BYTE_STEP(a0, b0, d0, a1, b1, d1, mask) \
+  XELVANTIS_ADD_XOR(a0, b0, d0, a1, b1, d1) \
+  "vpshufb %[" mask "], %[" d0 "], %[" d0 "]\n\t" \
+  "vpshufb %[" mask "], %[" d1 "], %[" d1 "]\n\t"
+// c += d, b ^= c, b <<<= 12 or 7 by two shifts and an OR through a temporary.
+#define XELVANTIS_SHIFT_STEP(c0, d0, b0, t0, c1, d1, b1, t1, left, right) \
+  XELVANTIS_ADD_XOR(c0, d0, b0, c1, d1, b1) \
+  "vpslld $" left ", %[" b0 "], %[" t0 "]\n\t" \
+  "vpslld $" left ", %[" b1 "], %[" t1 "]\n\t" \
+  "vpsrld $" right ", %[" b0 "], %[" b0 "]\n\t" \
+  "vpsrld $" right ", %[" b1 "], %[" b1 "]\n\t" \
+  "vpor %[" t0 "], %[" b0 "], %[" b0 "]\n\t" \
+  "vpor %[" t1 "], %[" b1 "], %[" b1 "]\n\t"
+#define XELVANTIS_QUARTER_PAIR(a0, b0, c0, d0, a1, b1, c1, d1, t0, t1) \
+  XELVANTIS_BYTE_STEP(a0, b0, d0, a1, b1, d1, "rotate16") \
+  XELVANTIS_SHIFT_STEP(c0, d0, b0, t0, c1, d1, b1, t1, "12", "20") \
+  XELVANTIS_BYTE_STEP(a0, b0, d0, a1, b1, d1, "rotate8") \
+  XELVANTIS_SHIFT_STEP(c0, d0, b0, t0, c1, d1, b1, t1, "7", "25")
+// clang-format on
+
+// The masks of a byte shuffle that rotates each 32-bit word left by `Bytes` bytes.
+template <size_t Bytes>
+alignas(32) constexpr std::array<uint8_t, 32> kRotateBytes = [] {
+  std::array<uint8_t, 32> mask{};
+  for (size_t i = 0; i < mask.size(); ++i) mask[i] = i / 4 * 4 + (i + 4 - Bytes) % 4;
+  return mask;
+}();
+
+// Two quarter rounds at once, which fill the vector units while each waits on its own chain.
+[[gnu::target("avx2"), gnu::always_inline]] inline void RunQuarterPair(TLanes& a0, TLanes& b0,
+                                                                       TLanes& c0, TLanes& d0,
+                                                                       TLanes& a1, TLanes& b1,
+                                                                       TLanes& c1, TLanes& d1) {
+  TLanes t0, t1;
+  asm(XELVANTIS_QUARTER_PAIR("a0", "b0", "c0", "d0", "a1", "b1", "c1", "d1", "t0", "t1")
+      : [a0] "+x"(a0), [b0] "+x"(b0), [c0] "+x"(c0), [d0] "+x"(d0), [a1] "+x"(a1), [b1] "+x"(b1),
+        [c1] "+x"(c1), [d1] "+x"(d1), [t0] "=&x"(t0), [t1] "=&x"(t1)
+      : [rotate16] "m"(kRotateBytes<2>), [rotate8] "m"(kRotateBytes<1>));
+}
+
+// Moves the vectors of two words into `slots` and the two that were there into registers.
+[[gnu::target("avx2"), gnu::always_inline]] inline void SwapThroughMemory(const TLanes& out0,
+                                                                          const TLanes& out1,
+                                                                          TLanes& in0, TLanes& in1,
+                                                                          TLanes (&slots)[2]) {
+  asm("vmovdqa %[slot0], %[in0]\n\t"
+      "vmovdqa %[slot1], %[in1]\n\t"
+      "vmovdqa %[out0], %[slot0]\n\t"
+      "vmovdqa %[out1], %[slot1]\n\t"
+      : [in0] "=&x"(in0), [in1] "=&x"(in1), [slot0] "+m"(slots[0]), [slot1] "+m"(slots[1])
+      : [out0] "x"(out0), [out1] "x"(out1));
+}
+
+// The rounds on eight blocks at once, `x[i]` holding word i of each. Sixteen words and two
+// temporaries would need 18 of the 16 vector registers, so two words of the matrix's third row
+// wait in memory: 10 and 11 during the quarter rounds that use 8 and 9, then 8 and 9. That costs
+// two loads and two stores per half round, where the compiler's own choice spills more, and in
+// the middle of the chains. `between(i)` runs before double round i: work of other units of the
+// processor, which overlaps the rounds.
 template <class Between>
-[[gnu::target("avx2,bmi2"), gnu::always_inline]] inline void ApplyGroup(TInput& input,
+[[gnu::target("avx2"), gnu::always_inline]] inline void RunWideRounds(TLanes (&x)[16],
+                                                                      Between between) {
+  TLanes slots[2] = {x[10], x[11]};
+  for (int double_round = 0; double_round < kDoubleRounds; ++double_round) {
+    between(double_round);
+    RunQuarterPair(x[0], x[4], x[8], x[12], x[1], x[5], x[9], x[13]);
+    SwapThroughMemory(x[8], x[9], x[10], x[11], slots);
+    RunQuarterPair(x[2], x[6], x[10], x[14], x[3], x[7], x[11], x[15]);
+    RunQuarterPair(x[0], x[5], x[10], x[15], x[1], x[6], x[11], x[12]);
+    SwapThroughMemory(x[10], x[11], x[8], x[9], slots);
+    RunQuarterPair(x[2], x[7], x[8], x[13], x[3], x[4], x[9], x[14]);
+  }
+  x[10] = slots[0];
+  x[11] = slots[1];
+}
+
+// The block function's input with each word in every lane, the block numbers of a group in the
+// lanes of its counter.
+using TWideInput = TLanes[16];
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void Broadcast(const TInput& input,
+                                                                  TWideInput& wide) {
+  constexpr TLanes kLaneNumbers = {0, 1, 2, 3, 4, 5, 6, 7};
+#pragma GCC unroll 16
+  for (size_t i = 0; i < input.size(); ++i) wide[i] = TLanes{} + input[i];
+  wide[kCounterWord] += kLaneNumbers;
+}
+
+// Makes one group of eight blocks of the key stream and XORs it into `group`, running
+// `between` alongside the rounds, and moves `wide` on to the next group.
+template <class Between>
+[[gnu::target("avx2,bmi2"), gnu::always_inline]] inline void ApplyGroup(TWideInput& wide,
                                                                         uint8_t* group,
                                                                         Between between) {
-  constexpr TLanes kLaneNumbers = {0, 1, 2, 3, 4, 5, 6, 7};
   TLanes x[16];
 #pragma GCC unroll 16
-  for (size_t i = 0; i < input.size(); ++i) x[i] = TLanes{} + input[i];
-  x[kCounterWord] += kLaneNumbers;
-  RunRounds(x, between);
+  for (size_t i = 0; i < 16; ++i) x[i] = wide[i];
+  RunWideRounds(x, between);
 #pragma GCC unroll 16
-  for (size_t i = 0; i < input.size(); ++i) x[i] += input[i];
-  x[kCounterWord] += kLaneNumbers;
+  for (size_t i = 0; i < 16; ++i) x[i] += wide[i];
   XorTransposed(x, group);
   XorTransposed(x + 8, group + kBlockSize / 2);
-  input[kCounterWord] += kLanes;
+  wide[kCounterWord] += kLanes;
 }
 
 constexpr size_t kGroupSize = kLanes * kBlockSize;
 
 // Handles the whole groups of eight blocks and returns the rest.
 [[gnu::target("avx2,bmi2")]] TByteSpan ApplyBlocksWithCpu(TInput& input, TByteSpan data) {
+  if (data.size() < kGroupSize) return data;
+  TWideInput wide;
+  Broadcast(input, wide);
   for (; data.size() >= kGroupSize; data = data.subspan(kGroupSize)) {
-    ApplyGroup(input, data.data(), [](int) {});
+    ApplyGroup(wide, data.data(), [](int) {});
+    input[kCounterWord] += kLanes;
   }
+  Wipe(wide);
   return data;
 }
 
@@ -152,10 +232,13 @@ constexpr size_t kGroupSize = kLanes * kBlockSize;
   const size_t groups = data.size() / kGroupSize;
   if (groups == 0) return 0;
   uint8_t* group = data.data();
-  ApplyGroup(input, group, [](int) {});
+  TWideInput wide;
+  Broadcast(input, wide);
+  input[kCounterWord] += groups * kLanes;
+  ApplyGroup(wide, group, [](int) {});
   TPoly1305Blocks sum = mac;
   for (size_t i = 1; i < groups; ++i, group += kGroupSize) {
-    ApplyGroup(input, group + kGroupSize, [&, sealed = group](int double_round) {
+    ApplyGroup(wide, group + kGroupSize, [&, sealed = group](int double_round) {
       const size_t round = double_round;
       const uint8_t* blocks =
           sealed + (round * kEvenShare + std::min(round, kRemainder)) * kMacBlock;
@@ -165,6 +248,7 @@ constexpr size_t kGroupSize = kLanes * kBlockSize;
     });
   }
   mac = sum;
+  Wipe(wide);
   return (groups - 1) * kGroupSize;
 }
 #endif
