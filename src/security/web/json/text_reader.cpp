@@ -294,6 +294,7 @@ size_t TJSONParser::SkipDigits(size_t pos) {
 
 int TJSONParser::ReadNumber(size_t start) {
   pos_ = SkipDigits(pos_);
+  integral_end_ = pos_;
   if (At(pos_) == '.' && IsDigit(At(pos_ + 1))) pos_ = SkipDigits(pos_ + 2);
   return Take(lcNumber, start);
 }
@@ -323,6 +324,29 @@ std::optional<std::string_view> TJSONParser::TakeNumberRest() {
   const std::string_view number(data_ + (start - start_), end - start);
   lexeme_ = number;
   return number;
+}
+
+std::optional<std::pair<std::string_view, TCRJSONTag>> TJSONParser::TakeNumber() {
+  const size_t start = pos_ - lexeme_.size();
+  const std::string_view loaded(data_, end_ - start_);
+  // A lexeme that starts with a digit holds the digits and the fraction that ReadNumber took.
+  const std::optional<TJSONNumberSpan> number =
+      IsDigit(lexeme_[0]) ? ScanNumberEnd(loaded,
+                                          {.Start = start - start_,
+                                           .Digits = start - start_,
+                                           .IntegralEnd = integral_end_ - start_},
+                                          pos_ - start_)
+                          : ScanNumber(loaded, start - start_);
+  if (!number) return std::nullopt;
+  // A number that runs to the end of what is loaded may go on in what is not.
+  if (number->End < loaded.size()
+          ? kNumberRest[static_cast<uint8_t>(loaded[number->End])] != nrAfter
+          : text_.has_value()) {
+    return std::nullopt;
+  }
+  pos_ = start_ + number->End;
+  lexeme_ = std::string_view(data_ + (start - start_), pos_ - start);
+  return std::pair(lexeme_, number->Kind);
 }
 
 int TJSONParser::ReadString(size_t start, char quote) {
@@ -528,13 +552,22 @@ TJSONWideText TJSONTextReader::ReadWideString(bool /*as_name*/, bool unescape) {
 
 // The lexer splits a number at its signs and its exponent, so this joins all up to a delimiter:
 // at once where the number is made of what a number may hold, and lexeme by lexeme otherwise.
-std::string TJSONTextReader::ReadNumberText() {
+std::string TJSONTextReader::ReadNumberText(std::optional<TCRJSONTag>& kind) {
   NextLexem();
   const int64_t start = CurrentPosition() - static_cast<int64_t>(lexeme_.size());
   parser_->OmitBlank = false;
   const TScopeExit omit_blanks([this] { parser_->OmitBlank = true; });
   std::optional<std::string_view> number;
-  if (code_ == lcNumber || code_ == lxMinus || code_ == lxPlus) number = parser_->TakeNumberRest();
+  kind.reset();
+  if (code_ == lcNumber || code_ == lxMinus || code_ == lxPlus) {
+    // A well-formed number, as nearly all are, comes with its kind from the one scan.
+    if (const auto whole = parser_->TakeNumber()) {
+      number = whole->first;
+      kind = whole->second;
+    } else {
+      number = parser_->TakeNumberRest();
+    }
+  }
   std::string text(number.value_or(std::string_view()));
   if (number) {
     NextLexem();
@@ -547,19 +580,23 @@ std::string TJSONTextReader::ReadNumberText() {
       break;
     }
     text += lexeme_;
+    kind.reset();
   }
   // A leading zero could be read as the mark of octal digits (RFC 8259, section 6).
   const size_t sign = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
   if (text.size() > sign + 1 && text[sign] == '0' && IsDigit(text[sign + 1])) {
     throw JSONException(Format(kLeadingZero, start + static_cast<int64_t>(sign)));
   }
+  if (!kind) kind = NumberKindOf(text);
   return text;
 }
 
 TJSONNumberText TJSONTextReader::ReadNumber() {
-  std::string text = ReadNumberText();
-  const TCRJSONTag kind = Converted(NumberKindOf(text), kInvalidNumber);
-  return {std::move(text), kind};
+  std::optional<TCRJSONTag> kind;
+  // The text is built where it is returned.
+  TJSONNumberText number{ReadNumberText(kind), jtNone};
+  number.Kind = Converted(kind, kInvalidNumber);
+  return number;
 }
 
 bool TJSONTextReader::ReadBoolean() {
@@ -623,8 +660,8 @@ TDateTime TJSONTextReader::ReadDateTime() {
 // writers gave them.
 int32_t TJSONTextReader::ExpectTimestampPart(std::string_view key) {
   ExpectKey(key, kInvalidTimeStamp);
-  const std::string text = ReadNumberText();
-  const std::optional<TCRJSONTag> kind = NumberKindOf(text);
+  std::optional<TCRJSONTag> kind;
+  const std::string text = ReadNumberText(kind);
   CheckJSON(kind.has_value() && *kind != jtDouble, kInvalidTimeStamp);
   const int64_t value = Converted(TryStrToInt64(text), kInvalidTimeStamp);
   CheckJSON(std::in_range<int32_t>(value) || std::in_range<uint32_t>(value), kInvalidTimeStamp);

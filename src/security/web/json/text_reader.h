@@ -41,6 +41,10 @@ class TJSONParser final {
   // characters in more lexemes, so a reader that joins them gets it in one step. It may load more
   // text, so Lexeme() is to be taken again either way.
   std::optional<std::string_view> TakeNumberRest();
+  // The same for a number that is whole in the loaded text (an optional sign, digits, an optional
+  // fraction and an optional exponent) with such a character or the end after it, together with
+  // its kind; nothing, and no move, otherwise. The lexeme needs no taking again when it is there.
+  std::optional<std::pair<std::string_view, TCRJSONTag>> TakeNumber();
   // The whole text of a memory stream and the position of its first lexeme, before the first
   // read; none for other streams and after it.
   std::optional<std::pair<std::string_view, size_t>> MemoryText() const {
@@ -93,6 +97,7 @@ class TJSONParser final {
   bool string_closed_ = true;
   bool string_may_escape_ = true;
   bool has_read_ = false;
+  size_t integral_end_ = 0;  // where the digits before any point of the last number end
 };
 
 // Reads JSON text, and the extended forms that TJSONTextWriter writes; the first member of an
@@ -170,7 +175,8 @@ class TJSONTextReader : public TJSONStreamReader {
   // After "{": the kind that the first member's name gives, or jtObject.
   [[gnu::noinline]] TCRJSONTag ReadObjectKind();
   bool ReadIf(int code);
-  std::string ReadNumberText();
+  // A number's text; `kind` is its kind, or nothing when it is no number.
+  std::string ReadNumberText(std::optional<TCRJSONTag>& kind);
 
   // Each reads what it names, or throws JSONException with `message`.
   void ExpectSymbol(char symbol, const char* message);
