@@ -198,15 +198,24 @@ int TJSONParser::GetNextCode() {
   const char* const data = data_;
   const size_t start = start_;
   const size_t end = end_;
+  // The first byte that is no blank, whose kind then needs no second look.
   size_t pos = pos_;
-  while (pos < end && kCharKinds[static_cast<uint8_t>(data[pos - start])] == ckBlank) ++pos;
-  // A blank lexeme, the end, or blanks that run to the end of what is loaded.
-  if (pos >= end || (pos > pos_ && !OmitBlank)) [[unlikely]] {
-    return ReadAnyLexeme();
+  char ch;
+  TCharKind kind;
+  for (;; ++pos) {
+    // The end, or blanks that run to the end of what is loaded.
+    if (pos >= end) [[unlikely]] {
+      return ReadAnyLexeme();
+    }
+    ch = data[pos - start];
+    kind = kCharKinds[static_cast<uint8_t>(ch)];
+    if (kind != ckBlank) break;
+  }
+  if (pos != pos_ && !OmitBlank) [[unlikely]] {
+    return ReadAnyLexeme();  // a blank lexeme
   }
   pos_ = pos;
-  const char ch = data[pos - start];
-  switch (kCharKinds[static_cast<uint8_t>(ch)]) {
+  switch (kind) {
     case ckSymbol:
       pos_ = pos + 1;
       lexeme_ = std::string_view(data + (pos - start), 1);
@@ -500,7 +509,11 @@ std::string TJSONTextReader::ReadLexemText(bool unescape) {
   if (code_ == lcString && lexeme_[0] == '"' && parser_->StringClosed()) [[likely]] {
     // Its quotes, which are two bytes, come off.
     const std::string_view text(lexeme_.data() + 1, lexeme_.size() - 2);
-    return unescape && parser_->StringMayEscape() ? Unescape(text) : std::string(text);
+    if (unescape && parser_->StringMayEscape()) return Unescape(text);
+    if (text.size() <= kShortCopyRoom && parser_->LoadedFromLexeme() > kShortCopyRoom) {
+      return ShortCopy(text.data(), text.size());
+    }
+    return std::string(text);
   }
   CheckJSON(IsString() || code_ == lcIdent || code_ == lcNumber || AtEnd(), kInvalidValue);
   const std::string_view text = UnquoteString(lexeme_);

@@ -30,6 +30,10 @@ class TJSONParser final {
   int GetNextCode();
   // The view lasts until the next read.
   std::string_view Lexeme() const { return lexeme_; }
+  // How many bytes the loaded text holds from the lexeme's start on: the lexeme's and more.
+  size_t LoadedFromLexeme() const {
+    return end_ - start_ - static_cast<size_t>(lexeme_.data() - data_);
+  }
   size_t CurrPos() const { return pos_; }               // the end of the last lexeme
   size_t PrevPos() const { return prev_pos_; }          // the end of the one before
   bool StringClosed() const { return string_closed_; }  // the last string read had its quote

@@ -30,6 +30,16 @@ std::string Unescape(std::string_view text);
 // The same into `out`, whose room can so serve many texts.
 void UnescapeInto(std::string& out, std::string_view text);
 
+// A copy of the first `size` bytes of `room`, which holds at least kShortCopyRoom bytes, for a
+// `size` of at most kShortCopyRoom: a string keeps as many in itself, so the copy takes them all at
+// once, without a call or a branch on the size, and then keeps `size`.
+constexpr size_t kShortCopyRoom = 15;
+[[gnu::flatten]] inline std::string ShortCopy(const char* room, size_t size) {
+  std::string copy(room, kShortCopyRoom);
+  copy.resize(size);
+  return copy;
+}
+
 // The offset of the first byte of `text` that is a control character or begins ill-formed UTF-8,
 // or npos. JSON text is UTF-8, and a string escapes every control character (RFC 8259, sections 7
 // and 8.1).
