@@ -54,9 +54,10 @@ constexpr uint32_t FourLetters(std::string_view letters) {
          static_cast<uint32_t>(static_cast<uint8_t>(letters[3])) << 24;
 }
 
+// Setting each byte's case bit makes a letter lower case and no other byte one.
+constexpr uint32_t kCaseBits = 0x20202020;
+
 TCRJSONTag WordTag(std::string_view word) {
-  // Setting each byte's case bit makes a letter lower case and no other byte one.
-  constexpr uint32_t kCaseBits = 0x20202020;
   if (word.size() == 4) {
     const uint32_t letters = Load<uint32_t>(word.data()) | kCaseBits;
     if (letters == FourLetters("true")) return jtBoolean;
@@ -260,7 +261,24 @@ int TJSONParser::ReadOther(size_t start, char ch) {
   throw Exception(Format(SParserUnknownSymbol, static_cast<uint8_t>(ch), ch));
 }
 
+size_t TJSONParser::LiteralSize(size_t pos) const {
+  // The longest, false, and the byte after it.
+  if (end_ - pos < 6) return 0;
+  const char* const word = data_ + (pos - start_);
+  const uint32_t letters = xelvantis::Load<uint32_t>(word) | kCaseBits;
+  const size_t size = letters == FourLetters("true") || letters == FourLetters("null") ? 4
+                      : letters == FourLetters("fals") && (word[4] | 0x20) == 'e'      ? 5
+                                                                                       : 0;
+  const auto after = static_cast<uint8_t>(word[size]);
+  return size > 0 && kCharKinds[after] > ckDigit && after != '$' ? size : 0;
+}
+
 int TJSONParser::ReadWord(size_t start) {
+  // Most words are values, which need no look at their bytes and are no keywords.
+  if (const size_t literal = LiteralSize(start)) {
+    pos_ = start + literal;
+    return Take(lcIdent, start);
+  }
   // Letters, digits, '_' and '$' are readable as they stand; only other bytes need a look.
   uint8_t other = 0;
   size_t pos = pos_ + 1;

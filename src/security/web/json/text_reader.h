@@ -75,6 +75,9 @@ class TJSONParser final {
   [[gnu::noinline]] int ReadAnyLexeme();
   [[gnu::noinline]] int ReadOther(size_t start, char ch);
   [[gnu::noinline]] int ReadWord(size_t start);
+  // The size of the true, false or null, in any case, that starts at `pos` in the loaded text and
+  // is a whole word there; 0 for any other.
+  size_t LiteralSize(size_t pos) const;
   [[gnu::noinline]] int ReadNumber(size_t start);
   // The position of the first byte from `pos` on that is no digit.
   size_t SkipDigits(size_t pos);

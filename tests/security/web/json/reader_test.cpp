@@ -166,6 +166,9 @@ TEST(JSONReader, GivesEachTokenItsTagTextAndPlaces) {
       {"[\"\x01\"]", "4<0>@1 ! A string holds the control character $01 unescaped at offset 2"},
       {"[\"\xC3\"]", "4<0>@1 ! Invalid UTF-8 at offset 2"},
       {"[ab\xFF]", "4<0>@1 ! Invalid UTF-8 at offset 3"},
+      {"[true$,falsE_,NULL\xC3\xA9,fAlSe,nUlL]",
+       "4<0>@1 6<1> true$@6 ,6<7> falsE_@13 ,6<14> NULL\xC3\xA9@20 ,8<21> F@26 ,9<27>@31 "
+       "5<31>@32 "},
       {"[true\"x\"]", "4<0>@1 8<1> T@5 6<5> x@8 5<8>@9 "},
       {"{\"k\" : \"v\" , \"n\" : null}",
        "1<0>@1 6<1> k@4 :6<6> v@10 ,6<12> n@16 :9<18>@23 2<23>@24 "},
