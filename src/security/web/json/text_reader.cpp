@@ -140,6 +140,19 @@ constexpr auto kStringStops = [] {
   return stops;
 }();
 
+#ifdef __SSE2__
+// The bits of the sixteen bytes at `text` that stop the plain run of a double-quoted string: its
+// quote, a backslash, a control character or a byte beyond ASCII, which compared as signed are
+// below the blank too.
+[[gnu::always_inline]] inline unsigned StringStops(const char* text) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                                     _mm_cmplt_epi8(bytes, _mm_set1_epi8(' ')));
+  return static_cast<unsigned>(_mm_movemask_epi8(stops));
+}
+#endif
+
 constexpr std::pair<std::string_view, int> kKeywords[] = {
     {"AND", lxGenericAND}, {"NOT", lxGenericNOT}, {"OR", lxGenericOR}};
 
@@ -221,7 +234,24 @@ int TJSONParser::GetNextCode() {
       pos_ = pos + 1;
       lexeme_ = std::string_view(data + (pos - start), 1);
       return kSymbolCodes[static_cast<uint8_t>(ch)];
-    case ckQuote: return ReadString(pos, ch);
+    case ckQuote:
+#ifdef __SSE2__
+      // A string that closes within sixteen bytes, with nothing but plain ASCII before its quote,
+      // as a name mostly does, takes one look.
+      if (ch == '"' && end - pos > sizeof(__m128i)) {
+        const char* const text = data + (pos - start) + 1;
+        const unsigned stops = StringStops(text);
+        const auto size = static_cast<size_t>(std::countr_zero(stops));
+        if (stops != 0 && text[size] == '"') {
+          pos_ = pos + size + 2;
+          string_closed_ = true;
+          string_may_escape_ = false;
+          lexeme_ = std::string_view(text - 1, size + 2);
+          return lcString;
+        }
+      }
+#endif
+      return ReadString(pos, ch);
     case ckWord: return ReadWord(pos);
     case ckDigit: return ReadNumber(pos);
     default: return ReadOther(pos, ch);
@@ -407,17 +437,9 @@ bool TJSONParser::ReadLoadedString(size_t start) {
   for (;;) {
     bool stopped = false;
 #ifdef __SSE2__
-    // Sixteen bytes at a time up to a quote, a backslash, a control character or a byte beyond
-    // ASCII, which compared as signed are below the blank too.
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i blank = _mm_set1_epi8(' ');
+    // Sixteen bytes at a time up to a byte that stops the plain run.
     for (; at + sizeof(__m128i) <= size; at += sizeof(__m128i)) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-      const __m128i stops =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
-                       _mm_cmplt_epi8(bytes, blank));
-      if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops))) {
+      if (const unsigned mask = StringStops(text + at)) {
         at += static_cast<size_t>(std::countr_zero(mask));
         stopped = true;
         break;
