@@ -207,6 +207,13 @@ TEST(JSONReader, GivesEachTokenItsTagTextAndPlaces) {
        "4<0>@1 6<1> 0123456789abcd\"ef0123456789abcdef\xC3\xA9x\\@42 ,6<43> "
        "0123456789abcde\xE6\x97\xA5"
        "0123456789\xF0\x9F\x98\x80@77 5<77>@78 "},
+      {"{\"abcdefghijklmn\":1,\"abcdefghijklmno\":2,\"abcdefghijklmnop\":[\"abc\x01"
+       "defghijklmnopqrstuvwxyz\"]}",
+       "1<0>@1 6<1> abcdefghijklmn@17 :7<18> 1:13@19 ,6<20> abcdefghijklmno@37 :7<38> 2:13@39 "
+       ",6<40> "
+       "abcdefghijklmnop@58 :4<59>@60 ! A string holds the control character $01 unescaped at "
+       "offset "
+       "64"},
       {"[\"0123456789abcdef0123456789\xC3(\"]", "4<0>@1 ! Invalid UTF-8 at offset 28"},
       {"[\"0123456789abcdef0123456789\x1F\"]",
        "4<0>@1 ! A string holds the control character $1F unescaped at offset 28"},
