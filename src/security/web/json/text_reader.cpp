@@ -338,7 +338,8 @@ int TJSONParser::ReadWord(size_t start) {
   return lcIdent;
 }
 
-size_t TJSONParser::SkipDigits(size_t pos) {
+// Inlined into ReadNumber, whose two scans then share their constants.
+[[gnu::always_inline]] inline size_t TJSONParser::SkipDigits(size_t pos) {
   // In the loaded text, then across loads.
   const char* const data = data_;
   const size_t start = start_;
