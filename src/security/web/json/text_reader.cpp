@@ -54,9 +54,10 @@ constexpr uint32_t FourLetters(std::string_view letters) {
          static_cast<uint32_t>(static_cast<uint8_t>(letters[3])) << 24;
 }
 
+// Setting each byte's case bit makes a letter lower case and no other byte one.
+constexpr uint32_t kCaseBits = 0x20202020;
+
 TCRJSONTag WordTag(std::string_view word) {
-  // Setting each byte's case bit makes a letter lower case and no other byte one.
-  constexpr uint32_t kCaseBits = 0x20202020;
   if (word.size() == 4) {
     const uint32_t letters = Load<uint32_t>(word.data()) | kCaseBits;
     if (letters == FourLetters("true")) return jtBoolean;
@@ -139,6 +140,19 @@ constexpr auto kStringStops = [] {
   return stops;
 }();
 
+#ifdef __SSE2__
+// The bits of the sixteen bytes at `text` that stop the plain run of a double-quoted string: its
+// quote, a backslash, a control character or a byte beyond ASCII, which compared as signed are
+// below the blank too.
+[[gnu::always_inline]] inline unsigned StringStops(const char* text) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                                     _mm_cmplt_epi8(bytes, _mm_set1_epi8(' ')));
+  return static_cast<unsigned>(_mm_movemask_epi8(stops));
+}
+#endif
+
 constexpr std::pair<std::string_view, int> kKeywords[] = {
     {"AND", lxGenericAND}, {"NOT", lxGenericNOT}, {"OR", lxGenericOR}};
 
@@ -198,20 +212,46 @@ int TJSONParser::GetNextCode() {
   const char* const data = data_;
   const size_t start = start_;
   const size_t end = end_;
+  // The first byte that is no blank, whose kind then needs no second look.
   size_t pos = pos_;
-  while (pos < end && kCharKinds[static_cast<uint8_t>(data[pos - start])] == ckBlank) ++pos;
-  // A blank lexeme, the end, or blanks that run to the end of what is loaded.
-  if (pos >= end || (pos > pos_ && !OmitBlank)) [[unlikely]] {
-    return ReadAnyLexeme();
+  char ch;
+  TCharKind kind;
+  for (;; ++pos) {
+    // The end, or blanks that run to the end of what is loaded.
+    if (pos >= end) [[unlikely]] {
+      return ReadAnyLexeme();
+    }
+    ch = data[pos - start];
+    kind = kCharKinds[static_cast<uint8_t>(ch)];
+    if (kind != ckBlank) break;
+  }
+  if (pos != pos_ && !OmitBlank) [[unlikely]] {
+    return ReadAnyLexeme();  // a blank lexeme
   }
   pos_ = pos;
-  const char ch = data[pos - start];
-  switch (kCharKinds[static_cast<uint8_t>(ch)]) {
+  switch (kind) {
     case ckSymbol:
       pos_ = pos + 1;
       lexeme_ = std::string_view(data + (pos - start), 1);
       return kSymbolCodes[static_cast<uint8_t>(ch)];
-    case ckQuote: return ReadString(pos, ch);
+    case ckQuote:
+#ifdef __SSE2__
+      // A string that closes within sixteen bytes, with nothing but plain ASCII before its quote,
+      // as a name mostly does, takes one look.
+      if (ch == '"' && end - pos > sizeof(__m128i)) {
+        const char* const text = data + (pos - start) + 1;
+        const unsigned stops = StringStops(text);
+        const auto size = static_cast<size_t>(std::countr_zero(stops));
+        if (stops != 0 && text[size] == '"') {
+          pos_ = pos + size + 2;
+          string_closed_ = true;
+          string_may_escape_ = false;
+          lexeme_ = std::string_view(text - 1, size + 2);
+          return lcString;
+        }
+      }
+#endif
+      return ReadString(pos, ch);
     case ckWord: return ReadWord(pos);
     case ckDigit: return ReadNumber(pos);
     default: return ReadOther(pos, ch);
@@ -251,7 +291,24 @@ int TJSONParser::ReadOther(size_t start, char ch) {
   throw Exception(Format(SParserUnknownSymbol, static_cast<uint8_t>(ch), ch));
 }
 
+size_t TJSONParser::LiteralSize(size_t pos) const {
+  // The longest, false, and the byte after it.
+  if (end_ - pos < 6) return 0;
+  const char* const word = data_ + (pos - start_);
+  const uint32_t letters = xelvantis::Load<uint32_t>(word) | kCaseBits;
+  const size_t size = letters == FourLetters("true") || letters == FourLetters("null") ? 4
+                      : letters == FourLetters("fals") && (word[4] | 0x20) == 'e'      ? 5
+                                                                                       : 0;
+  const auto after = static_cast<uint8_t>(word[size]);
+  return size > 0 && kCharKinds[after] > ckDigit && after != '$' ? size : 0;
+}
+
 int TJSONParser::ReadWord(size_t start) {
+  // Most words are values, which need no look at their bytes and are no keywords.
+  if (const size_t literal = LiteralSize(start)) {
+    pos_ = start + literal;
+    return Take(lcIdent, start);
+  }
   // Letters, digits, '_' and '$' are readable as they stand; only other bytes need a look.
   uint8_t other = 0;
   size_t pos = pos_ + 1;
@@ -281,7 +338,8 @@ int TJSONParser::ReadWord(size_t start) {
   return lcIdent;
 }
 
-size_t TJSONParser::SkipDigits(size_t pos) {
+// Inlined into ReadNumber, whose two scans then share their constants.
+[[gnu::always_inline]] inline size_t TJSONParser::SkipDigits(size_t pos) {
   // In the loaded text, then across loads.
   const char* const data = data_;
   const size_t start = start_;
@@ -294,6 +352,7 @@ size_t TJSONParser::SkipDigits(size_t pos) {
 
 int TJSONParser::ReadNumber(size_t start) {
   pos_ = SkipDigits(pos_);
+  integral_end_ = pos_;
   if (At(pos_) == '.' && IsDigit(At(pos_ + 1))) pos_ = SkipDigits(pos_ + 2);
   return Take(lcNumber, start);
 }
@@ -323,6 +382,29 @@ std::optional<std::string_view> TJSONParser::TakeNumberRest() {
   const std::string_view number(data_ + (start - start_), end - start);
   lexeme_ = number;
   return number;
+}
+
+std::optional<std::pair<std::string_view, TCRJSONTag>> TJSONParser::TakeNumber() {
+  const size_t start = pos_ - lexeme_.size();
+  const std::string_view loaded(data_, end_ - start_);
+  // A lexeme that starts with a digit holds the digits and the fraction that ReadNumber took.
+  const std::optional<TJSONNumberSpan> number =
+      IsDigit(lexeme_[0]) ? ScanNumberEnd(loaded,
+                                          {.Start = start - start_,
+                                           .Digits = start - start_,
+                                           .IntegralEnd = integral_end_ - start_},
+                                          pos_ - start_)
+                          : ScanNumber(loaded, start - start_);
+  if (!number) return std::nullopt;
+  // A number that runs to the end of what is loaded may go on in what is not.
+  if (number->End < loaded.size()
+          ? kNumberRest[static_cast<uint8_t>(loaded[number->End])] != nrAfter
+          : text_.has_value()) {
+    return std::nullopt;
+  }
+  pos_ = start_ + number->End;
+  lexeme_ = std::string_view(data_ + (start - start_), pos_ - start);
+  return std::pair(lexeme_, number->Kind);
 }
 
 int TJSONParser::ReadString(size_t start, char quote) {
@@ -356,17 +438,9 @@ bool TJSONParser::ReadLoadedString(size_t start) {
   for (;;) {
     bool stopped = false;
 #ifdef __SSE2__
-    // Sixteen bytes at a time up to a quote, a backslash, a control character or a byte beyond
-    // ASCII, which compared as signed are below the blank too.
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i blank = _mm_set1_epi8(' ');
+    // Sixteen bytes at a time up to a byte that stops the plain run.
     for (; at + sizeof(__m128i) <= size; at += sizeof(__m128i)) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-      const __m128i stops =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
-                       _mm_cmplt_epi8(bytes, blank));
-      if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops))) {
+      if (const unsigned mask = StringStops(text + at)) {
         at += static_cast<size_t>(std::countr_zero(mask));
         stopped = true;
         break;
@@ -476,7 +550,11 @@ std::string TJSONTextReader::ReadLexemText(bool unescape) {
   if (code_ == lcString && lexeme_[0] == '"' && parser_->StringClosed()) [[likely]] {
     // Its quotes, which are two bytes, come off.
     const std::string_view text(lexeme_.data() + 1, lexeme_.size() - 2);
-    return unescape && parser_->StringMayEscape() ? Unescape(text) : std::string(text);
+    if (unescape && parser_->StringMayEscape()) return Unescape(text);
+    if (text.size() <= kShortCopyRoom && parser_->LoadedFromLexeme() > kShortCopyRoom) {
+      return ShortCopy(text.data(), text.size());
+    }
+    return std::string(text);
   }
   CheckJSON(IsString() || code_ == lcIdent || code_ == lcNumber || AtEnd(), kInvalidValue);
   const std::string_view text = UnquoteString(lexeme_);
@@ -528,13 +606,22 @@ TJSONWideText TJSONTextReader::ReadWideString(bool /*as_name*/, bool unescape) {
 
 // The lexer splits a number at its signs and its exponent, so this joins all up to a delimiter:
 // at once where the number is made of what a number may hold, and lexeme by lexeme otherwise.
-std::string TJSONTextReader::ReadNumberText() {
+std::string TJSONTextReader::ReadNumberText(std::optional<TCRJSONTag>& kind) {
   NextLexem();
   const int64_t start = CurrentPosition() - static_cast<int64_t>(lexeme_.size());
   parser_->OmitBlank = false;
   const TScopeExit omit_blanks([this] { parser_->OmitBlank = true; });
   std::optional<std::string_view> number;
-  if (code_ == lcNumber || code_ == lxMinus || code_ == lxPlus) number = parser_->TakeNumberRest();
+  kind.reset();
+  if (code_ == lcNumber || code_ == lxMinus || code_ == lxPlus) {
+    // A well-formed number, as nearly all are, comes with its kind from the one scan.
+    if (const auto whole = parser_->TakeNumber()) {
+      number = whole->first;
+      kind = whole->second;
+    } else {
+      number = parser_->TakeNumberRest();
+    }
+  }
   std::string text(number.value_or(std::string_view()));
   if (number) {
     NextLexem();
@@ -547,19 +634,23 @@ std::string TJSONTextReader::ReadNumberText() {
       break;
     }
     text += lexeme_;
+    kind.reset();
   }
   // A leading zero could be read as the mark of octal digits (RFC 8259, section 6).
   const size_t sign = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
   if (text.size() > sign + 1 && text[sign] == '0' && IsDigit(text[sign + 1])) {
     throw JSONException(Format(kLeadingZero, start + static_cast<int64_t>(sign)));
   }
+  if (!kind) kind = NumberKindOf(text);
   return text;
 }
 
 TJSONNumberText TJSONTextReader::ReadNumber() {
-  std::string text = ReadNumberText();
-  const TCRJSONTag kind = Converted(NumberKindOf(text), kInvalidNumber);
-  return {std::move(text), kind};
+  std::optional<TCRJSONTag> kind;
+  // The text is built where it is returned.
+  TJSONNumberText number{ReadNumberText(kind), jtNone};
+  number.Kind = Converted(kind, kInvalidNumber);
+  return number;
 }
 
 bool TJSONTextReader::ReadBoolean() {
@@ -623,8 +714,8 @@ TDateTime TJSONTextReader::ReadDateTime() {
 // writers gave them.
 int32_t TJSONTextReader::ExpectTimestampPart(std::string_view key) {
   ExpectKey(key, kInvalidTimeStamp);
-  const std::string text = ReadNumberText();
-  const std::optional<TCRJSONTag> kind = NumberKindOf(text);
+  std::optional<TCRJSONTag> kind;
+  const std::string text = ReadNumberText(kind);
   CheckJSON(kind.has_value() && *kind != jtDouble, kInvalidTimeStamp);
   const int64_t value = Converted(TryStrToInt64(text), kInvalidTimeStamp);
   CheckJSON(std::in_range<int32_t>(value) || std::in_range<uint32_t>(value), kInvalidTimeStamp);

@@ -30,6 +30,10 @@ class TJSONParser final {
   int GetNextCode();
   // The view lasts until the next read.
   std::string_view Lexeme() const { return lexeme_; }
+  // How many bytes the loaded text holds from the lexeme's start on: the lexeme's and more.
+  size_t LoadedFromLexeme() const {
+    return end_ - start_ - static_cast<size_t>(lexeme_.data() - data_);
+  }
   size_t CurrPos() const { return pos_; }               // the end of the last lexeme
   size_t PrevPos() const { return prev_pos_; }          // the end of the one before
   bool StringClosed() const { return string_closed_; }  // the last string read had its quote
@@ -41,6 +45,10 @@ class TJSONParser final {
   // characters in more lexemes, so a reader that joins them gets it in one step. It may load more
   // text, so Lexeme() is to be taken again either way.
   std::optional<std::string_view> TakeNumberRest();
+  // The same for a number that is whole in the loaded text (an optional sign, digits, an optional
+  // fraction and an optional exponent) with such a character or the end after it, together with
+  // its kind; nothing, and no move, otherwise. The lexeme needs no taking again when it is there.
+  std::optional<std::pair<std::string_view, TCRJSONTag>> TakeNumber();
   // The whole text of a memory stream and the position of its first lexeme, before the first
   // read; none for other streams and after it.
   std::optional<std::pair<std::string_view, size_t>> MemoryText() const {
@@ -67,6 +75,9 @@ class TJSONParser final {
   [[gnu::noinline]] int ReadAnyLexeme();
   [[gnu::noinline]] int ReadOther(size_t start, char ch);
   [[gnu::noinline]] int ReadWord(size_t start);
+  // The size of the true, false or null, in any case, that starts at `pos` in the loaded text and
+  // is a whole word there; 0 for any other.
+  size_t LiteralSize(size_t pos) const;
   [[gnu::noinline]] int ReadNumber(size_t start);
   // The position of the first byte from `pos` on that is no digit.
   size_t SkipDigits(size_t pos);
@@ -93,6 +104,7 @@ class TJSONParser final {
   bool string_closed_ = true;
   bool string_may_escape_ = true;
   bool has_read_ = false;
+  size_t integral_end_ = 0;  // where the digits before any point of the last number end
 };
 
 // Reads JSON text, and the extended forms that TJSONTextWriter writes; the first member of an
@@ -170,7 +182,8 @@ class TJSONTextReader : public TJSONStreamReader {
   // After "{": the kind that the first member's name gives, or jtObject.
   [[gnu::noinline]] TCRJSONTag ReadObjectKind();
   bool ReadIf(int code);
-  std::string ReadNumberText();
+  // A number's text; `kind` is its kind, or nothing when it is no number.
+  std::string ReadNumberText(std::optional<TCRJSONTag>& kind);
 
   // Each reads what it names, or throws JSONException with `message`.
   void ExpectSymbol(char symbol, const char* message);

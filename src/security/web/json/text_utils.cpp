@@ -266,26 +266,23 @@ TJSONOid TextToObjectId(std::string_view text) {
   return Load<TJSONOid>(bytes->data());
 }
 
-namespace {}  // namespace
-
-std::optional<TCRJSONTag> NumberKindOf(std::string_view text) {
-  size_t at = text.starts_with('+') || text.starts_with('-') ? 1 : 0;
+std::optional<TJSONNumberSpan> ScanNumber(std::string_view text, size_t at) {
+  const size_t start = at;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
   const size_t digits = at;
   at = SkipDigits(text, at);
   if (at == digits) return std::nullopt;
-  if (at == text.size()) {
-    // Nine digits or fewer fit 32 bits with either sign, and eleven to eighteen without a
-    // leading zero fit 64 bits but not 32.
-    const size_t count = at - digits;
-    if (count <= 9) return jtInt32;
-    if (count >= 11 && count <= 18 && text[digits] != '0') return jtInt64;
-    return IntegerKindOf(text);
-  }
-  if (text[at] == '.') {
+  const size_t integral_end = at;
+  if (at < text.size() && text[at] == '.') {
     const size_t fraction = ++at;
     at = SkipDigits(text, at);
     if (at == fraction) return std::nullopt;
   }
+  return ScanNumberEnd(text, {.Start = start, .Digits = digits, .IntegralEnd = integral_end}, at);
+}
+
+std::optional<TJSONNumberSpan> ScanNumberEnd(std::string_view text, TJSONNumberStart number,
+                                             size_t at) {
   if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
     ++at;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
@@ -293,7 +290,19 @@ std::optional<TCRJSONTag> NumberKindOf(std::string_view text) {
     at = SkipDigits(text, at);
     if (at == exponent) return std::nullopt;
   }
-  return at == text.size() ? std::optional(jtDouble) : std::nullopt;
+  if (at != number.IntegralEnd) return TJSONNumberSpan{at, jtDouble};
+  // Nine digits or fewer fit 32 bits with either sign, and eleven to eighteen without a leading
+  // zero fit 64 bits but not 32.
+  const size_t count = at - number.Digits;
+  if (count <= 9) return TJSONNumberSpan{at, jtInt32};
+  if (count >= 11 && count <= 18 && text[number.Digits] != '0') return TJSONNumberSpan{at, jtInt64};
+  return TJSONNumberSpan{at, IntegerKindOf(text.substr(number.Start, at - number.Start))};
+}
+
+std::optional<TCRJSONTag> NumberKindOf(std::string_view text) {
+  const std::optional<TJSONNumberSpan> number = ScanNumber(text, 0);
+  if (!number || number->End != text.size()) return std::nullopt;
+  return number->Kind;
 }
 
 }  // namespace xelvantis

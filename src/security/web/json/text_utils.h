@@ -30,6 +30,16 @@ std::string Unescape(std::string_view text);
 // The same into `out`, whose room can so serve many texts.
 void UnescapeInto(std::string& out, std::string_view text);
 
+// A copy of the first `size` bytes of `room`, which holds at least kShortCopyRoom bytes, for a
+// `size` of at most kShortCopyRoom: a string keeps as many in itself, so the copy takes them all at
+// once, without a call or a branch on the size, and then keeps `size`.
+constexpr size_t kShortCopyRoom = 15;
+[[gnu::flatten]] inline std::string ShortCopy(const char* room, size_t size) {
+  std::string copy(room, kShortCopyRoom);
+  copy.resize(size);
+  return copy;
+}
+
 // The offset of the first byte of `text` that is a control character or begins ill-formed UTF-8,
 // or npos. JSON text is UTF-8, and a string escapes every control character (RFC 8259, sections 7
 // and 8.1).
@@ -77,8 +87,25 @@ inline std::string JSONBytesToHex(TByteView bytes) { return ToHex(bytes); }
 // Reads 24 hexadecimal digits, bare or as {"$oid": "..."}. Throws JSONException.
 TJSONOid TextToObjectId(std::string_view text);
 
-// The narrowest of jtInt32, jtInt64 and jtDouble for an optional sign, digits, an optional fraction
-// and an optional exponent; nothing for any other text.
+// The number that starts at `at` in `text`: where an optional sign, digits, an optional fraction
+// and an optional exponent end, and the narrowest of jtInt32, jtInt64 and jtDouble that holds it.
+// Nothing when a sign, a point or an exponent letter has no digits after it.
+struct TJSONNumberSpan {
+  size_t End;
+  TCRJSONTag Kind;
+};
+std::optional<TJSONNumberSpan> ScanNumber(std::string_view text, size_t at);
+// The same after the digits and the fraction, which end at `at`: where the number starts, where
+// its digits start and where those before any point end.
+struct TJSONNumberStart {
+  size_t Start;
+  size_t Digits;
+  size_t IntegralEnd;
+};
+std::optional<TJSONNumberSpan> ScanNumberEnd(std::string_view text, TJSONNumberStart number,
+                                             size_t at);
+
+// The kind that ScanNumber gives a text that is all one number; nothing for any other text.
 std::optional<TCRJSONTag> NumberKindOf(std::string_view text);
 
 }  // namespace xelvantis

@@ -166,6 +166,9 @@ TEST(JSONReader, GivesEachTokenItsTagTextAndPlaces) {
       {"[\"\x01\"]", "4<0>@1 ! A string holds the control character $01 unescaped at offset 2"},
       {"[\"\xC3\"]", "4<0>@1 ! Invalid UTF-8 at offset 2"},
       {"[ab\xFF]", "4<0>@1 ! Invalid UTF-8 at offset 3"},
+      {"[true$,falsE_,NULL\xC3\xA9,fAlSe,nUlL]",
+       "4<0>@1 6<1> true$@6 ,6<7> falsE_@13 ,6<14> NULL\xC3\xA9@20 ,8<21> F@26 ,9<27>@31 "
+       "5<31>@32 "},
       {"[true\"x\"]", "4<0>@1 8<1> T@5 6<5> x@8 5<8>@9 "},
       {"{\"k\" : \"v\" , \"n\" : null}",
        "1<0>@1 6<1> k@4 :6<6> v@10 ,6<12> n@16 :9<18>@23 2<23>@24 "},
@@ -204,9 +207,26 @@ TEST(JSONReader, GivesEachTokenItsTagTextAndPlaces) {
        "4<0>@1 6<1> 0123456789abcd\"ef0123456789abcdef\xC3\xA9x\\@42 ,6<43> "
        "0123456789abcde\xE6\x97\xA5"
        "0123456789\xF0\x9F\x98\x80@77 5<77>@78 "},
+      {"{\"abcdefghijklmn\":1,\"abcdefghijklmno\":2,\"abcdefghijklmnop\":[\"abc\x01"
+       "defghijklmnopqrstuvwxyz\"]}",
+       "1<0>@1 6<1> abcdefghijklmn@17 :7<18> 1:13@19 ,6<20> abcdefghijklmno@37 :7<38> 2:13@39 "
+       ",6<40> "
+       "abcdefghijklmnop@58 :4<59>@60 ! A string holds the control character $01 unescaped at "
+       "offset "
+       "64"},
       {"[\"0123456789abcdef0123456789\xC3(\"]", "4<0>@1 ! Invalid UTF-8 at offset 28"},
       {"[\"0123456789abcdef0123456789\x1F\"]",
        "4<0>@1 ! A string holds the control character $1F unescaped at offset 28"},
+      {"[+7,1E+2,0.5e-1,-0,0\t,8\r\n,9]",
+       "4<0>@1 7<1> +7:13@3 ,7<4> 1E+2:22@8 ,7<9> 0.5e-1:22@15 ,7<16> -0:13@18 ,7<19> 0:13@21 "
+       ",7<22> "
+       "8:13@25 ,7<26> 9:13@27 5<27>@28 "},
+      {"[5.]", "4<0>@1 7<1>! Invalid Number"},
+      {"[1.5.3]", "4<0>@1 7<1>! Invalid Number"},
+      {"[2e5e]", "4<0>@1 7<1>! Invalid Number"},
+      {"[-+1]", "4<0>@1 7<1>! Invalid Number"},
+      {"-3.5e2", "7<0> -3.5e2:22@6 "},
+      {"12", "7<0> 12:13@2 "},
       {"{\"a\":-12345678901234.5678901234e-12345678}",
        "1<0>@1 6<1> a@4 :7<5> -12345678901234.5678901234e-12345678:22@41 2<41>@42 "},
   };
