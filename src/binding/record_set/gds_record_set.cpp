@@ -104,12 +104,21 @@ bool TGDSRecordSet::PrepareSameFields(std::string_view sql) {
     }
   };
   try {
-    // Prepared, the set keeps its fields. Rows of RunAgain close as the set's own would.
-    CloseRunAgain();
-    Close();
-    command.Unprepare();
-    command.SetSQL(sql);
-    InternalPrepare();
+    // Prepared, the set keeps its fields. Rows of RunAgain close as the set's own would, and a
+    // set that they leave closed holds no data to drop.
+    if (again_open_) {
+      CloseRunAgain();
+    } else {
+      Close();
+    }
+    if (sql == command.SQL()) {
+      command.PrepareSameText();
+    } else {
+      command.Unprepare();
+      command.SetSQL(sql);
+      command.Prepare();
+    }
+    UpdateCommandType();
   } catch (...) {
     unprepare();
     throw;
@@ -183,6 +192,12 @@ void TGDSRecordSet::CloseRunAgain() {
 void TGDSRecordSet::DropRunAgainRows() noexcept {
   if (!again_open_) return;
   again_open_ = false;
+  // The closed set holds no other values: unless some are large, the heap is cleared at once.
+  if (!StringHeap().LargeBuffers()) {
+    StringHeap().Clear();
+    again_count_ = 0;
+    return;
+  }
   for (int row = 0; row < again_count_; ++row) {
     uint8_t* record = RunAgainRecord(row);
     for (const auto& field : Fields()) {
