@@ -374,6 +374,13 @@ class StatementTest(support.DatabaseTestCase):
             ("a row deleted", plain, (1, 3), lambda cursor: cursor.execute("delete from W where ID = 3")),
         )
 
+        def as_rows(cursor, row_type):
+            cursor.rowtype = row_type
+            try:
+                return cursor.scroll(0, "absolute").fetchall()
+            finally:
+                cursor.rowtype = tuple
+
         def seen(cursor, sql, parameters):
             faults.reset()
             try:
@@ -384,7 +391,8 @@ class StatementTest(support.DatabaseTestCase):
                 count = cursor.rowcount
                 result = (count, [tuple(column) for column in cursor.description], cursor.fetchone(), cursor.fetchmany(1),
                           cursor.rownumber, cursor.scroll(0, "absolute").fetchall(),
-                          count and cursor.scroll(count - 1, "absolute").fetchone(), cursor.fetchall(), cursor.fetchone())
+                          count and cursor.scroll(count - 1, "absolute").fetchone(), cursor.fetchall(), cursor.fetchone(),
+                          as_rows(cursor, list), as_rows(cursor, dict))
             calls = {name: faults.calls(name) for name in CALLS}
             return re.sub(" at 0x[0-9a-f]+", "", repr(result)), result[0], calls
 
