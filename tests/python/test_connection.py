@@ -260,7 +260,8 @@ class ForkTest(support.DatabaseTestCase):
             connection = xelvantis.connect(**%r, Autocommit=False)
             cursor = connection.cursor()
             cursor.executemany("insert into T (ID) values (?)", [1, 2, 3, 4])
-            cursor.execute("select ID from T order by ID")
+            for run in range(2):  # the second run, the same text again, keeps its rows apart
+                cursor.execute("select ID from T order by ID")
             assert cursor.fetchone() == (1,)
             uses = (
                 cursor.fetchone, cursor.fetchall, lambda: cursor.scroll(0), lambda: cursor.execute("select 1 from T"),

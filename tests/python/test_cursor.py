@@ -5,6 +5,8 @@ import collections
 import datetime
 import gc
 import itertools
+import re
+import threading
 import weakref
 
 import support
@@ -13,6 +15,10 @@ from test_faults import FaultSwitch
 from xelvantis import InterfaceError, OperationalError, ProgrammingError
 
 INSERT = "insert into T values (:id, :name)"
+# The client calls of running and fetching a query.
+CALLS = ("isc_dsql_free_statement", "isc_dsql_prepare", "isc_dsql_sql_info", "isc_dsql_describe_bind",
+         "isc_dsql_describe", "isc_dsql_execute2", "isc_dsql_fetch", "isc_dsql_alloc_statement2",
+         "isc_commit_retaining")
 
 
 class ExecuteTest(support.DatabaseTestCase):
@@ -333,6 +339,108 @@ class StatementTest(support.DatabaseTestCase):
                 self.assertEqual(self.cursor.execute(query, 2).fetchall(), [(2, None)])
                 self.assertEqual([column.name for column in self.cursor.description], ["ID", "NAME"])
                 self.assertEqual(self.cursor.execute(query, 1).fetchall(), [(1, None)])
+
+    def test_the_same_query_again_answers_as_its_first_run(self):
+        # Each case runs once after another text, which prepares it from the start, then twice more
+        # as the text last run: each run must give the same rows, description, row count and
+        # error however the rows are fetched, and the runs again the calls of a query again. A
+        # case's change between two runs is made by `between`. (Altered tables between two runs of
+        # the same text: test_the_same_query_again_is_described_by_its_new_prepare.)
+        faults = FaultSwitch()
+        self.addCleanup(faults.reset)
+        other = self.connection.cursor()
+        other.execute("create table W (ID integer not null primary key, SMALL smallint, BIG bigint, REAL_ double precision,"
+                      " FIXED char(3), NAME varchar(40), MONEY numeric(12, 2), DAY_ date, MOMENT timestamp, FLAG boolean,"
+                      " NOTE blob sub_type text)")
+        moment = datetime.datetime(2024, 2, 29, 23, 59, 58, 123400)
+        other.executemany("insert into W values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", [
+            (1, 7, 2**40, 1.5, "ab", "één", 12.34, moment.date(), moment, True, "a note"),
+            (2, None, None, None, None, None, None, None, None, None, None),
+            (3, -1, -2**40, -0.25, "xyz", "ü" * 40, -0.01, datetime.date(1, 1, 1), datetime.datetime(9999, 12, 31), False, ""),
+        ])
+        self.connection.commit()
+        plain = "select ID, SMALL, BIG, REAL_, FIXED, NAME, MONEY, DAY_, MOMENT, FLAG from W where ID between ? and ? order by ID"
+        cases = (
+            ("several rows", plain, (1, 3), None),
+            ("no row", plain, (5, 9), None),
+            ("one row of nulls", plain, (2, 2), None),
+            ("a marker of another type", plain, ("1", 2.0), None),
+            ("a marker given None", plain, (None, 3), None),
+            ("a BLOB column", "select ID, NOTE from W where ID <= ? order by ID", (3,), None),
+            ("a computed column", "select ID * cast(? as integer), NAME || cast(? as varchar(3)) from W where ID = 1", (2, "!"), None),
+            ("a bad parameter", plain, ("one", 3), None),
+            ("a parameter too many", plain, (1, 2, 3), None),
+            ("a parameter too few", plain, (1,), None),
+            ("a row deleted", plain, (1, 3), lambda cursor: cursor.execute("delete from W where ID = 3")),
+        )
+
+        def as_rows(cursor, row_type):
+            cursor.rowtype = row_type
+            try:
+                return cursor.scroll(0, "absolute").fetchall()
+            finally:
+                cursor.rowtype = tuple
+
+        def seen(cursor, sql, parameters):
+            faults.reset()
+            try:
+                cursor.execute(sql, parameters)
+            except xelvantis.Error as error:
+                result = ("error", type(error), str(error), cursor.rowcount, cursor.description)
+            else:
+                count = cursor.rowcount
+                result = (count, [tuple(column) for column in cursor.description], cursor.fetchone(), cursor.fetchmany(1),
+                          cursor.rownumber, cursor.scroll(0, "absolute").fetchall(),
+                          count and cursor.scroll(count - 1, "absolute").fetchone(), cursor.fetchall(), cursor.fetchone(),
+                          as_rows(cursor, list), as_rows(cursor, dict))
+            calls = {name: faults.calls(name) for name in CALLS}
+            return re.sub(" at 0x[0-9a-f]+", "", repr(result)), result[0], calls
+
+        connections = (("UTF8", self.connection, 1), ("UTF8 without autocommit", self.connect(Autocommit=False), 0),
+                       ("the defaults", self.connect(Charset=None), 1))
+        for label, connection, autocommit in connections:
+            cursor = connection.cursor()
+            for name, sql, parameters, between in cases:
+                with self.subTest(label, case=name):
+                    if between:
+                        between(cursor)
+                    cursor.execute("select 1 from rdb$database").fetchall()
+                    first = seen(cursor, sql, parameters)
+                    for run in (1, 2):
+                        again = seen(cursor, sql, parameters)
+                        self.assertEqual(again[0], first[0])
+                        count = first[1]
+                        if count != "error":
+                            self.assertEqual(again[2], {
+                                "isc_dsql_free_statement": 1, "isc_dsql_prepare": 1, "isc_dsql_sql_info": 1,
+                                "isc_dsql_describe_bind": 1, "isc_dsql_describe": 0, "isc_dsql_execute2": 1,
+                                "isc_dsql_fetch": count + 1, "isc_dsql_alloc_statement2": 0,
+                                "isc_commit_retaining": autocommit})
+                        elif run == 1:
+                            # A good run between an error and the same text again.
+                            cursor.execute(sql, (1, 3) if sql == plain else parameters).fetchall()
+            connection.rollback()
+
+    def test_the_same_query_again_drops_its_rows_at_commit_and_in_another_thread(self):
+        self.insert(1, 2, 3)
+        query = "select ID from T where ID >= ? order by ID"
+
+        def after(end, before):
+            self.cursor.execute(before, 0).fetchall()
+            self.assertEqual(self.cursor.execute(query, 2).fetchone(), (2,))
+            end()
+            return self.cursor.fetchall(), self.cursor.rowcount, [column.name for column in self.cursor.description]
+
+        for end in (self.connection.commit, self.connection.rollback):
+            with self.subTest(end.__name__):
+                # After another text, and after the same one.
+                self.assertEqual(after(end, "select ID from T where ID >= ?"), after(end, query))
+                self.assertEqual(self.cursor.execute(query, 1).fetchall(), [(1,), (2,), (3,)])
+        seen = []
+        worker = threading.Thread(target=lambda: seen.append(self.cursor.execute(query, 3).fetchall()))
+        worker.start()
+        worker.join()
+        self.assertEqual((seen, self.cursor.execute(query, 2).fetchall()), ([[(3,)]], [(2,), (3,)]))
 
     def test_a_statement_that_is_replaced_or_fails_holds_no_table(self):
         other = self.connection.cursor()

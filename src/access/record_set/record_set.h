@@ -71,6 +71,23 @@ class TCRRecordSet : public TMemData {
     SetSQL(sql);
     Prepare();
   }
+  // PrepareAgain, answering whether the fields stayed those of the last description.
+  virtual bool PrepareSameFields(std::string_view sql) {
+    PrepareAgain(sql);
+    return false;
+  }
+  // A repeated query whose caller reads the rows itself, past the blocks of records: once
+  // PrepareSameFields has kept the fields, RunAgain makes the client calls of ExecCommand and Open
+  // and fetches every row into records of the set's layout, which stay for the next run. The rows
+  // stay until CloseRunAgain, the next prepare or Unprepare; the set itself stays closed.
+  // CanRunAgain tells whether RunAgain can take the prepared query.
+  virtual bool CanRunAgain() const { return false; }
+  virtual void RunAgain() {}
+  // Closes the server's cursor as Close does, and lets the rows go.
+  virtual void CloseRunAgain() {}
+  virtual bool RunAgainOpen() const { return false; }
+  virtual int RunAgainCount() const { return 0; }
+  virtual uint8_t* RunAgainRecord(int /*index*/) { return nullptr; }
   void Reopen() override;
   void CloneFrom(TData* source) override;
   bool GetFetchActive() override { return false; }

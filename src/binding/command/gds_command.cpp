@@ -248,6 +248,21 @@ void TGDSCommand::Unprepare() {
   TCRCommand::Unprepare();
 }
 
+void TGDSCommand::PrepareSameText() {
+  Unprepare();
+  // What SetSQL sets, besides the text.
+  CommandType = ctUnknown;
+  BatchIters = 1;
+  BatchOffset = 0;
+  BatchProcessed = 0;
+  if (IsBatchCommand) {
+    SQLType = qtUnparsed;
+  } else {
+    ScanSQL(sql_, &Params);  // the kept scan, whose text final_sql_ already is
+  }
+  Prepare();
+}
+
 void TGDSCommand::SetReusesStatement(bool value) {
   reuses_statement_ = value;
   if (!value && handle_connection_ && !statement_connection_) DropStatement();

@@ -71,6 +71,10 @@ class TGDSCommand : public TCRCommand {
   bool GetPrepared() const override { return statement_connection_ && cursor_state_ > csParsed; }
   void Prepare() override;
   void Unprepare() override;
+  // Unprepare, SetSQL of the text that the command has, and Prepare, with the same client calls:
+  // the text and its scan stay, and the descriptors of its markers are renewed as a scan of the
+  // same text renews them.
+  void PrepareSameText();
   void ReleaseStatement() override { FreeStatement(); }
   // While on, a freed statement keeps its handle for the next Prepare, which replaces the statement
   // on the server: the client is spared a call each way.

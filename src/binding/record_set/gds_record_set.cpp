@@ -64,9 +64,10 @@ TGDSRecordSet::TGDSRecordSet() : TCRRecordSet(std::make_unique<TGDSCommand>()) {
   Command().ReadsRelationAliases = true;
 }
 
-TGDSRecordSet::~TGDSRecordSet() = default;
+TGDSRecordSet::~TGDSRecordSet() { DropRunAgainRows(); }
 
 void TGDSRecordSet::CloseOnDestruction() noexcept {
+  DropRunAgainRows();
   Command().DropStatement();
   TCRRecordSet::CloseOnDestruction();
 }
@@ -91,7 +92,9 @@ bool TGDSRecordSet::CanPrepareAgain(std::string_view sql) {
 // The statement takes the client calls of Unprepare, SetSQL and Prepare, in their order; the
 // fields, their tables, the layout of a record and the reader stay when they fit the new
 // description, and are made again, as Prepare makes them, when they do not.
-void TGDSRecordSet::PrepareAgain(std::string_view sql) {
+void TGDSRecordSet::PrepareAgain(std::string_view sql) { PrepareSameFields(sql); }
+
+bool TGDSRecordSet::PrepareSameFields(std::string_view sql) {
   TGDSCommand& command = Command();
   const auto unprepare = [this] {
     try {
@@ -101,19 +104,33 @@ void TGDSRecordSet::PrepareAgain(std::string_view sql) {
     }
   };
   try {
-    Close();  // Prepared, the set keeps its fields.
-    command.Unprepare();
-    command.SetSQL(sql);
-    InternalPrepare();
+    // Prepared, the set keeps its fields. Rows of RunAgain close as the set's own would, and a
+    // set that they leave closed holds no data to drop.
+    if (again_open_) {
+      CloseRunAgain();
+    } else {
+      Close();
+    }
+    if (sql == command.SQL()) {
+      command.PrepareSameText();
+    } else {
+      command.Unprepare();
+      command.SetSQL(sql);
+      command.Prepare();
+    }
+    UpdateCommandType();
   } catch (...) {
     unprepare();
     throw;
   }
-  if (!NeedInitFieldsOnPrepare()) return ClearFields();
+  if (!NeedInitFieldsOnPrepare()) {
+    ClearFields();
+    return false;
+  }
   if (KeptFieldsFit()) {
     // Aimed again, as after a restore.
     reader_state_ = reader_ && reader_fields_ == kept_fields_->Id ? rsUnaimed : rsStale;
-    return;
+    return true;
   }
   try {
     InitFields();
@@ -121,6 +138,76 @@ void TGDSRecordSet::PrepareAgain(std::string_view sql) {
     unprepare();
     throw;
   }
+  return false;
+}
+
+bool TGDSRecordSet::CanRunAgain() const {
+  const TGDSCommand& command = Command();
+  return fetch_all_ && !Active() && reader_ && reader_state_ != rsStale && kept_fields_ &&
+         kept_fields_->IsLent && reader_fields_ == kept_fields_->Id && !reader_->FillsObjects() &&
+         CalcRecordSize() == 0 && command.CommandType == ctCursor && !command.AfterExecute &&
+         (command.Params.Count() == 0 || !command.Params[0].IsArray());
+}
+
+// What ExecCommand and Open do for a query that returns rows, each client call in its place, and
+// FetchAll's reading of every row, into the records kept from the last run.
+void TGDSRecordSet::RunAgain() {
+  TGDSCommand& command = Command();
+  UpdateCommandType();
+  command.BatchIters = 1;
+  command.BatchOffset = 0;
+  command.Execute();
+  command.Executing = true;
+  const TScopeExit done([&] { command.Executing = false; });
+  if (!IsCursor()) throw Exception(SNotRows);
+  again_size_ = static_cast<size_t>(RecordSize());
+  again_count_ = 0;
+  again_open_ = true;
+  try {
+    ReadyReader();
+    command.SetCursorState(csFetchingAll);
+    for (;;) {
+      const size_t end = (static_cast<size_t>(again_count_) + 1) * again_size_;
+      if (end > again_records_.size())
+        again_records_.resize(std::max(end, 2 * again_records_.size()));
+      if (!reader_->Read(RunAgainRecord(again_count_))) break;
+      ++again_count_;
+    }
+  } catch (...) {
+    // As a failed Open leaves it: the rows read so far go, and the statement stays prepared.
+    DropRunAgainRows();
+    if (command.GetCursorState() > csExecuting) command.SetCursorState(csPrepared);
+    throw;
+  }
+}
+
+void TGDSRecordSet::CloseRunAgain() {
+  if (!again_open_) return;
+  DropRunAgainRows();
+  TGDSCommand& command = Command();
+  if (command.GetCursorState() > csPrepared) command.SetCursorState(csPrepared);
+  command.CheckStatus(Prepared() ? command.CloseCursor() : 0);
+}
+
+void TGDSRecordSet::DropRunAgainRows() noexcept {
+  if (!again_open_) return;
+  again_open_ = false;
+  // The closed set holds no other values: unless some are large, the heap is cleared at once.
+  if (!StringHeap().LargeBuffers()) {
+    StringHeap().Clear();
+    again_count_ = 0;
+    return;
+  }
+  for (int row = 0; row < again_count_; ++row) {
+    uint8_t* record = RunAgainRecord(row);
+    for (const auto& field : Fields()) {
+      if (IsHeapType(field->DataType()) &&
+          Load<int16_t>(record + IndicatorOffset(*field)) != kIndicatorNull) {
+        StringHeap().DisposeBuf(Load<void*>(field->ValuePtr(record)));
+      }
+    }
+  }
+  again_count_ = 0;
 }
 
 void TGDSRecordSet::ClearFields() {
@@ -172,6 +259,7 @@ void TGDSRecordSet::InternalPrepare() {
 }
 
 void TGDSRecordSet::InternalUnprepare() {
+  DropRunAgainRows();  // freeing the statement closes their cursor
   Command().CommandType = ctUnknown;
   TCRRecordSet::InternalUnprepare();
 }
@@ -269,7 +357,7 @@ void TGDSRecordSet::InitRecordSize() {
   TCRRecordSet::InitRecordSize();
 }
 
-int TGDSRecordSet::FetchBlock(TBlockHeader* block, bool /*fetch_back*/) {
+void TGDSRecordSet::ReadyReader() {
   if (reader_state_ == rsUnaimed) {
     reader_->AimBuffer();
   } else if (reader_state_ == rsStale) {
@@ -282,6 +370,10 @@ int TGDSRecordSet::FetchBlock(TBlockHeader* block, bool /*fetch_back*/) {
     reader_fields_ = kept_fields_ && kept_fields_->IsLent ? kept_fields_->Id : 0;
   }
   reader_state_ = rsCurrent;
+}
+
+int TGDSRecordSet::FetchBlock(TBlockHeader* block, bool /*fetch_back*/) {
+  ReadyReader();
   int rows = 0;
   try {
     while (rows < FetchRows() && reader_->Read(RecordToFill(block, rows))) {

@@ -37,6 +37,16 @@ class TGDSRecordSet : public TCRRecordSet {
   // A query whose fields are still those of its last description, and that nothing else watches.
   bool CanPrepareAgain(std::string_view sql) override;
   void PrepareAgain(std::string_view sql) override;
+  bool PrepareSameFields(std::string_view sql) override;
+  // Rows of values that no object holds, through a reader built for these fields.
+  bool CanRunAgain() const override;
+  void RunAgain() override;
+  void CloseRunAgain() override;
+  bool RunAgainOpen() const override { return again_open_; }
+  int RunAgainCount() const override { return again_count_; }
+  uint8_t* RunAgainRecord(int index) override {
+    return again_records_.data() + static_cast<size_t>(index) * again_size_;
+  }
   // A repeated query's fields take back the descriptors that these leave.
   void ClearFields() override;
   void SetProp(int prop, const Variant& value) override;
@@ -102,6 +112,10 @@ class TGDSRecordSet : public TCRRecordSet {
   bool* FindFlagProp(int prop);
   void UpdateCommandType();
   void OpenCursor(bool disable_init_fields);
+  // Aims or builds the reader for the present fields and layout.
+  void ReadyReader();
+  // The strings of the rows of RunAgain go back to the heap, and the rows with them.
+  void DropRunAgainRows() noexcept;
   Ref<TSharedObject> CreateFieldObject(const TXVCFieldDesc& field);
 
   // The names of each column, as describing the fields takes them.
@@ -224,6 +238,11 @@ class TGDSRecordSet : public TCRRecordSet {
   uint64_t reader_fields_ = 0;  // The Id of the kept fields that it was built for; 0 for others.
   uint64_t kept_count_ = 0;
   bool nulls_sort_first_ = false;
+  // The rows of RunAgain, each RecordSize() bytes, and the room kept for them.
+  std::vector<uint8_t> again_records_;
+  size_t again_size_ = 0;
+  int again_count_ = 0;
+  bool again_open_ = false;
 };
 
 }  // namespace xelvantis

@@ -29,6 +29,9 @@ class TRowReader {
   // fields, the layout and the entries' places as they were.
   void AimBuffer();
 
+  // Whether some field gets an object in every record.
+  bool FillsObjects() const { return !object_fields_.empty(); }
+
   // The references in `record` must be empty. False at the end of the result.
   bool Read(uint8_t* record);
 

@@ -75,9 +75,9 @@ void TPythonCursor::CheckCanExecute() const {
 void TPythonCursor::Execute(std::string_view sql, const TPythonRows& rows) {
   CheckCanExecute();
   connection_->BeginImplicitTransaction();
-  PrepareQuery(sql);
+  const bool same_fields = PrepareQuery(sql);
   try {
-    DoExecute(rows);
+    DoExecute(rows, same_fields);
     connection_->AfterStatement();
   } catch (...) {
     // Making a Python error can run a finaliser that closes this cursor.
@@ -108,6 +108,7 @@ void TPythonCursor::CloseResult() {
   // The description outlives the result, as after a commit.
   if (builder_.IsOpen() && !described_) KeepDescription();
   builder_.Close();
+  record_set_->CloseRunAgain();
   record_set_->Close();
 }
 
@@ -136,7 +137,8 @@ void TPythonCursor::DropStatement() {
 // stays prepared while its text stays the same, so only its text is kept. The statement before
 // leaves its handle to the new one. The same query again keeps what its record set made for it
 // while the new description is the same.
-void TPythonCursor::PrepareQuery(std::string_view sql) {
+bool TPythonCursor::PrepareQuery(std::string_view sql) {
+  bool same_fields = false;
   if (returns_rows_ || sql != sql_ || !Command().GetPrepared()) {
     TCRCommand& command = Command();
     command.SetReusesStatement(true);
@@ -144,7 +146,7 @@ void TPythonCursor::PrepareQuery(std::string_view sql) {
     if (returns_rows_ && record_set_->CanPrepareAgain(sql)) {
       ForgetStatement();
       ++generation_;  // the result goes
-      record_set_->PrepareAgain(sql);
+      same_fields = record_set_->PrepareSameFields(sql);
     } else {
       DropStatement();
       record_set_->SetSQL(sql);
@@ -157,11 +159,20 @@ void TPythonCursor::PrepareQuery(std::string_view sql) {
   }
   state_ = stPrepared;
   rows_affected_ = -1;
+  return same_fields && returns_rows_;
 }
 
-void TPythonCursor::DoExecute(const TPythonRows& rows) {
+// The same query on the same fields again, for one row of parameters, runs past the record set's
+// blocks: its rows go straight into records that the record set keeps for the next run.
+void TPythonCursor::DoExecute(const TPythonRows& rows, bool same_fields) {
   TCRCommand& command = Command();
   const TParamBinder binder(command.Params, rows, InputSizes);
+  if (same_fields && rows.Count() == 1 && !named_ && record_set_->CanRunAgain()) {
+    binder.FillParams(0, 1, *writer_);
+    record_set_->RunAgain();
+    builder_.Open(*record_set_);
+    return;
+  }
   const size_t step =
       !returns_rows_ && command.IsDML() && command.Params.Count() > 0 ? rows.Count() : 1;
   // A batch converts every row before it is sent; rows that run one by one are checked first.
@@ -195,7 +206,11 @@ void TPythonCursor::DoExecute(const TPythonRows& rows) {
 
 int TPythonCursor::GetRowCount() const {
   if (state_ == stClosed) return -1;
-  return returns_rows_ && state_ >= stExecuted ? record_set_->GetRecordCount() : rows_affected_;
+  return returns_rows_ && state_ >= stExecuted ? ResultCount() : rows_affected_;
+}
+
+int TPythonCursor::ResultCount() const {
+  return record_set_->RunAgainOpen() ? record_set_->RunAgainCount() : record_set_->GetRecordCount();
 }
 
 void TPythonCursor::ForgetDescription() {

@@ -75,8 +75,11 @@ class TPythonCursor final : public TPythonDbObject {
   // What the cursor itself knows of its statement and result goes; DropStatement also frees them.
   void ForgetStatement();
   void DropStatement();
-  void PrepareQuery(std::string_view sql);
-  void DoExecute(const TPythonRows& rows);
+  // Answers whether the query was the last one run, on the fields that it had then.
+  bool PrepareQuery(std::string_view sql);
+  void DoExecute(const TPythonRows& rows, bool same_fields);
+  // The rows of the open result, whether in the record set's blocks or in those of RunAgain.
+  int ResultCount() const;
   // FetchRow once the cursor is known to be fit to fetch from: a new reference, or null at the end.
   PyObject* NextRow();
   // Reads what the description tells from the open result's fields.

@@ -51,7 +51,7 @@ PyRef TPythonCursor::CheckedNextRow() {
 }
 
 PyObject* TPythonCursor::NextRow() {
-  if (!builder_.IsOpen() || row_number_ == record_set_->GetRecordCount()) {
+  if (!builder_.IsOpen() || row_number_ == ResultCount()) {
     state_ = stFetched;
     return nullptr;
   }
@@ -61,19 +61,23 @@ PyObject* TPythonCursor::NextRow() {
   PyRef row = TRowBuilder::NewRow(type, builder_.Width());
   if (generation != generation_) throw Exception(SResultChanged);
   // A finaliser may have fetched the rest.
-  if (row_number_ == record_set_->GetRecordCount()) return nullptr;
+  if (row_number_ == ResultCount()) return nullptr;
 
-  record_set_->GetNextRecord(nullptr);
+  if (record_set_->RunAgainOpen()) {
+    builder_.Fill(row.Get(), type, record_set_->RunAgainRecord(row_number_));
+  } else {
+    record_set_->GetNextRecord(nullptr);
+    builder_.Fill(row.Get(), type);
+  }
   ++row_number_;
   state_ = stFetching;
-  builder_.Fill(row.Get(), type);
   return row.Detach();
 }
 
 PyRef TPythonCursor::CollectRows(size_t count) {
   const uint64_t generation = generation_;
   // The whole result is fetched ahead, so the rows that are left are known.
-  const int64_t left = builder_.IsOpen() ? record_set_->GetRecordCount() - int64_t{row_number_} : 0;
+  const int64_t left = builder_.IsOpen() ? ResultCount() - int64_t{row_number_} : 0;
   const auto size = static_cast<Py_ssize_t>(std::min<uint64_t>(count, std::max<int64_t>(left, 0)));
   PyRef rows = PyRef::Own(PyList_New(size));
   // Until its places are filled, the list must stay hidden from Python code.
@@ -104,6 +108,11 @@ PyRef TPythonCursor::CollectRows(size_t count) {
 bool TPythonCursor::Scroll(int64_t target) {
   CheckCanFetch();
   if (target < 0 || (target > 0 && target >= GetRowCount())) return false;
+  if (record_set_->RunAgainOpen()) {
+    row_number_ = static_cast<int>(target);
+    state_ = stFetching;
+    return true;
+  }
   if (target == 0) {
     record_set_->SetToBegin();
     row_number_ = 0;

@@ -67,7 +67,10 @@ PyRef TRowBuilder::NewRow(TRowType type, size_t width) {
 }
 
 void TRowBuilder::Fill(PyObject* row, TRowType type) {
-  uint8_t* record = record_set_->CurrentRecord();
+  Fill(row, type, record_set_->CurrentRecord());
+}
+
+void TRowBuilder::Fill(PyObject* row, TRowType type, uint8_t* record) {
   if (type != rtDict) {
     PyObject** item = PySequence_Fast_ITEMS(row);
     for (const TColumn& column : columns_) {

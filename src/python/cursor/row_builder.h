@@ -33,8 +33,10 @@ class TRowBuilder {
   static PyRef NewRow(TRowType type, size_t width);
   size_t Width() const { return columns_.size(); }
 
-  // Fills `row` from the current record. Unless it fails, it runs no Python code.
+  // Fills `row` from the current record, or from `record` of the record set's layout. Unless it
+  // fails, it runs no Python code.
   void Fill(PyObject* row, TRowType type);
+  void Fill(PyObject* row, TRowType type, uint8_t* record);
 
  private:
   struct TColumn {
