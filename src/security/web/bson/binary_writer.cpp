@@ -76,27 +76,21 @@ TCRJSONTag StoredKind(const TCRJSONValue& value) {
   return StoredKind(number.TextIn(buffer), number.NumberKind());
 }
 
-// 10^0 to 10^22, each of which a double holds exactly.
-constexpr auto kExactPowersOfTen = [] {
-  std::array<double, 23> powers{};
-  double power = 1;
-  for (double& each : powers) {
+// 10^0 to 10^(N-1) as T.
+template <class T, size_t N>
+constexpr std::array<T, N> PowersOfTen() {
+  std::array<T, N> powers{};
+  T power = 1;
+  for (T& each : powers) {
     each = power;
     power *= 10;
   }
   return powers;
-}();
+}
 
-// 10^0 to 10^19, each of which 64 bits hold.
-constexpr auto kPowersOfTen = [] {
-  std::array<uint64_t, 20> powers{};
-  uint64_t power = 1;
-  for (uint64_t& each : powers) {
-    each = power;
-    power *= 10;
-  }
-  return powers;
-}();
+// Each of which a double holds exactly, and each of which 64 bits hold.
+constexpr auto kExactPowersOfTen = PowersOfTen<double, 23>();
+constexpr auto kPowersOfTen = PowersOfTen<uint64_t, 20>();
 
 // The double nearest to value / 10^decimals, ties to even, for a value of 1 to 2^58 and up to 19
 // decimals. The quotient is taken exactly to 63 or 64 bits, its remainder kept as whether any bit
