@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -74,16 +76,40 @@ TCRJSONTag StoredKind(const TCRJSONValue& value) {
   return StoredKind(number.TextIn(buffer), number.NumberKind());
 }
 
-// 10^0 to 10^22, each of which a double holds exactly.
-constexpr auto kExactPowersOfTen = [] {
-  std::array<double, 23> powers{};
-  double power = 1;
-  for (double& each : powers) {
+// 10^0 to 10^(N-1) as T.
+template <class T, size_t N>
+constexpr std::array<T, N> PowersOfTen() {
+  std::array<T, N> powers{};
+  T power = 1;
+  for (T& each : powers) {
     each = power;
     power *= 10;
   }
   return powers;
-}();
+}
+
+// Each of which a double holds exactly, and each of which 64 bits hold.
+constexpr auto kExactPowersOfTen = PowersOfTen<double, 23>();
+constexpr auto kPowersOfTen = PowersOfTen<uint64_t, 20>();
+
+// The double nearest to value / 10^decimals, ties to even, for a value of 1 to 2^58 and up to 19
+// decimals. The quotient is taken exactly to 63 or 64 bits, its remainder kept as whether any bit
+// below them is set, which is all the rounding needs.
+double NearestQuotient(uint64_t value, size_t decimals) {
+  const uint64_t divisor = kPowersOfTen[decimals];
+  const int shift = 63 + std::bit_width(divisor) - std::bit_width(value);
+  const unsigned __int128 numerator = static_cast<unsigned __int128>(value) << shift;
+  const auto quotient = static_cast<uint64_t>(numerator / divisor);
+  const bool below = numerator != static_cast<unsigned __int128>(quotient) * divisor;
+  const int dropped = std::bit_width(quotient) - std::numeric_limits<double>::digits;
+  uint64_t mantissa = quotient >> dropped;
+  const uint64_t rest = quotient & ((uint64_t{1} << dropped) - 1);
+  const uint64_t half = uint64_t{1} << (dropped - 1);
+  if (rest > half || (rest == half && (below || (mantissa & 1) != 0))) ++mantissa;
+  // The scale is 2^-109 to 2^5, a normal double, so the product is exact.
+  const auto scale = std::bit_cast<double>(static_cast<uint64_t>(1023 + dropped - shift) << 52);
+  return static_cast<double>(mantissa) * scale;
+}
 
 using TIndexBuffer = std::array<char, 12>;
 
@@ -171,17 +197,41 @@ int32_t TJSONBinaryWriter::CalcSize(TCRJSONValue& value) {
   return CheckedSize(ValueSize(value, 0));
 }
 
-void TJSONBinaryWriter::WriteTag(const TCRJSONValue& value) {
-  const auto type = BinaryTypeOf(StoredKind(value));
+namespace {
+
+uint8_t TypeByte(const TCRJSONValue& value, TCRJSONTag stored) {
+  const auto type = BinaryTypeOf(stored);
   if (!type) RaiseUnknownTag("TJSONBinaryWriter.WriteTag", "Value.Tag", value.Tag());
-  WriteByte(*type);
+  return *type;
+}
+
+// An element's index in decimal and its closing zero byte, written from `out` on; returns their
+// end. Digits hold no zero byte, and are no options of a regular expression.
+char* IndexNameInto(int32_t index, char* out, char* end) {
+  char* last = std::to_chars(out, end, index).ptr;
+  *last = '\0';
+  return last + 1;
+}
+
+}  // namespace
+
+void TJSONBinaryWriter::WriteTag(const TCRJSONValue& value) {
+  WriteByte(TypeByte(value, StoredKind(value)));
 }
 
 void TJSONBinaryWriter::WriteIndexName(int32_t index) {
-  // Digits hold no zero byte, and are no options of a regular expression.
   TIndexBuffer buffer;
-  WriteByteArray(AsBytes(IndexName(index, buffer)));
-  WriteByte(0);
+  const char* end = IndexNameInto(index, buffer.data(), buffer.data() + buffer.size() - 1);
+  WriteByteArray(AsBytes(std::string_view(buffer.data(), end)));
+}
+
+TCRJSONTag TJSONBinaryWriter::WriteElementHead(const TCRJSONValue& value, int32_t index) {
+  const TCRJSONTag stored = StoredKind(value);
+  std::array<char, 1 + std::tuple_size_v<TIndexBuffer>> head;
+  head[0] = static_cast<char>(TypeByte(value, stored));
+  const char* end = IndexNameInto(index, head.data() + 1, head.data() + head.size() - 1);
+  WriteByteArray(AsBytes(std::string_view(head.data(), end)));
+  return stored;
 }
 
 namespace {
@@ -230,13 +280,17 @@ void TJSONBinaryWriter::WriteNumber(std::string_view text, TCRJSONTag kind) {
 }
 
 void TJSONBinaryWriter::WriteNumberNode(const TCRJSONNumber& number) {
+  WriteNumberNode(number, StoredKind(number));
+}
+
+void TJSONBinaryWriter::WriteNumberNode(const TCRJSONNumber& number, TCRJSONTag stored) {
   TCRJSONAnsiString::TTextBuffer buffer;
   const std::optional<TJSONDigits> digits = number.HeldDigits();
   if (!digits) return WriteNumber(number.TextIn(buffer), number.NumberKind());
   // Digits are a well-formed number of at most 18 of them, below 2^58, which 64 bits hold.
   const auto value = static_cast<int64_t>(digits->Bits >> 6);
   const bool minus = (digits->Bits & 32) != 0;
-  switch (StoredKind(number)) {
+  switch (stored) {
     case jtInt32: return WriteInt32LE(static_cast<int32_t>(minus ? -value : value));
     case jtInt64: return WriteInt64LE(minus ? -value : value);
     default: {
@@ -244,11 +298,12 @@ void TJSONBinaryWriter::WriteNumberNode(const TCRJSONNumber& number) {
       // division rounds the quotient as reading the text does.
       const size_t point = digits->Bits & 31;
       const size_t decimals = point == 0 ? 0 : digits->Length - point;
-      if (value < int64_t{1} << 53 && decimals < kExactPowersOfTen.size()) {
-        const double quotient = static_cast<double>(value) / kExactPowersOfTen[decimals];
-        return WriteDouble(minus ? -quotient : quotient);
-      }
-      return WriteDouble(StrToFloat(number.TextIn(buffer)));
+      // Larger values, such as the 17 digits of a double written shortest, are rounded from
+      // their exact quotient.
+      const double quotient = value < int64_t{1} << 53 && decimals < kExactPowersOfTen.size()
+                                  ? static_cast<double>(value) / kExactPowersOfTen[decimals]
+                                  : NearestQuotient(static_cast<uint64_t>(value), decimals);
+      return WriteDouble(minus ? -quotient : quotient);
     }
   }
 }

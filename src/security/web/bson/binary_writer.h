@@ -56,6 +56,9 @@ class TJSONBinaryWriter : public TJSONStreamWriter {
   void WriteEndArray() override { WriteByte(btDocumentEnd); }
   void WriteTag(const TCRJSONValue& value) override;
   void WriteIndexName(int32_t index) override;
+  // What WriteTag and then WriteIndexName write, as one piece. Returns the type that `value`
+  // goes as.
+  TCRJSONTag WriteElementHead(const TCRJSONValue& value, int32_t index);
   void WriteBeginCodeWithScope(int32_t size) override { WriteInt32LE(size); }
 
   void WriteAnsiString(std::string_view text, bool with_length, bool escape) override;
@@ -65,6 +68,8 @@ class TJSONBinaryWriter : public TJSONStreamWriter {
   void WriteNumber(std::string_view text, TCRJSONTag kind) override;
   // The same for the number's own text, taken from its digits where it holds them.
   void WriteNumberNode(const TCRJSONNumber& number);
+  // The same where the type that it goes as is known, as WriteElementHead returned it.
+  void WriteNumberNode(const TCRJSONNumber& number, TCRJSONTag stored);
   void WriteBoolean(bool value) override { WriteByte(value ? 1 : 0); }
   void WriteNull() override {}
   void WriteInt32(int32_t value) override { WriteInt32LE(value); }

@@ -73,6 +73,20 @@ class TTreeWalk {
   void WriteArray(const TCRJSONArray& array, size_t level) {
     writer_.WriteBeginArray(array.Size());
     const auto* elements = array.Elements.begin();
+    if (binary_writer_) {
+      // BSON's own writer, which writes no comma, writes each element's type and name at once,
+      // and a number from the type found for them.
+      for (int i = 0; i < array.Elements.Count(); ++i) {
+        const TCRJSONValue& element = *elements[i];
+        const TCRJSONTag stored = binary_writer_->WriteElementHead(element, i);
+        if (element.Tag() == jtNumber) {
+          binary_writer_->WriteNumberNode(static_cast<const TCRJSONNumber&>(element), stored);
+        } else {
+          WriteValue(element, level);
+        }
+      }
+      return writer_.WriteEndArray();
+    }
     for (int i = 0; i < array.Elements.Count(); ++i) {
       const TCRJSONValue& element = *elements[i];
       if (i > 0) writer_.WriteComma();
@@ -156,7 +170,8 @@ class TTreeWalk {
   }
 
   TCustomJSONWriter& writer_;
-  // The writer when it is BSON's own, which writes a number from the digits that it holds.
+  // The writer when it is BSON's own, which writes a number from the digits that it holds and an
+  // element's type and name as one piece.
   TJSONBinaryWriter* binary_writer_;
 };
 

@@ -130,7 +130,23 @@ TEST(BSON, ANumberHeldAsDigitsTakesTheTypeOfItsText) {
     object.AddPair("a", std::make_unique<TCRJSONNumber>(nullptr, text, kind));
     EXPECT_EQ(Encode(object), Hex(bytes)) << text;
   }
-  // A double from its digits is the one that its text reads as, to the last bit.
+  // A double from its digits is the one that its text reads as, to the last bit: values beyond
+  // 2^53 exactly halfway between two doubles, just beside halfway, and at random.
+  const auto expect_read_as_text = [](const std::string& text) {
+    TCRJSONObject object;
+    object.AddPair("a", std::make_unique<TCRJSONNumber>(nullptr, text, jtDouble));
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    TBytes bytes = Hex("10000000 01 6100 0000000000000000 00");
+    std::memcpy(&bytes[7], &expected, sizeof expected);
+    ASSERT_EQ(Encode(object), bytes) << text;
+  };
+  for (const char* text :
+       {"9007199254740993", "9007199254740995", "-9007199254740993.0", "9007199254740997.00",
+        "4503599627370496.5", "4503599627370497.5", "2251799813685248.25", "2251799813685248.75",
+        "-2251799813685248.24", "2251799813685248.26", "288230376151711743", "28823037615171174.3",
+        "0.28823037615171174", "-0.00000000000000001", "179.76931348623157", "-89.999999999999986"})
+    expect_read_as_text(text);
   const TRandomSeed seed;
   std::mt19937_64 random(seed.Value());
   for (int i = 0; i < 5000; ++i) {
@@ -139,13 +155,7 @@ TEST(BSON, ANumberHeldAsDigitsTakesTheTypeOfItsText) {
     const size_t point = random() % (text.size() + 1);
     if (point < text.size() && point > 0) text.insert(point, ".");
     if (random() % 2 != 0) text.insert(0, "-");
-    TCRJSONObject object;
-    object.AddPair("a", std::make_unique<TCRJSONNumber>(nullptr, text, jtDouble));
-    double expected = 0;
-    std::from_chars(text.data(), text.data() + text.size(), expected);
-    TBytes bytes = Hex("10000000 01 6100 0000000000000000 00");
-    std::memcpy(&bytes[7], &expected, sizeof expected);
-    ASSERT_EQ(Encode(object), bytes) << text;
+    expect_read_as_text(text);
   }
   for (const char* text : {"5.", "-.5"}) {
     TCRJSONObject object;
