@@ -253,7 +253,14 @@ TIoCount TCRVioHttp::ReadNoWait(TByteSpan buffer) {
       kept_read_ = std::move(call);
     }
     const std::lock_guard lock(read_mutex_);
-    return kept_read_ ? static_cast<TIoCount>(kept_read_->Response->Read(buffer)) : 0;
+    try {
+      return kept_read_ ? static_cast<TIoCount>(kept_read_->Response->Read(buffer)) : 0;
+    } catch (const Exception& error) {
+      // The reply's failure is one object, which a Close in another thread lets go of under this
+      // lock: it is read before the lock is.
+      RecordError(error);
+      return 0;
+    }
   } catch (const Exception& error) {
     RecordError(error);
     return 0;
