@@ -183,11 +183,15 @@ def turns(database, work, count, pairs, library, defaults=False):
     ratio of a pair compares like with like on a machine whose speed changes from one moment to the
     next. Both take the same Python objects: the same rows to insert and, in a pair, the same keys.
     Outside the timed turn, each side's result is checked and let go, the garbage collector runs,
-    which is off during the turns, and each side counts the rows that it inserted, rolls them back
-    and counts none left, which starts its next transaction, so that each turn inserts into the same
-    empty table and no side's clean-up falls into the other's turn. With `defaults`, whose
-    autocommit has committed the rows, each side deletes them first; its rollback then ends the
-    retained transaction, which would otherwise hold back the collection of their versions.
+    which is off during the turns, and each side counts the rows that it inserted and rolls them
+    back; with `defaults`, whose autocommit has committed them, it deletes them first. Then both
+    sides end their transactions, and the side that ran counts none left, which reads the whole
+    table in a transaction that no other predates. The engine keeps the versions of deleted rows,
+    and their keys in the index, until no transaction can see them, and removes them when a reader
+    next meets them: while the other side's transaction, begun before the delete, stayed open, they
+    stayed too, and each insert of the next turns checked its key against them, the side that ran
+    second in a pair against two turns' rows and the first against one. Now the count removes them,
+    and every turn inserts into the same empty table, with nothing left to collect.
     """
     sides = [connect(database, library, defaults), Floor(database, library, defaults)]
     cursors = [side.cursor() for side in sides]
@@ -213,7 +217,8 @@ def turns(database, work, count, pairs, library, defaults=False):
             if work == "insert":
                 if defaults:
                     empty_sink(sides[index], cursor)
-                sides[index].rollback()
+                for side in sides:
+                    side.rollback()
                 if stored_rows(cursor) != 0:
                     sys.exit(f"the rollback of the {work} through {library} left rows")
         if pair >= 0:
