@@ -46,6 +46,9 @@ LIBRARIES = (("libgds-classic.so", "-classic"), ("libgds.so", ""))
 COLUMNS = "(ID integer primary key, BIG bigint, REAL_ double precision, NAME varchar(40), MOMENT timestamp)"
 BY_KEY = "select * from SOURCE where ID = ?"
 INSERT = "insert into SINK values (?, ?, ?, ?, ?)"
+# The tables that an executemany inserts into, the same in all but name: in a pair of turns, each
+# side takes one of them.
+SINKS = ("SINK", "SINK2")
 SOURCE_ROWS = 100_000
 # Each work: its name, its argument, its count in a round, the goal against the extension, and the
 # count of a turn and the pairs of turns that time it against the extension. A turn of fetchall or
@@ -121,8 +124,8 @@ class Floor:
     def rollback(self):
         driver_floor.rollback()
 
-    def empty_sink(self):
-        driver_floor.executemany("delete from SINK", [()], True)
+    def empty_sink(self, sink="SINK"):
+        driver_floor.executemany("delete from " + sink, [()], True)
 
     def close(self):
         driver_floor.close()
@@ -133,22 +136,22 @@ def open_side(database, library, side, defaults=False):
     return opening(database, library, defaults)
 
 
-def work_on(cursor, work, values):
+def work_on(cursor, work, values, insert=INSERT):
     """Does one round's or turn's work: fetches the whole SOURCE, inserts `values`, a list of rows,
-    or selects the row of each key in `values`; returns the rows that it fetched, or the rows
-    affected. The extension's work calls it straight, without the face of a cursor, which would
-    only slow it."""
+    with `insert`, or selects the row of each key in `values`; returns the rows that it fetched, or
+    the rows affected. The extension's work calls it straight, without the face of a cursor, which
+    would only slow it."""
     if isinstance(cursor, Floor):
         if work == "fetch":
             return driver_floor.query("select * from SOURCE", ())
         if work == "insert":
-            return driver_floor.executemany(INSERT, values, cursor.by_row)
+            return driver_floor.executemany(insert, values, cursor.by_row)
         query = driver_floor.query
         return [query(BY_KEY, (key,))[0] for key in values]
     if work == "fetch":
         return cursor.execute("select * from SOURCE").fetchall()
     if work == "insert":
-        cursor.executemany(INSERT, values)
+        cursor.executemany(insert, values)
         return cursor.rowcount
     return [cursor.execute(BY_KEY, key).fetchall()[0] for key in values]
 
@@ -171,8 +174,8 @@ def one_round(database, work, count, library="libgds.so", side="ours"):
     connection.close()
 
 
-def stored_rows(cursor):
-    return cursor.execute("select count(*) from SINK").fetchall()[0][0]
+def stored_rows(cursor, sink="SINK"):
+    return cursor.execute("select count(*) from " + sink).fetchall()[0][0]
 
 
 def turns(database, work, count, pairs, library, defaults=False):
@@ -182,12 +185,19 @@ def turns(database, work, count, pairs, library, defaults=False):
     The sides of a pair run next to each other, every other pair in the reverse order, so that the
     ratio of a pair compares like with like on a machine whose speed changes from one moment to the
     next. Both take the same Python objects: the same rows to insert and, in a pair, the same keys.
-    Outside the timed turn, each side's result is checked and let go, the garbage collector runs,
-    which is off during the turns, and each side counts the rows that it inserted, rolls them back
-    and counts none left, which starts its next transaction, so that each turn inserts into the same
-    empty table and no side's clean-up falls into the other's turn. With `defaults`, whose
-    autocommit has committed the rows, each side deletes them first; its rollback then ends the
-    retained transaction, which would otherwise hold back the collection of their versions.
+    Outside the timed turn, each side's result is checked and let go, and the garbage collector
+    runs, which is off during the turns.
+
+    An executemany turn inserts into one of SINKS, the other side's turn of the pair into the other,
+    so that the second turn need not wait for the first one's rows to go; each side takes each
+    table, first and second, once in every four pairs. Each side counts the rows that it inserted
+    after its turn, and after the pair rolls them back; with `defaults`, whose autocommit has
+    committed them, it deletes them first. Then both sides end their transactions and count the
+    tables again, which reads them to the end in transactions that no other predates. The engine
+    keeps the versions of deleted rows, and their keys in the index, until no transaction can see
+    them, and removes them when a reader next meets them: left to a side's next turn, they would
+    have it check each key that it inserts against them. So every turn inserts into an empty table
+    with nothing left to collect, with the other side's turn next to it.
     """
     sides = [connect(database, library, defaults), Floor(database, library, defaults)]
     cursors = [side.cursor() for side in sides]
@@ -200,22 +210,27 @@ def turns(database, work, count, pairs, library, defaults=False):
         if work == "select":
             values = values_of(work, count, pair % (SOURCE_ROWS // count) * count)
             expected = [source[key] for key in values]
+        # Each side takes each table, first and second, once in every four pairs.
+        sinks = [SINKS[(index + pair // 2) % 2] for index in (0, 1)]
+        inserts = [INSERT.replace("SINK", sink) for sink in sinks]
         seconds = [0.0, 0.0]
         for index in (0, 1) if pair % 2 == 0 else (1, 0):
             cursor = cursors[index]
             gc.collect()
             start = time.perf_counter()
-            result = work_on(cursor, work, values)
+            result = work_on(cursor, work, values, inserts[index])
             seconds[index] = time.perf_counter() - start
-            if result != expected or (work == "insert" and stored_rows(cursor) != count):
+            if result != expected or (work == "insert" and stored_rows(cursor, sinks[index]) != count):
                 sys.exit(f"a turn of the {work} through {library} gave other rows than it should")
             del result
-            if work == "insert":
-                if defaults:
-                    empty_sink(sides[index], cursor)
-                sides[index].rollback()
-                if stored_rows(cursor) != 0:
-                    sys.exit(f"the rollback of the {work} through {library} left rows")
+        if work == "insert":
+            if defaults:
+                for side, cursor, sink in zip(sides, cursors, sinks):
+                    empty_sink(side, cursor, sink)
+            for side in sides:
+                side.rollback()
+            if any(stored_rows(cursor, sink) != 0 for cursor, sink in zip(cursors, sinks)):
+                sys.exit(f"the rollback of the {work} through {library} left rows")
         if pair >= 0:
             print(*seconds, flush=True)
     for side in sides:
@@ -224,11 +239,11 @@ def turns(database, work, count, pairs, library, defaults=False):
     gc.enable()
 
 
-def empty_sink(side, cursor):
+def empty_sink(side, cursor, sink="SINK"):
     if isinstance(side, Floor):
-        side.empty_sink()
+        side.empty_sink(sink)
     else:
-        cursor.execute("delete from SINK")
+        cursor.execute("delete from " + sink)
 
 
 # What ends or starts a transaction, whose calls the extension makes as the module does.
@@ -387,7 +402,7 @@ def make_tables(database):
     subprocess.run(["gfix", "-user", "SYSDBA", "-write", "async", database], check=True)
     connection = connect(database)
     cursor = connection.cursor()
-    for table in ("SOURCE", "SINK"):
+    for table in ("SOURCE",) + SINKS:
         cursor.execute("create table %s %s" % (table, COLUMNS))
     connection.commit()
     cursor.executemany(INSERT.replace("SINK", "SOURCE"), make_rows(SOURCE_ROWS))
@@ -448,7 +463,9 @@ def compare_served():
     server = Server()
     try:
         connection = connect(server.database)
-        connection.cursor().execute("create table SINK %s" % COLUMNS)
+        cursor = connection.cursor()
+        for sink in SINKS:
+            cursor.execute("create table %s %s" % (sink, COLUMNS))
         connection.commit()
         connection.close()
         for library, suffix in LIBRARIES:
