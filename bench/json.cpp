@@ -563,13 +563,14 @@ void RunRapidJSON() {
     }
   }
 
-  // Large documents of each kind, each made only while it is measured.
+  // Large documents of each kind, each made only while it is measured, in one pass: a peak of
+  // memory is the same in every pass.
   const std::pair<const char*, std::string (*)(size_t)> large_documents[] = {
       {"json-parse-memory-posts", Posts},
       {"json-parse-memory-numbers", Coordinates},
       {"json-parse-memory-strings", Strings}};
   for (const auto& [name, make] : large_documents) {
-    if (!Wanted(name)) continue;
+    if (!Wanted(name) || !LastPass()) continue;
     const std::string large = make(kLargeDocumentSize);
     const auto size = static_cast<double>(large.size());
     Memory(name, kMemoryGoal, PeakGrowth([&] { return TJSONDeserializer().FromText(large); }),
@@ -616,5 +617,5 @@ void Run() {
 
 int main(int argc, char** argv) {
   xelvantis::bench::wanted.assign(argv + 1, argv + argc);
-  xelvantis::bench::Run();
+  xelvantis::bench::RunInPasses(xelvantis::bench::Run);
 }
