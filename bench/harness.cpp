@@ -49,8 +49,7 @@ void Compare(std::string_view name, double goal, const TRound& ours, const TRoun
   auto found = bests.find(name);
   if (found == bests.end()) found = bests.emplace(name, TBest{}).first;
   TBest& best = found->second;
-  // Every pass runs the same share, so that the rounds of the last one count as much as those of
-  // the first.
+  // The same share of the rounds in every pass.
   const int share = (rounds + passes - 1) / passes;
   for (int round = 0; round < share; ++round) {
     best.Ours = std::min(best.Ours, ours());
