@@ -75,7 +75,9 @@ void TextToDouble(const TConverterManager& manager, std::mt19937_64& random) {
 
 int main() {
   const xelvantis::TConverterManager manager;
-  std::mt19937_64 random(1);
-  xelvantis::bench::IntegerToText(manager, random);
-  xelvantis::bench::TextToDouble(manager, random);
+  xelvantis::bench::RunInPasses([&] {
+    std::mt19937_64 random(1);
+    xelvantis::bench::IntegerToText(manager, random);
+    xelvantis::bench::TextToDouble(manager, random);
+  });
 }

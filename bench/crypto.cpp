@@ -411,44 +411,49 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "libcrypto's legacy provider would not load\n");
     return 1;
   }
-  CompareAeadSizes("aes-128-gcm", 1.10, TCipher_Rijndael(), EVP_aes_128_gcm());
-  CompareAeadSizes("aes-192-gcm", 1.10, TCipher_Rijndael(), EVP_aes_192_gcm());
-  CompareAeadSizes("aes-256-gcm", 1.10, TCipher_Rijndael(), EVP_aes_256_gcm());
-  CompareAeadSizes("chacha20-poly1305", 1.10, TCipher_Chacha20Poly1305(), EVP_chacha20_poly1305());
-  CompareAesModes();
-  CompareChacha20();
-  ComparePoly1305();
-  CompareHashes();
-  CompareMacs();
-  CompareLegacyCiphers();
+  RunInPasses([] {
+    CompareAeadSizes("aes-128-gcm", 1.10, TCipher_Rijndael(), EVP_aes_128_gcm());
+    CompareAeadSizes("aes-192-gcm", 1.10, TCipher_Rijndael(), EVP_aes_192_gcm());
+    CompareAeadSizes("aes-256-gcm", 1.10, TCipher_Rijndael(), EVP_aes_256_gcm());
+    CompareAeadSizes("chacha20-poly1305", 1.10, TCipher_Chacha20Poly1305(),
+                     EVP_chacha20_poly1305());
+    CompareAesModes();
+    CompareChacha20();
+    ComparePoly1305();
+    CompareHashes();
+    CompareMacs();
+    CompareLegacyCiphers();
 
-  // AES as a processor without VAES runs it, against the same libcrypto, whose AES-GCM on 256-bit
-  // vectors (where it has one) stays in: a peer at least as quick as on such a processor.
-  if (UseCpuFeature(cfVectorAes)) {
-    AllowVectorAes(false);
-    CompareAeadSizes("aes-128-gcm-no-vaes", 1.10, TCipher_Rijndael(), EVP_aes_128_gcm());
-    CompareAeadSizes("aes-192-gcm-no-vaes", 1.10, TCipher_Rijndael(), EVP_aes_192_gcm());
-    CompareAeadSizes("aes-256-gcm-no-vaes", 1.10, TCipher_Rijndael(), EVP_aes_256_gcm());
-    CompareAesModes("-no-vaes", /*chained=*/false);
-    AllowVectorAes(true);
-  }
+    // AES as a processor without VAES runs it, against the same libcrypto, whose AES-GCM on 256-bit
+    // vectors (where it has one) stays in: a peer at least as quick as on such a processor.
+    if (UseCpuFeature(cfVectorAes)) {
+      AllowVectorAes(false);
+      CompareAeadSizes("aes-128-gcm-no-vaes", 1.10, TCipher_Rijndael(), EVP_aes_128_gcm());
+      CompareAeadSizes("aes-192-gcm-no-vaes", 1.10, TCipher_Rijndael(), EVP_aes_192_gcm());
+      CompareAeadSizes("aes-256-gcm-no-vaes", 1.10, TCipher_Rijndael(), EVP_aes_256_gcm());
+      CompareAesModes("-no-vaes", /*chained=*/false);
+      AllowVectorAes(true);
+    }
 
-  // The portable paths, for information: they have no goal. A processor without 256-bit vectors
-  // takes them for ChaCha20, Poly1305's long messages and SHA-512, and one without the SHA
-  // instructions for SHA-1 and SHA-256.
-  constexpr double kNoGoal = std::numeric_limits<double>::infinity();
-  AllowCpuFeatures(false);
-  TCipher_Rijndael aes;
-  CompareAead("aes-128-gcm-portable", kNoGoal, aes, EVP_aes_128_gcm(), kRecordSize);
-  TCipher_Chacha20Poly1305 chacha;
-  CompareAead("chacha20-poly1305-portable", kNoGoal, chacha, EVP_chacha20_poly1305(), kRecordSize);
-  CompareMode("aes-128-cbc-encrypt-portable", kNoGoal, aes, cmCBC, kEncrypt,
-              FetchCipher("AES-128-CBC"), kRecordSize, kRoundBytes);
-  CompareMode("aes-128-cbc-decrypt-portable", kNoGoal, aes, cmCBC, kDecrypt,
-              FetchCipher("AES-128-CBC"), kRecordSize, kRoundBytes);
-  CompareChacha20(kNoGoal, "-portable");
-  ComparePoly1305(kNoGoal, "-portable");
-  CompareHash("sha-1-portable", kNoGoal, THash_SHA1(), "SHA1");
-  CompareHash("sha-256-portable", kNoGoal, THash_SHA2_256(), "SHA2-256");
-  CompareHash("sha-512-portable", kNoGoal, THash_SHA2_512(), "SHA2-512");
+    // The portable paths, for information: they have no goal. A processor without 256-bit vectors
+    // takes them for ChaCha20, Poly1305's long messages and SHA-512, and one without the SHA
+    // instructions for SHA-1 and SHA-256.
+    constexpr double kNoGoal = std::numeric_limits<double>::infinity();
+    AllowCpuFeatures(false);
+    TCipher_Rijndael aes;
+    CompareAead("aes-128-gcm-portable", kNoGoal, aes, EVP_aes_128_gcm(), kRecordSize);
+    TCipher_Chacha20Poly1305 chacha;
+    CompareAead("chacha20-poly1305-portable", kNoGoal, chacha, EVP_chacha20_poly1305(),
+                kRecordSize);
+    CompareMode("aes-128-cbc-encrypt-portable", kNoGoal, aes, cmCBC, kEncrypt,
+                FetchCipher("AES-128-CBC"), kRecordSize, kRoundBytes);
+    CompareMode("aes-128-cbc-decrypt-portable", kNoGoal, aes, cmCBC, kDecrypt,
+                FetchCipher("AES-128-CBC"), kRecordSize, kRoundBytes);
+    CompareChacha20(kNoGoal, "-portable");
+    ComparePoly1305(kNoGoal, "-portable");
+    CompareHash("sha-1-portable", kNoGoal, THash_SHA1(), "SHA1");
+    CompareHash("sha-256-portable", kNoGoal, THash_SHA2_256(), "SHA2-256");
+    CompareHash("sha-512-portable", kNoGoal, THash_SHA2_512(), "SHA2-512");
+    AllowCpuFeatures(true);
+  });
 }

@@ -229,36 +229,39 @@ double WriteBlobs(size_t size) {
 int main() {
   using namespace xelvantis;
   using namespace xelvantis::bench;
-  Compare("engine.sort_integer", 3, SortRecords("key"),
-          SortStructs([](const TRow* a, const TRow* b) { return a->Key < b->Key; }));
-  Compare("engine.sort_double", 2, SortRecords("amount"),
-          SortStructs([](const TRow* a, const TRow* b) { return a->Amount < b->Amount; }));
-  Compare("engine.sort_text", 2, SortRecords("name"), SortStructs([](const TRow* a, const TRow* b) {
-            return CompareStr(a->NameText(), b->NameText()) < 0;
-          }));
-  for (const auto& [name, arrangement] : {std::pair{"ordered", TArrangement::kOrdered},
-                                          {"reversed", TArrangement::kReversed},
-                                          {"equal", TArrangement::kEqual}}) {
-    const std::vector<TRow> rows = Arranged(arrangement);
-    Compare(std::string("engine.sort_double_") + name, 1.5, SortArrangedRecords(rows),
-            StableSortArranged(rows));
-  }
-  Compare("engine.indexed_append", 30, AppendIndexed, InsertInOrder, 3);
-  // What reading each new record's number adds to appends in random order.
-  Compare("engine.numbered_append", 1.5,
-          AppendUnderIndex("amount", kIndexedAppends, /*numbered=*/true),
-          AppendUnderIndex("amount", kIndexedAppends), 3);
-  for (const int count : {kRecords / 10, kRecords}) {
-    const std::string size = count == kRecords ? "1m" : "100k";
-    Compare("engine.indexed_append_double_" + size, 3, AppendUnderIndex("amount", count),
-            InsertKeys(/*text=*/false, count), 3);
-    Compare("engine.indexed_append_text_" + size, 3, AppendUnderIndex("name", count),
-            InsertKeys(/*text=*/true, count), 3);
-  }
-  Compare(
-      "engine.append_scan_free", 1.5, [] { return AppendScanFree(kRecords); },
-      [] { return AppendScanFree(kRecords / 10); });
-  Compare(
-      "engine.blob_write", 1.5, [] { return WriteBlobs(64 * kMiB); },
-      [] { return WriteBlobs(4 * kMiB); });
+  RunInPasses([] {
+    Compare("engine.sort_integer", 3, SortRecords("key"),
+            SortStructs([](const TRow* a, const TRow* b) { return a->Key < b->Key; }));
+    Compare("engine.sort_double", 2, SortRecords("amount"),
+            SortStructs([](const TRow* a, const TRow* b) { return a->Amount < b->Amount; }));
+    Compare("engine.sort_text", 2, SortRecords("name"),
+            SortStructs([](const TRow* a, const TRow* b) {
+              return CompareStr(a->NameText(), b->NameText()) < 0;
+            }));
+    for (const auto& [name, arrangement] : {std::pair{"ordered", TArrangement::kOrdered},
+                                            {"reversed", TArrangement::kReversed},
+                                            {"equal", TArrangement::kEqual}}) {
+      const std::vector<TRow> rows = Arranged(arrangement);
+      Compare(std::string("engine.sort_double_") + name, 1.5, SortArrangedRecords(rows),
+              StableSortArranged(rows));
+    }
+    Compare("engine.indexed_append", 30, AppendIndexed, InsertInOrder, 3);
+    // What reading each new record's number adds to appends in random order.
+    Compare("engine.numbered_append", 1.5,
+            AppendUnderIndex("amount", kIndexedAppends, /*numbered=*/true),
+            AppendUnderIndex("amount", kIndexedAppends), 3);
+    for (const int count : {kRecords / 10, kRecords}) {
+      const std::string size = count == kRecords ? "1m" : "100k";
+      Compare("engine.indexed_append_double_" + size, 3, AppendUnderIndex("amount", count),
+              InsertKeys(/*text=*/false, count), 3);
+      Compare("engine.indexed_append_text_" + size, 3, AppendUnderIndex("name", count),
+              InsertKeys(/*text=*/true, count), 3);
+    }
+    Compare(
+        "engine.append_scan_free", 1.5, [] { return AppendScanFree(kRecords); },
+        [] { return AppendScanFree(kRecords / 10); });
+    Compare(
+        "engine.blob_write", 1.5, [] { return WriteBlobs(64 * kMiB); },
+        [] { return WriteBlobs(4 * kMiB); });
+  });
 }

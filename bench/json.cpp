@@ -270,6 +270,12 @@ void Memory(std::string_view name, double goal, double bytes, double text_size) 
   std::fflush(stdout);
 }
 
+// Checks that both sides do the same work. Every pass makes the same documents, so the first
+// checks them for all.
+void RequireOnce(const std::function<bool()>& check, const char* message) {
+  if (FirstPass()) Require(check(), message);
+}
+
 // The figures named on the command line, or all when none is; named ones suit a profiler.
 std::vector<std::string_view> wanted;
 
@@ -493,8 +499,11 @@ void RunRapidJSON() {
     };
     const auto parse_ours = [&] { return TJSONDeserializer().FromText(text); };
     if (const auto name = row("json-parse", "rapidjson")) {
-      Require(nlohmann::json::parse(parse_ours()->AsString()) == nlohmann::json::parse(text),
-              "Our tree differs from the text");
+      RequireOnce(
+          [&] {
+            return nlohmann::json::parse(parse_ours()->AsString()) == nlohmann::json::parse(text);
+          },
+          "Our tree differs from the text");
       Compare(*name, kRapidJSONGoal, Timed(parse_ours),
               Timed([&] { return ParseRapidJSON(text); }));
     }
@@ -502,10 +511,14 @@ void RunRapidJSON() {
     const std::unique_ptr<TRapidDocument> document = ParseRapidJSON(text);
 
     if (const auto name = row("json-write", "rapidjson")) {
-      Require(nlohmann::json::parse(tree->AsString()) == nlohmann::json::parse(text),
-              "Our text differs from the document");
-      Require(nlohmann::json::parse(WriteRapidJSON(*document)) == nlohmann::json::parse(text),
-              "RapidJSON's text differs from the document");
+      RequireOnce(
+          [&] { return nlohmann::json::parse(tree->AsString()) == nlohmann::json::parse(text); },
+          "Our text differs from the document");
+      RequireOnce(
+          [&] {
+            return nlohmann::json::parse(WriteRapidJSON(*document)) == nlohmann::json::parse(text);
+          },
+          "RapidJSON's text differs from the document");
       Compare(*name, kRapidJSONGoal, Timed([&] { return TJSONSerializer().ToText(tree.get()); }),
               Timed([&] { return WriteRapidJSON(*document); }));
     }
@@ -530,7 +543,7 @@ void RunRapidJSON() {
       return stream.TakeBytes();
     };
     if (const auto name = row("bson-write", "libbson")) {
-      Require(write_ours() == peer_bytes, "Our BSON differs from libbson's");
+      RequireOnce([&] { return write_ours() == peer_bytes; }, "Our BSON differs from libbson's");
       Compare(*name, kRapidJSONGoal, Timed(write_ours),
               Timed([&] { return WriteLibBSON(*document); }));
     }
@@ -544,10 +557,14 @@ void RunRapidJSON() {
         TByteViewStream stream(peer_bytes);
         return TJSONDeserializer().FromBinaryStream(stream);
       };
-      const TCRJSONValuePtr read_back = parse_bson();
-      TMemoryStream written;
-      TJSONSerializer().ToBinary(*read_back, written);
-      Require(written.Bytes() == peer_bytes, "The tree read from BSON writes other bytes");
+      RequireOnce(
+          [&] {
+            const TCRJSONValuePtr read_back = parse_bson();
+            TMemoryStream written;
+            TJSONSerializer().ToBinary(*read_back, written);
+            return written.Bytes() == peer_bytes;
+          },
+          "The tree read from BSON writes other bytes");
       Compare(*name, kRapidJSONGoal, Timed(parse_bson), read_libbson);
     }
 
@@ -563,13 +580,14 @@ void RunRapidJSON() {
     }
   }
 
-  // Large documents of each kind, each made only while it is measured.
+  // Large documents of each kind, each made only while it is measured, in one pass: a peak of
+  // memory is the same in every pass.
   const std::pair<const char*, std::string (*)(size_t)> large_documents[] = {
       {"json-parse-memory-posts", Posts},
       {"json-parse-memory-numbers", Coordinates},
       {"json-parse-memory-strings", Strings}};
   for (const auto& [name, make] : large_documents) {
-    if (!Wanted(name)) continue;
+    if (!Wanted(name) || !LastPass()) continue;
     const std::string large = make(kLargeDocumentSize);
     const auto size = static_cast<double>(large.size());
     Memory(name, kMemoryGoal, PeakGrowth([&] { return TJSONDeserializer().FromText(large); }),
@@ -591,7 +609,8 @@ void Run() {
 
   const TCRJSONValuePtr ours = parse_ours();
   const nlohmann::json peer = parse_peer();
-  Require(nlohmann::json::parse(ours->AsString()) == peer, "The two trees differ");
+  RequireOnce([&] { return nlohmann::json::parse(ours->AsString()) == peer; },
+              "The two trees differ");
   Compare("json-write", kGoal, Timed([&] { return ours->AsString(); }),
           Timed([&] { return peer.dump(); }));
 
@@ -606,7 +625,8 @@ void Run() {
 
   simdjson::dom::parser parser;
   const simdjson::dom::element dom = parser.parse(padded);
-  Require(nlohmann::json::parse(simdjson::to_string(dom)) == peer, "simdjson's DOM differs");
+  RequireOnce([&] { return nlohmann::json::parse(simdjson::to_string(dom)) == peer; },
+              "simdjson's DOM differs");
   Compare("json-write-simdjson", kNoGoal, Timed([&] { return ours->AsString(); }),
           Timed([&] { return simdjson::to_string(dom); }));
 }
@@ -616,5 +636,5 @@ void Run() {
 
 int main(int argc, char** argv) {
   xelvantis::bench::wanted.assign(argv + 1, argv + argc);
-  xelvantis::bench::Run();
+  xelvantis::bench::RunInPasses(xelvantis::bench::Run);
 }

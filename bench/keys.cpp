@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -58,6 +59,15 @@ struct TKeyPair {
   std::shared_ptr<EVP_PKEY> Peer;
 };
 
+// The key of the figure `name`, made in its first pass and kept for the others, as a large RSA
+// key takes seconds to make.
+const TKeyPair& KeyOf(std::string_view name, const std::string& kind) {
+  static std::map<std::string, TKeyPair, std::less<>> keys;
+  auto found = keys.find(name);
+  if (found == keys.end()) found = keys.try_emplace(std::string(name), kind).first;
+  return found->second;
+}
+
 // `operation` returns whether it succeeded.
 TRound Repeat(std::function<bool()> operation) {
   return [operation = std::move(operation)] {
@@ -75,17 +85,23 @@ constexpr double kRoundSeconds = 1.0;
 constexpr int kFewestRounds = 7;
 constexpr int kMostRounds = 41;
 
-// Compare, after a round of each side that counts only to choose the number of rounds.
+// Compare, after a round of each side that counts only to choose the number of rounds. The first
+// pass chooses it, and the others keep it.
 void CompareInRounds(std::string_view name, double goal, const TRound& ours, const TRound& peer) {
-  const double slower = std::max(ours(), peer());
-  const int rounds = static_cast<int>(
-      std::clamp(kRoundSeconds / slower, double{kFewestRounds}, double{kMostRounds}));
-  Compare(name, goal, ours, peer, rounds);
+  static std::map<std::string, int, std::less<>> chosen;
+  auto found = chosen.find(name);
+  if (found == chosen.end()) {
+    const double slower = std::max(ours(), peer());
+    const int rounds = static_cast<int>(
+        std::clamp(kRoundSeconds / slower, double{kFewestRounds}, double{kMostRounds}));
+    found = chosen.emplace(name, rounds).first;
+  }
+  Compare(name, goal, ours, peer, found->second);
 }
 
 // `kind` is a kind of key that agrees on a secret with a point: X25519 or a curve's name.
 void CompareAgreement(std::string_view name, double goal, const std::string& kind) {
-  const TKeyPair key(kind);
+  const TKeyPair& key = KeyOf(name, kind);
   const TBytes point = key.Ours.EncodePublicPoint();
   const auto context = key.NewContext();
   EVP_PKEY_derive_init(context.get());
@@ -187,7 +203,7 @@ void SetRsaPadding(EVP_PKEY_CTX* context, TScPaddingMode padding, const EVP_MD* 
 // On a digest of the hash's length, as a TLS stack signs: libcrypto's context is made once.
 void CompareDigestSignatures(std::string_view name, double goal, const std::string& kind,
                              TScPaddingMode padding, TScHashAlgorithm hash, const EVP_MD* digest) {
-  const TKeyPair key(kind);
+  const TKeyPair& key = KeyOf(name, kind);
   const TBytes hashed(EVP_MD_get_size(digest), 7);
   const auto context = key.NewContext();
   EVP_PKEY_sign_init(context.get());
@@ -205,7 +221,7 @@ void CompareDigestSignatures(std::string_view name, double goal, const std::stri
 void CompareDigestVerifications(std::string_view name, double goal, const std::string& kind,
                                 TScPaddingMode padding, TScHashAlgorithm hash,
                                 const EVP_MD* digest) {
-  const TKeyPair key(kind);
+  const TKeyPair& key = KeyOf(name, kind);
   const TBytes hashed(EVP_MD_get_size(digest), 7);
   const TBytes signature = key.Ours.SignHash(hashed, hash, padding);
   const auto context = key.NewContext();
@@ -232,7 +248,7 @@ void CompareRsaVerification(std::string_view name, double goal, const std::strin
 // EVP_DigestSign wants.
 void CompareSigning(std::string_view name, double goal, const std::string& kind,
                     TScHashAlgorithm hash, const EVP_MD* digest) {
-  const TKeyPair key(kind);
+  const TKeyPair& key = KeyOf(name, kind);
   const std::shared_ptr<EVP_MD_CTX> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   TBytes signature(EVP_PKEY_get_size(key.Peer.get()));
   CompareInRounds(name, goal,
@@ -247,7 +263,7 @@ void CompareSigning(std::string_view name, double goal, const std::string& kind,
 
 void CompareVerification(std::string_view name, double goal, const std::string& kind,
                          TScHashAlgorithm hash, const EVP_MD* digest) {
-  const TKeyPair key(kind);
+  const TKeyPair& key = KeyOf(name, kind);
   const TBytes signature = key.Ours.Sign(kMessage, hash, pmNone);
   const std::shared_ptr<EVP_MD_CTX> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   CompareInRounds(name, goal,
@@ -522,14 +538,16 @@ int main(int argc, char** argv) {
     Require(mask != nullptr && mask == kPeerWithoutAvx512,
             "libcrypto keeps its AVX-512 paths: run the figures without --no-avx512");
     AllowAvx512(false);
-    selection.Run(KeyFigures(), kNoAvx512);
+    RunInPasses([&] { selection.Run(KeyFigures(), kNoAvx512); });
     return 0;
   }
   std::printf("# the processor %s AVX-512's 52-bit multiply-add\n",
               UseCpuFeature(cfMultiplyAdd52) ? "has" : "lacks");
-  selection.Run(KeyFigures());
-  selection.Run(OtherCurveFigures());
+  RunInPasses([&] {
+    selection.Run(KeyFigures());
+    selection.Run(OtherCurveFigures());
+  });
   RunWithoutAvx512(selection);
   AllowCpuFeatures(false);
-  selection.Run(PortableFigures());
+  RunInPasses([&] { selection.Run(PortableFigures()); });
 }

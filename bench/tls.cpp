@@ -303,81 +303,84 @@ int main(int argc, char** argv) {
         [&] { return Round(peer, connections, writes, buffers).Wall; });
   };
 
-  const TSetting usual = Forced(pki, spTls13, caAES_128_GCM_SHA256);
-  compare("tls-bulk", 2.5, usual, 1, kBulkWrites);
-  compare("tls-bulk-default-buffers", 2.5, usual, 1, kBulkWrites, kDefault);
-  if (wanted("tls-echo-default-buffers-server-cpu")) {
-    const TEnd ours = Ours(usual);
-    const TEnd peer = Peer(pki, usual);
-    bench::Compare(
-        "tls-echo-default-buffers-server-cpu", 1.25,
-        [&] { return Round(ours, 1, kEchoes, kDefault, /*echo=*/true).ServerCpu; },
-        [&] { return Round(peer, 1, kEchoes, kDefault, /*echo=*/true).ServerCpu; });
-  }
-  compare("tls-handshake", 4, usual, kHandshakes, 0);
-  compare("tls-handshake-default-buffers", 4, usual, kHandshakes, 0, kDefault);
+  bench::RunInPasses([&] {
+    const TSetting usual = Forced(pki, spTls13, caAES_128_GCM_SHA256);
+    compare("tls-bulk", 2.5, usual, 1, kBulkWrites);
+    compare("tls-bulk-default-buffers", 2.5, usual, 1, kBulkWrites, kDefault);
+    if (wanted("tls-echo-default-buffers-server-cpu")) {
+      const TEnd ours = Ours(usual);
+      const TEnd peer = Peer(pki, usual);
+      bench::Compare(
+          "tls-echo-default-buffers-server-cpu", 1.25,
+          [&] { return Round(ours, 1, kEchoes, kDefault, /*echo=*/true).ServerCpu; },
+          [&] { return Round(peer, 1, kEchoes, kDefault, /*echo=*/true).ServerCpu; });
+    }
+    compare("tls-handshake", 4, usual, kHandshakes, 0);
+    compare("tls-handshake-default-buffers", 4, usual, kHandshakes, 0, kDefault);
 
-  const TSetting defaults = Defaults(pki);
-  compare("tls-bulk-defaults", 2.5, defaults, 1, kBulkWrites, kDefault);
-  compare("tls-handshake-defaults", 4, defaults, kHandshakes, 0, kDefault);
+    const TSetting defaults = Defaults(pki);
+    compare("tls-bulk-defaults", 2.5, defaults, 1, kBulkWrites, kDefault);
+    compare("tls-handshake-defaults", 4, defaults, kHandshakes, 0, kDefault);
 
-  // Each other suite, with an RSA certificate.
-  const std::pair<std::string_view, TScSSLCipherAlgorithm> suites[] = {
-      {"tls-bulk-tls13-aes256gcm", caAES_256_GCM_SHA384},
-      {"tls-bulk-tls13-chacha20", caCHACHA20_POLY1305_SHA256},
-      {"tls-bulk-tls12-aes128gcm", caECDHE_RSA_AES_128_GCM_SHA256},
-      {"tls-bulk-tls12-aes256gcm", caECDHE_RSA_AES_256_GCM_SHA384},
-      {"tls-bulk-tls12-chacha20", caECDHE_RSA_CHACHA20_POLY1305_SHA256},
-      {"tls-bulk-tls12-aes128cbc-sha", caECDHE_RSA_AES_128_CBC_SHA},
-      {"tls-bulk-tls12-aes256cbc-sha", caECDHE_RSA_AES_256_CBC_SHA},
-      {"tls-bulk-tls12-aes128cbc-sha256", caECDHE_RSA_AES_128_CBC_SHA256},
-      {"tls-bulk-tls12-aes256cbc-sha384", caECDHE_RSA_AES_256_CBC_SHA384},
-  };
-  for (const auto& [name, suite] : suites) {
-    if (!wanted(name)) continue;
-    const TScSSLProtocol protocol =
-        TCipherSuites::Definition(suite).Protocols.Has(spTls13) ? spTls13 : spTls12;
-    compare(name, 2.5, Forced(pki, protocol, suite), 1, kSuiteWrites);
-  }
+    // Each other suite, with an RSA certificate.
+    const std::pair<std::string_view, TScSSLCipherAlgorithm> suites[] = {
+        {"tls-bulk-tls13-aes256gcm", caAES_256_GCM_SHA384},
+        {"tls-bulk-tls13-chacha20", caCHACHA20_POLY1305_SHA256},
+        {"tls-bulk-tls12-aes128gcm", caECDHE_RSA_AES_128_GCM_SHA256},
+        {"tls-bulk-tls12-aes256gcm", caECDHE_RSA_AES_256_GCM_SHA384},
+        {"tls-bulk-tls12-chacha20", caECDHE_RSA_CHACHA20_POLY1305_SHA256},
+        {"tls-bulk-tls12-aes128cbc-sha", caECDHE_RSA_AES_128_CBC_SHA},
+        {"tls-bulk-tls12-aes256cbc-sha", caECDHE_RSA_AES_256_CBC_SHA},
+        {"tls-bulk-tls12-aes128cbc-sha256", caECDHE_RSA_AES_128_CBC_SHA256},
+        {"tls-bulk-tls12-aes256cbc-sha384", caECDHE_RSA_AES_256_CBC_SHA384},
+    };
+    for (const auto& [name, suite] : suites) {
+      if (!wanted(name)) continue;
+      const TScSSLProtocol protocol =
+          TCipherSuites::Definition(suite).Protocols.Has(spTls13) ? spTls13 : spTls12;
+      compare(name, 2.5, Forced(pki, protocol, suite), 1, kSuiteWrites);
+    }
 
-  // Each kind of certificate, with X25519. The longer RSA keys make fewer connections.
-  const std::tuple<std::string_view, TScSSLProtocol, TScSSLCipherAlgorithm, std::string, int>
-      signers[] = {
-          {"tls-handshake-tls13-rsa3072", spTls13, caAES_128_GCM_SHA256, "RSA:3072",
-           kHandshakes / 2},
-          {"tls-handshake-tls13-rsa4096", spTls13, caAES_128_GCM_SHA256, "RSA:4096",
-           kHandshakes / 4},
-          {"tls-handshake-tls13-p256", spTls13, caAES_128_GCM_SHA256, "P-256", kHandshakes},
-          {"tls-handshake-tls13-p384", spTls13, caAES_128_GCM_SHA256, "P-384", kHandshakes},
-          {"tls-handshake-tls13-p521", spTls13, caAES_128_GCM_SHA256, "P-521", kHandshakes},
-          {"tls-handshake-tls13-ed25519", spTls13, caAES_128_GCM_SHA256, "ED25519", kHandshakes},
-          {"tls-handshake-tls12-rsa", spTls12, caECDHE_RSA_AES_128_GCM_SHA256, "RSA", kHandshakes},
-          {"tls-handshake-tls12-p256", spTls12, caECDHE_ECDSA_AES_128_GCM_SHA256, "P-256",
-           kHandshakes},
-          {"tls-handshake-tls12-p384", spTls12, caECDHE_ECDSA_AES_128_GCM_SHA256, "P-384",
-           kHandshakes},
-          {"tls-handshake-tls11-rsa", spTls11, caECDHE_RSA_AES_128_CBC_SHA, "RSA", kHandshakes},
-          {"tls-handshake-tls10-rsa", spTls1, caECDHE_RSA_AES_128_CBC_SHA, "RSA", kHandshakes},
-      };
-  for (const auto& [name, protocol, suite, key, connections] : signers) {
-    if (wanted(name)) compare(name, 4, Forced(pki, protocol, suite, key), connections, 0);
-  }
+    // Each kind of certificate, with X25519. The longer RSA keys make fewer connections.
+    const std::tuple<std::string_view, TScSSLProtocol, TScSSLCipherAlgorithm, std::string, int>
+        signers[] = {
+            {"tls-handshake-tls13-rsa3072", spTls13, caAES_128_GCM_SHA256, "RSA:3072",
+             kHandshakes / 2},
+            {"tls-handshake-tls13-rsa4096", spTls13, caAES_128_GCM_SHA256, "RSA:4096",
+             kHandshakes / 4},
+            {"tls-handshake-tls13-p256", spTls13, caAES_128_GCM_SHA256, "P-256", kHandshakes},
+            {"tls-handshake-tls13-p384", spTls13, caAES_128_GCM_SHA256, "P-384", kHandshakes},
+            {"tls-handshake-tls13-p521", spTls13, caAES_128_GCM_SHA256, "P-521", kHandshakes},
+            {"tls-handshake-tls13-ed25519", spTls13, caAES_128_GCM_SHA256, "ED25519", kHandshakes},
+            {"tls-handshake-tls12-rsa", spTls12, caECDHE_RSA_AES_128_GCM_SHA256, "RSA",
+             kHandshakes},
+            {"tls-handshake-tls12-p256", spTls12, caECDHE_ECDSA_AES_128_GCM_SHA256, "P-256",
+             kHandshakes},
+            {"tls-handshake-tls12-p384", spTls12, caECDHE_ECDSA_AES_128_GCM_SHA256, "P-384",
+             kHandshakes},
+            {"tls-handshake-tls11-rsa", spTls11, caECDHE_RSA_AES_128_CBC_SHA, "RSA", kHandshakes},
+            {"tls-handshake-tls10-rsa", spTls1, caECDHE_RSA_AES_128_CBC_SHA, "RSA", kHandshakes},
+        };
+    for (const auto& [name, protocol, suite, key, connections] : signers) {
+      if (wanted(name)) compare(name, 4, Forced(pki, protocol, suite, key), connections, 0);
+    }
 
-  // Each group that the client offers under TLS 1.3, with a P-256 certificate. The larger fields
-  // make fewer connections, so that the group keeps to a few minutes.
-  const std::tuple<std::string_view, TGroup, int> groups[] = {
-      {"tls-handshake-tls13-group-x25519", kX25519, kHandshakes},
-      {"tls-handshake-tls13-group-p256", kP256, kHandshakes},
-      {"tls-handshake-tls13-group-p384", kP384, kHandshakes},
-      {"tls-handshake-tls13-group-p521", kP521, kHandshakes},
-      {"tls-handshake-tls13-group-ffdhe2048", kFfdhe2048, kHandshakes},
-      {"tls-handshake-tls13-group-ffdhe3072", kFfdhe3072, kHandshakes / 8},
-      {"tls-handshake-tls13-group-ffdhe4096", kFfdhe4096, kHandshakes / 16},
-      {"tls-handshake-tls13-group-ffdhe6144", kFfdhe6144, kHandshakes / 40},
-      {"tls-handshake-tls13-group-ffdhe8192", kFfdhe8192, kHandshakes / 100},
-  };
-  for (const auto& [name, group, connections] : groups) {
-    if (!wanted(name)) continue;
-    compare(name, 4, Forced(pki, spTls13, caAES_128_GCM_SHA256, "P-256", group), connections, 0);
-  }
+    // Each group that the client offers under TLS 1.3, with a P-256 certificate. The larger fields
+    // make fewer connections, so that the group keeps to a few minutes.
+    const std::tuple<std::string_view, TGroup, int> groups[] = {
+        {"tls-handshake-tls13-group-x25519", kX25519, kHandshakes},
+        {"tls-handshake-tls13-group-p256", kP256, kHandshakes},
+        {"tls-handshake-tls13-group-p384", kP384, kHandshakes},
+        {"tls-handshake-tls13-group-p521", kP521, kHandshakes},
+        {"tls-handshake-tls13-group-ffdhe2048", kFfdhe2048, kHandshakes},
+        {"tls-handshake-tls13-group-ffdhe3072", kFfdhe3072, kHandshakes / 8},
+        {"tls-handshake-tls13-group-ffdhe4096", kFfdhe4096, kHandshakes / 16},
+        {"tls-handshake-tls13-group-ffdhe6144", kFfdhe6144, kHandshakes / 40},
+        {"tls-handshake-tls13-group-ffdhe8192", kFfdhe8192, kHandshakes / 100},
+    };
+    for (const auto& [name, group, connections] : groups) {
+      if (!wanted(name)) continue;
+      compare(name, 4, Forced(pki, spTls13, caAES_128_GCM_SHA256, "P-256", group), connections, 0);
+    }
+  });
 }

@@ -429,29 +429,6 @@ int main(int argc, char** argv) {
   curl_easy_setopt(fresh_curl.get(), CURLOPT_SSL_SESSIONID_CACHE, 0L);
   PrintTls(server, trust, fresh_curl.get());
 
-  const auto compare = [&](std::string_view name, std::string_view path, int64_t size, int requests,
-                           bool pooled = true, bool secure = false) {
-    const std::string url = server.Url(path, secure);
-    const auto round = [&](const auto& fetch) {
-      return bench::Seconds([&] {
-        for (int i = 0; i < requests; ++i) Require(fetch() == size);
-      });
-    };
-    bench::Compare(
-        name, kGoal, [&] { return round([&] { return FetchOurs(url, block, pooled, trust); }); },
-        [&] { return round([&] { return FetchCurl((pooled ? curl : fresh_curl).get(), url); }); });
-  };
-  constexpr int64_t kHelloSize = 5;
-  compare("http-small-gets", "/hello.txt", kHelloSize, kSmallRequests);
-  compare("http-small-gets-defaults", "/hello.txt", kHelloSize, kSmallRequests, /*pooled=*/false);
-  compare("https-small-gets", "/hello.txt", kHelloSize, kSmallRequests, true, /*secure=*/true);
-  compare("https-small-gets-defaults", "/hello.txt", kHelloSize, kHandshakeRequests, false, true);
-  const long before = PeakKilobytes();
-  compare("http-large-body", "/large", kLargeSize, 1);
-  std::cout << "The large body raised the peak memory by " << PeakKilobytes() - before << " KiB\n";
-  compare("https-large-body", "/large", kLargeSize, 1, true, true);
-  compare("http-chunked-body", "/chunked.cgi", kLargeSize, 1);
-
   // WebSocket echoes: each round connects, sends each message and waits for its echo, and closes.
   // Over TLS, our client trusts the echo server's root alone and keeps its other defaults; libssl's
   // client offers the same suites in the same order.
@@ -461,39 +438,6 @@ int main(int argc, char** argv) {
   const TScSSLClientOptions echo_trust = identity.Trust();
   const test::TOpenSslContext peer_tls =
       test::OpenSslContext(/*server=*/false, identity.Root, nullptr);
-  const auto compare_echo = [&](std::string_view name, size_t size, int messages,
-                                bool secure = false) {
-    const TEchoServer& echo = secure ? secure_echo : plain_echo;
-    SSL_CTX* const context = secure ? peer_tls.get() : nullptr;
-    const TBytes message(size, 'x');
-    bench::Compare(
-        name, kGoal,
-        [&] {
-          return bench::Seconds([&] {
-            TScWebSocketClient client(echo.Url());
-            if (secure) client.SetSSLOptions(echo_trust);
-            client.Connect();
-            for (int i = 0; i < messages; ++i) {
-              client.Send(message, mtBinary);
-              Require(client.ReceiveMessage().Data.size() == size);
-            }
-            client.Close();
-          });
-        },
-        [&] {
-          return bench::Seconds([&] {
-            TPlainWebSocket client(echo.Port(), context);
-            for (int i = 0; i < messages; ++i) {
-              client.Send(kBinaryFrame, message);
-              Require(client.Receive() == size);
-            }
-            client.Close();
-          });
-        });
-  };
-  compare_echo("websocket-echo-16b", 16, 10000);
-  compare_echo("websocket-echo-16kib", 16 << 10, 2000);
-  compare_echo("websocket-echo-1mib", 1 << 20, 64);
   for (const bool ours : {true, false}) {
     if (ours) {
       TScWebSocketClient client(secure_echo.Url());
@@ -506,7 +450,71 @@ int main(int argc, char** argv) {
     std::cout << "WebSocket over TLS of " << (ours ? "ours: " : "libssl: ") << secure_echo.Tls()
               << '\n';
   }
-  compare_echo("websocket-tls-echo-16b", 16, 10000, /*secure=*/true);
-  compare_echo("websocket-tls-echo-16kib", 16 << 10, 2000, /*secure=*/true);
-  compare_echo("websocket-tls-echo-1mib", 1 << 20, 64, /*secure=*/true);
+
+  bench::RunInPasses([&] {
+    const auto compare = [&](std::string_view name, std::string_view path, int64_t size,
+                             int requests, bool pooled = true, bool secure = false) {
+      const std::string url = server.Url(path, secure);
+      const auto round = [&](const auto& fetch) {
+        return bench::Seconds([&] {
+          for (int i = 0; i < requests; ++i) Require(fetch() == size);
+        });
+      };
+      bench::Compare(
+          name, kGoal, [&] { return round([&] { return FetchOurs(url, block, pooled, trust); }); },
+          [&] {
+            return round([&] { return FetchCurl((pooled ? curl : fresh_curl).get(), url); });
+          });
+    };
+    constexpr int64_t kHelloSize = 5;
+    compare("http-small-gets", "/hello.txt", kHelloSize, kSmallRequests);
+    compare("http-small-gets-defaults", "/hello.txt", kHelloSize, kSmallRequests, /*pooled=*/false);
+    compare("https-small-gets", "/hello.txt", kHelloSize, kSmallRequests, true, /*secure=*/true);
+    compare("https-small-gets-defaults", "/hello.txt", kHelloSize, kHandshakeRequests, false, true);
+    const long before = PeakKilobytes();
+    compare("http-large-body", "/large", kLargeSize, 1);
+    if (bench::FirstPass()) {
+      std::cout << "The large body raised the peak memory by " << PeakKilobytes() - before
+                << " KiB\n";
+    }
+    compare("https-large-body", "/large", kLargeSize, 1, true, true);
+    compare("http-chunked-body", "/chunked.cgi", kLargeSize, 1);
+
+    const auto compare_echo = [&](std::string_view name, size_t size, int messages,
+                                  bool secure = false) {
+      const TEchoServer& echo = secure ? secure_echo : plain_echo;
+      SSL_CTX* const context = secure ? peer_tls.get() : nullptr;
+      const TBytes message(size, 'x');
+      bench::Compare(
+          name, kGoal,
+          [&] {
+            return bench::Seconds([&] {
+              TScWebSocketClient client(echo.Url());
+              if (secure) client.SetSSLOptions(echo_trust);
+              client.Connect();
+              for (int i = 0; i < messages; ++i) {
+                client.Send(message, mtBinary);
+                Require(client.ReceiveMessage().Data.size() == size);
+              }
+              client.Close();
+            });
+          },
+          [&] {
+            return bench::Seconds([&] {
+              TPlainWebSocket client(echo.Port(), context);
+              for (int i = 0; i < messages; ++i) {
+                client.Send(kBinaryFrame, message);
+                Require(client.Receive() == size);
+              }
+              client.Close();
+            });
+          });
+    };
+    compare_echo("websocket-echo-16b", 16, 10000);
+    compare_echo("websocket-echo-16kib", 16 << 10, 2000);
+    compare_echo("websocket-echo-1mib", 1 << 20, 64);
+    compare_echo("websocket-tls-echo-16b", 16, 10000, /*secure=*/true);
+    compare_echo("websocket-tls-echo-16kib", 16 << 10, 2000, /*secure=*/true);
+    compare_echo("websocket-tls-echo-1mib", 1 << 20, 64, /*secure=*/true);
+  });
 }
