@@ -177,18 +177,39 @@ constexpr bool HasByte(uint64_t bytes, char byte) {
   return ((zeros - kEachByte) & ~zeros) & (kEachByte * 0x80);
 }
 
+// Whether eight bytes are all plain characters.
+constexpr bool IsPlainWord(uint64_t bytes) {
+  return !HasUnusual(bytes) && !HasByte(bytes, '"') && !HasByte(bytes, '\\') &&
+         !HasByte(bytes, '/');
+}
+
+// The count of plain characters at `at` that one look can vouch for: those that sixteen bytes
+// start with, or eight bytes when all are plain, or 0.
+size_t PlainPrefix(std::string_view text, size_t at) {
+#ifdef __SSE2__
+  if (at + sizeof(__m128i) <= text.size()) {
+    // Compared as signed, the bytes that are not ASCII are below the blank too.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&text[at]));
+    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')),
+                                                    _mm_cmplt_epi8(bytes, _mm_set1_epi8(' '))));
+    return static_cast<size_t>(
+        std::countr_zero(static_cast<unsigned>(_mm_movemask_epi8(stops)) | 1U << 16));
+  }
+#endif
+  const bool word = at + sizeof(uint64_t) <= text.size() && IsPlainWord(Load<uint64_t>(&text[at]));
+  return word ? sizeof(uint64_t) : 0;
+}
+
 // The length of the plain characters and well-formed UTF-8 that `text` starts with, which go out
 // as they are.
 size_t PlainRun(std::string_view text) {
   size_t run = 0;
   while (run < text.size()) {
-    if (run + sizeof(uint64_t) <= text.size()) {
-      const auto bytes = Load<uint64_t>(&text[run]);
-      if (!HasUnusual(bytes) && !HasByte(bytes, '"') && !HasByte(bytes, '\\') &&
-          !HasByte(bytes, '/')) {
-        run += sizeof(uint64_t);
-        continue;
-      }
+    if (const size_t plain = PlainPrefix(text, run)) {
+      run += plain;
+      continue;
     }
     const auto byte = static_cast<uint8_t>(text[run]);
     if (kIsPlain[byte]) {

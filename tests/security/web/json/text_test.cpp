@@ -525,8 +525,9 @@ TEST(JSONText, EachReaderRefusesWhatItsFormNeverHolds) {
                 "The TJSONBinaryReader.ReadNumber function must be");
 }
 
-// The writer takes plain text eight bytes at a time: each character that it must escape or
-// replace is found at every place of such a block, and what surrounds it goes out as it is.
+// The writer takes plain text sixteen or eight bytes at a time: each character that it must escape
+// or replace is found at every place of such a block and of the tail after it, and what surrounds
+// it goes out as it is.
 TEST(JSONText, WriterEscapesACharacterWhereverItStands) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"\"", R"(\")"},
@@ -542,9 +543,9 @@ TEST(JSONText, WriterEscapesACharacterWhereverItStands) {
       {"\xE2\x82", "\uFFFD"},
       {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
       {"\xC0\xAF", "\uFFFD\uFFFD"}};
-  const std::string filler = "abcdefghijklmnopq";
+  const std::string filler = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (const auto& [special, escaped] : cases) {
-    for (size_t at = 0; at <= 9; ++at) {
+    for (size_t at = 0; at <= 33; ++at) {
       const std::string before = filler.substr(0, at);
       const std::string after = filler.substr(at);
       TJSONTextWriter writer;
