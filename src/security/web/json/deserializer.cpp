@@ -408,6 +408,7 @@ class TBSONMemoryParser {
 
   TBSONMemoryParser(TJSONDeserializer& deserializer, TByteView bytes, int64_t origin)
       : deserializer_(deserializer),
+        arena_(*deserializer.arena_),
         stream_(deserializer.reader_->Stream()),
         bytes_(bytes),
         origin_(origin) {}
@@ -467,7 +468,7 @@ class TBSONMemoryParser {
     const auto size = Fixed<int32_t>(end);
     if (size < kBSONFrameSize || static_cast<size_t>(size) > end - frame) GiveUp();
     const size_t content_end = frame + size - 1;
-    auto node = deserializer_.New<Node>(parent);
+    auto node = arena_.New<Node>(parent);
     node->SetStartPosition(Place(start));
     if constexpr (std::is_same_v<Node, TCRJSONObject>) node->SetOwner(deserializer_.owner_);
     node->TCRJSONValue::SetSize(size);
@@ -489,8 +490,7 @@ class TBSONMemoryParser {
       }
     }
     if (bytes_[at_++] != btDocumentEnd) GiveUp();
-    TakeNodes(std::span(pending_).subspan(first, held_ - first), (*node).*Items<Node>(),
-              deserializer_.arena_);
+    TakeNodes(std::span(pending_).subspan(first, held_ - first), (*node).*Items<Node>(), &arena_);
     held_ = first;
     --deserializer_.level_;
     node->SetEndPosition(Place(at_));
@@ -523,19 +523,18 @@ class TBSONMemoryParser {
       case btBoolean: {
         const auto value = Fixed<uint8_t>(end);
         if (value > 1) GiveUp();
-        return deserializer_.New<TCRJSONBoolean>(parent, value == 1);
+        return arena_.New<TCRJSONBoolean>(parent, value == 1);
       }
-      case btNull: return deserializer_.New<TCRJSONNull>(parent);
-      case btInt32: return deserializer_.New<TCRJSONInt32>(parent, Fixed<int32_t>(end));
-      case btInt64: return deserializer_.New<TCRJSONInt64>(parent, Fixed<int64_t>(end));
+      case btNull: return arena_.New<TCRJSONNull>(parent);
+      case btInt32: return arena_.New<TCRJSONInt32>(parent, Fixed<int32_t>(end));
+      case btInt64: return arena_.New<TCRJSONInt64>(parent, Fixed<int64_t>(end));
       case btDouble: return Double(parent, end);
       default: GiveUp();
     }
   }
 
   std::unique_ptr<TCRJSONDouble> Double(TCRJSONValue* parent, size_t end) {
-    // Every deserialization has its arena.
-    auto node = deserializer_.arena_->New<TCRJSONDouble>(parent, Fixed<double>(end));
+    auto node = arena_.New<TCRJSONDouble>(parent, Fixed<double>(end));
     // Its class is known, so its size is set without a virtual call.
     node->TCRJSONValue::SetSize(sizeof(double));
     return node;
@@ -552,6 +551,7 @@ class TBSONMemoryParser {
   static constexpr size_t kFirstHeld = 256;
 
   TJSONDeserializer& deserializer_;
+  TJSONNodeArena& arena_;  // every deserialization has one
   TStream* stream_;
   TByteView bytes_;
   int64_t origin_;
