@@ -445,13 +445,13 @@ class TBSONMemoryParser {
     // nor a check of their UTF-8: one look at eight bytes finds the terminator and clears them.
     if (end - at_ >= sizeof(uint64_t)) {
       const auto bytes = Load<uint64_t>(start);
-      if (const uint64_t zeros = ZeroBytes(bytes)) {
+      const uint64_t zeros = ZeroBytes(bytes);
+      // The bytes up to the first zero, which have no high bit but where they are not ASCII.
+      const uint64_t name = bytes & (zeros ^ (zeros - 1));
+      if (zeros != 0 && (name & kHighBits) == 0) {
         const auto size = static_cast<size_t>(std::countr_zero(zeros)) / 8;
-        const uint64_t before = (uint64_t{1} << (8 * size)) - 1;
-        if ((bytes & before & kHighBits) == 0) {
-          at_ += size + 1;
-          return {reinterpret_cast<const char*>(start), size};
-        }
+        at_ += size + 1;
+        return {reinterpret_cast<const char*>(start), size};
       }
     }
     const void* zero = std::memchr(start, 0, end - at_);
