@@ -446,7 +446,7 @@ class TBSONMemoryParser {
     if (end - at_ >= sizeof(uint64_t)) {
       const auto bytes = Load<uint64_t>(start);
       const uint64_t zeros = ZeroBytes(bytes);
-      // The bytes up to the first zero, which have no high bit but where they are not ASCII.
+      // The bytes up to the first zero and it: a high bit among them is a byte beyond ASCII.
       const uint64_t name = bytes & (zeros ^ (zeros - 1));
       if (zeros != 0 && (name & kHighBits) == 0) {
         const auto size = static_cast<size_t>(std::countr_zero(zeros)) / 8;

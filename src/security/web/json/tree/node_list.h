@@ -169,6 +169,7 @@ class TCRJSONNodeList {
     return word_ == 0 ? nullptr : Heap()->Items();
   }
 
+  // Gives `items` the nodes of `from`, which it leaves null.
   template <class From>
   static void MoveItems(TItem* items, From* from, size_t count) {
     for (size_t i = 0; i < count; ++i) {
