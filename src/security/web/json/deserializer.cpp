@@ -1,6 +1,7 @@
 #include "security/web/json/deserializer.h"
 
 #include <cstring>
+#include <span>
 #include <typeinfo>
 
 #include "runtime/scope_exit.h"
@@ -20,6 +21,9 @@ using namespace json_messages;
 // An id that was read has the size of its hexadecimal text.
 constexpr int32_t kObjectIdSize = 2 * sizeof(TJSONOid);
 
+// The high bit of each of eight bytes, which only bytes beyond ASCII set.
+constexpr uint64_t kHighBits = 0x8080808080808080;
+
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
 // Whether the lexer would read `c` as part of a word that stands before it.
@@ -27,20 +31,26 @@ constexpr bool ContinuesWord(char c) {
   return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '$' || static_cast<uint8_t>(c) >= 0x80;
 }
 
-// Moves the nodes of `pending` from `first` on into `list`, whose items `arena` places unless
-// they are too many. Each node is of the list's class and has its owner for parent already.
+// Moves `nodes` into `list`, whose items `arena` places unless they are too many, and leaves them
+// null. Each node is of the list's class and has its owner for parent already.
+template <class Node>
+void TakeNodes(std::span<TCRJSONValuePtr> nodes, TCRJSONNodeList<Node>& list,
+               TJSONNodeArena* arena) {
+  if (arena && nodes.size() <= TCRJSONNodeList<Node>::kLargestPlaced) {
+    list.Take(*arena, nodes.data(), nodes.size());
+  } else {
+    list.Reserve(static_cast<int>(nodes.size()));
+    for (TCRJSONValuePtr& node : nodes) {
+      list.Add(std::unique_ptr<Node>(static_cast<Node*>(node.release())));
+    }
+  }
+}
+
+// The same for the nodes of `pending` from `first` on, which it then drops.
 template <class Node>
 void TakeNodes(std::vector<TCRJSONValuePtr>& pending, size_t first, TCRJSONNodeList<Node>& list,
                TJSONNodeArena* arena) {
-  const size_t count = pending.size() - first;
-  if (arena && count <= TCRJSONNodeList<Node>::kLargestPlaced) {
-    list.Take(*arena, pending.data() + first, count);
-  } else {
-    list.Reserve(static_cast<int>(count));
-    for (size_t i = first; i < pending.size(); ++i) {
-      list.Add(std::unique_ptr<Node>(static_cast<Node*>(pending[i].release())));
-    }
-  }
+  TakeNodes(std::span(pending).subspan(first), list, arena);
   pending.resize(first);
 }
 
@@ -398,6 +408,7 @@ class TBSONMemoryParser {
 
   TBSONMemoryParser(TJSONDeserializer& deserializer, TByteView bytes, int64_t origin)
       : deserializer_(deserializer),
+        arena_(*deserializer.arena_),
         stream_(deserializer.reader_->Stream()),
         bytes_(bytes),
         origin_(origin) {}
@@ -429,9 +440,23 @@ class TBSONMemoryParser {
     return text;
   }
   std::string_view Name(size_t end) {
-    const void* zero = std::memchr(bytes_.data() + at_, 0, end - at_);
+    const uint8_t* start = bytes_.data() + at_;
+    // Most names are a few bytes of ASCII, such as an element's index, which need neither a search
+    // nor a check of their UTF-8: one look at eight bytes finds the terminator and clears them.
+    if (end - at_ >= sizeof(uint64_t)) {
+      const auto bytes = Load<uint64_t>(start);
+      const uint64_t zeros = ZeroBytes(bytes);
+      // The bytes up to the first zero and it: a high bit among them is a byte beyond ASCII.
+      const uint64_t name = bytes & (zeros ^ (zeros - 1));
+      if (zeros != 0 && (name & kHighBits) == 0) {
+        const auto size = static_cast<size_t>(std::countr_zero(zeros)) / 8;
+        at_ += size + 1;
+        return {reinterpret_cast<const char*>(start), size};
+      }
+    }
+    const void* zero = std::memchr(start, 0, end - at_);
     if (!zero) GiveUp();
-    return Text(static_cast<const uint8_t*>(zero) - (bytes_.data() + at_));
+    return Text(static_cast<const uint8_t*>(zero) - start);
   }
 
   // A document or an array, whose element begins at `start` and whose length is at at_.
@@ -443,11 +468,11 @@ class TBSONMemoryParser {
     const auto size = Fixed<int32_t>(end);
     if (size < kBSONFrameSize || static_cast<size_t>(size) > end - frame) GiveUp();
     const size_t content_end = frame + size - 1;
-    auto node = deserializer_.New<Node>(parent);
+    auto node = arena_.New<Node>(parent);
     node->SetStartPosition(Place(start));
     if constexpr (std::is_same_v<Node, TCRJSONObject>) node->SetOwner(deserializer_.owner_);
-    node->SetSize(size);
-    const size_t first = pending_.size();
+    node->TCRJSONValue::SetSize(size);
+    const size_t first = held_;
     while (at_ < content_end) {
       const size_t element = at_;
       const uint8_t type = bytes_[at_++];
@@ -456,13 +481,17 @@ class TBSONMemoryParser {
         auto pair = deserializer_.NewPair(*node, name, stream_, Place(element));
         pair->SetValue(Value(type, pair.get(), element, content_end));
         pair->SetEndPosition(Place(at_));
-        pending_.push_back(std::move(pair));
+        Hold(std::move(pair));
+      } else if (type == btDouble) {
+        // The elements of an array of numbers, such as coordinates, are read without a call.
+        Hold(Double(node.get(), content_end));
       } else {
-        pending_.push_back(Value(type, node.get(), element, content_end));
+        Hold(Value(type, node.get(), element, content_end));
       }
     }
     if (bytes_[at_++] != btDocumentEnd) GiveUp();
-    TakeNodes(pending_, first, (*node).*Items<Node>(), deserializer_.arena_);
+    TakeNodes(std::span(pending_).subspan(first, held_ - first), (*node).*Items<Node>(), &arena_);
+    held_ = first;
     --deserializer_.level_;
     node->SetEndPosition(Place(at_));
     return node;
@@ -494,24 +523,43 @@ class TBSONMemoryParser {
       case btBoolean: {
         const auto value = Fixed<uint8_t>(end);
         if (value > 1) GiveUp();
-        return deserializer_.New<TCRJSONBoolean>(parent, value == 1);
+        return arena_.New<TCRJSONBoolean>(parent, value == 1);
       }
-      case btNull: return deserializer_.New<TCRJSONNull>(parent);
-      case btInt32: return deserializer_.New<TCRJSONInt32>(parent, Fixed<int32_t>(end));
-      case btInt64: return deserializer_.New<TCRJSONInt64>(parent, Fixed<int64_t>(end));
-      case btDouble:
-        return deserializer_.MakeSized<TCRJSONDouble>(sizeof(double), parent, Fixed<double>(end));
+      case btNull: return arena_.New<TCRJSONNull>(parent);
+      case btInt32: return arena_.New<TCRJSONInt32>(parent, Fixed<int32_t>(end));
+      case btInt64: return arena_.New<TCRJSONInt64>(parent, Fixed<int64_t>(end));
+      case btDouble: return Double(parent, end);
       default: GiveUp();
     }
   }
 
+  std::unique_ptr<TCRJSONDouble> Double(TCRJSONValue* parent, size_t end) {
+    auto node = arena_.New<TCRJSONDouble>(parent, Fixed<double>(end));
+    // Its class is known, so its size is set without a virtual call.
+    node->TCRJSONValue::SetSize(sizeof(double));
+    return node;
+  }
+
+  // Keeps a node for its list. The room grows ahead, apart from the loop that reads elements.
+  void Hold(TCRJSONValuePtr node) {
+    if (held_ == pending_.size()) [[unlikely]] {
+      pending_.resize(std::max<size_t>(kFirstHeld, 2 * held_));
+    }
+    pending_[held_++] = std::move(node);
+  }
+
+  static constexpr size_t kFirstHeld = 256;
+
   TJSONDeserializer& deserializer_;
+  TJSONNodeArena& arena_;  // every deserialization has one
   TStream* stream_;
   TByteView bytes_;
   int64_t origin_;
   size_t at_ = 0;
-  // The members and elements read so far of the documents and arrays that are open.
+  // The members and elements read so far of the documents and arrays that are open: the first
+  // held_, each of which its list takes at its end, and null after them.
   std::vector<TCRJSONValuePtr> pending_;
+  size_t held_ = 0;
 };
 
 TCRJSONValuePtr TJSONDeserializer::FromText(std::string_view text, void* owner, bool wide_strings) {

@@ -127,15 +127,6 @@ size_t FindUnreadable(std::string_view text) {
   return text.npos;
 }
 
-namespace {
-
-// The high bit of each of eight bytes that is zero; exact up to the lowest such byte.
-constexpr uint64_t ZeroBytes(uint64_t bytes) {
-  return (bytes - kEachByte) & ~bytes & (kEachByte * 0x80);
-}
-
-}  // namespace
-
 size_t SkipPlainString(std::string_view text, size_t at) {
 #ifdef __SSE2__
   // Sixteen bytes at a time; compared as signed, those not ASCII are below the blank too.

@@ -50,6 +50,12 @@ size_t FindUnreadable(std::string_view text);
 // on byte by byte: what a string may hold as it stands runs up to there.
 size_t SkipPlainString(std::string_view text, size_t at);
 
+// The high bit of each of eight bytes that is zero; exact up to the lowest such byte.
+constexpr uint64_t ZeroBytes(uint64_t bytes) {
+  constexpr uint64_t kEachByte = 0x0101010101010101;
+  return (bytes - kEachByte) & ~bytes & (kEachByte * 0x80);
+}
+
 // The high bit of each of eight bytes that is no ASCII digit. Bytes are compared with digits by
 // their halves, which adding 6 to the low one keeps from carrying into the next byte.
 constexpr uint64_t NonDigits(uint64_t bytes) {

@@ -1,3 +1,4 @@
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <random>
@@ -44,6 +45,18 @@ TCRJSONValuePtr Decode(TBytes bytes, bool wide = false) {
   } catch (const Exception& error) {
     EXPECT_EQ(error.what(), expected);
     throw;
+  }
+}
+
+// The nodes, places and text of the tree read from `stream`, and where it stopped; or the error
+// that reading it raised.
+std::string Described(TStream& stream) {
+  try {
+    const auto tree = TJSONDeserializer().FromBinaryStream(stream);
+    return tree ? DescribeFrom(*tree, stream) + Text(*tree) + Format(" at %d", stream.Position())
+                : std::string("none");
+  } catch (const Exception& error) {
+    return std::string("refused: ") + error.what();
   }
 }
 
@@ -426,6 +439,57 @@ TEST(BSON, BytesInMemoryGiveTheTreeOfTheSameBytesInPieces) {
   }
 }
 
+// Names of every length about the eight bytes that a name in memory is first looked for in, ASCII
+// or not, well formed or not, of members and of elements (which need not be indexes), before a
+// value and at the end of their document: read in memory as they are in pieces.
+TEST(BSON, NamesInMemoryGiveWhatTheyGiveInPieces) {
+  constexpr char kNotUtf8[] = "A BSON string or name is not valid UTF-8";
+  const std::string well_formed[] = {"",
+                                     "0",
+                                     "1234567",
+                                     "12345678",
+                                     "123456789",
+                                     "0123456789abcdef",
+                                     "\xC3\xA9",
+                                     "abcde\xC3\xA9",
+                                     "abcdef\xC3\xA9",
+                                     "abcdefg\xC3\xA9",
+                                     "\x7F"};
+  const std::string ill_formed[] = {"\xE9", "abcdef\xE9", "abcdefg\xE9", "abcdefgh\xE9", "ab\xC3"};
+  std::vector<std::pair<std::string, const char*>> names;
+  for (const std::string& name : well_formed) names.emplace_back(name, nullptr);
+  for (const std::string& name : ill_formed) names.emplace_back(name, kNotUtf8);
+  for (const auto& [name, error] : names) {
+    for (const uint8_t kind : {btObject, btArray}) {
+      for (const bool at_end : {false, true}) {
+        // {"x": {name: 1.5}} or {"x": [1.5]} under that name, or null in its place, which has no
+        // bytes, so that the name ends just before its document does.
+        TBytes inner(4, 0);
+        inner.push_back(at_end ? btNull : btDouble);
+        Append(inner, AsBytes(name));
+        inner.push_back(0);
+        if (!at_end) AppendLE<int64_t>(inner, std::bit_cast<int64_t>(1.5));
+        inner.push_back(0);
+        StoreLE<int32_t>(inner.data(), static_cast<int32_t>(inner.size()));
+        TBytes bytes = Hex("00000000");
+        bytes.insert(bytes.end(), {kind, 'x', 0});
+        Append(bytes, inner);
+        bytes.push_back(0);
+        StoreLE<int32_t>(bytes.data(), static_cast<int32_t>(bytes.size()));
+
+        TMemoryStream memory(bytes);
+        TTrickleStream pieces(AsText(bytes), 3);
+        const std::string read = Described(memory);
+        EXPECT_EQ(read, Described(pieces)) << testing::PrintToString(bytes);
+        EXPECT_EQ(read.starts_with("refused: "), error != nullptr) << read;
+        if (error) {
+          EXPECT_THAT(read, testing::HasSubstr(error));
+        }
+      }
+    }
+  }
+}
+
 // A document with a few bytes changed, put in or taken out, read both ways: the same tree, places
 // and sizes, or the same refusal.
 TEST(BSON, ChangedBytesInMemoryGiveWhatTheyGiveInPieces) {
@@ -434,15 +498,6 @@ TEST(BSON, ChangedBytesInMemoryGiveWhatTheyGiveInPieces) {
       Encode(*Parse(R"([[["deep"]],"",0.5,{"":{"":false}}])"))};
   constexpr uint8_t kBytes[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x08, 0x0A,
                                 0x10, 0x12, 0x7F, 0x80, 0xC3, 0xE9, 0xFF, 'a'};
-  const auto outcome = [](TStream& stream) {
-    try {
-      const auto tree = TJSONDeserializer().FromBinaryStream(stream);
-      return tree ? DescribeFrom(*tree, stream) + Text(*tree) + Format(" at %d", stream.Position())
-                  : std::string("none");
-    } catch (const Exception& error) {
-      return std::string("refused: ") + error.what();
-    }
-  };
   const TRandomSeed seed;
   std::mt19937 random(seed.Value());
   for (int i = 0; i < 20'000; ++i) {
@@ -461,7 +516,7 @@ TEST(BSON, ChangedBytesInMemoryGiveWhatTheyGiveInPieces) {
     }
     TMemoryStream memory(bytes);
     TTrickleStream pieces(AsText(bytes), 5);
-    ASSERT_EQ(outcome(memory), outcome(pieces)) << testing::PrintToString(bytes);
+    ASSERT_EQ(Described(memory), Described(pieces)) << testing::PrintToString(bytes);
   }
 }
 

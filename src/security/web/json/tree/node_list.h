@@ -110,15 +110,15 @@ class TCRJSONNodeList {
     if (shift != 0 && (at >> shift) == (own >> shift)) {
       const uintptr_t offset = (at & ((uintptr_t{1} << shift) - 1)) / sizeof(TItem);
       Require(offset < (uintptr_t{1} << (32 - kOffsetAt)));
-      word_ = kPlacedBit | uint64_t{shift} << kShiftAt | uint64_t{offset} << kOffsetAt;
-    } else {
-      TJSONNodeArena::Release(place, shift);
-      Grow(static_cast<uint32_t>(count));
+      // The place is where Items finds them, and the count goes in with the rest.
+      MoveItems(static_cast<TItem*>(place), from, count);
+      word_ = kPlacedBit | uint64_t{shift} << kShiftAt | uint64_t{offset} << kOffsetAt |
+              uint64_t{count} << kCountAt;
+      return;
     }
-    TItem* items = Items();
-    for (size_t i = 0; i < count; ++i) {
-      new (&items[i]) TItem(static_cast<T*>(from[i].release()));
-    }
+    TJSONNodeArena::Release(place, shift);
+    Grow(static_cast<uint32_t>(count));
+    MoveItems(Items(), from, count);
     SetCount(static_cast<uint32_t>(count));
   }
 
@@ -167,6 +167,14 @@ class TCRJSONNodeList {
       return reinterpret_cast<TItem*>(block + offset * sizeof(TItem));
     }
     return word_ == 0 ? nullptr : Heap()->Items();
+  }
+
+  // Gives `items` the nodes of `from`, which it leaves null.
+  template <class From>
+  static void MoveItems(TItem* items, From* from, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      new (&items[i]) TItem(static_cast<T*>(from[i].release()));
+    }
   }
 
   // Moves the items to the heap, with room for at least `count`.
