@@ -139,7 +139,7 @@ coverage: packages-test ## run the tests (ONLY=label) in build/coverage and repo
 format: packages-check ## lay out the sources with clang-format
 	@clang-format -i $(SOURCES)
 
-tidy: packages-check ## clang-tidy over what changed in src/, tools/ and tests/ since the last tag or tidy setting (ALL=1: all)
+tidy: packages-check ## clang-tidy over what changed in src/, tools/, tests/, bench/ and examples/ since the last tag or tidy setting (ALL=1: all)
 	$(call configure,release)
 	@scripts/tidy.sh $(JOBS) $(if $(ALL),all)
 

@@ -110,6 +110,7 @@ TRound SortArrangedRecords(const std::vector<TRow>& rows) {
 TRound StableSortArranged(const std::vector<TRow>& rows) {
   return [&rows] {
     std::vector<const TRow*> pointers;
+    pointers.reserve(rows.size());
     for (const TRow& row : rows) pointers.push_back(&row);
     return Seconds([&] {
       std::stable_sort(pointers.begin(), pointers.end(),

@@ -492,7 +492,10 @@ void RunRapidJSON() {
       {"posts", Posts(kPeerDocumentSize)},
       {"numbers", Coordinates(kPeerDocumentSize)},
       {"strings", Strings(kPeerDocumentSize)}};
-  for (const auto& [kind, text] : documents) {
+  // Plain names rather than a structured binding, which Clang before 16 cannot capture in a lambda.
+  for (const auto& entry : documents) {
+    const char* const kind = entry.first;
+    const std::string& text = entry.second;
     const auto row = [&](const char* work, const char* peer) {
       const std::string name = Format("%s-%s-%s", work, peer, kind);
       return Wanted(name) ? std::optional(name) : std::nullopt;

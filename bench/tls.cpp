@@ -104,8 +104,7 @@ std::string PeerName(TScSSLCipherAlgorithm suite) {
   for (const SSL_CIPHER* each : test::OpenSslSuites()) {
     if (SSL_CIPHER_get_protocol_id(each) == code) return SSL_CIPHER_get_name(each);
   }
-  Require(false, "libssl has no such suite");
-  return {};
+  RaiseAssertionFailed("libssl has no such suite");
 }
 
 // Both sides limited to one version and one suite. With `group`, each offers that group alone
@@ -206,7 +205,8 @@ test::TOpenSslContext PeerContext(test::TTestPki& pki, const TSetting& setting, 
 
 // The sockets are our transport's, so both sides have TCP_NODELAY and the same buffers.
 TEnd Peer(test::TTestPki& pki, const TSetting& setting) {
-  return [client = PeerContext(pki, setting, false), host = PeerContext(pki, setting, true),
+  return [client = PeerContext(pki, setting, /*server=*/false),
+          host = PeerContext(pki, setting, /*server=*/true),
           version = TScSSLVersionHelper::ToCode(setting.Protocol),
           suite = TCipherSuites::CipherAlgorithmToCode(setting.Suite),
           group = setting.Group](TCRVioTcp& vio, bool server, int writes, bool echo, bool first) {

@@ -34,7 +34,8 @@ void Serve(TScTCPServerThread& /*server*/, std::unique_ptr<TCRVioTcp> client) {
 int main() {
   TScTCPServerThreadEvents events;
   events.OnAfterAccept = Serve;
-  TScTCPServerThread server(events, "127.0.0.1", 0, ivIPv4, 30, false, 1, /*max_connections=*/1);
+  TScTCPServerThread server(events, "127.0.0.1", 0, ivIPv4, 30, /*keep_alive=*/false, 1,
+                            /*max_connections=*/1);
   const std::string site = "http://127.0.0.1:" + std::to_string(server.Listener().GetLocalPort());
   server.StartAccepting();
 

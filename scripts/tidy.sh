@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# tidy.sh JOBS [all]: runs clang-tidy over the sources of src/, tools/ and tests/ that changed since
-# the last tag or the last change to a .clang-tidy, whichever is later, and over every source that
-# includes a header that changed. With `all`, or with no such commit, it takes every source.
-# The headers that a source includes come from the last build in build/release.
+# tidy.sh JOBS [all]: runs clang-tidy over the sources of src/, tools/, tests/, bench/ and examples/
+# that changed since the last tag or the last change to a .clang-tidy, whichever is later, and over
+# every source that includes a header that changed. With `all`, or with no such commit, it takes
+# every source. The headers that a source includes come from the last build in build/release.
 #
 # A source that passed is remembered in ~/.cache/xelvantis/tidy (XDG_CACHE_HOME moves it) by a
 # digest of all that clang-tidy reads of it: its text with every header and comment, as the
@@ -69,7 +69,7 @@ one() {
 }
 
 everything() {
-  run "^$PWD/(src|tools|tests)/"
+  run "^$PWD/(src|tools|tests|bench|examples)/"
   exit
 }
 
@@ -84,8 +84,8 @@ fi
 if [[ -z $base ]] || ! git diff --quiet "$base" -- "${settings[@]}"; then everything; fi
 
 changed=$({
-  git diff --name-only "$base" -- src tools tests
-  git ls-files --others --exclude-standard -- src tools tests
+  git diff --name-only "$base" -- src tools tests bench examples
+  git ls-files --others --exclude-standard -- src tools tests bench examples
 } | grep -E '\.(c|cpp|h)$' || true)
 deps=$(ninja -C "$build" -t deps 2>/dev/null || true)
 [[ -n $deps ]] || everything
@@ -99,11 +99,11 @@ mapfile -t sources < <(awk -v changed="$changed" '
     sub(/^(\.\.\/)+/, "", path)
     sub(/^include\/[^\/]+\//, "src/", path)
     if (first) { source = path; first = 0 }
-    if (source ~ /^(src|tools|tests)\// && path in wanted) { print source; source = "" }
+    if (source ~ /^(src|tools|tests|bench|examples)\// && path in wanted) { print source; source = "" }
   }' <<<"$deps" | sort -u)
 
 if ((${#sources[@]} == 0)); then
-  echo "tidy: no source of src/, tools/ or tests/ has changed since $base"
+  echo "tidy: no source of src/, tools/, tests/, bench/ or examples/ has changed since $base"
   exit 0
 fi
 echo "tidy: the sources that changed since $base, or include what did: ${#sources[@]}"
