@@ -1,5 +1,6 @@
 #include "security/web/json/serializer.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 #include "security/web/bson/binary_writer.h"
@@ -175,6 +176,22 @@ class TTreeWalk {
   TJSONBinaryWriter* binary_writer_;
 };
 
+// The most that a guess at the size of a text reserves.
+constexpr size_t kMaxExpectedText = size_t{256} << 20;
+
+// Room for the text of an object or an array that was read from text or BSON: about as much as
+// what it was read from, less where white space went, more or less where it changed since.
+size_t ExpectedTextSize(const TCRJSONValue* value) {
+  if (!value || (value->Tag() != jtObject && value->Tag() != jtArray)) return 0;
+  const auto* range = dynamic_cast<const TJSONSourceRange*>(value);
+  if (!range) return 0;
+  const int64_t start = range->StartPosition();
+  const int64_t end = range->EndPosition();
+  if (end <= start) return 0;
+  return static_cast<size_t>(
+      std::min<uint64_t>(static_cast<uint64_t>(end - start), kMaxExpectedText));
+}
+
 }  // namespace
 
 std::string TJSONSerializer::ToText(const TCRJSONValue* value) {
@@ -182,6 +199,15 @@ std::string TJSONSerializer::ToText(const TCRJSONValue* value) {
   writer.Reset();
   writer.Gathered([&] { Serialize(value); });
   return writer.GetText();
+}
+
+std::string TJSONSerializer::TextOf(const TCRJSONValue* value) {
+  TJSONTextWriter writer;
+  std::string text =
+      writer.WrittenText([&] { TTreeWalk(writer).WriteRoot(value); }, ExpectedTextSize(value));
+  // A guess far beyond the text gives its room back.
+  if (text.capacity() / 2 > text.size() + kJSONGatheredSize) text.shrink_to_fit();
+  return text;
 }
 
 void TJSONSerializer::ToStream(const TCRJSONValue* value, TStream& stream) {

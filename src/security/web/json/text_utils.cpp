@@ -28,20 +28,35 @@ constexpr auto kIsPlain = [] {
   return plain;
 }();
 
+// The letter of each character's short escape, and 0 for those that have none.
+constexpr auto kEscapeLetterOf = [] {
+  std::array<char, 256> letters{};
+  for (size_t i = 0; i < kEscaped.size(); ++i) {
+    letters[static_cast<uint8_t>(kEscaped[i])] = kEscapeLetters[i];
+  }
+  return letters;
+}();
+
 // Takes the first character of `text`, which is not a plain one.
 void AppendSpecial(std::string& out, std::string_view& text) {
+  if (const auto byte = static_cast<uint8_t>(text[0]); byte < 0x80) {
+    // A quote, a backslash, a slash or a control character.
+    text.remove_prefix(1);
+    if (const char letter = kEscapeLetterOf[byte]) {
+      out += {'\\', letter};
+    } else {
+      out += {'\\', 'u', '0', '0', HexDigit(byte >> 4), HexDigit(byte)};
+    }
+    return;
+  }
   const std::string_view rest = text;
   const std::optional<char32_t> decoded = TakeCodePoint(text);
   const char32_t c = decoded.value_or(kReplacementCharacter);
   if (decoded && c >= 0x80) {
     // Well-formed UTF-8 is its own encoding.
     out.append(rest.data(), rest.size() - text.size());
-  } else if (c >= 0x80) {
-    AppendCodePoint(out, c);
-  } else if (const size_t index = kEscaped.find(static_cast<char>(c)); index != kEscaped.npos) {
-    out += {'\\', kEscapeLetters[index]};
   } else {
-    out += {'\\', 'u', '0', '0', HexDigit(c >> 4), HexDigit(c)};
+    AppendCodePoint(out, c);
   }
 }
 
@@ -171,35 +186,62 @@ std::string QuoteString(std::string_view text) {
 
 namespace {
 
-// Whether one of eight bytes is `byte`.
-constexpr bool HasByte(uint64_t bytes, char byte) {
-  const uint64_t zeros = bytes ^ (kEachByte * static_cast<uint8_t>(byte));
-  return ((zeros - kEachByte) & ~zeros) & (kEachByte * 0x80);
+// The high bit of each of eight bytes that is not a plain character; exact up to the lowest such
+// byte.
+constexpr uint64_t WordStops(uint64_t bytes) {
+  return ZeroBytes(bytes ^ (kEachByte * '"')) | ZeroBytes(bytes ^ (kEachByte * '\\')) |
+         ZeroBytes(bytes ^ (kEachByte * '/')) |
+         (((bytes - kEachByte * 0x20) | bytes) & (kEachByte * 0x80));
 }
 
-// Whether eight bytes are all plain characters.
-constexpr bool IsPlainWord(uint64_t bytes) {
-  return !HasUnusual(bytes) && !HasByte(bytes, '"') && !HasByte(bytes, '\\') &&
-         !HasByte(bytes, '/');
-}
-
-// The count of plain characters at `at` that one look can vouch for: those that sixteen bytes
-// start with, or eight bytes when all are plain, or 0.
-size_t PlainPrefix(std::string_view text, size_t at) {
 #ifdef __SSE2__
-  if (at + sizeof(__m128i) <= text.size()) {
-    // Compared as signed, the bytes that are not ASCII are below the blank too.
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&text[at]));
-    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
-                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')),
-                                                    _mm_cmplt_epi8(bytes, _mm_set1_epi8(' '))));
-    return static_cast<size_t>(
-        std::countr_zero(static_cast<unsigned>(_mm_movemask_epi8(stops)) | 1U << 16));
+// A bit for each of the sixteen bytes at `bytes` that is not a plain character.
+unsigned BlockStops(const char* bytes) {
+  // Compared as signed, the bytes that are not ASCII are below the blank too.
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
+                                                  _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))),
+                                     _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('/')),
+                                                  _mm_cmplt_epi8(block, _mm_set1_epi8(' '))));
+  return static_cast<unsigned>(_mm_movemask_epi8(stops));
+}
+#endif
+
+// The count of plain characters at `at`, from one look at the bytes from there, and where fewer
+// remain, one more at the last bytes of `text`, which overlap what the first saw: a short tail
+// is not taken byte by byte. 0 when the character at `at` is not plain, or fewer than four
+// bytes remain in all.
+size_t PlainPrefix(std::string_view text, size_t at) {
+  const size_t rest = text.size() - at;
+  const char* const end = text.data() + text.size();
+#ifdef __SSE2__
+  if (rest >= sizeof(__m128i)) {
+    return static_cast<size_t>(std::countr_zero(BlockStops(&text[at]) | 1U << 16));
+  }
+  if (text.size() >= sizeof(__m128i)) {
+    // The bytes of the last block before `at` fall out, and are plain or passed already.
+    const unsigned stops = BlockStops(end - sizeof(__m128i)) >> (sizeof(__m128i) - rest);
+    return static_cast<size_t>(std::countr_zero(stops | 1U << rest));
   }
 #endif
-  const bool word = at + sizeof(uint64_t) <= text.size() && IsPlainWord(Load<uint64_t>(&text[at]));
-  return word ? sizeof(uint64_t) : 0;
+  // The stop that the look at the last bytes finds lies `rest - 8` bytes further on than its
+  // place in the eight that it makes.
+  if (rest >= sizeof(uint64_t)) {
+    if (const uint64_t first = WordStops(Load<uint64_t>(&text[at]))) {
+      return static_cast<size_t>(std::countr_zero(first)) / 8;
+    }
+    const uint64_t last = WordStops(Load<uint64_t>(end - sizeof(uint64_t)));
+    return last ? rest - sizeof(uint64_t) + static_cast<size_t>(std::countr_zero(last)) / 8 : rest;
+  }
+  if (rest >= sizeof(uint32_t)) {
+    // The first four bytes and the last four, as eight.
+    const uint64_t stops = WordStops(Load<uint32_t>(&text[at]) |
+                                     uint64_t{Load<uint32_t>(end - sizeof(uint32_t))} << 32);
+    if (stops == 0) return rest;
+    const size_t index = static_cast<size_t>(std::countr_zero(stops)) / 8;
+    return index < sizeof(uint32_t) ? index : rest - sizeof(uint64_t) + index;
+  }
+  return 0;
 }
 
 // The length of the plain characters and well-formed UTF-8 that `text` starts with, which go out

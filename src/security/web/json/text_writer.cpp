@@ -48,7 +48,7 @@ void TJSONTextWriter::AppendText(std::string_view text, bool escape) {
 
 void TJSONTextWriter::EndToken(TCRJSONTag tag) {
   last_tag_ = tag;
-  if (!gathering_ || token_.size() >= kJSONGatheredSize) {
+  if (!gathering_ || token_.size() >= flush_size_) {
     Stream().WriteBuffer(AsBytes(token_));
     token_.clear();
   }

@@ -31,6 +31,31 @@ class TJSONTextWriter : public TJSONStreamWriter {
     RunThenFinish(std::forward<Write>(write), [this] { WriteGathered(); });
   }
 
+  // Runs `write` and returns the text that it writes, gathered in one string from the first token
+  // on, with room for `expected` bytes, for a caller who wants that text alone: the stream is left
+  // as it was. A derived class writes through its stream all the same, which it empties first.
+  template <class Write>
+  std::string WrittenText(Write&& write, size_t expected) {
+    if (typeid(*this) != typeid(TJSONTextWriter)) {
+      Reset();
+      Gathered(std::forward<Write>(write));
+      return GetText();
+    }
+    last_tag_ = jtNone;
+    token_.clear();
+    token_.reserve(expected);
+    gathering_ = true;
+    flush_size_ = std::string::npos;
+    // Also when `write` throws, which leaves nothing gathered for the next text.
+    const TScopeExit stop([this] {
+      gathering_ = false;
+      flush_size_ = kJSONGatheredSize;
+      token_ = std::string();
+    });
+    std::forward<Write>(write)();
+    return std::exchange(token_, {});
+  }
+
   // The whole content of the stream.
   TBytes GetBytes() const;
   std::string GetText() const;
@@ -105,6 +130,8 @@ class TJSONTextWriter : public TJSONStreamWriter {
 
   TCRJSONTag last_tag_ = jtNone;
   bool gathering_ = false;
+  // What has been gathered goes out once it is this long.
+  size_t flush_size_ = kJSONGatheredSize;
   std::string token_;
 };
 
