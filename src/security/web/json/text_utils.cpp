@@ -22,12 +22,6 @@ constexpr std::string_view kEscapeLetters = "\"\\/bfnrt";
 
 constexpr size_t kUnitEscapeSize = 6;  // \uXXXX
 
-constexpr auto kIsPlain = [] {
-  std::array<bool, 256> plain{};
-  for (int c = ' '; c < 0x80; ++c) plain[c] = kEscaped.find(static_cast<char>(c)) == kEscaped.npos;
-  return plain;
-}();
-
 // The letter of each character's short escape, and 0 for those that have none.
 constexpr auto kEscapeLetterOf = [] {
   std::array<char, 256> letters{};
@@ -37,28 +31,32 @@ constexpr auto kEscapeLetterOf = [] {
   return letters;
 }();
 
-// Takes the first character of `text`, which is not a plain one.
-void AppendSpecial(std::string& out, std::string_view& text) {
+}  // namespace
+
+size_t WriteEscape(char* out, std::string_view& text) {
   if (const auto byte = static_cast<uint8_t>(text[0]); byte < 0x80) {
     // A quote, a backslash, a slash or a control character.
     text.remove_prefix(1);
+    out[0] = '\\';
     if (const char letter = kEscapeLetterOf[byte]) {
-      out += {'\\', letter};
-    } else {
-      out += {'\\', 'u', '0', '0', HexDigit(byte >> 4), HexDigit(byte)};
+      out[1] = letter;
+      return 2;
     }
-    return;
+    const char unit[] = {'u', '0', '0', HexDigit(byte >> 4), HexDigit(byte)};
+    std::copy(std::begin(unit), std::end(unit), out + 1);
+    return kMaxEscapeSize;
   }
   const std::string_view rest = text;
-  const std::optional<char32_t> decoded = TakeCodePoint(text);
-  const char32_t c = decoded.value_or(kReplacementCharacter);
-  if (decoded && c >= 0x80) {
+  if (TakeCodePoint(text)) {
     // Well-formed UTF-8 is its own encoding.
-    out.append(rest.data(), rest.size() - text.size());
-  } else {
-    AppendCodePoint(out, c);
+    return static_cast<size_t>(std::copy(rest.data(), text.data(), out) - out);
   }
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+  static_assert(kReplacement.size() <= kMaxEscapeSize);
+  return static_cast<size_t>(std::copy(kReplacement.begin(), kReplacement.end(), out) - out);
 }
+
+namespace {
 
 // The UTF-16 unit of the escape that `text` starts with.
 std::optional<char16_t> UnitEscape(std::string_view text) {
@@ -209,8 +207,7 @@ unsigned BlockStops(const char* bytes) {
 
 // The count of plain characters at `at`, from one look at the bytes from there, and where fewer
 // remain, one more at the last bytes of `text`, which overlap what the first saw: a short tail
-// is not taken byte by byte. 0 when the character at `at` is not plain, or fewer than four
-// bytes remain in all.
+// is not taken byte by byte. 0 only when the character at `at` is not plain.
 size_t PlainPrefix(std::string_view text, size_t at) {
   const size_t rest = text.size() - at;
   const char* const end = text.data() + text.size();
@@ -241,11 +238,22 @@ size_t PlainPrefix(std::string_view text, size_t at) {
     const size_t index = static_cast<size_t>(std::countr_zero(stops)) / 8;
     return index < sizeof(uint32_t) ? index : rest - sizeof(uint64_t) + index;
   }
-  return 0;
+  if (rest == 0) return 0;
+  // The first, the middle and the last byte, which are all there are, and plain ones after them.
+  const uint64_t bytes = static_cast<uint8_t>(text[at]) |
+                         uint64_t{static_cast<uint8_t>(text[at + rest / 2])} << 8 |
+                         uint64_t{static_cast<uint8_t>(end[-1])} << 16 | (kEachByte * 'a') << 24;
+  const uint64_t stops = WordStops(bytes);
+  if (stops == 0) return rest;
+  switch (std::countr_zero(stops) / 8) {
+    case 0: return 0;
+    case 1: return rest / 2;
+    default: return rest - 1;
+  }
 }
 
-// The length of the plain characters and well-formed UTF-8 that `text` starts with, which go out
-// as they are.
+}  // namespace
+
 size_t PlainRun(std::string_view text) {
   size_t run = 0;
   while (run < text.size()) {
@@ -253,27 +261,12 @@ size_t PlainRun(std::string_view text) {
       run += plain;
       continue;
     }
-    const auto byte = static_cast<uint8_t>(text[run]);
-    if (kIsPlain[byte]) {
-      ++run;
-    } else if (const size_t size = byte >= 0x80 ? Utf8SequenceSize(text.substr(run)) : 0) {
-      run += size;
-    } else {
-      break;
-    }
+    const size_t size =
+        static_cast<uint8_t>(text[run]) >= 0x80 ? Utf8SequenceSize(text.substr(run)) : 0;
+    if (size == 0) break;
+    run += size;
   }
   return run;
-}
-
-}  // namespace
-
-void AppendEscaped(std::string& out, std::string_view text) {
-  while (!text.empty()) {
-    const size_t run = PlainRun(text);
-    out.append(text.data(), run);
-    text.remove_prefix(run);
-    if (!text.empty()) AppendSpecial(out, text);
-  }
 }
 
 std::string Unescape(std::string_view text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -43,6 +44,7 @@ class TJSONTextWriter : public TJSONStreamWriter {
     }
     last_tag_ = jtNone;
     token_.clear();
+    gathered_ = 0;
     token_.reserve(expected);
     gathering_ = true;
     flush_size_ = std::string::npos;
@@ -51,8 +53,10 @@ class TJSONTextWriter : public TJSONStreamWriter {
       gathering_ = false;
       flush_size_ = kJSONGatheredSize;
       token_ = std::string();
+      gathered_ = 0;
     });
     std::forward<Write>(write)();
+    token_.resize(gathered_);
     return std::exchange(token_, {});
   }
 
@@ -68,26 +72,26 @@ class TJSONTextWriter : public TJSONStreamWriter {
   // A comma unless this is the first member, the escaped name and a colon.
   void WriteMemberName(std::string_view name);
 
-  void WriteBeginObject(int32_t /*size*/) override { WriteToken("{", jtObject); }
+  void WriteBeginObject(int32_t /*size*/) override { WriteToken('{', jtObject); }
   void WriteEndObject() override;
-  void WriteBeginArray(int32_t /*size*/) override { WriteToken("[", jtArray); }
-  void WriteEndArray() override { WriteToken("]", jtArrayEnd); }
+  void WriteBeginArray(int32_t /*size*/) override { WriteToken('[', jtArray); }
+  void WriteEndArray() override { WriteToken(']', jtArrayEnd); }
 
   void WriteBeginJavaCode() override { Open(json_keys::kCode, jtJavaCode); }
-  void WriteEndJavaCode() override { WriteToken("}", jtJavaCode); }
+  void WriteEndJavaCode() override { WriteToken('}', jtJavaCode); }
   void WriteBeginScope() override { WriteKey(json_keys::kScope, jtJavaScopeCode); }
   void WriteEndScope() override { last_tag_ = jtJavaScopeCode; }
   void WriteBeginRegex() override { Open(json_keys::kRegex, jtRegex); }
   void WriteEndRegexPattern() override { last_tag_ = jtRegex; }
   void WriteRegexOptions() override { WriteKey(json_keys::kOptions, jtRegex); }
-  void WriteEndRegex() override { WriteToken("}", jtRegex); }
+  void WriteEndRegex() override { WriteToken('}', jtRegex); }
   void WriteBeginDBPointer() override { Open(json_keys::kRef, jtDBPointer); }
   void WriteDBPointerId() override { WriteKey(json_keys::kId, jtDBPointer); }
-  void WriteEndDBPointer() override { WriteToken("}", jtDBPointer); }
+  void WriteEndDBPointer() override { WriteToken('}', jtDBPointer); }
   // Does nothing after an opening mark or another comma.
   void WriteComma() override;
-  void WriteColon() override { WriteToken(":", jtColon); }
-  void WriteQuote() override { WriteToken("\"", jtString); }
+  void WriteColon() override { WriteToken(':', jtColon); }
+  void WriteQuote() override { WriteToken('"', jtString); }
 
   void WriteAnsiString(std::string_view text, bool /*with_length*/, bool escape) override {
     WriteQuoted(text, escape);
@@ -114,13 +118,38 @@ class TJSONTextWriter : public TJSONStreamWriter {
   }
 
  private:
-  // A token is gathered in `token_`, behind the comma that is due, and goes out in one write.
+  // A token is gathered behind the comma that is due, after what was gathered before, and goes out
+  // in one write. What is gathered is the first `gathered_` bytes of `token_`, and the rest of it
+  // is room to write into, so that a character or an escape takes no call.
   void BeginToken();
+  // Room for `size` more bytes after what is gathered, which the caller writes and then counts.
+  char* Room(size_t size) {
+    if (token_.size() - gathered_ < size) [[unlikely]] {
+      MakeRoom(size);
+    }
+    return token_.data() + gathered_;
+  }
+  void MakeRoom(size_t size);
+  void Put(char c) {
+    *Room(1) = c;
+    ++gathered_;
+  }
+  void Put(std::string_view text) {
+    if (token_.size() - gathered_ < text.size()) [[unlikely]] {
+      return PutBeyondRoom(text);
+    }
+    // An empty view may hold no pointer, which memcpy must not be given.
+    if (!text.empty()) std::memcpy(token_.data() + gathered_, text.data(), text.size());
+    gathered_ += text.size();
+  }
+  void PutBeyondRoom(std::string_view text);
+  void PutEscaped(std::string_view text);
   void AppendText(std::string_view text, bool escape);
   void EndToken(TCRJSONTag tag);
   // Writes out what has been gathered and stops gathering.
   void WriteGathered();
   void WriteToken(std::string_view text, TCRJSONTag tag);
+  void WriteToken(char c, TCRJSONTag tag);
 
   void WriteKey(std::string_view key, TCRJSONTag tag = jtColon);
   void Open(std::string_view key, TCRJSONTag tag = jtColon);
@@ -133,6 +162,7 @@ class TJSONTextWriter : public TJSONStreamWriter {
   // What has been gathered goes out once it is this long.
   size_t flush_size_ = kJSONGatheredSize;
   std::string token_;
+  size_t gathered_ = 0;
 };
 
 }  // namespace xelvantis
