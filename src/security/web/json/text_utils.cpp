@@ -322,7 +322,28 @@ TJSONOid TextToObjectId(std::string_view text) {
   return Load<TJSONOid>(bytes->data());
 }
 
-std::optional<TJSONNumberSpan> ScanNumber(std::string_view text, size_t at) {
+namespace {
+
+// Where the exponent that may follow at `at` ends; nothing when its letter or sign has no digits
+// after it.
+[[gnu::always_inline]] inline std::optional<size_t> SkipExponent(std::string_view text, size_t at) {
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    const size_t exponent = at;
+    at = SkipDigits(text, at);
+    if (at == exponent) return std::nullopt;
+  }
+  return at;
+}
+
+// An optional sign, digits and an optional fraction from `at` on: where they start and end.
+struct TMantissa {
+  TJSONNumberStart Number;
+  size_t End;
+};
+[[gnu::always_inline]] inline std::optional<TMantissa> ScanMantissa(std::string_view text,
+                                                                    size_t at) {
   const size_t start = at;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
   const size_t digits = at;
@@ -334,18 +355,22 @@ std::optional<TJSONNumberSpan> ScanNumber(std::string_view text, size_t at) {
     at = SkipDigits(text, at);
     if (at == fraction) return std::nullopt;
   }
-  return ScanNumberEnd(text, {.Start = start, .Digits = digits, .IntegralEnd = integral_end}, at);
+  return TMantissa{{.Start = start, .Digits = digits, .IntegralEnd = integral_end}, at};
+}
+
+}  // namespace
+
+std::optional<TJSONNumberSpan> ScanNumber(std::string_view text, size_t at) {
+  const std::optional<TMantissa> mantissa = ScanMantissa(text, at);
+  if (!mantissa) return std::nullopt;
+  return ScanNumberEnd(text, mantissa->Number, mantissa->End);
 }
 
 std::optional<TJSONNumberSpan> ScanNumberEnd(std::string_view text, TJSONNumberStart number,
                                              size_t at) {
-  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-    ++at;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-    const size_t exponent = at;
-    at = SkipDigits(text, at);
-    if (at == exponent) return std::nullopt;
-  }
+  const std::optional<size_t> end = SkipExponent(text, at);
+  if (!end) return std::nullopt;
+  at = *end;
   if (at != number.IntegralEnd) return TJSONNumberSpan{at, jtDouble};
   // Nine digits or fewer fit 32 bits with either sign, and eleven to eighteen without a leading
   // zero fit 64 bits but not 32.
@@ -353,6 +378,11 @@ std::optional<TJSONNumberSpan> ScanNumberEnd(std::string_view text, TJSONNumberS
   if (count <= 9) return TJSONNumberSpan{at, jtInt32};
   if (count >= 11 && count <= 18 && text[number.Digits] != '0') return TJSONNumberSpan{at, jtInt64};
   return TJSONNumberSpan{at, IntegerKindOf(text.substr(number.Start, at - number.Start))};
+}
+
+bool IsNumberText(std::string_view text) {
+  const std::optional<TMantissa> mantissa = ScanMantissa(text, 0);
+  return mantissa && SkipExponent(text, mantissa->End) == text.size();
 }
 
 std::optional<TCRJSONTag> NumberKindOf(std::string_view text) {

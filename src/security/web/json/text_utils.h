@@ -114,5 +114,7 @@ std::optional<TJSONNumberSpan> ScanNumberEnd(std::string_view text, TJSONNumberS
 
 // The kind that ScanNumber gives a text that is all one number; nothing for any other text.
 std::optional<TCRJSONTag> NumberKindOf(std::string_view text);
+// Whether NumberKindOf gives `text` a kind, which this does not work out.
+bool IsNumberText(std::string_view text);
 
 }  // namespace xelvantis

@@ -157,7 +157,7 @@ void TJSONTextWriter::WriteObjectId(const TJSONOid& oid) {
 }
 
 void TJSONTextWriter::WriteNumber(std::string_view text, TCRJSONTag /*kind*/) {
-  CheckJSON(NumberKindOf(text).has_value(), json_messages::kInvalidNumber);
+  CheckJSON(IsNumberText(text), json_messages::kInvalidNumber);
   BeginToken();
   if (TakeSign(text)) Put('-');
   while (text.size() > 1 && text[0] == '0' && IsDigit(text[1])) text.remove_prefix(1);

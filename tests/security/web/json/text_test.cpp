@@ -6,6 +6,7 @@
 #include "security/web/json/documents.h"
 #include "security/web/json/text_reader.h"
 #include "security/web/json/text_source.h"
+#include "security/web/json/text_utils.h"
 #include "security/web/json/text_writer.h"
 #include "support/process.h"
 #include "support/raises.h"
@@ -556,6 +557,47 @@ TEST(JSONText, WriterEscapesACharacterWhereverItStands) {
         EXPECT_EQ(writer.GetText(), '"' + before + std::string(escaped) + after + '"')
             << testing::PrintToString(std::string(special)) << " at " << at << " of " << length;
       }
+    }
+  }
+}
+
+// The writer takes a number's text when the reader's grammar forms a number of all of it: with an
+// optional sign of either kind, leading zeros and an exponent.
+TEST(JSONText, WriterTakesTheNumbersThatTheReaderForms) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"0", "0"},
+      {"-0", "-0"},
+      {"+5", "5"},
+      {"007", "7"},
+      {"-00.50", "-0.50"},
+      {"1e5", "1e5"},
+      {"1.5E-3", "1.5E-3"},
+      {"2e+08", "2e+08"},
+      {"12345678901234567890123", "12345678901234567890123"},
+      {"", ""},
+      {"-", ""},
+      {"+", ""},
+      {".5", ""},
+      {"5.", ""},
+      {"1e", ""},
+      {"1e+", ""},
+      {"1.e5", ""},
+      {"--1", ""},
+      {"1.2.3", ""},
+      {"1e5.0", ""},
+      {"0x10", ""},
+      {" 1", ""},
+      {"1 ", ""},
+      {"Infinity", ""},
+      {"1,2", ""}};
+  for (const auto& [text, written] : cases) {
+    EXPECT_EQ(IsNumberText(text), NumberKindOf(text).has_value()) << text;
+    TJSONTextWriter writer;
+    if (written.empty()) {
+      EXPECT_RAISES(writer.WriteNumber(text, jtInt32), JSONException, "Invalid Number");
+    } else {
+      writer.WriteNumber(text, jtInt32);
+      EXPECT_EQ(writer.GetText(), written) << text;
     }
   }
 }
