@@ -1,6 +1,7 @@
 #include "security/web/json/serializer.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <typeinfo>
 
 #include "security/web/bson/binary_writer.h"
@@ -10,14 +11,12 @@
 namespace xelvantis {
 namespace {
 
-// One walk over a tree. A node's tag fixes its class, so the casts need no check.
+// One walk over a tree. A node's tag fixes its class, so the casts need no check. Through the
+// sealed text writer, whose class the walk knows, every operation is called directly.
+template <class TWriter>
 class TTreeWalk {
  public:
-  explicit TTreeWalk(TCustomJSONWriter& writer)
-      : writer_(writer),
-        binary_writer_(typeid(writer) == typeid(TJSONBinaryWriter)
-                           ? static_cast<TJSONBinaryWriter*>(&writer)
-                           : nullptr) {}
+  explicit TTreeWalk(TWriter& writer) : writer_(writer), binary_writer_(BinaryWriterOf(writer)) {}
 
   void WriteRoot(const TCRJSONValue* value) {
     if (value && value->Tag() != jtPair && value->Tag() != jtBytes) WriteValue(*value, 0);
@@ -170,7 +169,15 @@ class TTreeWalk {
     writer_.WriteEndDBPointer();
   }
 
-  TCustomJSONWriter& writer_;
+  static TJSONBinaryWriter* BinaryWriterOf(TWriter& writer) {
+    if constexpr (std::is_same_v<TWriter, TCustomJSONWriter>) {
+      if (typeid(writer) == typeid(TJSONBinaryWriter))
+        return static_cast<TJSONBinaryWriter*>(&writer);
+    }
+    return nullptr;
+  }
+
+  TWriter& writer_;
   // The writer when it is BSON's own, which writes a number from the digits that it holds and an
   // element's type and name as one piece.
   TJSONBinaryWriter* binary_writer_;
@@ -202,7 +209,7 @@ std::string TJSONSerializer::ToText(const TCRJSONValue* value) {
 }
 
 std::string TJSONSerializer::TextOf(const TCRJSONValue* value) {
-  TJSONTextWriter writer;
+  TJSONSealedTextWriter writer;
   std::string text =
       writer.WrittenText([&] { TTreeWalk(writer).WriteRoot(value); }, ExpectedTextSize(value));
   // A guess far beyond the text gives its room back.
@@ -211,7 +218,7 @@ std::string TJSONSerializer::TextOf(const TCRJSONValue* value) {
 }
 
 void TJSONSerializer::ToStream(const TCRJSONValue* value, TStream& stream) {
-  TJSONTextWriter writer(stream);
+  TJSONSealedTextWriter writer(stream);
   writer.Reset();
   writer.Gathered([&] { TTreeWalk(writer).WriteRoot(value); });
 }
@@ -221,7 +228,7 @@ void TJSONSerializer::ToBinary(TCRJSONValue& value, TStream& stream) {
   writer.Reset();
   const int32_t size = TJSONBinaryWriter::CalcSize(value);
   if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) memory->Reserve(size);
-  writer.Gathered([&] { TTreeWalk(writer).WriteRoot(&value); });
+  writer.Gathered([&] { TTreeWalk<TCustomJSONWriter>(writer).WriteRoot(&value); });
 }
 
 TCustomJSONWriter& TJSONSerializer::EnsureWriter(TJSONWriterClass writer_class) {
@@ -234,7 +241,7 @@ TCustomJSONWriter& TJSONSerializer::EnsureWriter(TJSONWriterClass writer_class) 
 
 void TJSONSerializer::Serialize(const TCRJSONValue* value) {
   Require(writer_ != nullptr);
-  TTreeWalk(*writer_).WriteRoot(value);
+  TTreeWalk<TCustomJSONWriter>(*writer_).WriteRoot(value);
 }
 
 TJSONWriterClass TJSONSerializer::GetWriterClass() const {

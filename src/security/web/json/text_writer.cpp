@@ -37,6 +37,10 @@ std::string TJSONTextWriter::GetText() const {
   return text;
 }
 
+bool TJSONTextWriter::OverridesNothing() const {
+  return typeid(*this) == typeid(TJSONTextWriter) || typeid(*this) == typeid(TJSONSealedTextWriter);
+}
+
 void TJSONTextWriter::BeginToken() {
   if (!gathering_) gathered_ = 0;
   if (last_tag_ == jtComma) Put(',');

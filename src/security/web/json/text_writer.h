@@ -28,7 +28,7 @@ class TJSONTextWriter : public TJSONStreamWriter {
   // by token all the same.
   template <class Write>
   void Gathered(Write&& write) {
-    gathering_ = typeid(*this) == typeid(TJSONTextWriter);
+    gathering_ = OverridesNothing();
     RunThenFinish(std::forward<Write>(write), [this] { WriteGathered(); });
   }
 
@@ -37,7 +37,7 @@ class TJSONTextWriter : public TJSONStreamWriter {
   // as it was. A derived class writes through its stream all the same, which it empties first.
   template <class Write>
   std::string WrittenText(Write&& write, size_t expected) {
-    if (typeid(*this) != typeid(TJSONTextWriter)) {
+    if (!OverridesNothing()) {
       Reset();
       Gathered(std::forward<Write>(write));
       return GetText();
@@ -118,6 +118,10 @@ class TJSONTextWriter : public TJSONStreamWriter {
   }
 
  private:
+  // Whether the writer is of this class or of the sealed one: a derived class's WriteRaw may write
+  // to the stream itself.
+  bool OverridesNothing() const;
+
   // A token is gathered behind the comma that is due, after what was gathered before, and goes out
   // in one write. What is gathered is the first `gathered_` bytes of `token_`, and the rest of it
   // is room to write into, so that a character or an escape takes no call.
@@ -163,6 +167,13 @@ class TJSONTextWriter : public TJSONStreamWriter {
   size_t flush_size_ = kJSONGatheredSize;
   std::string token_;
   size_t gathered_ = 0;
+};
+
+// The text writer as it stands, which no class derives from: where the caller knows that a
+// writer is of this class, the compiler calls its operations directly.
+class TJSONSealedTextWriter final : public TJSONTextWriter {
+ public:
+  using TJSONTextWriter::TJSONTextWriter;
 };
 
 }  // namespace xelvantis
