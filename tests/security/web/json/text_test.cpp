@@ -623,6 +623,27 @@ TEST(JSONText, WriterDropsNeedlessCommas) {
   EXPECT_EQ(AsText(writer.GetBytes()), "\"é\U0001F600\"");
 }
 
+// A writer of a derived class whose WriteRaw writes to the stream itself: its tokens go out one by
+// one, so that the text keeps its order however it is asked for.
+TEST(JSONText, ADerivedWriterWritesInOrder) {
+  class TMarkingWriter : public TJSONTextWriter {
+   public:
+    void WriteRaw(std::string_view text, bool /*escape*/) override {
+      Stream().WriteBuffer(AsBytes("<" + std::string(text) + ">"));
+    }
+  };
+  TMarkingWriter writer;
+  const auto write = [&] {
+    writer.WriteBeginArray(0);
+    writer.WriteBoolean(true);
+    writer.WriteEndArray();
+  };
+  writer.Gathered(write);
+  EXPECT_EQ(writer.GetText(), "[<true>]");
+  EXPECT_EQ(writer.WrittenText(write, 0), "[<true>]");
+  EXPECT_EQ(writer.GetText(), "[<true>]");
+}
+
 // AsString writes into the string that it returns, and ToText and ToStream through a stream in
 // blocks: each gives the same text of every kind of node and number, of names and texts that need
 // escapes, and of texts longer than a block.
