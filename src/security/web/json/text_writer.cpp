@@ -41,11 +41,6 @@ bool TJSONTextWriter::OverridesNothing() const {
   return typeid(*this) == typeid(TJSONTextWriter) || typeid(*this) == typeid(TJSONSealedTextWriter);
 }
 
-void TJSONTextWriter::BeginToken() {
-  if (!gathering_) gathered_ = 0;
-  if (last_tag_ == jtComma) Put(',');
-}
-
 void TJSONTextWriter::MakeRoom(size_t size) {
   token_.resize(gathered_ + std::max(size, kRoomStep));
 }
@@ -74,29 +69,19 @@ void TJSONTextWriter::AppendText(std::string_view text, bool escape) {
   }
 }
 
-void TJSONTextWriter::EndToken(TCRJSONTag tag) {
-  last_tag_ = tag;
-  if (!gathering_ || gathered_ >= flush_size_) {
-    Stream().WriteBuffer({reinterpret_cast<const uint8_t*>(token_.data()), gathered_});
-    gathered_ = 0;
-  }
+void TJSONTextWriter::WriteOut() {
+  Stream().WriteBuffer({reinterpret_cast<const uint8_t*>(token_.data()), gathered_});
+  gathered_ = 0;
 }
 
 void TJSONTextWriter::WriteGathered() {
   gathering_ = false;
-  Stream().WriteBuffer({reinterpret_cast<const uint8_t*>(token_.data()), gathered_});
-  gathered_ = 0;
+  WriteOut();
 }
 
 void TJSONTextWriter::WriteToken(std::string_view text, TCRJSONTag tag) {
   BeginToken();
   Put(text);
-  EndToken(tag);
-}
-
-void TJSONTextWriter::WriteToken(char c, TCRJSONTag tag) {
-  BeginToken();
-  Put(c);
   EndToken(tag);
 }
 

@@ -125,7 +125,10 @@ class TJSONTextWriter : public TJSONStreamWriter {
   // A token is gathered behind the comma that is due, after what was gathered before, and goes out
   // in one write. What is gathered is the first `gathered_` bytes of `token_`, and the rest of it
   // is room to write into, so that a character or an escape takes no call.
-  void BeginToken();
+  void BeginToken() {
+    if (!gathering_) gathered_ = 0;
+    if (last_tag_ == jtComma) Put(',');
+  }
   // Room for `size` more bytes after what is gathered, which the caller writes and then counts.
   char* Room(size_t size) {
     if (token_.size() - gathered_ < size) [[unlikely]] {
@@ -149,11 +152,20 @@ class TJSONTextWriter : public TJSONStreamWriter {
   void PutBeyondRoom(std::string_view text);
   void PutEscaped(std::string_view text);
   void AppendText(std::string_view text, bool escape);
-  void EndToken(TCRJSONTag tag);
-  // Writes out what has been gathered and stops gathering.
+  void EndToken(TCRJSONTag tag) {
+    last_tag_ = tag;
+    if (!gathering_ || gathered_ >= flush_size_) WriteOut();
+  }
+  // Writes out what has been gathered.
+  void WriteOut();
+  // The same, and stops gathering.
   void WriteGathered();
   void WriteToken(std::string_view text, TCRJSONTag tag);
-  void WriteToken(char c, TCRJSONTag tag);
+  void WriteToken(char c, TCRJSONTag tag) {
+    BeginToken();
+    Put(c);
+    EndToken(tag);
+  }
 
   void WriteKey(std::string_view key, TCRJSONTag tag = jtColon);
   void Open(std::string_view key, TCRJSONTag tag = jtColon);
