@@ -171,10 +171,11 @@ class TTreeWalk {
 
   static TJSONBinaryWriter* BinaryWriterOf(TWriter& writer) {
     if constexpr (std::is_same_v<TWriter, TCustomJSONWriter>) {
-      if (typeid(writer) == typeid(TJSONBinaryWriter))
-        return static_cast<TJSONBinaryWriter*>(&writer);
+      return typeid(writer) == typeid(TJSONBinaryWriter) ? static_cast<TJSONBinaryWriter*>(&writer)
+                                                         : nullptr;
+    } else {
+      return nullptr;
     }
-    return nullptr;
   }
 
   TWriter& writer_;

@@ -24,7 +24,7 @@ std::string QuoteString(std::string_view text);
 // The inside of a JSON string (RFC 8259, section 7) is written in pieces: the plain characters
 // and well-formed UTF-8 that the text starts with, which go out as they stand, then the escape of
 // the character after them, and so on. The slash is escaped too, and ill-formed UTF-8 becomes
-// U+FFFD.
+// U+FFFD. This is the length of the first piece.
 size_t PlainRun(std::string_view text);
 // The longest escape that WriteEscape writes.
 inline constexpr size_t kMaxEscapeSize = 6;  // \uXXXX
