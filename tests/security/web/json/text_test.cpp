@@ -590,7 +590,9 @@ TEST(JSONText, WriterTakesTheNumbersThatTheReaderForms) {
       {"1 ", ""},
       {"Infinity", ""},
       {"1,2", ""}};
-  for (const auto& [text, written] : cases) {
+  for (const auto& item : cases) {
+    const std::string_view text = item.first;
+    const std::string_view written = item.second;
     EXPECT_EQ(IsNumberText(text), NumberKindOf(text).has_value()) << text;
     TJSONTextWriter writer;
     if (written.empty()) {
@@ -655,9 +657,10 @@ TEST(JSONText, EachWayOfWritingATreeGivesTheSameText) {
       "{}",
       R"([[],{},[{}],{"a":[]},""])",
       NestedArrays(kMaxJSONDepth),
-      "[0,-0,2147483647,-2147483648,2147483648,9223372036854775807,-9223372036854775808,"
-      "9223372036854775808,-9223372036854775809,123456789012345678901234567890,-0.0,"
-      "1e308,-1.5E-300,1E+400,0.000001,262143.99999999999999]",
+      std::string("[0,-0,2147483647,-2147483648,2147483648,9223372036854775807,") +
+          "-9223372036854775808,9223372036854775808,-9223372036854775809," +
+          "123456789012345678901234567890,-0.0,1e308,-1.5E-300,1E+400,0.000001," +
+          "262143.99999999999999]",
       R"({"a\"b":1,"\u0001\/\\":2,"\u00e9\ud83d\ude00":[true,false,null],"":{"":""}})",
       "[\"" + long_text + "\",\"\\n" + long_text + "\\\"\"," + std::string(kJSONGatheredSize, '1') +
           "]",
