@@ -1,5 +1,5 @@
-// JSON text, which is then copied and written as text and as BSON. The same bytes read through a
-// stream that gives a few of them at a time must come out the same, or fail the same way.
+// JSON text, which is then copied and written as text, both ways, and as BSON. The same bytes read
+// through a stream that gives a few of them at a time must come out the same, or fail the same way.
 
 #include <cstdlib>
 
@@ -24,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TCRJSONValuePtr tree = TJSONDeserializer().FromText(text, nullptr, size % 2 == 1);
     outcome = TextOf(tree.get());
     if (tree) {
+      // AsString writes the same text without a stream; a string or a number gives its own.
+      const bool composite = tree->Tag() == jtObject || tree->Tag() == jtArray;
+      if (composite && tree->AsString() != outcome) std::abort();
       TJSONSerializer serializer;
       TJSONDeserializer().FromText(serializer.ToText(tree->Clone().get()));
       TMemoryStream bson;

@@ -1,5 +1,7 @@
 #include "security/web/json/serializer.h"
 
+#include <algorithm>
+#include <type_traits>
 #include <typeinfo>
 
 #include "security/web/bson/binary_writer.h"
@@ -9,14 +11,12 @@
 namespace xelvantis {
 namespace {
 
-// One walk over a tree. A node's tag fixes its class, so the casts need no check.
+// One walk over a tree. A node's tag fixes its class, so the casts need no check. Through the
+// sealed text writer, whose class the walk knows, every operation is called directly.
+template <class TWriter>
 class TTreeWalk {
  public:
-  explicit TTreeWalk(TCustomJSONWriter& writer)
-      : writer_(writer),
-        binary_writer_(typeid(writer) == typeid(TJSONBinaryWriter)
-                           ? static_cast<TJSONBinaryWriter*>(&writer)
-                           : nullptr) {}
+  explicit TTreeWalk(TWriter& writer) : writer_(writer), binary_writer_(BinaryWriterOf(writer)) {}
 
   void WriteRoot(const TCRJSONValue* value) {
     if (value && value->Tag() != jtPair && value->Tag() != jtBytes) WriteValue(*value, 0);
@@ -169,11 +169,36 @@ class TTreeWalk {
     writer_.WriteEndDBPointer();
   }
 
-  TCustomJSONWriter& writer_;
+  static TJSONBinaryWriter* BinaryWriterOf(TWriter& writer) {
+    if constexpr (std::is_same_v<TWriter, TCustomJSONWriter>) {
+      return typeid(writer) == typeid(TJSONBinaryWriter) ? static_cast<TJSONBinaryWriter*>(&writer)
+                                                         : nullptr;
+    } else {
+      return nullptr;
+    }
+  }
+
+  TWriter& writer_;
   // The writer when it is BSON's own, which writes a number from the digits that it holds and an
   // element's type and name as one piece.
   TJSONBinaryWriter* binary_writer_;
 };
+
+// The most that a guess at the size of a text reserves.
+constexpr size_t kMaxExpectedText = size_t{256} << 20;
+
+// Room for the text of an object or an array that was read from text or BSON: about as much as
+// what it was read from, less where white space went, more or less where it changed since.
+size_t ExpectedTextSize(const TCRJSONValue* value) {
+  if (!value || (value->Tag() != jtObject && value->Tag() != jtArray)) return 0;
+  const auto* range = dynamic_cast<const TJSONSourceRange*>(value);
+  if (!range) return 0;
+  const int64_t start = range->StartPosition();
+  const int64_t end = range->EndPosition();
+  if (end <= start) return 0;
+  return static_cast<size_t>(
+      std::min<uint64_t>(static_cast<uint64_t>(end - start), kMaxExpectedText));
+}
 
 }  // namespace
 
@@ -184,8 +209,17 @@ std::string TJSONSerializer::ToText(const TCRJSONValue* value) {
   return writer.GetText();
 }
 
+std::string TJSONSerializer::TextOf(const TCRJSONValue* value) {
+  TJSONSealedTextWriter writer;
+  std::string text =
+      writer.WrittenText([&] { TTreeWalk(writer).WriteRoot(value); }, ExpectedTextSize(value));
+  // A guess far beyond the text gives its room back.
+  if (text.capacity() / 2 > text.size() + kJSONGatheredSize) text.shrink_to_fit();
+  return text;
+}
+
 void TJSONSerializer::ToStream(const TCRJSONValue* value, TStream& stream) {
-  TJSONTextWriter writer(stream);
+  TJSONSealedTextWriter writer(stream);
   writer.Reset();
   writer.Gathered([&] { TTreeWalk(writer).WriteRoot(value); });
 }
@@ -195,7 +229,7 @@ void TJSONSerializer::ToBinary(TCRJSONValue& value, TStream& stream) {
   writer.Reset();
   const int32_t size = TJSONBinaryWriter::CalcSize(value);
   if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) memory->Reserve(size);
-  writer.Gathered([&] { TTreeWalk(writer).WriteRoot(&value); });
+  writer.Gathered([&] { TTreeWalk<TCustomJSONWriter>(writer).WriteRoot(&value); });
 }
 
 TCustomJSONWriter& TJSONSerializer::EnsureWriter(TJSONWriterClass writer_class) {
@@ -208,7 +242,7 @@ TCustomJSONWriter& TJSONSerializer::EnsureWriter(TJSONWriterClass writer_class) 
 
 void TJSONSerializer::Serialize(const TCRJSONValue* value) {
   Require(writer_ != nullptr);
-  TTreeWalk(*writer_).WriteRoot(value);
+  TTreeWalk<TCustomJSONWriter>(*writer_).WriteRoot(value);
 }
 
 TJSONWriterClass TJSONSerializer::GetWriterClass() const {

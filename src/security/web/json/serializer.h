@@ -14,6 +14,9 @@ class TJSONSerializer {
   virtual ~TJSONSerializer() = default;
 
   std::string ToText(const TCRJSONValue* value);
+  // The same text, written straight into the string that it returns, for a caller who keeps no
+  // serializer.
+  static std::string TextOf(const TCRJSONValue* value);
 
   // These two replace the content of `stream`, with text and with BSON.
   void ToStream(const TCRJSONValue* value, TStream& stream);

@@ -22,28 +22,41 @@ constexpr std::string_view kEscapeLetters = "\"\\/bfnrt";
 
 constexpr size_t kUnitEscapeSize = 6;  // \uXXXX
 
-constexpr auto kIsPlain = [] {
-  std::array<bool, 256> plain{};
-  for (int c = ' '; c < 0x80; ++c) plain[c] = kEscaped.find(static_cast<char>(c)) == kEscaped.npos;
-  return plain;
+// The letter of each character's short escape, and 0 for those that have none.
+constexpr auto kEscapeLetterOf = [] {
+  std::array<char, 256> letters{};
+  for (size_t i = 0; i < kEscaped.size(); ++i) {
+    letters[static_cast<uint8_t>(kEscaped[i])] = kEscapeLetters[i];
+  }
+  return letters;
 }();
 
-// Takes the first character of `text`, which is not a plain one.
-void AppendSpecial(std::string& out, std::string_view& text) {
-  const std::string_view rest = text;
-  const std::optional<char32_t> decoded = TakeCodePoint(text);
-  const char32_t c = decoded.value_or(kReplacementCharacter);
-  if (decoded && c >= 0x80) {
-    // Well-formed UTF-8 is its own encoding.
-    out.append(rest.data(), rest.size() - text.size());
-  } else if (c >= 0x80) {
-    AppendCodePoint(out, c);
-  } else if (const size_t index = kEscaped.find(static_cast<char>(c)); index != kEscaped.npos) {
-    out += {'\\', kEscapeLetters[index]};
-  } else {
-    out += {'\\', 'u', '0', '0', HexDigit(c >> 4), HexDigit(c)};
+}  // namespace
+
+size_t WriteEscape(char* out, std::string_view& text) {
+  if (const auto byte = static_cast<uint8_t>(text[0]); byte < 0x80) {
+    // A quote, a backslash, a slash or a control character.
+    text.remove_prefix(1);
+    out[0] = '\\';
+    if (const char letter = kEscapeLetterOf[byte]) {
+      out[1] = letter;
+      return 2;
+    }
+    const char unit[] = {'u', '0', '0', HexDigit(byte >> 4), HexDigit(byte)};
+    std::copy(std::begin(unit), std::end(unit), out + 1);
+    return kMaxEscapeSize;
   }
+  const std::string_view rest = text;
+  if (TakeCodePoint(text)) {
+    // Well-formed UTF-8 is its own encoding.
+    return static_cast<size_t>(std::copy(rest.data(), text.data(), out) - out);
+  }
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+  static_assert(kReplacement.size() <= kMaxEscapeSize);
+  return static_cast<size_t>(std::copy(kReplacement.begin(), kReplacement.end(), out) - out);
 }
+
+namespace {
 
 // The UTF-16 unit of the escape that `text` starts with.
 std::optional<char16_t> UnitEscape(std::string_view text) {
@@ -162,39 +175,76 @@ std::string QuoteString(std::string_view text) {
 
 namespace {
 
-// Whether one of eight bytes is `byte`.
-constexpr bool HasByte(uint64_t bytes, char byte) {
-  const uint64_t zeros = bytes ^ (kEachByte * static_cast<uint8_t>(byte));
-  return ((zeros - kEachByte) & ~zeros) & (kEachByte * 0x80);
+// The high bit of each of eight bytes that is not a plain character; exact up to the lowest such
+// byte.
+constexpr uint64_t WordStops(uint64_t bytes) {
+  return ZeroBytes(bytes ^ (kEachByte * '"')) | ZeroBytes(bytes ^ (kEachByte * '\\')) |
+         ZeroBytes(bytes ^ (kEachByte * '/')) |
+         (((bytes - kEachByte * 0x20) | bytes) & (kEachByte * 0x80));
 }
 
-// Whether eight bytes are all plain characters.
-constexpr bool IsPlainWord(uint64_t bytes) {
-  return !HasUnusual(bytes) && !HasByte(bytes, '"') && !HasByte(bytes, '\\') &&
-         !HasByte(bytes, '/');
-}
-
-// The count of plain characters at `at` that one look can vouch for: those that sixteen bytes
-// start with, or eight bytes when all are plain, or 0.
-size_t PlainPrefix(std::string_view text, size_t at) {
 #ifdef __SSE2__
-  if (at + sizeof(__m128i) <= text.size()) {
-    // Compared as signed, the bytes that are not ASCII are below the blank too.
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&text[at]));
-    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
-                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')),
-                                                    _mm_cmplt_epi8(bytes, _mm_set1_epi8(' '))));
-    return static_cast<size_t>(
-        std::countr_zero(static_cast<unsigned>(_mm_movemask_epi8(stops)) | 1U << 16));
+// A bit for each of the sixteen bytes at `bytes` that is not a plain character.
+unsigned BlockStops(const char* bytes) {
+  // Compared as signed, the bytes that are not ASCII are below the blank too.
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
+                                                  _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))),
+                                     _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('/')),
+                                                  _mm_cmplt_epi8(block, _mm_set1_epi8(' '))));
+  return static_cast<unsigned>(_mm_movemask_epi8(stops));
+}
+#endif
+
+// The count of plain characters at `at`, from one look at the bytes from there, and where fewer
+// remain, one more at the last bytes of `text`, which overlap what the first saw: a short tail
+// is not taken byte by byte. 0 only when the character at `at` is not plain.
+size_t PlainPrefix(std::string_view text, size_t at) {
+  const size_t rest = text.size() - at;
+  const char* const end = text.data() + text.size();
+#ifdef __SSE2__
+  if (rest >= sizeof(__m128i)) {
+    return static_cast<size_t>(std::countr_zero(BlockStops(&text[at]) | 1U << 16));
+  }
+  if (text.size() >= sizeof(__m128i)) {
+    // The bytes of the last block before `at` fall out, and are plain or passed already.
+    const unsigned stops = BlockStops(end - sizeof(__m128i)) >> (sizeof(__m128i) - rest);
+    return static_cast<size_t>(std::countr_zero(stops | 1U << rest));
   }
 #endif
-  const bool word = at + sizeof(uint64_t) <= text.size() && IsPlainWord(Load<uint64_t>(&text[at]));
-  return word ? sizeof(uint64_t) : 0;
+  // The stop that the look at the last bytes finds lies `rest - 8` bytes further on than its
+  // place in the eight that it makes.
+  if (rest >= sizeof(uint64_t)) {
+    if (const uint64_t first = WordStops(Load<uint64_t>(&text[at]))) {
+      return static_cast<size_t>(std::countr_zero(first)) / 8;
+    }
+    const uint64_t last = WordStops(Load<uint64_t>(end - sizeof(uint64_t)));
+    return last ? rest - sizeof(uint64_t) + static_cast<size_t>(std::countr_zero(last)) / 8 : rest;
+  }
+  if (rest >= sizeof(uint32_t)) {
+    // The first four bytes and the last four, as eight.
+    const uint64_t stops = WordStops(Load<uint32_t>(&text[at]) |
+                                     uint64_t{Load<uint32_t>(end - sizeof(uint32_t))} << 32);
+    if (stops == 0) return rest;
+    const size_t index = static_cast<size_t>(std::countr_zero(stops)) / 8;
+    return index < sizeof(uint32_t) ? index : rest - sizeof(uint64_t) + index;
+  }
+  if (rest == 0) return 0;
+  // The first, the middle and the last byte, which are all there are, and plain ones after them.
+  const uint64_t bytes = static_cast<uint8_t>(text[at]) |
+                         uint64_t{static_cast<uint8_t>(text[at + rest / 2])} << 8 |
+                         uint64_t{static_cast<uint8_t>(end[-1])} << 16 | (kEachByte * 'a') << 24;
+  const uint64_t stops = WordStops(bytes);
+  if (stops == 0) return rest;
+  switch (std::countr_zero(stops) / 8) {
+    case 0: return 0;
+    case 1: return rest / 2;
+    default: return rest - 1;
+  }
 }
 
-// The length of the plain characters and well-formed UTF-8 that `text` starts with, which go out
-// as they are.
+}  // namespace
+
 size_t PlainRun(std::string_view text) {
   size_t run = 0;
   while (run < text.size()) {
@@ -202,27 +252,12 @@ size_t PlainRun(std::string_view text) {
       run += plain;
       continue;
     }
-    const auto byte = static_cast<uint8_t>(text[run]);
-    if (kIsPlain[byte]) {
-      ++run;
-    } else if (const size_t size = byte >= 0x80 ? Utf8SequenceSize(text.substr(run)) : 0) {
-      run += size;
-    } else {
-      break;
-    }
+    const size_t size =
+        static_cast<uint8_t>(text[run]) >= 0x80 ? Utf8SequenceSize(text.substr(run)) : 0;
+    if (size == 0) break;
+    run += size;
   }
   return run;
-}
-
-}  // namespace
-
-void AppendEscaped(std::string& out, std::string_view text) {
-  while (!text.empty()) {
-    const size_t run = PlainRun(text);
-    out.append(text.data(), run);
-    text.remove_prefix(run);
-    if (!text.empty()) AppendSpecial(out, text);
-  }
 }
 
 std::string Unescape(std::string_view text) {
@@ -278,7 +313,28 @@ TJSONOid TextToObjectId(std::string_view text) {
   return Load<TJSONOid>(bytes->data());
 }
 
-std::optional<TJSONNumberSpan> ScanNumber(std::string_view text, size_t at) {
+namespace {
+
+// Where the exponent that may follow at `at` ends; nothing when its letter or sign has no digits
+// after it.
+[[gnu::always_inline]] inline std::optional<size_t> SkipExponent(std::string_view text, size_t at) {
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    const size_t exponent = at;
+    at = SkipDigits(text, at);
+    if (at == exponent) return std::nullopt;
+  }
+  return at;
+}
+
+// An optional sign, digits and an optional fraction from `at` on: where they start and end.
+struct TMantissa {
+  TJSONNumberStart Number;
+  size_t End;
+};
+[[gnu::always_inline]] inline std::optional<TMantissa> ScanMantissa(std::string_view text,
+                                                                    size_t at) {
   const size_t start = at;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
   const size_t digits = at;
@@ -290,18 +346,22 @@ std::optional<TJSONNumberSpan> ScanNumber(std::string_view text, size_t at) {
     at = SkipDigits(text, at);
     if (at == fraction) return std::nullopt;
   }
-  return ScanNumberEnd(text, {.Start = start, .Digits = digits, .IntegralEnd = integral_end}, at);
+  return TMantissa{{.Start = start, .Digits = digits, .IntegralEnd = integral_end}, at};
+}
+
+}  // namespace
+
+std::optional<TJSONNumberSpan> ScanNumber(std::string_view text, size_t at) {
+  const std::optional<TMantissa> mantissa = ScanMantissa(text, at);
+  if (!mantissa) return std::nullopt;
+  return ScanNumberEnd(text, mantissa->Number, mantissa->End);
 }
 
 std::optional<TJSONNumberSpan> ScanNumberEnd(std::string_view text, TJSONNumberStart number,
                                              size_t at) {
-  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-    ++at;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-    const size_t exponent = at;
-    at = SkipDigits(text, at);
-    if (at == exponent) return std::nullopt;
-  }
+  const std::optional<size_t> end = SkipExponent(text, at);
+  if (!end) return std::nullopt;
+  at = *end;
   if (at != number.IntegralEnd) return TJSONNumberSpan{at, jtDouble};
   // Nine digits or fewer fit 32 bits with either sign, and eleven to eighteen without a leading
   // zero fit 64 bits but not 32.
@@ -309,6 +369,11 @@ std::optional<TJSONNumberSpan> ScanNumberEnd(std::string_view text, TJSONNumberS
   if (count <= 9) return TJSONNumberSpan{at, jtInt32};
   if (count >= 11 && count <= 18 && text[number.Digits] != '0') return TJSONNumberSpan{at, jtInt64};
   return TJSONNumberSpan{at, IntegerKindOf(text.substr(number.Start, at - number.Start))};
+}
+
+bool IsNumberText(std::string_view text) {
+  const std::optional<TMantissa> mantissa = ScanMantissa(text, 0);
+  return mantissa && SkipExponent(text, mantissa->End) == text.size();
 }
 
 std::optional<TCRJSONTag> NumberKindOf(std::string_view text) {

@@ -21,9 +21,16 @@ constexpr std::string_view UnquoteString(std::string_view text) {
 }
 std::string QuoteString(std::string_view text);
 
-// Appends the inside of a JSON string (RFC 8259, section 7). The slash is escaped too, and
-// ill-formed UTF-8 becomes U+FFFD.
-void AppendEscaped(std::string& out, std::string_view text);
+// The inside of a JSON string (RFC 8259, section 7) is written in pieces: the plain characters
+// and well-formed UTF-8 that the text starts with, which go out as they stand, then the escape of
+// the character after them, and so on. The slash is escaped too, and ill-formed UTF-8 becomes
+// U+FFFD. This is the length of the first piece.
+size_t PlainRun(std::string_view text);
+// The longest escape that WriteEscape writes.
+inline constexpr size_t kMaxEscapeSize = 6;  // \uXXXX
+// Writes at `out` the escape of the character that `text` starts with, which is no plain one, and
+// takes that character from `text`. Returns how many bytes it wrote.
+size_t WriteEscape(char* out, std::string_view& text);
 
 // The reverse. A lone surrogate becomes U+FFFD; an unknown escape stays as it is written.
 std::string Unescape(std::string_view text);
@@ -113,5 +120,7 @@ std::optional<TJSONNumberSpan> ScanNumberEnd(std::string_view text, TJSONNumberS
 
 // The kind that ScanNumber gives a text that is all one number; nothing for any other text.
 std::optional<TCRJSONTag> NumberKindOf(std::string_view text);
+// Whether NumberKindOf gives `text` a kind, which this does not work out.
+bool IsNumberText(std::string_view text);
 
 }  // namespace xelvantis

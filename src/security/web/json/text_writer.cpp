@@ -11,10 +11,14 @@
 #include "security/web/json/tree/composites.h"
 
 namespace xelvantis {
+// Room grows by this much at least, which it fills with zeros as it grows.
+constexpr size_t kRoomStep = 4096;
+
 void TJSONTextWriter::Reset() {
   TJSONStreamWriter::Reset();
   last_tag_ = jtNone;
   token_.clear();
+  gathered_ = 0;
 }
 
 TBytes TJSONTextWriter::GetBytes() const {
@@ -33,36 +37,51 @@ std::string TJSONTextWriter::GetText() const {
   return text;
 }
 
-void TJSONTextWriter::BeginToken() {
-  if (!gathering_) token_.clear();
-  if (last_tag_ == jtComma) token_ += ',';
+bool TJSONTextWriter::OverridesNothing() const {
+  return typeid(*this) == typeid(TJSONTextWriter) || typeid(*this) == typeid(TJSONSealedTextWriter);
+}
+
+void TJSONTextWriter::MakeRoom(size_t size) {
+  token_.resize(gathered_ + std::max(size, kRoomStep));
+}
+
+void TJSONTextWriter::PutBeyondRoom(std::string_view text) {
+  // It goes on the end of what is gathered, with no zeros first.
+  token_.resize(gathered_);
+  token_ += text;
+  gathered_ = token_.size();
+}
+
+void TJSONTextWriter::PutEscaped(std::string_view text) {
+  while (!text.empty()) {
+    const size_t run = PlainRun(text);
+    Put(text.substr(0, run));
+    text.remove_prefix(run);
+    if (!text.empty()) gathered_ += WriteEscape(Room(kMaxEscapeSize), text);
+  }
 }
 
 void TJSONTextWriter::AppendText(std::string_view text, bool escape) {
   if (escape) {
-    AppendEscaped(token_, text);
+    PutEscaped(text);
   } else {
-    token_ += text;
+    Put(text);
   }
 }
 
-void TJSONTextWriter::EndToken(TCRJSONTag tag) {
-  last_tag_ = tag;
-  if (!gathering_ || token_.size() >= kJSONGatheredSize) {
-    Stream().WriteBuffer(AsBytes(token_));
-    token_.clear();
-  }
+void TJSONTextWriter::WriteOut() {
+  Stream().WriteBuffer({reinterpret_cast<const uint8_t*>(token_.data()), gathered_});
+  gathered_ = 0;
 }
 
 void TJSONTextWriter::WriteGathered() {
   gathering_ = false;
-  Stream().WriteBuffer(AsBytes(token_));
-  token_.clear();
+  WriteOut();
 }
 
 void TJSONTextWriter::WriteToken(std::string_view text, TCRJSONTag tag) {
   BeginToken();
-  token_ += text;
+  Put(text);
   EndToken(tag);
 }
 
@@ -76,9 +95,9 @@ void TJSONTextWriter::WriteRawWide(std::u16string_view text) { WriteToken(ToUtf8
 
 void TJSONTextWriter::WriteQuoted(std::string_view text, bool escape) {
   BeginToken();
-  token_ += '"';
+  Put('"');
   AppendText(text, escape);
-  token_ += '"';
+  Put('"');
   EndToken(jtString);
 }
 
@@ -89,7 +108,7 @@ void TJSONTextWriter::WriteMemberName(std::string_view name) {
 
 void TJSONTextWriter::WriteKey(std::string_view key, TCRJSONTag tag) {
   WriteQuoted(key, /*escape=*/true);
-  WriteToken(":", tag);
+  WriteToken(':', tag);
 }
 
 void TJSONTextWriter::Open(std::string_view key, TCRJSONTag tag) {
@@ -111,7 +130,7 @@ void TJSONTextWriter::WriteMarker(std::string_view key, std::string_view raw) {
 
 void TJSONTextWriter::WriteEndObject() {
   last_tag_ = jtObjectEnd;
-  WriteToken("}", jtObjectEnd);
+  WriteToken('}', jtObjectEnd);
 }
 
 void TJSONTextWriter::WriteComma() {
@@ -127,11 +146,11 @@ void TJSONTextWriter::WriteObjectId(const TJSONOid& oid) {
 }
 
 void TJSONTextWriter::WriteNumber(std::string_view text, TCRJSONTag /*kind*/) {
-  CheckJSON(NumberKindOf(text).has_value(), json_messages::kInvalidNumber);
+  CheckJSON(IsNumberText(text), json_messages::kInvalidNumber);
   BeginToken();
-  if (TakeSign(text)) token_ += '-';
+  if (TakeSign(text)) Put('-');
   while (text.size() > 1 && text[0] == '0' && IsDigit(text[1])) text.remove_prefix(1);
-  token_ += text;
+  Put(text);
   EndToken(jtString);
 }
 

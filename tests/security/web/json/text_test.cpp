@@ -6,6 +6,7 @@
 #include "security/web/json/documents.h"
 #include "security/web/json/text_reader.h"
 #include "security/web/json/text_source.h"
+#include "security/web/json/text_utils.h"
 #include "security/web/json/text_writer.h"
 #include "support/process.h"
 #include "support/raises.h"
@@ -543,15 +544,62 @@ TEST(JSONText, WriterEscapesACharacterWhereverItStands) {
       {"\xE2\x82", "\uFFFD"},
       {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
       {"\xC0\xAF", "\uFFFD\uFFFD"}};
+  // Texts of every length up to past two blocks, so that short ones and the tails are looked at
+  // in each way.
   const std::string filler = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (const auto& [special, escaped] : cases) {
-    for (size_t at = 0; at <= 33; ++at) {
-      const std::string before = filler.substr(0, at);
-      const std::string after = filler.substr(at);
-      TJSONTextWriter writer;
-      writer.WriteQuoted(before + std::string(special) + after, /*escape=*/true);
-      EXPECT_EQ(writer.GetText(), '"' + before + std::string(escaped) + after + '"')
-          << testing::PrintToString(std::string(special)) << " at " << at;
+    for (size_t length = 0; length <= filler.size(); ++length) {
+      for (size_t at = 0; at <= length; ++at) {
+        const std::string before = filler.substr(0, at);
+        const std::string after = filler.substr(at, length - at);
+        TJSONTextWriter writer;
+        writer.WriteQuoted(before + std::string(special) + after, /*escape=*/true);
+        EXPECT_EQ(writer.GetText(), '"' + before + std::string(escaped) + after + '"')
+            << testing::PrintToString(std::string(special)) << " at " << at << " of " << length;
+      }
+    }
+  }
+}
+
+// The writer takes a number's text when the reader's grammar forms a number of all of it: with an
+// optional sign of either kind, leading zeros and an exponent.
+TEST(JSONText, WriterTakesTheNumbersThatTheReaderForms) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"0", "0"},
+      {"-0", "-0"},
+      {"+5", "5"},
+      {"007", "7"},
+      {"-00.50", "-0.50"},
+      {"1e5", "1e5"},
+      {"1.5E-3", "1.5E-3"},
+      {"2e+08", "2e+08"},
+      {"12345678901234567890123", "12345678901234567890123"},
+      {"", ""},
+      {"-", ""},
+      {"+", ""},
+      {".5", ""},
+      {"5.", ""},
+      {"1e", ""},
+      {"1e+", ""},
+      {"1.e5", ""},
+      {"--1", ""},
+      {"1.2.3", ""},
+      {"1e5.0", ""},
+      {"0x10", ""},
+      {" 1", ""},
+      {"1 ", ""},
+      {"Infinity", ""},
+      {"1,2", ""}};
+  for (const auto& item : cases) {
+    const std::string_view text = item.first;
+    const std::string_view written = item.second;
+    EXPECT_EQ(IsNumberText(text), NumberKindOf(text).has_value()) << text;
+    TJSONTextWriter writer;
+    if (written.empty()) {
+      EXPECT_RAISES(writer.WriteNumber(text, jtInt32), JSONException, "Invalid Number");
+    } else {
+      writer.WriteNumber(text, jtInt32);
+      EXPECT_EQ(writer.GetText(), written) << text;
     }
   }
 }
@@ -575,6 +623,91 @@ TEST(JSONText, WriterDropsNeedlessCommas) {
   writer.Reset();
   writer.WriteRawWide(u"\"é\U0001F600\"");
   EXPECT_EQ(AsText(writer.GetBytes()), "\"é\U0001F600\"");
+}
+
+// A writer of a derived class whose WriteRaw writes to the stream itself: its tokens go out one by
+// one, so that the text keeps its order however it is asked for.
+TEST(JSONText, ADerivedWriterWritesInOrder) {
+  class TMarkingWriter : public TJSONTextWriter {
+   public:
+    void WriteRaw(std::string_view text, bool /*escape*/) override {
+      Stream().WriteBuffer(AsBytes("<" + std::string(text) + ">"));
+    }
+  };
+  TMarkingWriter writer;
+  const auto write = [&] {
+    writer.WriteBeginArray(0);
+    writer.WriteBoolean(true);
+    writer.WriteEndArray();
+  };
+  writer.Gathered(write);
+  EXPECT_EQ(writer.GetText(), "[<true>]");
+  EXPECT_EQ(writer.WrittenText(write, 0), "[<true>]");
+  EXPECT_EQ(writer.GetText(), "[<true>]");
+}
+
+// AsString writes into the string that it returns, and ToText and ToStream through a stream in
+// blocks: each gives the same text of every kind of node and number, of names and texts that need
+// escapes, and of texts longer than a block.
+TEST(JSONText, EachWayOfWritingATreeGivesTheSameText) {
+  const std::string long_text(kJSONGatheredSize + 5, 'x');
+  const std::string documents[] = {
+      std::string(kExtendedText),
+      "[]",
+      "{}",
+      R"([[],{},[{}],{"a":[]},""])",
+      NestedArrays(kMaxJSONDepth),
+      std::string("[0,-0,2147483647,-2147483648,2147483648,9223372036854775807,") +
+          "-9223372036854775808,9223372036854775808,-9223372036854775809," +
+          "123456789012345678901234567890,-0.0,1e308,-1.5E-300,1E+400,0.000001," +
+          "262143.99999999999999]",
+      R"({"a\"b":1,"\u0001\/\\":2,"\u00e9\ud83d\ude00":[true,false,null],"":{"":""}})",
+      "[\"" + long_text + "\",\"\\n" + long_text + "\\\"\"," + std::string(kJSONGatheredSize, '1') +
+          "]",
+      RunCommand(Python(std::string(kRandomDocument) +
+                        "sys.stdout.buffer.write(json.dumps(document).encode())"))};
+  // Doubles from the smallest to the largest, and -0.0; numbers whose text JSON does not allow.
+  TCRJSONArray built;
+  for (const double value : {-0.0, 5e-324, 2.2250738585072014e-308, 1e-7, 0.1, 1.0, 1e21, 1e22,
+                             -1.7976931348623157e308}) {
+    built.AddElement(std::make_unique<TCRJSONDouble>(nullptr, value));
+  }
+  for (const char* text : {"+5", "-007", "00.5", "0"}) {
+    built.AddElement(std::make_unique<TCRJSONNumber>(nullptr, text));
+  }
+  const auto same_text = [](const TCRJSONValue& tree) {
+    TMemoryStream stream;
+    TJSONSerializer().ToStream(&tree, stream);
+    const std::string text = tree.AsString();
+    EXPECT_EQ(text, Text(tree));
+    EXPECT_EQ(text, AsText(stream.Bytes()));
+    return text;
+  };
+  EXPECT_EQ(same_text(built),
+            "[-0.0,5e-324,2.2250738585072014e-308,1e-07,0.1,1.0,1e+21,1e+22,"
+            "-1.7976931348623157e+308,5,-7,0.5,0]");
+  for (const std::string& document : documents) {
+    for (const bool wide : {false, true}) {
+      same_text(*TJSONDeserializer().FromText(document, nullptr, wide));
+    }
+  }
+  built.AddElement(std::make_unique<TCRJSONDouble>(nullptr, NAN));
+  EXPECT_RAISES(built.AsString(), JSONException, "Invalid Double");
+}
+
+// AsString reserves room for as much text as a tree was read from, and gives back what it does
+// not need when the tree holds much less since, or was given another place.
+TEST(JSONText, AsStringKeepsNoRoomBeyondItsText) {
+  const TCRJSONValuePtr tree = Parse("[" + std::string(1 << 20, '1') + ",2]");
+  auto& array = tree->As<TCRJSONArray>();
+  array.Elements.Extract(0);
+  EXPECT_EQ(array.AsString(), "[2]");
+  EXPECT_LT(array.AsString().capacity(), size_t{1} << 16);
+  for (const int64_t end : {int64_t{-1}, int64_t{1} << 40}) {
+    array.SetEndPosition(end);
+    EXPECT_EQ(array.AsString(), "[2]");
+    EXPECT_LT(array.AsString().capacity(), size_t{1} << 16);
+  }
 }
 
 TEST(JSONText, SerializerKeepsTheCallersStreamApart) {

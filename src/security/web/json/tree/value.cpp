@@ -157,7 +157,7 @@ void TCRJSONPair::DropLinksApart() const {
   paths->Links.erase(this);
 }
 
-std::string TCRJSONValue::AsString() const { return TJSONSerializer().ToText(this); }
+std::string TCRJSONValue::AsString() const { return TJSONSerializer::TextOf(this); }
 
 void* TCRJSONValue::GetValuePtr() { throw Exception(json_messages::kCannotAccessValuePtr); }
 
