@@ -65,7 +65,7 @@ BATCH_ROWS = 1_000_000
 # Through libgds-classic.so the server is Firebird and the module sends EXECUTE BLOCK statements;
 # through libgds.so the server is not, and both send one execution a row.
 SERVED_ROWS = 20_000
-SERVED_PAIRS = 5
+SERVED_PAIRS = 15
 SERVED_GOALS = {"libgds-classic.so": 0.5, "libgds.so": 1.10}
 SERVED_PASSWORD = "bench"
 FIREBIRD = str(Path(__file__).resolve().parents[1] / "scripts" / "firebird.sh")
