@@ -158,8 +158,7 @@ bool TParamTransfer::IsNullInput(int row) const {
          (value.VarType() == varString ? value.Text().empty() : value.WideText().empty());
 }
 
-void TParamTransfer::WriteParamValue(int row) {
-  if (const TPackedValues* rows = param_.GetPackedValues()) return WritePackedValue(*rows, row);
+void TParamTransfer::WriteVariantValue(int row) {
   const Variant& value = param_.GetItemValue(row);
   if (IsNullInput(row)) return WriteNull();
   item_.Indicator = kIndicatorNotNull;

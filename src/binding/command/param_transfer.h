@@ -26,7 +26,10 @@ class TParamTransfer {
 
   // Aims the entry at the value of `row`, which must not change until it has been sent. A blob is
   // written to the server. Nothing is ever cut: a value that the entry cannot hold throws.
-  void WriteParamValue(int row);
+  void WriteParamValue(int row) {
+    if (const TPackedValues* rows = param_.GetPackedValues()) return WritePackedValue(*rows, row);
+    WriteVariantValue(row);
+  }
 
   // Makes the entry receive the column `described` in the form of the parameter's data type.
   void PrepareOutput(const TSQLVARAccessor& described);
@@ -44,7 +47,9 @@ class TParamTransfer {
   bool IsNullInput(int row) const;
 
   void WriteNull();
+  // Apart, so that a row of a batch needs no frame for a variant.
   void WritePackedValue(const TPackedValues& rows, int row);
+  void WriteVariantValue(int row);
   void WriteByDataType(const Variant& value);
   // Writes a value of a type in the table of fixed slots, in the slot's SQL type and scale.
   void WriteFixed(int sql_type, int scale, const Variant& value);
