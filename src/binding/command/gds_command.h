@@ -17,6 +17,7 @@
 
 namespace xelvantis {
 
+class TParamTransfer;
 class TXVCBlob;
 
 // How many rows an execution has changed.
@@ -130,8 +131,9 @@ class TGDSCommand : public TCRCommand {
   void CheckStatus(ISC_STATUS result);
   // Gives an empty blob this command's connection, transaction and blob options.
   void BindBlob(TXVCBlob& blob) const;
-  // The server's description of the input that `param` fills; null when it is not one.
-  const TSQLVARAccessor* DescribedInput(const TXVCParamDesc& param);
+  // The server's description of the input at `position` among the parameters that are sent, in
+  // the order of Params; null when it describes none there.
+  const TSQLVARAccessor* DescribedInput(int position);
 
   // The value that an execution could not write into the input area; kept until it is forgotten.
   struct TFailedInput {
@@ -181,12 +183,12 @@ class TGDSCommand : public TCRCommand {
   void DeleteParams(const TParamList& params, size_t first);
   void FillInputSQLDA(TGDSCommand& source, int first_row, int rows);
   // For rows sent one by one: makes the input area ready for a row of the parameters that it
-  // answers, and fills it with the values of `row`.
-  TParamList PrepareInputRow();
-  void FillInputRow(const TParamList& inputs, int row);
-  // Writes `row` of a parameter of this command into `entry`, noting the value when it cannot.
-  void WriteInput(TGDSConnection& connection, TXVCParamDesc& param, TParamItem& item,
-                  TSQLVARAccessor& entry, int row);
+  // answers, with what writes each of them there, and fills it with the values of `row`.
+  std::vector<TParamTransfer> PrepareInputRow();
+  void FillInputRow(std::vector<TParamTransfer>& inputs, int row);
+  // Writes `row` of a parameter of this command into the entry of `transfer`, noting the value
+  // when it cannot.
+  void WriteInput(TParamTransfer& transfer, int row);
   bool WantsOutputs() const;
   void FillOutputSQLDA();
   void ReadOutputParams(int row);

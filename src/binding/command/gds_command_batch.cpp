@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "binding/command/gds_command.h"
+#include "binding/command/param_transfer.h"
 #include "binding/sql/statement_scanner.h"
 #include "foundation/base/text/functions.h"
 #include "runtime/scope_exit.h"
@@ -121,7 +122,7 @@ TRowCounts TGDSCommand::ExecuteBlock(int first_row, int rows) {
 // What stays the same from row to row is made ready once: which parameters are sent, the input
 // area, and the output area when nothing comes back.
 TRowCounts TGDSCommand::ExecuteRowByRow(int first_row, int rows) {
-  const TParamList inputs = PrepareInputRow();
+  std::vector<TParamTransfer> inputs = PrepareInputRow();
   const bool has_outputs = WantsOutputs();
   if (!has_outputs) FillOutputSQLDA();
   TRowCounts total;
@@ -130,7 +131,7 @@ TRowCounts TGDSCommand::ExecuteRowByRow(int first_row, int rows) {
     FillInputRow(inputs, row);
     if (has_outputs) FillOutputSQLDA();
     FinishExecution();
-    ReadOutputParams(row);
+    if (has_outputs) ReadOutputParams(row);
     total += counts_;
   }
   return total;

@@ -42,17 +42,9 @@ const TSQLDA& TGDSCommand::InputDescription() {
   return input_description_;
 }
 
-// Asked for each value that is written, so it counts the inputs before `param` in place.
-const TSQLVARAccessor* TGDSCommand::DescribedInput(const TXVCParamDesc& param) {
+const TSQLVARAccessor* TGDSCommand::DescribedInput(int position) {
   const TSQLDA& description = InputDescription();
-  int index = 0;
-  for (const auto& each : Params) {
-    const TXVCParamDesc& input = AsXVC(*each);
-    if (!IsSent(input)) continue;
-    if (&input == &param) return index < description.Count() ? &description.Vars(index) : nullptr;
-    ++index;
-  }
-  return nullptr;
+  return position >= 0 && position < description.Count() ? &description.Vars(position) : nullptr;
 }
 
 // Only a procedure call has outputs: the columns of a select are its record set's.
@@ -132,36 +124,41 @@ void TGDSCommand::FillInputSQLDA(TGDSCommand& source, int first_row, int rows) {
     if (!IsSent(param)) continue;
     if (param.InputItems.size() < static_cast<size_t>(rows)) param.InputItems.resize(rows);
     for (int row = 0; row < rows; ++row) {
-      source.WriteInput(connection, param, param.InputItems[row],
-                        input_.Vars(row * per_row + position), first_row + row);
+      TParamTransfer transfer(source, connection, param, position, param.InputItems[row],
+                              input_.Vars(row * per_row + position));
+      source.WriteInput(transfer, first_row + row);
     }
     ++position;
   }
 }
 
-TGDSCommand::TParamList TGDSCommand::PrepareInputRow() {
-  TParamList inputs = InputParams();
-  input_.AllocSQLDA(static_cast<int>(inputs.size()));
-  for (TXVCParamDesc* param : inputs) {
+// Each parameter keeps its item and its entry from row to row, and so its transfer, which asks
+// for what the server describes of it once.
+std::vector<TParamTransfer> TGDSCommand::PrepareInputRow() {
+  const TParamList params = InputParams();
+  input_.AllocSQLDA(static_cast<int>(params.size()));
+  TGDSConnection& connection = Connection();
+  std::vector<TParamTransfer> inputs;
+  inputs.reserve(params.size());
+  for (TXVCParamDesc* param : params) {
     if (param->InputItems.empty()) param->InputItems.resize(1);
+    const auto position = static_cast<int>(inputs.size());
+    inputs.emplace_back(*this, connection, *param, position, param->InputItems[0],
+                        input_.Vars(position));
   }
   return inputs;
 }
 
-void TGDSCommand::FillInputRow(const TParamList& inputs, int row) {
-  TGDSConnection& connection = Connection();
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    TXVCParamDesc& param = *inputs[i];
-    WriteInput(connection, param, param.InputItems[0], input_.Vars(static_cast<int>(i)), row);
-  }
+void TGDSCommand::FillInputRow(std::vector<TParamTransfer>& inputs, int row) {
+  CheckConnection();
+  for (TParamTransfer& input : inputs) WriteInput(input, row);
 }
 
-void TGDSCommand::WriteInput(TGDSConnection& connection, TXVCParamDesc& param, TParamItem& item,
-                             TSQLVARAccessor& entry, int row) {
+void TGDSCommand::WriteInput(TParamTransfer& transfer, int row) {
   try {
-    TParamTransfer(*this, connection, param, item, entry).WriteParamValue(row);
+    transfer.WriteParamValue(row);
   } catch (...) {
-    failed_input_ = {&param, row};
+    failed_input_ = {&transfer.Param(), row};
     throw;
   }
 }

@@ -105,17 +105,32 @@ std::string GuidText(std::string_view bytes) {
 
 TParamTransfer::TParamTransfer(TGDSCommand& command, TXVCParamDesc& param, TParamItem& item,
                                TSQLVARAccessor& entry)
-    : TParamTransfer(command, command.Connection(), param, item, entry) {}
+    : command_(command),
+      connection_(command.Connection()),
+      param_(param),
+      item_(item),
+      entry_(entry) {}
 
 TParamTransfer::TParamTransfer(TGDSCommand& command, TGDSConnection& connection,
-                               TXVCParamDesc& param, TParamItem& item, TSQLVARAccessor& entry)
-    : command_(command), connection_(connection), param_(param), item_(item), entry_(entry) {}
+                               TXVCParamDesc& param, int position, TParamItem& item,
+                               TSQLVARAccessor& entry)
+    : command_(command),
+      connection_(connection),
+      param_(param),
+      item_(item),
+      entry_(entry),
+      position_(position) {}
 
-uint8_t* TParamTransfer::Label(int sql_type, size_t length, int scale, int sub_type) {
-  entry_.Label(sql_type | kSqlNullable, static_cast<int>(length), scale, sub_type,
+// The buffer has room for what the entry's DataSize then reads back: its length, which it holds
+// in 16 bits, and the length word of VARYING. Inline, as every value is labelled.
+[[gnu::always_inline]] inline uint8_t* TParamTransfer::Label(int sql_type, size_t length, int scale,
+                                                             int sub_type) {
+  const size_t size =
+      static_cast<uint16_t>(length) + (sql_type == kSqlVarying ? sizeof(uint16_t) : 0);
+  uint8_t* data = item_.AllocBuffer(size);
+  entry_.Label(sql_type | kSqlNullable, static_cast<int>(length), scale, sub_type, data,
                &item_.Indicator);
-  entry_.SetSqlData(item_.AllocBuffer(entry_.DataSize()));
-  return entry_.SqlData();
+  return data;
 }
 
 template <class T>
@@ -143,8 +158,7 @@ bool TParamTransfer::IsNullInput(int row) const {
          (value.VarType() == varString ? value.Text().empty() : value.WideText().empty());
 }
 
-void TParamTransfer::WriteParamValue(int row) {
-  if (const TPackedValues* rows = param_.GetPackedValues()) return WritePackedValue(*rows, row);
+void TParamTransfer::WriteVariantValue(int row) {
   const Variant& value = param_.GetItemValue(row);
   if (IsNullInput(row)) return WriteNull();
   item_.Indicator = kIndicatorNotNull;
@@ -237,10 +251,10 @@ void TParamTransfer::WriteInteger(int sql_type, int64_t value) {
 
 // The server turns a NaN, and a number that it scales to 2^63 exactly, into the lowest integer when
 // the input is an exact number. Other numbers beyond the range it refuses by itself.
-void TParamTransfer::CheckExactNumber(double value) const {
+void TParamTransfer::CheckExactNumber(double value) {
   const std::optional<int> scale = ScaleToInt64Limit(value);
   if (!scale && !std::isnan(value)) return;
-  const TSQLVARAccessor* described = command_.DescribedInput(param_);
+  const TSQLVARAccessor* described = DescribedInput();
   if (!described || !IsIntegerSqlType(described->SqlType())) return;
   if (std::isnan(value) || scale == -described->SqlScale()) throw Exception(SInvalidParamValue);
 }
@@ -308,8 +322,16 @@ void TParamTransfer::CheckBytesSendable(std::string_view bytes) {
   }
 }
 
+// The statement keeps its description while its rows are written.
+const TSQLVARAccessor* TParamTransfer::DescribedInput() {
+  if (described_asked_) return described_;
+  described_ = command_.DescribedInput(position_);
+  described_asked_ = true;
+  return described_;
+}
+
 bool TParamTransfer::IsForText() {
-  const TSQLVARAccessor* described = command_.DescribedInput(param_);
+  const TSQLVARAccessor* described = DescribedInput();
   if (!described) return false;
   const int type = described->SqlType();
   if (IsTextSqlType(type)) return described->CharsetID() != kCharsetOctets;
@@ -322,7 +344,7 @@ bool TParamTransfer::IsInColumnCharset() const {
 
 int TParamTransfer::ColumnCharset() {
   if (!IsInColumnCharset()) return kCharsetNone;
-  const TSQLVARAccessor* described = command_.DescribedInput(param_);
+  const TSQLVARAccessor* described = DescribedInput();
   if (!described) return kCharsetNone;
   // A blob's character set lies where other types have their scale.
   const int type = described->SqlType();

@@ -17,13 +17,19 @@ class TParamTransfer {
  public:
   TParamTransfer(TGDSCommand& command, TXVCParamDesc& param, TParamItem& item,
                  TSQLVARAccessor& entry);
-  // The same, for a caller that has checked the command's connection already.
+  // For the input at `position` among the parameters that the command sends, for a caller that
+  // has checked the command's connection already. It may write one row after another.
   TParamTransfer(TGDSCommand& command, TGDSConnection& connection, TXVCParamDesc& param,
-                 TParamItem& item, TSQLVARAccessor& entry);
+                 int position, TParamItem& item, TSQLVARAccessor& entry);
+
+  TXVCParamDesc& Param() const { return param_; }
 
   // Aims the entry at the value of `row`, which must not change until it has been sent. A blob is
   // written to the server. Nothing is ever cut: a value that the entry cannot hold throws.
-  void WriteParamValue(int row);
+  void WriteParamValue(int row) {
+    if (const TPackedValues* rows = param_.GetPackedValues()) return WritePackedValue(*rows, row);
+    WriteVariantValue(row);
+  }
 
   // Makes the entry receive the column `described` in the form of the parameter's data type.
   void PrepareOutput(const TSQLVARAccessor& described);
@@ -36,12 +42,14 @@ class TParamTransfer {
   template <class T>
   void Put(int sql_type, const T& value, int scale = 0);
   [[noreturn]] void RaiseOutOfRange() const;
-  void CheckExactNumber(double value) const;
+  void CheckExactNumber(double value);
   int BooleanSqlType() const;
   bool IsNullInput(int row) const;
 
   void WriteNull();
+  // Apart, so that a row of a batch needs no frame for a variant.
   void WritePackedValue(const TPackedValues& rows, int row);
+  void WriteVariantValue(int row);
   void WriteByDataType(const Variant& value);
   // Writes a value of a type in the table of fixed slots, in the slot's SQL type and scale.
   void WriteFixed(int sql_type, int scale, const Variant& value);
@@ -54,6 +62,8 @@ class TParamTransfer {
   void WriteText(const Variant& value);
   void WriteText(std::string_view text);
   void CheckBytesSendable(std::string_view bytes);
+  // What the server describes of this input, asked once; null when it describes none.
+  const TSQLVARAccessor* DescribedInput();
   // Whether the server describes this parameter as text: a text column or BLOB, not OCTETS.
   bool IsForText();
   // The codec of the set that the server takes the text of this parameter in, and that set's id,
@@ -87,6 +97,9 @@ class TParamTransfer {
   TXVCParamDesc& param_;
   TParamItem& item_;
   TSQLVARAccessor& entry_;
+  int position_ = -1;  // None for an output.
+  const TSQLVARAccessor* described_ = nullptr;
+  bool described_asked_ = false;
 };
 
 }  // namespace xelvantis

@@ -15,9 +15,12 @@ class TGDSCommand;
 struct TParamItem {
   // Room for `size` bytes. The memory is kept, so that executing again allocates nothing.
   uint8_t* AllocBuffer(size_t size) {
-    if (Buffer.size() <= size) Buffer.resize(size + 1);
+    if (Buffer.size() <= size) [[unlikely]]
+      Grow(size);
     return Buffer.data();
   }
+  // Off the way of the values after an item's first, which the caller takes inline.
+  [[gnu::noinline]] void Grow(size_t size) { Buffer.resize(size + 1); }
 
   // As a new item, keeping a small buffer.
   void Renew() {

@@ -53,14 +53,15 @@ TParamBinder::TParamBinder(const TParamDescs& params, const TPythonRows& rows,
 
   if (rows.HasKeys()) values_.resize(rows.Count() * width);
   for (size_t row = 0; row < rows.Count(); ++row) {
-    const std::span<PyObject* const> items = rows.Items(row);
     if (values_.empty()) {
-      if (items.size() != width) RaiseParamCount(width, items.size());
+      const size_t given = rows.Items(row).size();
+      if (given != width) RaiseParamCount(width, given);
     } else {
       BindRow(row, std::span(values_).subspan(row * width, width));
     }
+    const std::span<PyObject* const> values = RowValues(row);
     for (size_t input = 0; input < width; ++input) {
-      kinds_[row * width + input] = GetValueKind(Cell(row, input).Value);
+      kinds_[row * width + input] = GetValueKind(values[input]);
     }
   }
 }
@@ -130,34 +131,49 @@ size_t TParamBinder::CountNames() const {
   return count;
 }
 
-TDataType TParamBinder::ChooseType(size_t input, size_t first, size_t count,
-                                   size_t& content_size) const {
-  TValueKind kind = inputs_[input].Hint.Kind;
-  size_t size = inputs_[input].Hint.Size;
-  content_size = 0;
-  for (size_t row = first; row < first + count; ++row) {
-    const TValueKind cell_kind = Kind(row, input);
-    if (kind == vkUnknown || kind == vkNone) kind = cell_kind;
-    const size_t length =
-        HasContent(cell_kind) ? ValueContent(Value(row, input), cell_kind).size() : 0;
-    size = std::max(size, length);
-    content_size += length;
+// Row by row, so that each row is read once: over a large batch each read of a row is a miss of
+// the cache. Packed rows have no room for the offset of an aware datetime, which is noted.
+[[gnu::always_inline]] inline void TParamBinder::ChooseTypes(size_t begin, size_t first,
+                                                             size_t count,
+                                                             std::span<TTypeChoice> choices) const {
+  for (size_t index = 0; index < choices.size(); ++index) {
+    choices[index].Seen = inputs_[begin + index].Hint;
   }
-  return GetDataTypeOfKind(kind, size);
+  const size_t width = inputs_.size();
+  for (size_t row = first; row < first + count; ++row) {
+    const TValueKind* kinds = &kinds_[row * width + begin];
+    for (TTypeChoice& choice : choices) {
+      const TValueKind cell_kind = *kinds++;
+      if (choice.Seen.Kind == vkUnknown || choice.Seen.Kind == vkNone) choice.Seen.Kind = cell_kind;
+      if (!HasContent(cell_kind) && cell_kind != vkDateTime) continue;
+      const size_t input = begin + (&choice - choices.data());
+      if (HasContent(cell_kind)) {
+        const size_t length = ValueContent(Value(row, input), cell_kind).size();
+        choice.Seen.Size = std::max(choice.Seen.Size, length);
+        choice.ContentSize += length;
+      } else if (cell_kind == vkDateTime && IsAwareDateTime(Value(row, input))) {
+        choice.HasAwareDateTime = true;
+      }
+    }
+  }
+  for (TTypeChoice& choice : choices) {
+    choice.Type = GetDataTypeOfKind(choice.Seen.Kind, choice.Seen.Size);
+  }
 }
 
 void TParamBinder::FillParams(size_t first, size_t count, TParamWriter& writer) const {
   if (count > 1 && FillAllPacked(first, count, writer)) return;
   for (size_t input = 0; input < inputs_.size(); ++input) {
     TParamDesc& param = *inputs_[input].Param;
-    size_t content_size = 0;
-    const TDataType type = ChooseType(input, first, count, content_size);
+    TTypeChoice choice;
+    ChooseTypes(input, first, count, std::span(&choice, 1));
+    const TDataType type = choice.Type;
     param.SetDataType(type);
     param.SetSubDataType(dtUnknown);
     // The rows of a batch go packed where their type allows, which spares a variant each.
     if (count > 1 && TPackedValues::Holds(type) && !param.IsEncrypted() &&
-        !(type == dtSQLTimeStamp && HasAwareDateTime(input, first, count))) {
-      FillPacked(input, type, first, count, content_size, writer);
+        !(type == dtSQLTimeStamp && choice.HasAwareDateTime)) {
+      FillPacked(input, type, first, count, choice.ContentSize, writer);
       continue;
     }
     param.SetArraySize(static_cast<int>(count));
@@ -180,25 +196,27 @@ void TParamBinder::FillParams(size_t first, size_t count, TParamWriter& writer) 
 // a row is a miss of the cache. False, with nothing changed, where a parameter cannot go packed or
 // a value fails; FillParams then goes its own way, a parameter at a time, and fails as it does.
 bool TParamBinder::FillAllPacked(size_t first, size_t count, TParamWriter& writer) const {
+  TShortArray<TTypeChoice, 4> choices(inputs_.size());
   std::vector<TPackedValues> packed;
   packed.reserve(inputs_.size());
   try {
+    ChooseTypes(0, first, count, std::span(choices.begin(), choices.end()));
     for (size_t input = 0; input < inputs_.size(); ++input) {
-      size_t content_size = 0;
-      const TDataType type = ChooseType(input, first, count, content_size);
-      if (!TPackedValues::Holds(type) || inputs_[input].Param->IsEncrypted() ||
-          (type == dtSQLTimeStamp && HasAwareDateTime(input, first, count))) {
+      const TTypeChoice& choice = choices[input];
+      if (!TPackedValues::Holds(choice.Type) || inputs_[input].Param->IsEncrypted() ||
+          (choice.Type == dtSQLTimeStamp && choice.HasAwareDateTime)) {
         return false;
       }
-      packed.emplace_back(type, count, content_size);
+      packed.emplace_back(choice.Type, count, choice.ContentSize);
     }
     for (size_t row = first; row < first + count; ++row) {
+      const std::span<PyObject* const> values = RowValues(row);
       for (size_t input = 0; input < inputs_.size(); ++input) {
-        const TCell cell = Cell(row, input);
-        if (cell.Kind == vkNone) {
+        const TValueKind kind = Kind(row, input);
+        if (kind == vkNone) {
           packed[input].AddNull();
         } else {
-          writer.PythonToPacked(packed[input], cell.Value, cell.Kind);
+          writer.PythonToPacked(packed[input], values[input], kind);
         }
       }
     }
@@ -213,14 +231,6 @@ bool TParamBinder::FillAllPacked(size_t first, size_t count, TParamWriter& write
     param.SetPackedValues(std::move(packed[input]));
   }
   return true;
-}
-
-// Packed rows have no room for the offset of an aware datetime.
-bool TParamBinder::HasAwareDateTime(size_t input, size_t first, size_t count) const {
-  for (size_t row = first; row < first + count; ++row) {
-    if (Kind(row, input) == vkDateTime && IsAwareDateTime(Value(row, input))) return true;
-  }
-  return false;
 }
 
 void TParamBinder::FillPacked(size_t input, TDataType type, size_t first, size_t count,

@@ -80,15 +80,22 @@ class TParamBinder {
     PyObject* Value;
     TValueKind Kind;
   };
+  // What the values of some rows make of an input.
+  struct TTypeChoice {
+    TDataType Type = dtUnknown;
+    TInputSize Seen;         // the kind that decides, and the longest content
+    size_t ContentSize = 0;  // the bytes that its text and bytes take
+    bool HasAwareDateTime = false;
+  };
 
   // These serve only some executions, so they stay off the common one's way.
   [[gnu::noinline]] void ApplyInputSizes(const std::vector<TInputSize>& sizes);
   [[gnu::noinline]] void BindRow(size_t row, std::span<PyObject*> values) const;
   void BindByName(size_t row, std::span<PyObject*> values) const;
   size_t CountNames() const;
-  // Also gives the bytes that the text and bytes among the values take.
-  TDataType ChooseType(size_t input, size_t first, size_t count, size_t& content_size) const;
-  bool HasAwareDateTime(size_t input, size_t first, size_t count) const;
+  // Chooses the type of each input from `begin` on, one for each of `choices`, by its values in
+  // `count` rows from `first` on.
+  void ChooseTypes(size_t begin, size_t first, size_t count, std::span<TTypeChoice> choices) const;
   void FillPacked(size_t input, TDataType type, size_t first, size_t count, size_t content_size,
                   TParamWriter& writer) const;
   bool FillAllPacked(size_t first, size_t count, TParamWriter& writer) const;
@@ -96,8 +103,11 @@ class TParamBinder {
   // A pass that needs only the kinds leaves the rows unread: over a large batch each read of a row
   // is a miss of the cache.
   TValueKind Kind(size_t row, size_t input) const { return kinds_[row * inputs_.size() + input]; }
-  PyObject* Value(size_t row, size_t input) const {
-    return values_.empty() ? rows_.Items(row)[input] : values_[row * inputs_.size() + input];
+  PyObject* Value(size_t row, size_t input) const { return RowValues(row)[input]; }
+  // The value of each input in `row`.
+  std::span<PyObject* const> RowValues(size_t row) const {
+    if (values_.empty()) return rows_.Items(row);
+    return std::span(values_).subspan(row * inputs_.size(), inputs_.size());
   }
 
   const TPythonRows& rows_;

@@ -15,7 +15,7 @@ bool IsComplete(TByteView reply) {
 
 }  // namespace
 
-int64_t TInfoCluster::AsInteger() const {
+int64_t TInfoCluster::AsOtherInteger() const {
   switch (Value.size()) {
     case 0: return 0;
     case 1: return Value[0];

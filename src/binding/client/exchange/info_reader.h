@@ -12,11 +12,19 @@ namespace xelvantis {
 
 // One answer of an information reply.
 struct TInfoCluster {
-  // The value as a signed integer of 0, 1, 2, 4 or 8 bytes; any other length throws.
-  int64_t AsInteger() const;
+  // The value as a signed integer of 0, 1, 2, 4 or 8 bytes; any other length throws. Inline for
+  // four, the length of each count that a statement's execution reads.
+  int64_t AsInteger() const {
+    if (Value.size() == sizeof(int32_t)) [[likely]]
+      return LoadLE<int32_t>(Value.data());
+    return AsOtherInteger();
+  }
 
   uint8_t Item;
   TByteView Value;
+
+ private:
+  int64_t AsOtherInteger() const;
 };
 
 // Walks a reply of the client library's information calls: clusters of an item byte, a 16-bit

@@ -50,11 +50,11 @@ class TSQLVARAccessor {
     SetSqlType(type | (RawType() & kSqlNullable));
     SetSqlLen(length);
   }
-  // Says at once what the entry's value is and where its null indicator lies, as the setters
-  // below would one by one, the precision cleared.
-  void Label(int type, int length, int scale, int sub_type, void* indicator) {
-    if (second_layout_) return LabelEntry(V2(), type, length, scale, sub_type, indicator);
-    LabelEntry(V1(), type, length, scale, sub_type, indicator);
+  // Says at once what the entry's value is, where it lies and where its null indicator lies, as
+  // the setters below would one by one, the precision cleared.
+  void Label(int type, int length, int scale, int sub_type, void* data, void* indicator) {
+    if (second_layout_) return LabelEntry(V2(), type, length, scale, sub_type, data, indicator);
+    LabelEntry(V1(), type, length, scale, sub_type, data, indicator);
   }
 
   int SqlScale() const { return second_layout_ ? V2().sqlscale : V1().sqlscale; }
@@ -113,13 +113,14 @@ class TSQLVARAccessor {
   int RawType() const { return second_layout_ ? V2().sqltype : V1().sqltype; }
 
   template <class Entry>
-  static void LabelEntry(Entry& entry, int type, int length, int scale, int sub_type,
+  static void LabelEntry(Entry& entry, int type, int length, int scale, int sub_type, void* data,
                          void* indicator) {
     entry.sqltype = static_cast<int16_t>(type);
     entry.sqllen = static_cast<decltype(entry.sqllen)>(static_cast<uint16_t>(length));
     entry.sqlscale = static_cast<int16_t>(scale);
     entry.sqlsubtype = static_cast<int16_t>(sub_type);
     if constexpr (requires { entry.sqlprecision; }) entry.sqlprecision = 0;
+    entry.sqldata = static_cast<uint8_t*>(data);
     entry.sqlind = indicator;
   }
 
