@@ -122,9 +122,9 @@ TParamTransfer::TParamTransfer(TGDSCommand& command, TGDSConnection& connection,
       position_(position) {}
 
 // The buffer has room for what the entry's DataSize then reads back: its length, which it holds
-// in 16 bits, and the length word of VARYING. Inline, as every value is labelled.
-[[gnu::always_inline]] inline uint8_t* TParamTransfer::Label(int sql_type, size_t length, int scale,
-                                                             int sub_type) {
+// in 16 bits, and the length word of VARYING. One copy, called from each writer: inlined into
+// them all, it made the code that a select runs longer and the select slower.
+uint8_t* TParamTransfer::Label(int sql_type, size_t length, int scale, int sub_type) {
   const size_t size =
       static_cast<uint16_t>(length) + (sql_type == kSqlVarying ? sizeof(uint16_t) : 0);
   uint8_t* data = item_.AllocBuffer(size);

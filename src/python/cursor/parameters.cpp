@@ -133,9 +133,8 @@ size_t TParamBinder::CountNames() const {
 
 // Row by row, so that each row is read once: over a large batch each read of a row is a miss of
 // the cache. Packed rows have no room for the offset of an aware datetime, which is noted.
-[[gnu::always_inline]] inline void TParamBinder::ChooseTypes(size_t begin, size_t first,
-                                                             size_t count,
-                                                             std::span<TTypeChoice> choices) const {
+void TParamBinder::ChooseTypes(size_t begin, size_t first, size_t count,
+                               std::span<TTypeChoice> choices) const {
   for (size_t index = 0; index < choices.size(); ++index) {
     choices[index].Seen = inputs_[begin + index].Hint;
   }
