@@ -421,6 +421,78 @@ class StatementTest(support.DatabaseTestCase):
                             cursor.execute(sql, (1, 3) if sql == plain else parameters).fetchall()
             connection.rollback()
 
+    def test_the_same_query_again_takes_any_values_after_any_others(self):
+        # A run of the same text again writes its values before the prepare's client calls. Each
+        # run must give what the same values give after another text, whatever the run before
+        # was given, and a run that succeeds must make the calls of a query again.
+        faults = FaultSwitch()
+        self.addCleanup(faults.reset)
+        self.cursor.executemany("insert into T values (?, ?)", [(1, "one"), (2, "two"), (3, None)])
+        self.connection.commit()
+        query = "select ID, NAME from T where ID = ? or NAME = ? order by ID"
+        values = ((1, "two"), (2, None), ("3", "one"), (None, None), (1.0, b"two"), (True, "x"),
+                  (2**70, "one"), ("one", "two"), (3, "é" * 41), (2, "\udc80"), (2,), (3, "one"),
+                  (1, 2), (3, 3))
+
+        def run(cursor, row):
+            faults.reset()
+            try:
+                result = cursor.execute(query, row).fetchall()
+            except (xelvantis.Error, UnicodeError) as error:
+                return ("error", type(error), str(error)), None
+            return (result, cursor.rowcount), {name: faults.calls(name) for name in CALLS}
+
+        for label, connection in (("UTF8", self.connection), ("the defaults", self.connect(Charset=None))):
+            cursor = connection.cursor()
+            first = {}
+            for row in values:
+                cursor.execute("select 1 from rdb$database").fetchall()
+                first[row] = run(cursor, row)[0]
+            self.assertEqual(first[(1, "two")], ([(1, "one"), (2, "two")], 2))
+            self.assertEqual(first[("one", "two")][0], "error")
+            again = {"isc_dsql_free_statement": 1, "isc_dsql_prepare": 1, "isc_dsql_sql_info": 1,
+                     "isc_dsql_describe_bind": 1, "isc_dsql_describe": 0, "isc_dsql_execute2": 1,
+                     "isc_dsql_alloc_statement2": 0, "isc_commit_retaining": 1}
+            for before, row in itertools.product(values, repeat=2):
+                with self.subTest(label, before=before, row=row):
+                    for _ in range(2):
+                        run(cursor, before)
+                    result, calls = run(cursor, row)
+                    self.assertEqual(result, first[row])
+                    if calls:
+                        # A run that failed left no cursor to close.
+                        closes = int(first[before][0] != "error")
+                        self.assertEqual(calls, dict(again, isc_dsql_fetch=len(result[0]) + 1,
+                                                     isc_dsql_free_statement=closes))
+
+    def test_the_same_query_again_makes_the_same_calls_when_its_description_changes(self):
+        # Another cursor changes the table between two runs of the same text on this one. What a
+        # value is sent as follows its marker's new type: an empty text is null to an integer.
+        faults = FaultSwitch()
+        self.addCleanup(faults.reset)
+        self.cursor.execute("create table U (ID integer, CODE integer, KEPT integer)")
+        self.cursor.execute("insert into U values (1, null, 7)")
+        query = "select KEPT from U where ID = ? and CODE is not distinct from ?"
+        changes = (
+            ("nothing", None, [(7,)]),
+            ("a marker's type", "alter table U alter CODE type varchar(11)", []),
+            ("a value", "update U set CODE = ''", [(7,)]),
+            ("a column's type", "alter table U alter KEPT type bigint", [(7,)]),
+        )
+        for _ in range(2):
+            self.cursor.execute(query, 1, "").fetchall()
+        for change, sql, rows in changes:
+            with self.subTest(change):
+                if sql:
+                    self.connection.cursor().execute(sql)
+                faults.reset()
+                self.assertEqual(self.cursor.execute(query, 1, "").fetchall(), rows)
+                self.assertEqual({name: faults.calls(name) for name in CALLS}, {
+                    "isc_dsql_free_statement": 1, "isc_dsql_prepare": 1, "isc_dsql_sql_info": 1,
+                    "isc_dsql_describe_bind": 1, "isc_dsql_describe": 0, "isc_dsql_execute2": 1,
+                    "isc_dsql_fetch": len(rows) + 1, "isc_dsql_alloc_statement2": 0,
+                    "isc_commit_retaining": 1})
+
     def test_the_same_query_again_drops_its_rows_at_commit_and_in_another_thread(self):
         self.insert(1, 2, 3)
         query = "select ID from T where ID >= ? order by ID"

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -83,6 +84,14 @@ class TCRRecordSet : public TMemData {
   // CanRunAgain tells whether RunAgain can take the prepared query.
   virtual bool CanRunAgain() const { return false; }
   virtual void RunAgain() {}
+  // For the next PrepareSameFields of the current text and a RunAgain of one row: gives the
+  // parameters, each of which takes a 64-bit integer, the values of `integers` in their order
+  // before the prepare's client calls, where the set can; otherwise does nothing. Where the
+  // prepare finds the parameters described as before, ParamsFilledAhead then tells that RunAgain
+  // sends the values as they are; otherwise the parameters are described anew, for their values
+  // to be given as after any prepare. REQUIRES: CanPrepareAgain of the text.
+  virtual void FillIntegersAhead(std::span<const int64_t> /*integers*/) {}
+  virtual bool ParamsFilledAhead() const { return false; }
   // Closes the server's cursor as Close does, and lets the rows go.
   virtual void CloseRunAgain() {}
   virtual bool RunAgainOpen() const { return false; }

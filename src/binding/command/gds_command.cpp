@@ -141,6 +141,7 @@ bool TGDSCommand::ReturnsRows() const {
 }
 
 void TGDSCommand::Prepare() {
+  inputs_filled_ = inputs_ready_ = false;
   TGDSConnection& connection = Connection();
   TGDSTransaction& transaction = Transaction();
   if (GetPrepared()) return;
@@ -244,11 +245,13 @@ void TGDSCommand::GetInfo(TByteView items, TByteSpan reply) {
 }
 
 void TGDSCommand::Unprepare() {
+  inputs_filled_ = inputs_ready_ = false;
   FreeStatement();
   TCRCommand::Unprepare();
 }
 
 void TGDSCommand::PrepareSameText() {
+  if (inputs_filled_) return PrepareSameTextFilled();
   Unprepare();
   // What SetSQL sets, besides the text.
   CommandType = ctUnknown;
@@ -261,6 +264,68 @@ void TGDSCommand::PrepareSameText() {
     ScanSQL(sql_, &Params);  // the kept scan, whose text final_sql_ already is
   }
   Prepare();
+}
+
+// What renewing and describing the descriptors from the same description, converting the
+// integers and writing them would change. Where the markers are described otherwise, they are
+// described anew.
+bool TGDSCommand::FillIntegersAhead(std::span<const int64_t> values) {
+  if (!GetPrepared() || !inputs_are_integers_ ||
+      values.size() != static_cast<size_t>(input_.Count())) {
+    return false;
+  }
+  for (int i = 0; i < input_.Count(); ++i) {
+    TXVCParamDesc& param = Param(i);
+    param.SetItemValue(0, values[i]);
+    TParamItem& item = param.InputItems[0];
+    Store(item.Buffer.data(), values[i]);
+    item.Indicator = kIndicatorNotNull;
+  }
+  KeepFilledInputs();
+  return true;
+}
+
+void TGDSCommand::KeepFilledInputs() {
+  const std::span<const uint64_t> described = input_description_.Bytes();
+  filled_from_.assign(described.begin(), described.end());
+  inputs_filled_ = true;
+}
+
+// The client calls of PrepareSameText, whatever was filled in. Where the server describes the
+// markers as it did, the descriptors, described from the same bytes with the same settings, are
+// as Prepare and the writing of the values would leave them.
+void TGDSCommand::PrepareSameTextFilled() {
+  const TStatementType type = prepared_statement_type_;
+  Unprepare();
+  CommandType = ctUnknown;
+  BatchIters = 1;
+  BatchOffset = 0;
+  BatchProcessed = 0;
+  TGDSConnection& connection = Connection();
+  TGDSTransaction& transaction = Transaction();
+  FreeStatement();
+  prepared_statement_type_ = stmtNone;
+  try {
+    PrepareStatement(connection, transaction);
+    InputDescription();
+    if (statement_type_ == type && std::ranges::equal(input_description_.Bytes(), filled_from_)) {
+      OutputDescription();  // as describing the outputs leaves it
+      inputs_ready_ = true;
+    } else {
+      DescribeParamsAnew();
+    }
+  } catch (...) {
+    DropStatement();
+    throw;
+  }
+  TCRCommand::Prepare();
+}
+
+void TGDSCommand::DescribeParamsAnew() {
+  inputs_ready_ = false;
+  ScanSQL(sql_, &Params);
+  DescribeInputParams();
+  DescribeOutputParams(/*all=*/true);
 }
 
 void TGDSCommand::SetReusesStatement(bool value) {
@@ -294,6 +359,7 @@ ISC_STATUS TGDSCommand::RetireStatement() noexcept {
 }
 
 ISC_STATUS TGDSCommand::DropStatement() noexcept {
+  inputs_filled_ = inputs_ready_ = inputs_are_integers_ = false;
   cursor_state_ = csInactive;
   statement_type_ = stmtNone;
   cursor_open_ = input_described_ = output_described_ = false;
@@ -348,9 +414,12 @@ void TGDSCommand::InternalExecute() {
 }
 
 void TGDSCommand::ExecuteRows(TGDSCommand& source, int first_row, int rows) {
+  const bool ready = std::exchange(inputs_ready_, false);
   StartExecution();
-  FillInputSQLDA(source, first_row, rows);
-  FillOutputSQLDA();
+  if (!ready) {
+    FillInputSQLDA(source, first_row, rows);
+    FillOutputSQLDA();
+  }
   FinishExecution();
 }
 

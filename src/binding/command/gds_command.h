@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -74,8 +75,22 @@ class TGDSCommand : public TCRCommand {
   void Unprepare() override;
   // Unprepare, SetSQL of the text that the command has, and Prepare, with the same client calls:
   // the text and its scan stay, and the descriptors of its markers are renewed as a scan of the
-  // same text renews them.
+  // same text renews them. After FillIntegersAhead, the descriptors and the input area stay as
+  // they are where the server describes the markers as it did before, and are renewed and
+  // described otherwise, which InputsReady then tells.
   void PrepareSameText();
+  // For a PrepareSameText and one execution to follow, before the prepare's client calls: where
+  // the last execution sent each parameter, an input, as a 64-bit integer, as it sends a Python
+  // int, and nothing has renewed or written them since, each takes its value from `values` into
+  // its descriptor and its entry, which is all that renewing, describing and writing it would
+  // change. False, with nothing done, otherwise.
+  bool FillIntegersAhead(std::span<const int64_t> values);
+  // After PrepareSameText: whether the descriptors and the input area hold the values filled in
+  // ahead, which the next execution sends as they are.
+  bool InputsReady() const { return inputs_ready_; }
+  // Renews and describes the descriptors of the markers as a prepare does, and lets the values
+  // written ahead go.
+  void DescribeParamsAnew();
   void ReleaseStatement() override { FreeStatement(); }
   // While on, a freed statement keeps its handle for the next Prepare, which replaces the statement
   // on the server: the client is spared a call each way.
@@ -162,6 +177,9 @@ class TGDSCommand : public TCRCommand {
 
   bool* FindFlagProp(int prop);
   void PrepareStatement(TGDSConnection& connection, TGDSTransaction& transaction);
+  void PrepareSameTextFilled();
+  void KeepFilledInputs();
+  bool InputsAreIntegers() const;
   // Asks for the statement's type and, when wanted, the relation aliases in one request.
   void ReadStatementInfo(TGDSConnection& connection);
   // Ends the statement but keeps the handle; answers the result of closing the cursor.
@@ -230,6 +248,14 @@ class TGDSCommand : public TCRCommand {
   TSQLDA output_description_;
   bool input_described_ = false;
   bool output_described_ = false;
+  // The values filled in ahead and what they were written from: the description of the markers
+  // by the last prepare. They are for the next PrepareSameText, and then for the next execution.
+  std::vector<uint64_t> filled_from_;
+  bool inputs_filled_ = false;
+  bool inputs_ready_ = false;
+  // Whether the input area holds one row, written from a 64-bit integer for every parameter, which
+  // are all inputs.
+  bool inputs_are_integers_ = false;
   TSQLDA input_;
   TSQLDA output_;
   TLastCall<std::tuple<std::string, bool>, TScannedStatement> scans_;

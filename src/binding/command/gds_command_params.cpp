@@ -61,6 +61,7 @@ const TSQLDA& TGDSCommand::OutputDescription() {
 
 // Walks the parameters in place: a list of them would cost an allocation at every prepare.
 void TGDSCommand::DescribeInputParams() {
+  inputs_are_integers_ = false;
   const TSQLDA& description = InputDescription();
   int described = 0;
   for (int i = 0; i < Params.Count(); ++i) {
@@ -112,10 +113,14 @@ void TGDSCommand::DeleteParams(const TParamList& params, size_t first) {
 }
 
 void TGDSCommand::FillInputSQLDA(TGDSCommand& source, int first_row, int rows) {
+  inputs_are_integers_ = false;
   int per_row = 0;
   for (const auto& param : source.Params) per_row += IsSent(AsXVC(*param)) ? 1 : 0;
   input_.AllocSQLDA(per_row * rows);
-  if (per_row == 0) return;
+  if (per_row == 0) {
+    inputs_are_integers_ = rows == 1 && &source == this && Params.Count() == 0;
+    return;
+  }
 
   TGDSConnection& connection = source.Connection();
   int position = 0;
@@ -130,11 +135,34 @@ void TGDSCommand::FillInputSQLDA(TGDSCommand& source, int first_row, int rows) {
     }
     ++position;
   }
+  inputs_are_integers_ = rows == 1 && &source == this && InputsAreIntegers();
+}
+
+// Each parameter is an input that went as its transfer writes a 64-bit integer: labelled as one,
+// in its item, and not null.
+bool TGDSCommand::InputsAreIntegers() const {
+  if (input_.Count() != Params.Count()) return false;
+  for (int i = 0; i < input_.Count(); ++i) {
+    const TXVCParamDesc& param = Param(i);
+    const TSQLVARAccessor& entry = input_.Vars(i);
+    if (!IsSent(param) || param.GetDataType() != dtInt64 || param.IsEncrypted() ||
+        param.GetTZKind() != dtUnknown || param.GetItemNull(0) || param.InputItems.size() != 1) {
+      return false;
+    }
+    const TParamItem& item = param.InputItems[0];
+    if (entry.SqlType() != kSqlInt64 || !entry.IsNullable() || entry.SqlLen() != sizeof(int64_t) ||
+        entry.SqlScale() != 0 || entry.SqlSubType() != 0 || entry.SqlData() != item.Buffer.data() ||
+        entry.SqlInd() != &item.Indicator || item.Indicator != kIndicatorNotNull) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Each parameter keeps its item and its entry from row to row, and so its transfer, which asks
 // for what the server describes of it once.
 std::vector<TParamTransfer> TGDSCommand::PrepareInputRow() {
+  inputs_are_integers_ = false;
   const TParamList params = InputParams();
   input_.AllocSQLDA(static_cast<int>(params.size()));
   TGDSConnection& connection = Connection();

@@ -123,14 +123,22 @@ bool TGDSRecordSet::PrepareSameFields(std::string_view sql) {
     unprepare();
     throw;
   }
-  if (!NeedInitFieldsOnPrepare()) {
-    ClearFields();
-    return false;
-  }
-  if (KeptFieldsFit()) {
+  const bool init_fields = NeedInitFieldsOnPrepare();
+  if (init_fields && KeptFieldsFit()) {
     // Aimed again, as after a restore.
     reader_state_ = reader_ && reader_fields_ == kept_fields_->Id ? rsUnaimed : rsStale;
     return true;
+  }
+  try {
+    // Values given ahead are for a run on the same fields.
+    if (command.InputsReady()) command.DescribeParamsAnew();
+  } catch (...) {
+    unprepare();
+    throw;
+  }
+  if (!init_fields) {
+    ClearFields();
+    return false;
   }
   try {
     InitFields();
@@ -140,6 +148,13 @@ bool TGDSRecordSet::PrepareSameFields(std::string_view sql) {
   }
   return false;
 }
+
+// Only for a run of the same fields again, which RunAgain can take.
+void TGDSRecordSet::FillIntegersAhead(std::span<const int64_t> integers) {
+  if (again_open_ && CanRunAgain()) Command().FillIntegersAhead(integers);
+}
+
+bool TGDSRecordSet::ParamsFilledAhead() const { return Command().InputsReady(); }
 
 bool TGDSRecordSet::CanRunAgain() const {
   const TGDSCommand& command = Command();

@@ -41,6 +41,8 @@ class TGDSRecordSet : public TCRRecordSet {
   // Rows of values that no object holds, through a reader built for these fields.
   bool CanRunAgain() const override;
   void RunAgain() override;
+  void FillIntegersAhead(std::span<const int64_t> integers) override;
+  bool ParamsFilledAhead() const override;
   void CloseRunAgain() override;
   bool RunAgainOpen() const override { return again_open_; }
   int RunAgainCount() const override { return again_count_; }

@@ -1,5 +1,7 @@
 #include "python/cursor/cursor.h"
 
+#include <array>
+
 #include "access/command/command.h"
 #include "python/messages.h"
 #include "runtime/scope_exit.h"
@@ -75,7 +77,7 @@ void TPythonCursor::CheckCanExecute() const {
 void TPythonCursor::Execute(std::string_view sql, const TPythonRows& rows) {
   CheckCanExecute();
   connection_->BeginImplicitTransaction();
-  const bool same_fields = PrepareQuery(sql);
+  const bool same_fields = PrepareQuery(sql, rows);
   try {
     DoExecute(rows, same_fields);
     connection_->AfterStatement();
@@ -137,13 +139,14 @@ void TPythonCursor::DropStatement() {
 // stays prepared while its text stays the same, so only its text is kept. The statement before
 // leaves its handle to the new one. The same query again keeps what its record set made for it
 // while the new description is the same.
-bool TPythonCursor::PrepareQuery(std::string_view sql) {
+bool TPythonCursor::PrepareQuery(std::string_view sql, const TPythonRows& rows) {
   bool same_fields = false;
   if (returns_rows_ || sql != sql_ || !Command().GetPrepared()) {
     TCRCommand& command = Command();
     command.SetReusesStatement(true);
     const TScopeExit reused([&command] { command.SetReusesStatement(false); });
     if (returns_rows_ && record_set_->CanPrepareAgain(sql)) {
+      FillIntegersAhead(rows);
       ForgetStatement();
       ++generation_;  // the result goes
       same_fields = record_set_->PrepareSameFields(sql);
@@ -162,17 +165,37 @@ bool TPythonCursor::PrepareQuery(std::string_view sql) {
   return same_fields && returns_rows_;
 }
 
+// The same query again with a row of Python ints of 64 bits, as keys are, after a run that sent
+// such ints: the record set writes them into what that run left, before the prepare's client
+// calls, where the prepare then finds the markers described as before. Renewing, describing and
+// converting them would give the same descriptors and entries.
+void TPythonCursor::FillIntegersAhead(const TPythonRows& rows) {
+  std::array<int64_t, 8> integers;
+  if (rows.Count() != 1 || rows.HasKeys() || named_ || InputSizes) return;
+  const std::span<PyObject* const> values = rows.Items(0);
+  if (values.size() > integers.size()) return;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (Py_TYPE(values[i]) != &PyLong_Type) return;
+    int overflow = 0;
+    integers[i] = PyLong_AsLongLongAndOverflow(values[i], &overflow);
+    if (overflow) return;
+  }
+  record_set_->FillIntegersAhead({integers.data(), values.size()});
+}
+
 // The same query on the same fields again, for one row of parameters, runs past the record set's
 // blocks: its rows go straight into records that the record set keeps for the next run.
 void TPythonCursor::DoExecute(const TPythonRows& rows, bool same_fields) {
   TCRCommand& command = Command();
-  const TParamBinder binder(command.Params, rows, InputSizes);
   if (same_fields && rows.Count() == 1 && !named_ && record_set_->CanRunAgain()) {
-    binder.FillParams(0, 1, *writer_);
+    if (!record_set_->ParamsFilledAhead()) {
+      TParamBinder(command.Params, rows, InputSizes).FillParams(0, 1, *writer_);
+    }
     record_set_->RunAgain();
     builder_.Open(*record_set_);
     return;
   }
+  const TParamBinder binder(command.Params, rows, InputSizes);
   const size_t step =
       !returns_rows_ && command.IsDML() && command.Params.Count() > 0 ? rows.Count() : 1;
   // A batch converts every row before it is sent; rows that run one by one are checked first.

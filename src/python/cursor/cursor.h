@@ -76,7 +76,8 @@ class TPythonCursor final : public TPythonDbObject {
   void ForgetStatement();
   void DropStatement();
   // Answers whether the query was the last one run, on the fields that it had then.
-  bool PrepareQuery(std::string_view sql);
+  bool PrepareQuery(std::string_view sql, const TPythonRows& rows);
+  void FillIntegersAhead(const TPythonRows& rows);
   void DoExecute(const TPythonRows& rows, bool same_fields);
   // The rows of the open result, whether in the record set's blocks or in those of RunAgain.
   int ResultCount() const;
