@@ -472,26 +472,32 @@ class StatementTest(support.DatabaseTestCase):
         self.addCleanup(faults.reset)
         self.cursor.execute("create table U (ID integer, CODE integer, KEPT integer)")
         self.cursor.execute("insert into U values (1, null, 7)")
-        query = "select KEPT from U where ID = ? and CODE is not distinct from ?"
+        # Ints go ahead of the prepare where the run before sent ints.
+        self.cursor.execute("insert into U values (2, 3, 8)")
+        queries = (("select KEPT from U where ID = ? and CODE is not distinct from ?", (1, "")),
+                   ("select KEPT from U where ID = ? and CODE = ?", (2, 3)))
         changes = (
-            ("nothing", None, [(7,)]),
-            ("a marker's type", "alter table U alter CODE type varchar(11)", []),
-            ("a value", "update U set CODE = ''", [(7,)]),
-            ("a column's type", "alter table U alter KEPT type bigint", [(7,)]),
+            ("nothing", None, [[(7,)], [(8,)]]),
+            ("a marker's type", "alter table U alter CODE type varchar(11)", [[], [(8,)]]),
+            ("a value", "update U set CODE = '' where ID = 1", [[(7,)], [(8,)]]),
+            ("a column's type", "alter table U alter KEPT type bigint", [[(7,)], [(8,)]]),
         )
-        for _ in range(2):
-            self.cursor.execute(query, 1, "").fetchall()
+        cursors = [self.connection.cursor() for _ in queries]
+        for cursor, (query, values) in zip(cursors, queries):
+            for _ in range(2):
+                cursor.execute(query, values).fetchall()
         for change, sql, rows in changes:
-            with self.subTest(change):
-                if sql:
-                    self.connection.cursor().execute(sql)
-                faults.reset()
-                self.assertEqual(self.cursor.execute(query, 1, "").fetchall(), rows)
-                self.assertEqual({name: faults.calls(name) for name in CALLS}, {
-                    "isc_dsql_free_statement": 1, "isc_dsql_prepare": 1, "isc_dsql_sql_info": 1,
-                    "isc_dsql_describe_bind": 1, "isc_dsql_describe": 0, "isc_dsql_execute2": 1,
-                    "isc_dsql_fetch": len(rows) + 1, "isc_dsql_alloc_statement2": 0,
-                    "isc_commit_retaining": 1})
+            if sql:
+                self.cursor.execute(sql)
+            for cursor, (query, values), expected in zip(cursors, queries, rows):
+                with self.subTest(change, values=values):
+                    faults.reset()
+                    self.assertEqual(cursor.execute(query, values).fetchall(), expected)
+                    self.assertEqual({name: faults.calls(name) for name in CALLS}, {
+                        "isc_dsql_free_statement": 1, "isc_dsql_prepare": 1, "isc_dsql_sql_info": 1,
+                        "isc_dsql_describe_bind": 1, "isc_dsql_describe": 0, "isc_dsql_execute2": 1,
+                        "isc_dsql_fetch": len(expected) + 1, "isc_dsql_alloc_statement2": 0,
+                        "isc_commit_retaining": 1})
 
     def test_the_same_query_again_drops_its_rows_at_commit_and_in_another_thread(self):
         self.insert(1, 2, 3)
