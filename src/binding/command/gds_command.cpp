@@ -270,8 +270,8 @@ void TGDSCommand::PrepareSameText() {
 // integers and writing them would change. Where the markers are described otherwise, they are
 // described anew.
 bool TGDSCommand::FillIntegersAhead(std::span<const int64_t> values) {
-  if (!GetPrepared() || !inputs_are_integers_ ||
-      values.size() != static_cast<size_t>(input_.Count())) {
+  if (!GetPrepared() || !one_row_written_ || values.size() != static_cast<size_t>(input_.Count()) ||
+      !InputsAreIntegers()) {
     return false;
   }
   for (int i = 0; i < input_.Count(); ++i) {
@@ -359,7 +359,7 @@ ISC_STATUS TGDSCommand::RetireStatement() noexcept {
 }
 
 ISC_STATUS TGDSCommand::DropStatement() noexcept {
-  inputs_filled_ = inputs_ready_ = inputs_are_integers_ = false;
+  inputs_filled_ = inputs_ready_ = one_row_written_ = false;
   cursor_state_ = csInactive;
   statement_type_ = stmtNone;
   cursor_open_ = input_described_ = output_described_ = false;

@@ -253,9 +253,10 @@ class TGDSCommand : public TCRCommand {
   std::vector<uint64_t> filled_from_;
   bool inputs_filled_ = false;
   bool inputs_ready_ = false;
-  // Whether the input area holds one row, written from a 64-bit integer for every parameter, which
-  // are all inputs.
-  bool inputs_are_integers_ = false;
+  // Whether the input area holds one row of this command's parameters, as FillInputSQLDA or
+  // FillIntegersAhead wrote it, and nothing has renewed, described or written them since. Whether
+  // each went as an integer is asked only when integers come again.
+  bool one_row_written_ = false;
   TSQLDA input_;
   TSQLDA output_;
   TLastCall<std::tuple<std::string, bool>, TScannedStatement> scans_;

@@ -61,7 +61,7 @@ const TSQLDA& TGDSCommand::OutputDescription() {
 
 // Walks the parameters in place: a list of them would cost an allocation at every prepare.
 void TGDSCommand::DescribeInputParams() {
-  inputs_are_integers_ = false;
+  one_row_written_ = false;
   const TSQLDA& description = InputDescription();
   int described = 0;
   for (int i = 0; i < Params.Count(); ++i) {
@@ -113,12 +113,12 @@ void TGDSCommand::DeleteParams(const TParamList& params, size_t first) {
 }
 
 void TGDSCommand::FillInputSQLDA(TGDSCommand& source, int first_row, int rows) {
-  inputs_are_integers_ = false;
+  one_row_written_ = false;
   int per_row = 0;
   for (const auto& param : source.Params) per_row += IsSent(AsXVC(*param)) ? 1 : 0;
   input_.AllocSQLDA(per_row * rows);
   if (per_row == 0) {
-    inputs_are_integers_ = rows == 1 && &source == this && Params.Count() == 0;
+    one_row_written_ = rows == 1 && &source == this;
     return;
   }
 
@@ -135,7 +135,7 @@ void TGDSCommand::FillInputSQLDA(TGDSCommand& source, int first_row, int rows) {
     }
     ++position;
   }
-  inputs_are_integers_ = rows == 1 && &source == this && InputsAreIntegers();
+  one_row_written_ = rows == 1 && &source == this;
 }
 
 // Each parameter is an input that went as its transfer writes a 64-bit integer: labelled as one,
@@ -162,7 +162,7 @@ bool TGDSCommand::InputsAreIntegers() const {
 // Each parameter keeps its item and its entry from row to row, and so its transfer, which asks
 // for what the server describes of it once.
 std::vector<TParamTransfer> TGDSCommand::PrepareInputRow() {
-  inputs_are_integers_ = false;
+  one_row_written_ = false;
   const TParamList params = InputParams();
   input_.AllocSQLDA(static_cast<int>(params.size()));
   TGDSConnection& connection = Connection();

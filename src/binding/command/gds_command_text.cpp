@@ -55,7 +55,7 @@ std::string TGDSCommand::ParseSQL(std::string_view sql, TParamDescs* params,
 
 const std::string& TGDSCommand::ScanSQL(std::string_view sql, TParamDescs* params) {
   Require(params != nullptr, "The parameter list is not assigned");
-  inputs_are_integers_ = false;  // the descriptors are renewed
+  one_row_written_ = false;  // the descriptors are renewed
   SQLType = qtUnknown;
   auto* connection = static_cast<TGDSConnection*>(GetConnection());
   const bool knows_returning =
